@@ -1,0 +1,1 @@
+// Placeholder for a folder whose units have not been written yet.

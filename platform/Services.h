@@ -1,0 +1,78 @@
+// Message boxes and the shell's "Open" verb, as replaceable services: the GUI installs
+// QMessageBox and QDesktopServices, the command line writes to standard error, tests record.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+using enum TMsgDlgType;
+
+enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
+using TMsgDlgButtons = unsigned;
+
+class TMessageService {
+ public:
+  virtual ~TMessageService() = default;
+  // Shows a message and returns the modal result of the button pressed.
+  virtual int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) = 0;
+};
+
+// Writes "Error: text" (or the plain text for information) to standard error; answers OK.
+class TStderrMessageService : public TMessageService {
+ public:
+  int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override;
+};
+
+// Keeps every message; answers with a result that a test sets.
+class TRecordingMessageService : public TMessageService {
+ public:
+  struct Message {
+    TMsgDlgType type;
+    std::string text;
+    TMsgDlgButtons buttons;
+  };
+  int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override {
+    messages.push_back({type, text, buttons});
+    return answer;
+  }
+  std::vector<Message> messages;
+  int answer = mrOk;
+};
+
+TMessageService& MessageService();
+// Installs a service and returns the previous one.
+std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageService> service);
+
+// An information box with an OK button.
+void ShowMessage(const std::string& text);
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+
+// Opens a file with the desktop's default program. Without a handler installed nothing is
+// opened and false is returned, so command-line runs and CI never start other programs.
+using TShellOpenHandler = std::function<bool(const std::string& file)>;
+bool ShellOpen(const std::string& file);
+TShellOpenHandler SetShellOpenHandler(TShellOpenHandler handler);
+
+// Installs a recording message service and shell-open handler for the life of the object,
+// and puts the previous ones back afterwards.
+class TServiceRecorder {
+ public:
+  TServiceRecorder();
+  ~TServiceRecorder();
+  TServiceRecorder(const TServiceRecorder&) = delete;
+  TServiceRecorder& operator=(const TServiceRecorder&) = delete;
+
+  TRecordingMessageService& Messages() { return *messages_; }
+  const std::vector<std::string>& OpenedFiles() const { return opened_; }
+
+ private:
+  TRecordingMessageService* messages_;
+  std::unique_ptr<TMessageService> previousService_;
+  TShellOpenHandler previousOpen_;
+  std::vector<std::string> opened_;
+};

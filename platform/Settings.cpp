@@ -1,0 +1,82 @@
+#include "platform/Settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string UpperKey(std::string_view key) {
+  std::string upper(key);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return upper;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+void TSettings::LoadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot read the settings file " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  LoadText(text.str());
+  path_ = path;
+}
+
+void TSettings::LoadText(std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty() || line.front() == '#' || line.front() == ';' || line.front() == '[') continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    values_[UpperKey(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
+  }
+}
+
+std::optional<std::string> TSettings::Value(std::string_view key) const {
+  auto found = values_.find(UpperKey(key));
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string TSettings::StringValue(std::string_view key, std::string_view fallback) const {
+  return Value(key).value_or(std::string(fallback));
+}
+
+int TSettings::IntValue(std::string_view key, int fallback, int min, int max) const {
+  auto text = Value(key);
+  if (!text) return fallback;
+  int value = 0;
+  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end != text->data() + text->size() || value < min || value > max)
+    return fallback;
+  return value;
+}
+
+void TSettings::SetValue(std::string_view key, std::string value) {
+  values_[UpperKey(key)] = std::move(value);
+}
+
+std::string TSettings::DefaultPath() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    return std::string(xdg) + "/zandrel/zandrel.ini";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.config/zandrel/zandrel.ini";
+}
+
+TSettings& Settings() {
+  static TSettings settings;
+  return settings;
+}
