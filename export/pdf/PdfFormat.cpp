@@ -1,0 +1,70 @@
+// Numbers and text in the forms PDF operands and strings take.
+#include "export/pdf/PdfFormat.h"
+
+#include <charconv>
+#include <cmath>
+
+void AppendPdfNumber(std::string& text, double value) {
+  // Not-a-number or infinity has no PDF form; 0 keeps the operand list valid.
+  if (!std::isfinite(value)) value = 0;
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+  if (ec != std::errc()) {
+    text += "0.0000";
+    return;
+  }
+  std::string_view digits(buffer, size_t(end - buffer));
+  // A value that rounds to zero is written without a sign.
+  if (digits == "-0.0000") digits.remove_prefix(1);
+  text += digits;
+}
+
+std::string PdfFormatNumber(double value) {
+  std::string text;
+  AppendPdfNumber(text, value);
+  return text;
+}
+
+std::string PdfEncodeText(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + 8);
+  for (char c : text) {
+    switch (c) {
+      case '\\': result += "\\\\"; break;
+      case '(': result += "\\("; break;
+      case ')': result += "\\)"; break;
+      case '\t': result += "        "; break;
+      default: result += c;
+    }
+  }
+  return result;
+}
+
+std::string PdfHexText(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+namespace {
+std::string TwoDigits(int value) {
+  // "%.2d": at least two digits, a minus sign in front of them.
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+  return value < 0 ? "-" + digits : digits;
+}
+}  // namespace
+
+std::string PdfTimeZoneText(int bias) {
+  std::string hours = TwoDigits(bias / -60);
+  if (hours.front() != '-') {
+    hours.insert(0, "+");
+    bias = -bias;
+  }
+  return hours + "'" + TwoDigits(bias % 60) + "'";
+}

@@ -1,0 +1,19 @@
+// The PDF writer's fixed texts: messages shown to the user, the format's name and the
+// banner written as the document's producer.
+#pragma once
+
+inline constexpr const char* sPDFFilterName = "Adobe Acrobat Document";
+inline constexpr const char* sPDFExtension = "pdf";
+inline constexpr const char* sPDFFileCreateError =
+    "File could not be created!\r\n\r\nPossible cause: It could be in use by some other "
+    "application.\r\n\r\nSolution: Re-try the failed operation after closing the other "
+    "application or specify another file name.";
+inline constexpr const char* sPDFImageFormatError =
+    "The PDF export supports only JPEG and BMP image formats";
+inline constexpr const char* sPDFRichTextEncodingError =
+    "The PDF export supports only RichTextAsPlainText and RichTextAsImage encoding";
+inline constexpr const char* sPDFWriteError = "The PDF file could not be written";
+inline constexpr const char* sPDFNoTrueTypeFont =
+    "No TrueType font was found on this system, so the PDF file cannot hold the report's "
+    "text. Install a TrueType font (for example the Liberation fonts) and try again.";
+inline constexpr const char* sRC4InvalidKeyLength = "RC4: Invalid key length";

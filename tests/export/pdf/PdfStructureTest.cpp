@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <zlib.h>
+
+#include "export/pdf/PdfDeflate.h"
+#include "export/pdf/PdfFormat.h"
+#include "export/pdf/PdfObjects.h"
+#include "export/pdf/gtQRXport_PDFPro.h"
+
+namespace {
+
+TEST(PdfStructure, FormatNumberHasFourDecimalsAndAPointUnderAnyLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  const std::pair<double, const char*> cases[] = {
+      {12.5, "12.5000"}, {-3, "-3.0000"},       {0, "0.0000"},         {841.8898, "841.8898"},
+      {1e-5, "0.0000"},  {-1e-5, "0.0000"},     {0.00005001, "0.0001"}, {2.5, "2.5000"},
+      {595.2755905511812, "595.2756"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(PdfFormatNumber(value), text) << value;
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(PdfStructure, EncodeTextEscapesSpecials) {
+  EXPECT_EQ(PdfEncodeText("a(b)c\\d\te"), "a\\(b\\)c\\\\d        e");
+  EXPECT_EQ(PdfEncodeText(""), "");
+  EXPECT_EQ(PdfEncodeText("))(("), "\\)\\)\\(\\(");
+  // Every other byte value passes through.
+  std::string all;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\\' && b != '(' && b != ')' && b != '\t') all += char(b);
+  EXPECT_EQ(PdfEncodeText(all), all);
+}
+
+TEST(PdfStructure, TimeZoneText) {
+  const std::pair<int, const char*> cases[] = {
+      {-60, "+01'00'"}, {300, "-05'00'"}, {-330, "+05'30'"}, {0, "+00'00'"},
+      {210, "-03'30'"}, {-600, "+10'00'"},
+  };
+  for (const auto& [bias, text] : cases) EXPECT_EQ(PdfTimeZoneText(bias), text) << bias;
+}
+
+TEST(PdfStructure, ObjectsAreWrappedNumberedAndRecorded) {
+  TPdfOutput out;
+  TPdfObjectWriter objects(out);
+  objects.Reset();
+  out.Write(kPdfHeader);
+  EXPECT_EQ(out.Size(), 17u);
+  objects.WriteObject("/Type/Catalog\r\n/Pages 2 0 R", 1, true);
+  objects.WriteObject("[\r\n/PDF\r\n/Text\r\n]", 4, true);
+  objects.WriteLengthObject(objects.NextObjectNumber(), 1234);
+  EXPECT_EQ(out.Bytes().substr(17),
+            "1 0 obj\r\n<<\r\n/Type/Catalog\r\n/Pages 2 0 R\r\n>>\r\nendobj\r\n"
+            "4 0 obj\r\n[\r\n/PDF\r\n/Text\r\n]\r\nendobj\r\n"
+            "6 0 obj\r\n1234\r\nendobj\r\n");
+}
+
+TEST(PdfStructure, CrossReferenceTableHasTwentyByteEntriesPointingAtObjects) {
+  TPdfOutput out;
+  TPdfObjectWriter objects(out);
+  objects.Reset();
+  out.Write(kPdfHeader);
+  for (int n = 1; n <= 5; ++n) objects.WriteObject("/N " + std::to_string(n) + "\r\n", n, true);
+  int six = objects.NextObjectNumber();
+  objects.WriteStreamObject("/Length 3", six, "abc");
+  objects.WriteXrefAndTrailer(0);
+  const std::string& bytes = out.Bytes();
+
+  size_t xref = bytes.find("\r\nxref\r\n");
+  ASSERT_NE(xref, std::string::npos);
+  xref += 2;
+  EXPECT_EQ(bytes.substr(xref, 31), "xref\r\n0 7\r\n0000000000 65535 f\r\n");
+  size_t entries = xref + 11;
+  for (int n = 1; n <= 6; ++n) {
+    std::string entry = bytes.substr(entries + size_t(n) * 20, 20);
+    EXPECT_EQ(entry.substr(10), " 00000 n\r\n");
+    size_t offset = std::stoul(entry.substr(0, 10));
+    std::string head = std::to_string(n) + " 0 obj";
+    EXPECT_EQ(bytes.compare(offset, head.size(), head), 0) << n;
+  }
+  std::string tail = bytes.substr(entries + 7 * 20);
+  EXPECT_EQ(tail, "trailer\r\n<<\r\n/Root 1 0 R/Info 3 0 R/Size 7>>\r\nstartxref\r\n" +
+                      std::to_string(xref) + "\r\n%%EOF");
+  EXPECT_TRUE(objects.UnwrittenObjects().empty());
+}
+
+TEST(PdfStructure, EncryptedTrailerNamesTheDictionary) {
+  TPdfOutput out;
+  TPdfObjectWriter objects(out);
+  objects.Reset();
+  objects.WriteXrefAndTrailer(9);
+  EXPECT_NE(out.Bytes().find("/Size 6/Encrypt 9 0 R\r\n>>\r\nstartxref"), std::string::npos);
+  EXPECT_EQ(objects.UnwrittenObjects(), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+std::string Inflate(std::string_view data) {
+  std::string out(1 << 20, '\0');
+  uLongf size = uLongf(out.size());
+  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                       reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+TEST(PdfStructure, CompressionLevels) {
+  std::string source;
+  for (int i = 0; i < 5000; ++i) source += "BT /F0 8 Tf 10.0000 20.0000 Td (row) Tj ET\r\n";
+  std::string stored, fast, best;
+  size_t storedSize = CompressStream(source, stored, kPdfZlibLevels[0]);
+  EXPECT_EQ(storedSize, stored.size());
+  CompressStream(source, fast, kPdfZlibLevels[1]);
+  std::string prefix = "keep";
+  size_t added = CompressStream(source, prefix, kPdfZlibLevels[2]);
+  best = prefix.substr(4);
+  EXPECT_EQ(added, best.size());
+  for (const std::string* s : {&stored, &fast, &best}) EXPECT_EQ(Inflate(*s), source);
+  // Stored blocks: larger than the input, the first block header says "not compressed".
+  EXPECT_GT(stored.size(), source.size());
+  EXPECT_EQ(uint8_t(stored[2]) & 0x06, 0);
+  EXPECT_LT(best.size(), fast.size());
+  std::string empty;
+  CompressStream("", empty, -1);
+  EXPECT_EQ(Inflate(empty), "");
+}
+
+TEST(PdfStructure, CatalogViewerText) {
+  TgtPDFViewerPreferences preferences;
+  EXPECT_EQ(CatalogViewerText(preferences),
+            "/PageMode/UseNone/PageLayout/SinglePage/ViewerPreferences\r\n<<\r\n\r\n>>");
+  preferences.CenterWindow = preferences.FitWindow = preferences.HideWindowUI = true;
+  preferences.HideMenuBar = preferences.HideToolBar = true;
+  preferences.PageLayout = plTwoColumnRight;
+  preferences.PageMode = pmFullScreen;
+  preferences.NonFullScreenPageMode = nfspmUseNone;
+  EXPECT_EQ(CatalogViewerText(preferences),
+            "/PageMode/FullScreen/PageLayout/TwoColumnRight/ViewerPreferences\r\n<<\r\n"
+            "/CenterWindow true/FitWindow true/HideWindowUI true/HideMenubar true"
+            "/HideToolbar true/NonFullScreenPageMode/UseNone\r\n>>");
+  preferences.PageMode = pmUseThumbs;
+  preferences.NonFullScreenPageMode = nfspmUseThumbs;
+  EXPECT_EQ(CatalogViewerText(preferences).find("NonFullScreen"), std::string::npos);
+}
+
+TEST(PdfStructure, EveryTransitionRow) {
+  const char* const rows[] = {
+      "/R",           "/Split/Dm/H/M/I", "/Split/Dm/H/M/O", "/Split/Dm/V/M/I", "/Split/Dm/V/M/O",
+      "/Blinds/Dm/H", "/Blinds/Dm/V",    "/Box/M/I",        "/Box/M/O",        "/Wipe/Di 0",
+      "/Wipe/Di 90",  "/Wipe/Di 180",    "/Wipe/Di 270",    "/Dissolve",       "/Glitter/Di 0",
+      "/Glitter/Di 270", "/Glitter/Di 315"};
+  TgtPresentationMode mode;
+  EXPECT_EQ(TransitionText(mode), "/Dur 1/Trans\r\n<<\r\n/Type/Trans/D 1/S/R\r\n>>");
+  mode.Duration = 5;
+  for (int e = 0; e < 17; ++e) {
+    mode.TransitionEffect = TgtTransitionEffect(e);
+    EXPECT_EQ(TransitionText(mode),
+              std::string("/Dur 5/Trans\r\n<<\r\n/Type/Trans/D 5/S") + rows[e] + "\r\n>>");
+  }
+}
+
+}  // namespace
