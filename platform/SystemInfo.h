@@ -1,0 +1,31 @@
+// The few facts about the machine and the user that the export needs: local time, the time
+// zone's bias, the logged-on user's name and temporary files.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+struct TLocalTime {
+  int Year = 0, Month = 0, Day = 0;  // Month and Day 1-based
+  int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
+  int DayOfWeek = 0;  // 0 = Sunday
+};
+
+TLocalTime LocalTime();
+TLocalTime LocalTimeAt(std::time_t when);
+
+// Minutes to add to local time to get UTC (UTC = local + bias): -60 in Central Europe in
+// winter, 300 in New York. At the current moment, so daylight saving time counts.
+int TimeZoneBias();
+int TimeZoneBiasAt(std::time_t when);
+
+// The logged-on user's login name; the USER variable when the user database does not know
+// the user; empty when neither says.
+std::string UserName();
+
+// The folder for temporary files (TMPDIR or /tmp).
+std::string TemporaryFolder();
+// Creates a new empty file, readable only by the user, named prefix + a unique part in the
+// temporary folder, and returns its path. Throws std::runtime_error when it cannot.
+std::string CreateTempFile(std::string_view prefix);

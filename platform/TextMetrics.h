@@ -1,0 +1,83 @@
+// Text measurement on the "screen": glyph advances and font metrics from the font file at the
+// font's pixel height (ScreenPixelsPerInch), with the field names and the sign and rounding
+// conventions of the screen font engine the report was designed on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/Font.h"
+#include "platform/Types.h"
+
+// tmPitchAndFamily bits. Note the historical quirk: TMPF_FIXED_PITCH set means variable pitch.
+constexpr uint8_t TMPF_FIXED_PITCH = 0x01;
+constexpr uint8_t TMPF_VECTOR = 0x02;
+constexpr uint8_t TMPF_TRUETYPE = 0x04;
+constexpr uint8_t TMPF_DEVICE = 0x08;
+// Families in the high nibble.
+constexpr uint8_t FF_DONTCARE = 0x00;
+constexpr uint8_t FF_ROMAN = 0x10;
+constexpr uint8_t FF_SWISS = 0x20;
+constexpr uint8_t FF_MODERN = 0x30;
+constexpr uint8_t FF_SCRIPT = 0x40;
+constexpr uint8_t FF_DECORATIVE = 0x50;
+
+// Metrics in pixels of the font at its own height.
+struct TTextMetric {
+  int tmHeight = 0;   // tmAscent + tmDescent: the line height
+  int tmAscent = 0;   // above the baseline, positive
+  int tmDescent = 0;  // below the baseline, positive
+  int tmInternalLeading = 0;
+  int tmExternalLeading = 0;
+  int tmAveCharWidth = 0;
+  int tmMaxCharWidth = 0;
+  int tmWeight = 400;
+  bool tmItalic = false;
+  bool tmUnderlined = false;
+  bool tmStruckOut = false;
+  char16_t tmFirstChar = 0x20;
+  char16_t tmLastChar = 0xFF;
+  uint8_t tmPitchAndFamily = 0;
+  uint8_t tmCharSet = 0;
+};
+
+// Outline metrics of a TrueType font, in pixels at the font's height.
+struct TOutlineTextMetric {
+  TTextMetric otmTextMetrics;
+  std::array<uint8_t, 10> otmPanoseNumber{};
+  unsigned otmEMSquare = 0;     // font units per em
+  int otmItalicAngle = 0;       // tenths of a degree, negative for a right-leaning face
+  int otmAscent = 0;            // typographic ascender
+  int otmDescent = 0;           // typographic descender, negative
+  unsigned otmLineGap = 0;
+  unsigned otmsCapEmHeight = 0; // 0 when the file does not say
+  unsigned otmsXHeight = 0;
+  TRect otmrcFontBox;           // Left = xMin, Top = yMax, Right = xMax, Bottom = yMin
+  int otmMacAscent = 0;
+  int otmMacDescent = 0;
+  unsigned otmMacLineGap = 0;
+  unsigned otmsStrikeoutSize = 0;
+  int otmsStrikeoutPosition = 0;
+  int otmsUnderscoreSize = 0;
+  int otmsUnderscorePosition = 0;  // negative: below the baseline
+  unsigned otmfsSelection = 0;
+  unsigned otmfsType = 0;
+};
+
+// The font's size in pixels per em: |Height| for a negative (character) height, Height scaled
+// from the cell (win ascent + win descent) for a positive one; 0 asks for 12 points.
+int FontPixelsPerEm(const TFont& font);
+
+// Always defined: a font without usable tables gets the metrics of the default family.
+TTextMetric GetTextMetrics(const TFont& font);
+// Only for TrueType fonts (the font's own file is TrueType).
+std::optional<TOutlineTextMetric> GetOutlineTextMetrics(const TFont& font);
+
+// Width and height in screen pixels: the sum of the glyph advances, each scaled to the font's
+// pixels per em and rounded, and the font's line height (tmHeight). Empty text, or a font with
+// nothing to measure by, gives 0 x 0.
+TSize TextExtent(const TFont& font, std::string_view utf8);
+// The rounded pixel advance of one character (its glyph, or glyph 0 when the font lacks it).
+int CharAdvance(const TFont& font, char32_t codePoint);

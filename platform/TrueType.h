@@ -1,0 +1,93 @@
+// A bounds-checked reader for the sfnt tables that metrics, text measurement and the PDF
+// writer use: head, hhea, hmtx, maxp, cmap, OS/2 and post. Every read is checked against the
+// file's length; a table that is missing or runs past the end is treated as absent, so a
+// truncated or foreign file gives empty tables, never an out-of-bounds read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct TTrueTypeHead {
+  bool present = false;
+  uint16_t unitsPerEm = 0;
+  int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  uint16_t macStyle = 0;
+};
+
+struct TTrueTypeHhea {
+  bool present = false;
+  int16_t ascender = 0, descender = 0, lineGap = 0;
+  uint16_t advanceWidthMax = 0;
+  uint16_t numberOfHMetrics = 0;
+};
+
+struct TTrueTypeOS2 {
+  bool present = false;
+  uint16_t version = 0;
+  int16_t xAvgCharWidth = 0;
+  uint16_t usWeightClass = 400;
+  uint16_t fsType = 0;
+  int16_t yStrikeoutSize = 0, yStrikeoutPosition = 0;
+  int16_t sFamilyClass = 0;
+  std::array<uint8_t, 10> panose{};
+  uint16_t fsSelection = 0;
+  uint16_t usFirstCharIndex = 0, usLastCharIndex = 0;
+  int16_t sTypoAscender = 0, sTypoDescender = 0, sTypoLineGap = 0;
+  uint16_t usWinAscent = 0, usWinDescent = 0;
+  int16_t sxHeight = 0, sCapHeight = 0;  // version 2 and later; 0 otherwise
+};
+
+struct TTrueTypePost {
+  bool present = false;
+  int32_t italicAngle = 0;  // 16.16 fixed point, degrees counter-clockwise from vertical
+  int16_t underlinePosition = 0, underlineThickness = 0;
+  bool isFixedPitch = false;
+};
+
+class TTrueTypeFont {
+ public:
+  // Parses a whole font file. Files that are not sfnt files, or are truncated, give an object
+  // whose tables are absent (Valid() false or single tables missing).
+  static TTrueTypeFont Parse(std::string_view bytes);
+
+  // The file has a readable table directory.
+  bool Valid() const { return valid_; }
+  // Glyph outlines are TrueType ("glyf"), not CFF.
+  bool HasTrueTypeOutlines() const { return truetypeOutlines_; }
+  // The file can measure text: head, hhea and hmtx are all there and consistent.
+  bool CanMeasure() const { return head.present && head.unitsPerEm > 0 && !advances_.empty(); }
+
+  TTrueTypeHead head;
+  TTrueTypeHhea hhea;
+  TTrueTypeOS2 os2;
+  TTrueTypePost post;
+  uint16_t numGlyphs = 0;  // from maxp; 0 when absent
+
+  // Advance width of a glyph in font units; glyphs past numberOfHMetrics take the last one.
+  uint16_t Advance(uint32_t glyph) const;
+  const std::vector<uint16_t>& Advances() const { return advances_; }
+  // Glyph of a Unicode code point from the Windows Unicode cmap (format 12 for the full range
+  // when present, else format 4; a symbol cmap is read as a fallback); 0 when unmapped.
+  uint16_t GlyphIndex(char32_t codePoint) const;
+  // Every (code point, glyph) pair of that cmap in code point order, glyph 0 left out.
+  std::vector<std::pair<char32_t, uint16_t>> CodePointGlyphs() const;
+
+ private:
+  struct Segment {  // one run of consecutive code points
+    char32_t first, last;
+    // Glyph = (c + delta) & 0xFFFF when glyphs is empty, else glyphs[c - first].
+    int32_t delta;
+    std::vector<uint16_t> glyphs;
+  };
+  bool valid_ = false;
+  bool truetypeOutlines_ = false;
+  std::vector<uint16_t> advances_;
+  std::vector<Segment> segments_;  // sorted by first, not overlapping
+  bool symbolCmap_ = false;        // (3, 0): codes live at 0xF000 + byte
+
+  friend class TTrueTypeReader;
+};
