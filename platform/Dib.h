@@ -1,0 +1,49 @@
+// Device-independent bitmap bytes, the BMP file form and a Windows metafile that draws a
+// bitmap. Other writers read offsets inside these bytes, so they are built here field by field
+// rather than by an image library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TBitmap;
+class TMetafile;
+
+// The device-independent form: a 40-byte bitmap information header, the colour table of an
+// indexed format (or the three colour masks of 16-bit 5-6-5 pixels), then the pixel rows from
+// the bottom row up, each padded to a multiple of 4 bytes.
+struct TDib {
+  std::string Bytes;
+  uint32_t BitsOffset = 0;  // where the pixel rows start in Bytes
+  int32_t Width = 0;
+  int32_t Height = 0;
+  uint16_t Planes = 1;
+  uint16_t BitCount = 24;
+  uint32_t Compression = 0;  // 0 plain RGB, 3 colour masks
+  uint32_t ColorCount = 0;   // entries in the colour table
+
+  std::string_view Header() const { return std::string_view(Bytes).substr(0, 40); }
+  std::string_view Bits() const { return std::string_view(Bytes).substr(BitsOffset); }
+};
+
+constexpr uint32_t kBitmapInfoHeaderSize = 40;
+constexpr uint32_t kBitmapFileHeaderSize = 14;
+
+// Row length in bytes of a DIB row: the pixels' bits rounded up to whole 32-bit words.
+uint32_t DibRowBytes(int width, int bitCount);
+
+// The bitmap in its pixel format. An empty bitmap gives a header with zero width and height.
+TDib BitmapToDib(const TBitmap& bitmap);
+
+// The BMP file: "BM", the file size, two reserved zero words, the offset of the pixel rows,
+// then the device-independent form.
+std::string BitmapToBmpFile(const TBitmap& bitmap);
+
+// A Windows metafile (no placeable header) that sets an anisotropic mapping over the bitmap's
+// pixels and stretches the bitmap onto it.
+std::string BitmapToWindowsMetafile(const TBitmap& bitmap);
+
+// A metafile as Windows metafile bits: its recording drawn on white at its pixel frame size
+// and stored as a stretched bitmap. Empty when the metafile has no frame.
+std::string WindowsMetafileBits(const TMetafile& metafile);
