@@ -1,0 +1,45 @@
+// ByteWriter: the little-endian byte buffer every workbook record and the compound file are
+// built in.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+class ByteWriter {
+ public:
+  void U8(uint8_t value) { bytes_.push_back(char(value)); }
+  void U16(uint16_t value) {
+    char b[2] = {char(value & 0xFF), char(value >> 8)};
+    bytes_.append(b, 2);
+  }
+  void U32(uint32_t value) {
+    char b[4] = {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
+                 char(value >> 24)};
+    bytes_.append(b, 4);
+  }
+  void I32(int32_t value) { U32(uint32_t(value)); }
+  void F64(double value) {
+    uint64_t bits = std::bit_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i) U8(uint8_t(bits >> (8 * i)));
+  }
+  void Bytes(std::string_view data) { bytes_.append(data); }
+  void Fill(size_t count, uint8_t value) { bytes_.append(count, char(value)); }
+
+  // Overwrites four bytes already written, for sizes known only later.
+  void PatchU32(size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes_[offset + i] = char((value >> (8 * i)) & 0xFF);
+  }
+
+  size_t Size() const { return bytes_.size(); }
+  const std::string& bytes() const { return bytes_; }
+  std::string& bytes() { return bytes_; }
+  std::string Take() { return std::move(bytes_); }
+  void Clear() { bytes_.clear(); }
+  void Reserve(size_t n) { bytes_.reserve(n); }
+
+ private:
+  std::string bytes_;
+};

@@ -1,0 +1,91 @@
+// The BIFF5 records a workbook is made of, one writer per record. Each writer appends the
+// 4-byte record header and the record's data; the values that vary are its arguments.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "export/excel/ExcelByteWriter.h"
+#include "platform/Color.h"
+
+namespace excel {
+
+enum RecordNumber : uint16_t {
+  rnEOF = 0x000A,
+  rnLeftMargin = 0x0026,
+  rnRightMargin = 0x0027,
+  rnTopMargin = 0x0028,
+  rnBottomMargin = 0x0029,
+  rnPrintGridLines = 0x002B,
+  rnFont = 0x0031,
+  rnWindow1 = 0x003D,
+  rnCodePage = 0x0042,
+  rnDefColWidth = 0x0055,
+  rnBoundSheet = 0x0085,
+  rnPalette = 0x0092,
+  rnXF = 0x00E0,
+  rnDimensions = 0x0200,
+  rnNumber = 0x0203,
+  rnLabel = 0x0204,
+  rnDefaultRowHeight = 0x0225,
+  rnWindow2 = 0x023E,
+  rnStyle = 0x0293,
+  rnBOF = 0x0809,
+};
+
+enum BofType : uint16_t { btWorkbookGlobals = 0x0005, btWorksheet = 0x0010 };
+
+// The last row and column a BIFF5 worksheet can address.
+constexpr int kMaxRow = 16383;
+constexpr int kMaxColumn = 255;
+// LABEL texts, sheet and font names carry a one-byte or bounded length.
+constexpr size_t kMaxLabelLength = 254;
+// Colour indexes 8..63 are the palette's; a BIFF5 palette has 56 entries.
+constexpr size_t kPaletteSize = 56;
+constexpr uint16_t kFirstPaletteIndex = 8;
+
+void WriteRecordHeader(ByteWriter& out, uint16_t number, uint16_t length);
+void WriteRecord(ByteWriter& out, uint16_t number, std::span<const uint16_t> words);
+
+// BOF: version 0x0500 for the globals, 0 for worksheets (as the files we must match have it).
+void WriteBof(ByteWriter& out, uint16_t version, BofType type);
+void WriteEof(ByteWriter& out);
+// DIMENSIONS with fixed values; readers take the used range from the cells.
+void WriteDimensions(ByteWriter& out);
+void WriteWindow1(ByteWriter& out);
+void WriteWindow2(ByteWriter& out);
+void WriteDefaultRowHeight(ByteWriter& out, uint16_t twips);
+void WriteDefColWidth(ByteWriter& out, uint16_t characters);
+// LEFTMARGIN, RIGHTMARGIN, TOPMARGIN or BOTTOMMARGIN.
+void WriteMargin(ByteWriter& out, RecordNumber which, double inches);
+void WritePrintGridLines(ByteWriter& out);
+void WriteCodePage(ByteWriter& out, uint16_t codePage);
+
+struct TExcelFontRecord {
+  uint16_t heightTwips = 200;
+  bool italic = false;
+  bool strikeOut = false;
+  uint16_t colorIndex = 0;
+  bool bold = false;
+  bool underline = false;
+  uint8_t charset = 0;
+  std::string_view name;  // in the workbook's code page; cut to 255 bytes
+};
+void WriteFont(ByteWriter& out, const TExcelFontRecord& font);
+void WriteStyleXf(ByteWriter& out);
+// A cell XF; alignment 0 left, 1 right, 2 centre.
+void WriteCellXf(ByteWriter& out, uint16_t font, uint16_t numberFormat, uint8_t alignment);
+void WriteStyle(ByteWriter& out, uint8_t builtInId);
+// PALETTE from RGB values (0x00BBGGRR); at most kPaletteSize entries are written.
+void WritePalette(ByteWriter& out, std::span<const TColor> rgb);
+// BOUNDSHEET; the name is in the workbook's code page, at most 255 bytes.
+void WriteBoundSheet(ByteWriter& out, uint32_t bofOffset, std::string_view name);
+// The size a BOUNDSHEET record takes for a name of this many bytes.
+constexpr size_t BoundSheetSize(size_t nameLength) { return 4 + 7 + nameLength; }
+
+void WriteNumber(ByteWriter& out, uint16_t row, uint16_t column, uint16_t xf, double value);
+// LABEL: a text cell. The text is already in the workbook's code page and at most 254 bytes.
+void WriteLabel(ByteWriter& out, uint16_t row, uint16_t column, uint16_t xf, std::string_view text);
+
+}  // namespace excel
