@@ -1,0 +1,112 @@
+// The engine's side of saving a report into another format: the filter base that a format
+// derives from, and the one library of filters that the preview's save dialog offers.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Font.h"
+#include "platform/Types.h"
+
+class TQuickRep;
+class TQRPrinter;
+class TQRPrintable;
+
+// One save of a report. The engine creates the filter with the chosen file name, sets its
+// owner, and drives it through one print pass:
+//   Start(paper width, paper height, default font);
+//   per page: NewPage, any number of TextOut, EndPage;
+//   Finish.
+// Then the engine frees it. Positions and sizes are report units (0.1 mm).
+class TQRExportFilter {
+ public:
+  // The virtual operations are declared in the order formats rely on.
+  virtual std::string GetDescription();
+  virtual std::string GetExtension();
+  virtual std::string GetFilterName();
+  virtual std::string GetVendorName();
+  // True when the filter writes as it goes; the engine keeps no state on it either way.
+  virtual bool GetStreaming();
+  explicit TQRExportFilter(const std::string& fileName);
+  virtual ~TQRExportFilter();
+  // Sets Active.
+  virtual void Start(int paperWidth, int paperHeight, const TFont& font);
+  virtual void EndPage();
+  // Clears Active.
+  virtual void Finish();
+  virtual void NewPage();
+  // Asked before the engine's shape and image controls print; a filter that answers true
+  // receives them through PrintGraphic. The base declines.
+  virtual bool AcceptGraphic(double x, double y, TQRPrintable& control);
+  virtual void PrintGraphic(double x, double y, TQRPrintable& control);
+  // One run of text. X is the run's left edge for left alignment, its right edge for right
+  // alignment and its centre for centred text; Y is the top of the run.
+  virtual void TextOut(double x, double y, const TFont& font, TColor backgroundColor,
+                       TAlignment alignment, const std::string& text);
+
+  TQRExportFilter(const TQRExportFilter&) = delete;
+  TQRExportFilter& operator=(const TQRExportFilter&) = delete;
+
+  // The report being exported; null until the engine starts a pass with this filter.
+  TQuickRep* Owner() const { return owner_; }
+  void SetOwner(TQuickRep* report) { owner_ = report; }
+  const std::string& FileName() const { return fileName_; }
+  bool Active() const { return active_; }
+  // The owner's printer object, or null without an owner.
+  TQRPrinter* Printer() const;
+
+ private:
+  TQuickRep* owner_ = nullptr;
+  std::string fileName_;
+  bool active_ = false;
+};
+
+// Makes a format's filter for a file name.
+using TQRExportFilterFactory = std::function<std::unique_ptr<TQRExportFilter>(const std::string& fileName)>;
+
+// What stands for a filter class: its class name and how to make one. Empty when no class is set.
+struct TQRExportFilterClass {
+  std::string ClassName;
+  TQRExportFilterFactory Create;
+  explicit operator bool() const { return !ClassName.empty() && bool(Create); }
+};
+
+struct TQRExportFilterEntry {
+  std::string ClassName;
+  std::string FilterName;
+  std::string Extension;
+  TQRExportFilterFactory Create;
+};
+
+class TQRExportFilterLibrary {
+ public:
+  // Makes a temporary filter (with an empty file name) to read its name and extension, and
+  // appends the entry unless one with the same class name exists. The factory therefore must
+  // not reach a settings object that is still being constructed.
+  void AddFilter(const TQRExportFilterClass& filterClass);
+  // Makes a temporary filter and removes the entry whose filter name equals its filter name.
+  void RemoveFilter(const TQRExportFilterClass& filterClass);
+  void RemoveFilterNamed(const std::string& filterName);
+  bool HasFilterClass(const std::string& className) const;
+
+  const std::vector<TQRExportFilterEntry>& Filters() const { return entries_; }
+  // The entry whose extension matches without regard to case (no dot), or null.
+  const TQRExportFilterEntry* FindByExtension(const std::string& extension) const;
+  const TQRExportFilterEntry* FindByName(const std::string& filterName) const;
+  void Clear() { entries_.clear(); }
+
+  // The save dialog's list: the engine's own format first, then "name (*.ext)" per filter.
+  std::vector<std::string> SaveDialogFilters() const;
+
+ private:
+  std::vector<TQRExportFilterEntry> entries_;
+};
+
+// The engine's own prepared-page format in the save dialog.
+inline constexpr const char* kQRPFileFilter = "QuickReport file (*.QRP)";
+
+// The process's filter library.
+TQRExportFilterLibrary& QRExportFilterLibrary();

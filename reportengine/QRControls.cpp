@@ -1,0 +1,342 @@
+// Printing of the frame, labels, data texts, shapes and images, and the word wrap of labels.
+#include "reportengine/QRControls.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/DataSet.h"
+#include "platform/TextMetrics.h"
+#include "reportengine/QRCustomBand.h"
+#include "reportengine/QRText.h"
+#include "reportengine/QuickRep.h"
+
+namespace {
+
+// Report units only compare up to rounding of the designer's millimetre figures.
+constexpr double kTolerance = 0.5;
+
+const TQRPrinter* PrinterOf(const TQRPrintable& control) {
+  TQuickRep* report = control.ParentReport();
+  return report ? &report->Printer() : nullptr;
+}
+
+double XFactorOf(const TQRPrintable& control) {
+  const TQRPrinter* printer = PrinterOf(control);
+  return printer ? printer->XFactor() : ScreenPixelsPerInch() / 254.0;
+}
+
+double YFactorOf(const TQRPrintable& control) {
+  const TQRPrinter* printer = PrinterOf(control);
+  return printer ? printer->YFactor() : ScreenPixelsPerInch() / 254.0;
+}
+
+QPainter* CanvasOf(const TQRPrintable& control) {
+  const TQRPrinter* printer = PrinterOf(control);
+  return printer ? printer->Canvas() : nullptr;
+}
+
+QColor QtColor(TColor color) {
+  const TColor rgb = ColorToRGB(color);
+  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+QString QtText(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
+// Device rectangle of a box in report units.
+QRectF DeviceBox(const TQRPrintable& control, double x, double y, double width, double height) {
+  const double fx = XFactorOf(control);
+  const double fy = YFactorOf(control);
+  return QRectF(std::nearbyint(x * fx), std::nearbyint(y * fy), std::nearbyint(width * fx),
+                std::nearbyint(height * fy));
+}
+
+std::string ControlLabel(const TQRPrintable& control) { return "control '" + control.Name + "'"; }
+
+std::string Millimetres(double units) {
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::nearbyint(units) / 10.0);
+  return std::string(buffer, end) + " mm";
+}
+
+}  // namespace
+
+void TQRFrame::Paint(QPainter& painter, double left, double top, double width, double height) const {
+  if (!AnySide() || Style == psClear) return;
+  QPen pen(QtColor(Color));
+  pen.setWidthF(std::max(1, Width));
+  pen.setCapStyle(Qt::SquareCap);
+  switch (Style) {
+    case psDash: pen.setStyle(Qt::DashLine); break;
+    case psDot: pen.setStyle(Qt::DotLine); break;
+    case psDashDot: pen.setStyle(Qt::DashDotLine); break;
+    case psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+  }
+  painter.save();
+  painter.setPen(pen);
+  // Sides lie inside the box, as the pen of a frame is drawn within the control.
+  const double half = std::max(1, Width) / 2.0;
+  const double right = left + width - half;
+  const double bottom = top + height - half;
+  const double l = left + half;
+  const double t = top + half;
+  if (DrawTop) painter.drawLine(QPointF(l, t), QPointF(right, t));
+  if (DrawBottom) painter.drawLine(QPointF(l, bottom), QPointF(right, bottom));
+  if (DrawLeft) painter.drawLine(QPointF(l, t), QPointF(l, bottom));
+  if (DrawRight) painter.drawLine(QPointF(right, t), QPointF(right, bottom));
+  painter.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TQuickRep* TQRPrintable::ParentReport() const { return parent_ ? parent_->ParentReport() : nullptr; }
+
+TColor TQRPrintable::ParentColor() const { return parent_ ? parent_->Color : clWhite; }
+
+void TQRPrintable::Print(double offsetX, double offsetY) {
+  if (QPainter* painter = CanvasOf(*this)) {
+    const QRectF box = DeviceBox(*this, offsetX + Size.Left, offsetY + Size.Top, Size.Width, Size.Height);
+    Frame.Paint(*painter, box.left(), box.top(), box.width(), box.height());
+  }
+}
+
+void TQRPrintable::Validate() const {
+  if (Size.Width < 0 || Size.Height < 0)
+    throw EQRReportError("The " + ControlLabel(*this) + " has a negative size");
+  double limit = parent_ ? parent_->Size.Width : 0;
+  if (TQuickRep* report = ParentReport()) limit = report->Page.PrintableWidth();
+  if (limit > 0 && Size.Left + Size.Width > limit + kTolerance)
+    throw EQRReportError("The " + ControlLabel(*this) + " is wider than the page: it ends at " +
+                         Millimetres(Size.Left + Size.Width) + ", the printable width is " +
+                         Millimetres(limit));
+  if (Size.Left < -kTolerance)
+    throw EQRReportError("The " + ControlLabel(*this) + " starts left of the page's margin");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TQRCustomLabel::Prepare() {
+  const std::string text = Text();
+  const double fx = XFactorOf(*this);
+  const int lineHeightPixels = std::max(1, GetTextMetrics(Font).tmHeight);
+  lineHeight_ = lineHeightPixels / YFactorOf(*this);
+
+  if (AutoSize && !text.empty()) {
+    int widest = 0;
+    for (const std::string& paragraph : SplitParagraphs(text))
+      widest = std::max(widest, TextExtent(Font, paragraph).cx);
+    // The label may grow up to the band's edge on the side its alignment leaves free.
+    const double bandWidth = Parent() ? Parent()->Size.Width : Size.Left + Size.Width;
+    const double right = Size.Left + Size.Width;
+    double available = bandWidth - Size.Left;
+    if (Alignment == taRightJustify) available = right;
+    if (Alignment == taCenter)
+      available = 2 * std::min(Size.Left + Size.Width / 2, bandWidth - (Size.Left + Size.Width / 2));
+    const double width = std::min(widest / fx, std::max(0.0, available));
+    if (Alignment == taRightJustify) Size.Left = right - width;
+    if (Alignment == taCenter) Size.Left += (Size.Width - width) / 2;
+    Size.Width = width;
+  }
+
+  if (WordWrap)
+    lines_ = WrapText(Font, text, int(std::floor(Size.Width * fx + 0.5)));
+  else
+    lines_ = SplitParagraphs(text);
+  if (lines_.empty()) lines_.emplace_back();
+}
+
+int TQRCustomLabel::PrintedLineCount() const {
+  if (lines_.empty()) return 0;
+  double room = Size.Height;
+  if (AutoStretch && Parent()) room = std::max(room, Parent()->PrintedHeight() - Size.Top);
+  int fits = lineHeight_ > 0 ? int(std::floor((room + kTolerance) / lineHeight_)) : 1;
+  return std::clamp(fits, 1, int(lines_.size()));
+}
+
+void TQRCustomLabel::Print(double offsetX, double offsetY) {
+  const double x = offsetX + Size.Left;
+  const double y = offsetY + Size.Top;
+  const int count = PrintedLineCount();
+  TQuickRep* report = ParentReport();
+
+  if (QPainter* painter = CanvasOf(*this)) {
+    double height = Size.Height;
+    if (AutoStretch) height = std::max(height, count * lineHeight_);
+    const QRectF box = DeviceBox(*this, x, y, Size.Width, height);
+    painter->save();
+    if (!Transparent) painter->fillRect(box, QtColor(Color));
+    painter->setClipRect(box.adjusted(0, 0, 1, 1));
+    painter->setFont(ReportQFont(Font));
+    painter->setPen(QtColor(Font.Color()));
+    const int ascent = GetTextMetrics(Font).tmAscent;
+    for (int i = 0; i < count; ++i) {
+      const std::string& line = lines_[size_t(i)];
+      if (line.empty()) continue;
+      const double width = TextExtent(Font, line).cx;
+      double left = box.left();
+      if (Alignment == taRightJustify) left = box.right() - width;
+      if (Alignment == taCenter) left = box.left() + (box.width() - width) / 2;
+      const double top = std::nearbyint((y + i * lineHeight_) * YFactorOf(*this));
+      painter->drawText(QPointF(left, top + ascent), QtText(line));
+    }
+    painter->restore();
+  }
+
+  if (report && report->Exporting()) {
+    double runX = x;
+    if (Alignment == taRightJustify) runX = x + Size.Width;
+    if (Alignment == taCenter) runX = x + Size.Width / 2;
+    for (int i = 0; i < count; ++i) {
+      const std::string& line = lines_[size_t(i)];
+      if (line.empty()) continue;
+      report->ExportFilter()->TextOut(runX, y + i * lineHeight_, Font, Transparent ? clWhite : Color,
+                                      Alignment, line);
+    }
+  }
+  TQRPrintable::Print(offsetX, offsetY);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+TDataSet* DataSetOf(const TQRPrintable& control, TDataSet* own) {
+  if (own) return own;
+  TQuickRep* report = control.ParentReport();
+  return report ? report->DataSet : nullptr;
+}
+
+void ValidateField(const TQRPrintable& control, TDataSet* dataSet, const std::string& field) {
+  if (field.empty()) return;
+  if (!dataSet)
+    throw EQRReportError("The " + ControlLabel(control) + " prints the field '" + field +
+                         "' but has no data set");
+  if (!dataSet->FindField(field))
+    throw EQRReportError("The " + ControlLabel(control) + " prints the field '" + field +
+                         "', which the data set does not have");
+}
+
+}  // namespace
+
+TField* TQRDBText::Field() const {
+  TDataSet* dataSet = DataSetOf(*this, DataSet);
+  return dataSet && !DataField.empty() ? dataSet->FindField(DataField) : nullptr;
+}
+
+std::string TQRDBText::Text() const {
+  if (DataField.empty()) return {};
+  TField* field = Field();
+  if (!field) ValidateField(*this, DataSetOf(*this, DataSet), DataField);
+  try {
+    return field->AsString();
+  } catch (const std::exception& error) {
+    throw EQRReportError("Reading the field '" + DataField + "' for the " + ControlLabel(*this) +
+                         " failed: " + error.what());
+  }
+}
+
+void TQRDBText::Validate() const {
+  TQRCustomLabel::Validate();
+  ValidateField(*this, DataSetOf(*this, DataSet), DataField);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TQRShape::Print(double offsetX, double offsetY) {
+  TQuickRep* report = ParentReport();
+  if (QPainter* painter = CanvasOf(*this)) {
+    const QRectF box = DeviceBox(*this, offsetX + Size.Left, offsetY + Size.Top, Size.Width, Size.Height);
+    painter->save();
+    QPen pen(QtColor(Pen.Color));
+    pen.setWidthF(std::max(1, Pen.Width));
+    if (Pen.Style == psClear) pen = Qt::NoPen;
+    painter->setPen(pen);
+    QBrush brush(QtColor(Brush.Color));
+    if (Brush.Style == bsClear) brush = Qt::NoBrush;
+    painter->setBrush(brush);
+    const double inset = std::max(1, Pen.Width) / 2.0;
+    const QRectF inner = box.adjusted(inset, inset, -inset, -inset);
+    switch (Shape) {
+      case qrsRectangle: painter->drawRect(inner); break;
+      case qrsCircle: painter->drawEllipse(inner); break;
+      case qrsRoundRect: {
+        const double radius = std::min(inner.width(), inner.height()) * RoundFactor;
+        painter->drawRoundedRect(inner, radius, radius);
+        break;
+      }
+      case qrsVertLine:
+        painter->drawLine(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom()));
+        break;
+      case qrsHorLine:
+        painter->drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));
+        break;
+      case qrsTopAndBottom:
+        painter->drawLine(inner.topLeft(), inner.topRight());
+        painter->drawLine(inner.bottomLeft(), inner.bottomRight());
+        break;
+      case qrsRightAndLeft:
+        painter->drawLine(inner.topLeft(), inner.bottomLeft());
+        painter->drawLine(inner.topRight(), inner.bottomRight());
+        break;
+    }
+    painter->restore();
+  }
+  if (report && report->Exporting() && report->ExportFilter()->AcceptGraphic(offsetX, offsetY, *this))
+    report->ExportFilter()->PrintGraphic(offsetX, offsetY, *this);
+  TQRPrintable::Print(offsetX, offsetY);
+}
+
+void TQRImage::Print(double offsetX, double offsetY) {
+  TQuickRep* report = ParentReport();
+  const TPicture& picture = CurrentPicture();
+  if (AutoSize && !picture.Empty()) {
+    Size.Width = picture.Width() / XFactorOf(*this);
+    Size.Height = picture.Height() / YFactorOf(*this);
+  }
+  QPainter* painter = CanvasOf(*this);
+  if (painter && !picture.Empty()) {
+    const QRectF box = DeviceBox(*this, offsetX + Size.Left, offsetY + Size.Top, Size.Width, Size.Height);
+    painter->save();
+    painter->setClipRect(box);
+    QRectF target(box.topLeft(), QSizeF(picture.Width(), picture.Height()));
+    if (Stretch)
+      target = box;
+    else if (Center)
+      target.moveCenter(box.center());
+    picture.Graphic()->Draw(*painter, target);
+    painter->restore();
+  }
+  if (report && report->Exporting() && report->ExportFilter()->AcceptGraphic(offsetX, offsetY, *this))
+    report->ExportFilter()->PrintGraphic(offsetX, offsetY, *this);
+  TQRPrintable::Print(offsetX, offsetY);
+}
+
+void TQRDBImage::Prepare() {
+  fieldPicture_.Clear();
+  TDataSet* dataSet = DataSetOf(*this, DataSet);
+  if (!dataSet || DataField.empty()) return;
+  TField* field = dataSet->FindField(DataField);
+  if (!field) ValidateField(*this, dataSet, DataField);
+  std::string bytes;
+  try {
+    bytes = field->AsString();
+  } catch (const std::exception& error) {
+    throw EQRReportError("Reading the field '" + DataField + "' for the " + ControlLabel(*this) +
+                         " failed: " + error.what());
+  }
+  if (bytes.empty()) return;
+  // Either our own stored picture form or plain image file bytes.
+  if (!fieldPicture_.LoadFromBytes(bytes)) {
+    TBitmap bitmap;
+    if (bitmap.LoadFromBytes(bytes)) fieldPicture_.SetGraphic(&bitmap);
+  }
+}
+
+void TQRDBImage::Validate() const {
+  TQRImage::Validate();
+  ValidateField(*this, DataSetOf(*this, DataSet), DataField);
+}

@@ -1,0 +1,199 @@
+// The printable controls of a report: the frame every control and band draws, the printable
+// base with its size in report units, text labels (fixed caption or a data field), shapes and
+// images.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Font.h"
+#include "platform/Graphics.h"
+#include "platform/Types.h"
+
+class TDataSet;
+class TField;
+class TQRCustomBand;
+class TQuickRep;
+class QPainter;
+
+// A report that cannot be printed as designed (a missing field, a control off the page, a band
+// that can never fit, a data set that failed); the message names the control or field.
+class EQRReportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The sides drawn around a control, band or page.
+struct TQRFrame {
+  TColor Color = clBlack;
+  bool DrawTop = false;
+  bool DrawBottom = false;
+  bool DrawLeft = false;
+  bool DrawRight = false;
+  TPenStyle Style = psSolid;
+  int Width = 1;  // pixels
+
+  bool AnySide() const { return DrawTop || DrawBottom || DrawLeft || DrawRight; }
+  bool AllSides() const { return DrawTop && DrawBottom && DrawLeft && DrawRight; }
+  bool operator==(const TQRFrame&) const = default;
+
+  // Draws the sides inside the box (device pixels).
+  void Paint(QPainter& painter, double left, double top, double width, double height) const;
+};
+
+// Position and size in report units, relative to the parent band's top-left corner.
+struct TQRSize {
+  double Left = 0;
+  double Top = 0;
+  double Width = 0;
+  double Height = 0;
+};
+
+class TQRPrintable {
+ public:
+  explicit TQRPrintable(std::string name) : Name(std::move(name)) {}
+  virtual ~TQRPrintable() = default;
+  TQRPrintable(const TQRPrintable&) = delete;
+  TQRPrintable& operator=(const TQRPrintable&) = delete;
+
+  std::string Name;
+  TQRSize Size;
+  TQRFrame Frame;
+  bool Enabled = true;
+  int Tag = 0;
+
+  // The band the control stands on (null when it stands on none) and its report.
+  TQRCustomBand* Parent() const { return parent_; }
+  TQuickRep* ParentReport() const;
+  // The colour behind the control: its band's, else white.
+  TColor ParentColor() const;
+
+  // False while a control still has output left for the next print of its band (a control
+  // that stretches over a page end); the band prints again until every control is finished.
+  bool PrintFinished() const { return printFinished_; }
+
+  // Called by the band once per print before any control prints: word wrap, auto size, and
+  // the data value of the current row. May throw EQRReportError.
+  virtual void Prepare() {}
+  // Prints the control with its band's top-left corner at (offsetX, offsetY) report units:
+  // draws on the printer canvas when there is one and sends text runs to the export filter.
+  // The base draws the frame.
+  virtual void Print(double offsetX, double offsetY);
+  // Checked before a pass; throws EQRReportError naming the control.
+  virtual void Validate() const;
+
+ protected:
+  void SetPrintFinished(bool finished) { printFinished_ = finished; }
+
+ private:
+  friend class TQRCustomBand;
+  TQRCustomBand* parent_ = nullptr;
+  bool printFinished_ = true;
+};
+
+// Text controls. The text is split into lines that fit the control's width (word wrap on) and
+// each printed line is one text run.
+class TQRCustomLabel : public TQRPrintable {
+ public:
+  using TQRPrintable::TQRPrintable;
+
+  // Size the width to the text, keeping the edge the alignment anchors.
+  bool AutoSize = true;
+  // Grow the band when the lines are taller than the control; otherwise lines below the
+  // control's bottom are not printed.
+  bool AutoStretch = false;
+  bool WordWrap = true;
+  TAlignment Alignment = taLeftJustify;
+  bool Transparent = false;
+  TColor Color = clWhite;
+  TFont Font;
+
+  // The text to print for the current row.
+  virtual std::string Text() const = 0;
+
+  void Prepare() override;
+  void Print(double offsetX, double offsetY) override;
+
+  // The lines of the last Prepare, and their line height in report units.
+  const std::vector<std::string>& Lines() const { return lines_; }
+  double LineHeight() const { return lineHeight_; }
+  // The lines that fit the control's height (all of them when stretching); at least one.
+  int PrintedLineCount() const;
+
+ private:
+  std::vector<std::string> lines_;
+  double lineHeight_ = 0;
+};
+
+class TQRLabel : public TQRCustomLabel {
+ public:
+  using TQRCustomLabel::TQRCustomLabel;
+  std::string Caption;
+  std::string Text() const override { return Caption; }
+};
+
+class TQRDBText : public TQRCustomLabel {
+ public:
+  explicit TQRDBText(std::string name) : TQRCustomLabel(std::move(name)) { AutoSize = false; }
+
+  TDataSet* DataSet = nullptr;
+  std::string DataField;
+
+  // The field the control prints, or null without a data set or field name.
+  TField* Field() const;
+  std::string Text() const override;
+  void Validate() const override;
+};
+
+// Elements in the order the export framework stores them.
+enum class TQRShapeType : uint8_t {
+  qrsRectangle, qrsCircle, qrsVertLine, qrsHorLine, qrsTopAndBottom, qrsRightAndLeft, qrsRoundRect
+};
+using enum TQRShapeType;
+
+class TQRShape : public TQRPrintable {
+ public:
+  using TQRPrintable::TQRPrintable;
+  TQRShapeType Shape = qrsRectangle;
+  TBrush Brush;
+  TPen Pen;
+  // Corner ellipse of a round rectangle as a fraction of the shorter side.
+  double RoundFactor = 0.1;
+
+  void Print(double offsetX, double offsetY) override;
+};
+
+class TQRImage : public TQRPrintable {
+ public:
+  using TQRPrintable::TQRPrintable;
+  TPicture Picture;
+  bool Stretch = false;
+  bool Center = false;
+  // Size the control to the picture.
+  bool AutoSize = false;
+
+  void Print(double offsetX, double offsetY) override;
+
+ protected:
+  // The picture to draw for the current row.
+  virtual const TPicture& CurrentPicture() const { return Picture; }
+};
+
+// An image read from a data field (picture bytes as TPicture stores them, or BMP, PNG, JPEG).
+class TQRDBImage : public TQRImage {
+ public:
+  using TQRImage::TQRImage;
+  TDataSet* DataSet = nullptr;
+  std::string DataField;
+
+  void Prepare() override;
+  void Validate() const override;
+
+ protected:
+  const TPicture& CurrentPicture() const override { return fieldPicture_; }
+
+ private:
+  TPicture fieldPicture_;
+};

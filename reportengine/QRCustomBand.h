@@ -1,0 +1,72 @@
+// A band: a strip across the page that prints its controls once per occasion (once for the
+// title, once per row for the detail, once per page for headers and footers).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reportengine/QRControls.h"
+
+enum class TQRBandType : uint8_t {
+  rbTitle, rbPageHeader, rbColumnHeader, rbDetail, rbPageFooter, rbSummary
+};
+using enum TQRBandType;
+
+class TQRCustomBand {
+ public:
+  TQRCustomBand(std::string name, TQRBandType type) : Name(std::move(name)), bandType_(type) {}
+  ~TQRCustomBand();
+  TQRCustomBand(const TQRCustomBand&) = delete;
+  TQRCustomBand& operator=(const TQRCustomBand&) = delete;
+
+  std::string Name;
+  // Width and Height in report units; Left and Top are not used (the report places bands).
+  TQRSize Size;
+  TColor Color = clWhite;
+  TQRFrame Frame;
+  TBrush Brush;
+  bool Enabled = true;
+
+  TQRBandType BandType() const { return bandType_; }
+  TQuickRep* ParentReport() const { return report_; }
+  // The report's colour, else white.
+  TColor ParentColor() const;
+
+  // Adds a control the band owns and returns it.
+  template <class Control>
+  Control& Add(std::string name) {
+    auto control = std::make_unique<Control>(std::move(name));
+    Control& result = *control;
+    Adopt(std::move(control));
+    return result;
+  }
+  void Adopt(std::unique_ptr<TQRPrintable> control);
+  int ControlCount() const { return int(controls_.size()); }
+  TQRPrintable& Controls(int index) const { return *controls_.at(size_t(index)); }
+  // The control of that name, or null.
+  TQRPrintable* FindControl(const std::string& name) const;
+
+  // Report units the band grew by during the current print (stretching controls); the band's
+  // printed height is Size.Height + HeightGained().
+  double HeightGained() const { return gained_; }
+  double PrintedHeight() const { return Size.Height + gained_; }
+  // Whether the band can grow by that much and still end above the page's bottom limit.
+  bool CanExpand(double amount) const;
+  void Expand(double amount);
+
+  // True while some control has output left for another print of the band.
+  bool HasUnfinishedControls() const;
+
+ private:
+  friend class TQuickRep;
+  // One print at the report's current position: background, frame, every enabled control
+  // (only the unfinished ones when continuing).
+  void Print(bool continuing);
+  void PrepareControls(bool continuing);
+
+  TQRBandType bandType_;
+  TQuickRep* report_ = nullptr;
+  std::vector<std::unique_ptr<TQRPrintable>> controls_;
+  double gained_ = 0;
+};

@@ -1,0 +1,194 @@
+// Prepared pages and the engine's own file of them.
+//
+// .QRP file, version 1. Every integer is unsigned little-endian; text is UTF-8.
+//   offset  size  value
+//   0       4     "ZQRP"
+//   4       2     format version (1)
+//   6       2     0 (reserved)
+//   8       4     paper width, report units (0.1 mm) times 100
+//   12      4     paper length, report units times 100
+//   16      4     title length T in bytes, then T bytes of title
+//   +       4     page count N
+//   then N pages, each:
+//           4     byte length L of the page recording
+//           4     CRC-32 (zlib) of those L bytes
+//           L     the page as a Qt picture recording (QPicture::data()), in device pixels at
+//                 96 pixels per inch, (0, 0) at the paper's top-left corner
+// A reader refuses a higher version, a bad checksum or lengths that run past the end, so a
+// damaged file is reported and never half shown.
+#include "reportengine/QRPageSet.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <zlib.h>
+
+namespace {
+
+constexpr char kMagic[4] = {'Z', 'Q', 'R', 'P'};
+constexpr uint16_t kVersion = 1;
+// Pages are drawn at this resolution whatever the screen setting, so files agree.
+constexpr double kFileDotsPerInch = 96;
+// Far beyond any report; stops a damaged count from asking for absurd memory.
+constexpr uint32_t kMaxPages = 1000000;
+
+void PutU16(std::string& out, uint16_t v) {
+  out.push_back(char(v & 0xFF));
+  out.push_back(char(v >> 8));
+}
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  uint32_t U32() {
+    Need(4);
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes_[pos_ + i])) << (8 * i);
+    pos_ += 4;
+    return v;
+  }
+  uint16_t U16() {
+    Need(2);
+    const uint16_t v = uint16_t(uint8_t(bytes_[pos_]) | (uint8_t(bytes_[pos_ + 1]) << 8));
+    pos_ += 2;
+    return v;
+  }
+  std::string_view Bytes(size_t count) {
+    Need(count);
+    std::string_view v = bytes_.substr(pos_, count);
+    pos_ += count;
+    return v;
+  }
+
+ private:
+  void Need(size_t count) const {
+    if (bytes_.size() - pos_ < count) throw EQRReportError("the file ends too early");
+  }
+  std::string_view bytes_;
+  size_t pos_ = 0;
+};
+
+uint32_t Crc(std::string_view bytes) {
+  return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+}
+
+}  // namespace
+
+int TQRPageSet::PixelWidth() const { return int(std::nearbyint(PaperWidth * kFileDotsPerInch / 254.0)); }
+int TQRPageSet::PixelHeight() const { return int(std::nearbyint(PaperLength * kFileDotsPerInch / 254.0)); }
+
+void TQRPageSet::Render(int index, QPainter& painter, double scale) const {
+  painter.save();
+  painter.scale(scale, scale);
+  painter.fillRect(QRectF(0, 0, PixelWidth(), PixelHeight()), Qt::white);
+  painter.drawPicture(QPointF(0, 0), Page(index));
+  painter.restore();
+}
+
+QImage TQRPageSet::RenderImage(int index, int dotsPerInch) const {
+  const double scale = dotsPerInch / kFileDotsPerInch;
+  QImage image(int(std::ceil(PixelWidth() * scale)), int(std::ceil(PixelHeight() * scale)), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(int(std::nearbyint(dotsPerInch / 0.0254)));
+  image.setDotsPerMeterY(int(std::nearbyint(dotsPerInch / 0.0254)));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  Render(index, painter, scale);
+  return image;
+}
+
+std::string TQRPageSet::SaveToBytes() const {
+  std::string out(kMagic, 4);
+  PutU16(out, kVersion);
+  PutU16(out, 0);
+  PutU32(out, uint32_t(std::nearbyint(PaperWidth * 100)));
+  PutU32(out, uint32_t(std::nearbyint(PaperLength * 100)));
+  PutU32(out, uint32_t(Title.size()));
+  out += Title;
+  PutU32(out, uint32_t(pages_.size()));
+  for (const QPicture& page : pages_) {
+    const std::string_view data(page.data(), page.size());
+    PutU32(out, uint32_t(data.size()));
+    PutU32(out, Crc(data));
+    out.append(data);
+  }
+  return out;
+}
+
+void TQRPageSet::LoadFromBytes(std::string_view bytes) {
+  Reader in(bytes);
+  if (in.Bytes(4) != std::string_view(kMagic, 4)) throw EQRReportError("it is not a saved report");
+  const uint16_t version = in.U16();
+  if (version == 0 || version > kVersion)
+    throw EQRReportError("it was saved in format version " + std::to_string(version) +
+                         ", this program reads up to version " + std::to_string(kVersion));
+  in.U16();
+  const double width = in.U32() / 100.0;
+  const double length = in.U32() / 100.0;
+  if (width <= 0 || length <= 0 || width > 100000 || length > 100000)
+    throw EQRReportError("its paper size is not valid");
+  std::string title(in.Bytes(in.U32()));
+  const uint32_t count = in.U32();
+  if (count > kMaxPages) throw EQRReportError("its page count is not valid");
+  std::vector<QPicture> pages;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t size = in.U32();
+    const uint32_t crc = in.U32();
+    const std::string_view data = in.Bytes(size);
+    if (Crc(data) != crc) throw EQRReportError("page " + std::to_string(i + 1) + " is damaged");
+    QPicture page;
+    page.setData(data.data(), uint(data.size()));
+    pages.push_back(std::move(page));
+  }
+  PaperWidth = width;
+  PaperLength = length;
+  Title = std::move(title);
+  pages_ = std::move(pages);
+}
+
+void TQRPageSet::SaveToFile(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string bytes = SaveToBytes();
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) throw EQRReportError("Cannot write the file '" + path + "'");
+}
+
+void TQRPageSet::LoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EQRReportError("Cannot open the file '" + path + "'");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  try {
+    LoadFromBytes(bytes.str());
+  } catch (const EQRReportError& error) {
+    throw EQRReportError("Cannot read the report '" + path + "': " + error.what());
+  }
+}
+
+TQRPageRecorder::TQRPageRecorder(TQRPageSet& pages) : pages_(pages) {}
+TQRPageRecorder::~TQRPageRecorder() = default;
+
+QPainter* TQRPageRecorder::BeginPage(int, int, int) {
+  current_ = QPicture();
+  painter_ = std::make_unique<QPainter>(&current_);
+  painter_->setRenderHint(QPainter::TextAntialiasing);
+  return painter_.get();
+}
+
+void TQRPageRecorder::EndPage() {
+  painter_->end();
+  painter_.reset();
+  current_.setBoundingRect(QRect(0, 0, pages_.PixelWidth(), pages_.PixelHeight()));
+  pages_.AddPage(std::move(current_));
+  current_ = QPicture();
+}

@@ -1,0 +1,60 @@
+// Prepared pages: every page of a pass kept as a recorded drawing, for the preview, printing,
+// images and the engine's own .QRP file.
+#pragma once
+
+#include <QPicture>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reportengine/QuickRep.h"
+
+class QImage;
+class QPainter;
+
+class TQRPageSet {
+ public:
+  // Paper size in report units (as oriented) and the report's title.
+  double PaperWidth = 0;
+  double PaperLength = 0;
+  std::string Title;
+
+  int PageCount() const { return int(pages_.size()); }
+  // A recording in device pixels at the screen resolution.
+  const QPicture& Page(int index) const { return pages_.at(size_t(index)); }
+  void AddPage(QPicture page) { pages_.push_back(std::move(page)); }
+  void Clear() { pages_.clear(); }
+
+  // Paper size in pixels at the screen resolution.
+  int PixelWidth() const;
+  int PixelHeight() const;
+  // Draws a page on white paper with (0, 0) at the painter's origin, scaled by `scale`
+  // (1: screen pixels).
+  void Render(int index, QPainter& painter, double scale) const;
+  // A page as an image at `dotsPerInch`.
+  QImage RenderImage(int index, int dotsPerInch) const;
+
+  // The .QRP file; loading throws EQRReportError with a message naming the file and the fault.
+  std::string SaveToBytes() const;
+  void LoadFromBytes(std::string_view bytes);
+  void SaveToFile(const std::string& path) const;
+  void LoadFromFile(const std::string& path);
+
+ private:
+  std::vector<QPicture> pages_;
+};
+
+// A sink that records every page of a pass into a page set.
+class TQRPageRecorder : public TQRPageSink {
+ public:
+  explicit TQRPageRecorder(TQRPageSet& pages);
+  ~TQRPageRecorder() override;
+  QPainter* BeginPage(int pageNumber, int widthPixels, int heightPixels) override;
+  void EndPage() override;
+
+ private:
+  TQRPageSet& pages_;
+  QPicture current_;
+  std::unique_ptr<QPainter> painter_;
+};

@@ -1,0 +1,147 @@
+// The report: paper, margins, default font, options, its bands and the print pass that lays
+// the bands out on pages, draws them and feeds an export filter.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reportengine/ExportFilter.h"
+#include "reportengine/QRCustomBand.h"
+#include "reportengine/QRPrinter.h"
+
+class QPainter;
+class QWidget;
+class TDataSet;
+class TQRPageSet;
+
+enum class TQRPaperSize : uint8_t { psA4, psA3, psA5, psLetter, psLegal, psCustom };
+using enum TQRPaperSize;
+
+enum class TPrinterOrientation : uint8_t { poPortrait, poLandscape };
+using enum TPrinterOrientation;
+
+// Units the designer shows; printing always works in report units.
+enum class TQRUnit : uint8_t { MM, Inches, Pixels, Characters, Native };
+
+enum class TQRZoomState : uint8_t { qrZoomToFit, qrZoomToWidth, qrZoomOther };
+using enum TQRZoomState;
+
+enum class TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
+using enum TWindowState;
+
+struct TQRPage {
+  TQRPaperSize PaperSize = psA4;
+  TPrinterOrientation Orientation = poPortrait;
+  // Portrait paper size in report units for psCustom.
+  double CustomWidth = 2100;
+  double CustomLength = 2970;
+  double TopMargin = 0;
+  double BottomMargin = 0;
+  double LeftMargin = 0;
+  double RightMargin = 0;
+
+  // The paper as oriented, report units.
+  double Width() const;
+  double Length() const;
+  double PrintableWidth() const { return Width() - LeftMargin - RightMargin; }
+};
+
+struct TQROptions {
+  // Print the page header on the first page too, and the page footer on the last page too.
+  bool FirstPageHeader = true;
+  bool LastPageFooter = true;
+};
+
+struct TQRPreviewSettings {
+  TWindowState WindowState = wsNormal;
+  TQRZoomState InitialZoom = qrZoomToFit;
+  int Zoom = 100;  // percent, for qrZoomOther
+};
+
+struct TQRPrinterSettings {
+  int Copies = 1;
+  bool Duplex = false;
+  // 0 and 0: all pages.
+  int FirstPage = 0;
+  int LastPage = 0;
+};
+
+// Receives the pages of a pass: a painter per page in device pixels at the screen resolution
+// (one report unit is TQRPrinter::XFactor pixels), or null when the pass only lays out.
+class TQRPageSink {
+ public:
+  virtual ~TQRPageSink() = default;
+  virtual QPainter* BeginPage(int pageNumber, int widthPixels, int heightPixels) = 0;
+  virtual void EndPage() = 0;
+};
+
+class TQuickRep {
+ public:
+  explicit TQuickRep(std::string name = "QuickRep");
+  ~TQuickRep();
+  TQuickRep(const TQuickRep&) = delete;
+  TQuickRep& operator=(const TQuickRep&) = delete;
+
+  std::string Name;
+  TQRPage Page;
+  TQRFrame Frame;
+  TFont Font;
+  TColor Color = clWhite;
+  TQROptions Options;
+  // With no rows, still print one page (title, headers and footers, no detail).
+  bool PrintIfEmpty = true;
+  std::string ReportTitle;
+  TDataSet* DataSet = nullptr;
+  // Designer settings; they do not change printing.
+  bool SnapToGrid = true;
+  TQRUnit Units = TQRUnit::MM;
+  TQRPreviewSettings PreviewSettings;
+  TQRPrinterSettings PrinterSettings;
+
+  // Adds a band the report owns, as wide as the printable width.
+  TQRCustomBand& AddBand(std::string name, TQRBandType type);
+  int BandCount() const { return int(bands_.size()); }
+  TQRCustomBand& Bands(int index) const { return *bands_.at(size_t(index)); }
+  // The first enabled band of that type, or null.
+  TQRCustomBand* BandOfType(TQRBandType type) const;
+
+  TQRPrinter& Printer() { return printer_; }
+  const TQRPrinter& Printer() const { return printer_; }
+
+  // The print position: the top-left corner of the band being printed, report units.
+  double CurrentX() const { return currentX_; }
+  double CurrentY() const { return currentY_; }
+  // The lowest Y a band may reach on the current page (above the footer and bottom margin).
+  double PageBottomLimit() const;
+
+  // During an export pass: the filter receiving the pass.
+  bool Exporting() const { return filter_ != nullptr; }
+  TQRExportFilter* ExportFilter() const { return filter_; }
+
+  // Checks the design (fields, sizes, band heights); throws EQRReportError naming the part.
+  void Validate() const;
+  // Lays the report out without drawing and returns the page count (also set on the printer).
+  int Prepare();
+  // One full pass. Lays out first so the page count is known, then prints every page into the
+  // sink (when given) and the filter (when given): Start, per page NewPage ... EndPage, Finish.
+  // A failure during the pass cancels it, still finishes the filter (which then discards its
+  // output) and throws EQRReportError.
+  void RunPass(TQRPageSink* sink, TQRExportFilter* filter);
+  void ExportToFilter(TQRExportFilter& filter) { RunPass(nullptr, &filter); }
+  // The pages drawn and kept, for the preview, printing and the .QRP file.
+  std::unique_ptr<TQRPageSet> PreparePages();
+  // Opens the modal preview; returns when the user closes it.
+  void Preview(QWidget* parent = nullptr);
+
+ private:
+  friend class TQRCustomBand;
+  class Pass;
+
+  std::vector<std::unique_ptr<TQRCustomBand>> bands_;
+  TQRPrinter printer_;
+  TQRExportFilter* filter_ = nullptr;
+  double currentX_ = 0;
+  double currentY_ = 0;
+  double bottomLimit_ = 0;
+};
