@@ -1,0 +1,62 @@
+// Drawing objects and pictures of the RTF writer: rectangles and lines anchored to the page,
+// shapes with their pens and brushes, picture groups (JPEG, or a bitmap wrapped in a Windows
+// metafile) and the placement of the background picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "export/gtQRUtils.h"
+#include "export/rtf/RtfDocument.h"
+#include "platform/Font.h"
+
+namespace rtf {
+
+// "\dplinecorR\dplinecogG\dplinecobB\dplinewW": the colour and width of a frame's lines.
+std::string LineAttributes(const FrameLines& frame);
+std::string PenLineStyle(TPenStyle style);
+// The pen's width (already in twips) and colour.
+std::string PenLine(const TPen& pen, double widthTwips);
+std::string BrushFill(const TBrush& brush);
+
+// One line object, left open for the caller's "}". Coordinates in twips.
+std::string DrawLine(double x1, double y1, double x2, double y2, std::string_view lineWords);
+// The drawn sides of a frame that is not closed, top, right, bottom, left, each a closed line.
+std::string FrameSideLines(const TgtBox& box, const FrameLines& frame, std::string_view lineWords);
+// A band's or frame's rectangle: filled and/or framed; the box is in twips.
+std::string BoxObject(const TgtBox& box, TColor fill, bool filled, const FrameLines& frame);
+
+enum class ShapeKind { Rectangle, Ellipse, RoundRect };
+// A rectangle, ellipse or rounded rectangle; the box and the pen width are in twips.
+std::string ShapeObject(ShapeKind kind, const TgtBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush);
+
+// The bytes a picture is written from.
+struct PictureData {
+  bool Bmp = false;      // a bitmap inside a metafile; otherwise JPEG
+  std::string Bytes;     // JPEG stream, or the BMP file
+  int Width = 0, Height = 0;  // pixels of the bitmap
+};
+
+// The Windows metafile records that stretch the bitmap which follows them, as hexadecimal text:
+// S is the stretch record's size in words.
+std::string MetafileHeader(uint32_t stretchWords, int height, int width);
+
+struct PictureLayout {
+  TgtBox Box;                        // twips
+  double TargetWidth = 0, TargetHeight = 0;  // pixels the picture is drawn at
+  double TextBoxWidth = 0, TextBoxHeight = 0;  // twips of the target size, for the text box
+  bool InHeader = false;
+  bool EaseOfEditing = false;
+  bool Binary = false;
+};
+std::string PictureGroup(const PictureData& data, const PictureLayout& layout);
+
+// Where the background picture's top-left corner stands on the paper, in twips.
+struct Placement {
+  double X = 0, Y = 0;
+};
+Placement BackgroundPlacement(int displayType, double pageWidth, double pageHeight, double pictureWidth,
+                              double pictureHeight);
+
+}  // namespace rtf

@@ -1,0 +1,73 @@
+// Text paragraphs of the RTF writer: run formatting, the positioned paragraph of a text item
+// with its border, shading and hyperlink fields, and the line-flow paragraphs that reproduce a
+// page's lines with exact line spacing and tab stops.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/rtf/RtfDocument.h"
+#include "platform/Font.h"
+#include "platform/Types.h"
+
+namespace rtf {
+
+struct RunWords {
+  std::string Open, Close;
+};
+// Opening words "\fN\cfC\fsS" with the style words, and the closing style words.
+RunWords RunFormatting(const TFont& font, int fontNumber, int colorNumber);
+// Only the style words, as the line-flow segments use them.
+std::string StyleOpenWords(const TFont& font);
+std::string StyleCloseWords(const TFont& font);
+// Half-points of the font's size in whole points.
+int HalfPoints(const TFont& font);
+
+// Paragraph border words of a control's frame; the colour is a colour number.
+std::string FrameBorderWords(const FrameLines& frame, int colorNumber);
+
+std::string AlignmentWord(TAlignment alignment);
+
+// The hyperlink field that replaces an address; the colour is that of pure blue.
+std::string HyperlinkField(std::string_view address, int halfPoints, int blueColorNumber);
+
+// Replaces every occurrence of any of the addresses (matched without regard to case, longest
+// first) by its field, in one pass, so no field is wrapped into another.
+std::string ReplaceAddresses(std::string_view text, const std::vector<std::string>& addresses,
+                             int halfPoints, int blueColorNumber);
+
+// Joins a text item's lines for the body: escaped, CR LF after each line, and "\par " between
+// lines of a multi-line item.
+std::string ParagraphText(const std::vector<std::string>& lines, int codePage);
+
+struct PositionedParagraph {
+  std::string Border;     // FrameBorderWords
+  std::string SizeWords;  // "\abswN" and "\abshN" or empty
+  double X = 0, Y = 0;    // twips
+  std::string Shading;    // "\shading10000\cfpatN" or "\dpfillpat0"
+  std::string Alignment;
+  RunWords Run;
+  std::string Text;       // ready for the body
+};
+// Closes the previous paragraph's group, places this one and leaves its run group open.
+std::string PositionedParagraphText(const PositionedParagraph& p);
+
+// The page's runs as flowing lines. Positions are in report units, tab positions in twips.
+struct FlowRun {
+  double Y = 0;            // report units
+  double TabX = 0;         // twips from the left margin
+  double FontHeight = 0;   // report units
+  TAlignment Alignment = taLeftJustify;
+  std::string Segment;     // FlowSegment()
+};
+std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFont& font, std::string_view text);
+
+// The paragraphs of one page's lines, for runs in reading order. toTwips converts report units;
+// reachedTop is set when a line starts at the top of the page, since the document's top margin
+// must then be 0 for the exact line heights to land where the report printed them.
+std::string FlowLines(const std::vector<FlowRun>& runs, const std::function<double(double)>& toTwips,
+                      bool& reachedTop);
+
+}  // namespace rtf

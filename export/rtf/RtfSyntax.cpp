@@ -1,0 +1,155 @@
+// Numbers, escaping and code pages of the RTF writer.
+#include "export/rtf/RtfSyntax.h"
+
+#include "platform/CodePage.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace rtf {
+
+std::string Num(double value) {
+  double rounded = std::nearbyint(value);
+  // Out-of-range or undefined values would be undefined behaviour when cast; clamp them.
+  if (!(rounded >= -2147483648.0)) rounded = std::isnan(rounded) ? 0 : -2147483648.0;
+  if (rounded > 2147483647.0) rounded = 2147483647.0;
+  char buffer[16];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(rounded));
+  return std::string(buffer, result.ptr);
+}
+
+namespace {
+
+// Converts one character to the code page; false when the code page has no such character.
+// Results are cached: reports repeat the same few characters.
+class CodePageEncoder {
+ public:
+  bool Encode(char32_t code, int codePage, std::string& out) {
+    std::lock_guard lock(mutex_);
+    auto key = (uint64_t(uint32_t(codePage)) << 32) | code;
+    if (auto hit = cache_.find(key); hit != cache_.end()) {
+      if (!hit->second.first) return false;
+      out += hit->second.second;
+      return true;
+    }
+    std::string bytes;
+    bool ok = Convert(code, codePage, bytes);
+    if (cache_.size() < 65536) cache_.emplace(key, std::make_pair(ok, bytes));
+    if (ok) out += bytes;
+    return ok;
+  }
+
+ private:
+  static bool Convert(char32_t code, int codePage, std::string& bytes) {
+    std::u16string utf16;
+    if (code > 0xFFFF) {
+      utf16 += char16_t(0xD800 + ((code - 0x10000) >> 10));
+      utf16 += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      utf16 += char16_t(code);
+    }
+    bool lossless = false;
+    bytes = Utf8ToCodePage(Utf16ToUtf8(utf16), codePage, &lossless);
+    return lossless && !bytes.empty();
+  }
+
+  std::mutex mutex_;
+  std::map<uint64_t, std::pair<bool, std::string>> cache_;
+};
+
+CodePageEncoder& Encoder() {
+  static CodePageEncoder encoder;
+  return encoder;
+}
+
+// RTF's Unicode escape takes a signed 16-bit number; characters beyond the basic plane go as
+// a surrogate pair. The "?" is what a reader without Unicode support shows.
+void AppendUnicodeEscape(char32_t code, std::string& out) {
+  auto escape = [&out](unsigned unit) {
+    out += "\\u";
+    out += std::to_string(unit > 32767 ? int(unit) - 65536 : int(unit));
+    out += '?';
+  };
+  if (code > 0xFFFF) {
+    code -= 0x10000;
+    escape(0xD800 + (code >> 10));
+    escape(0xDC00 + (code & 0x3FF));
+  } else {
+    escape(code);
+  }
+}
+
+template <bool kEscape>
+std::string Convert(std::string_view utf8, int codePage) {
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned char c = utf8[i];
+    if (c < 0x80) {
+      if (kEscape && (c == '\\' || c == '{' || c == '}')) out += '\\';
+      out += char(c);
+      ++i;
+      continue;
+    }
+    char32_t code = NextCodePoint(utf8, i);
+    size_t mark = out.size();
+    if (Encoder().Encode(code, codePage, out)) {
+      // A double-byte character whose trail byte reads as "\", "{" or "}" would break the
+      // group structure; the Unicode escape says the same safely.
+      bool clash = false;
+      for (size_t k = mark; k < out.size(); ++k)
+        clash |= out[k] == '\\' || out[k] == '{' || out[k] == '}';
+      if (!clash || !kEscape) continue;
+      out.resize(mark);
+    }
+    if (kEscape)
+      AppendUnicodeEscape(code, out);
+    else
+      out += '?';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EncodeText(std::string_view utf8, int codePage) { return Convert<true>(utf8, codePage); }
+
+std::string ToCodePage(std::string_view utf8, int codePage) { return Convert<false>(utf8, codePage); }
+
+int CodePageCharset(int codePage) {
+  switch (codePage) {
+    case 1252: return 0;
+    case 932: return 128;
+    case 949: return 129;
+    case 1361: return 130;
+    case 936: return 134;
+    case 950: return 136;
+    case 1253: return 161;
+    case 1254: return 162;
+    case 1255: return 177;
+    case 1256: return 178;
+    case 1257: return 186;
+    case 1251: return 204;
+    case 874: return 222;
+    case 1250: return 238;
+    case 1200: return 0;
+    case 1258: return 163;
+    default: return 0;
+  }
+}
+
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(bytes.size() * 2, '0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char b = bytes[i];
+    out[2 * i] = kDigits[b >> 4];
+    out[2 * i + 1] = kDigits[b & 15];
+  }
+  return out;
+}
+
+}  // namespace rtf

@@ -1,0 +1,27 @@
+// The lexical layer of the RTF writer: numbers, text escaping with the document's code page,
+// and the character set a code page is declared with.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rtf {
+
+// A length or count as the file holds it: rounded to the nearest integer, ties to even.
+std::string Num(double value);
+
+// Text for the body of the document, from UTF-8: "\", "{" and "}" are escaped, characters of
+// the code page are written as its bytes, and any other character as "\uN?" so it survives.
+std::string EncodeText(std::string_view utf8, int codePage);
+
+// Text converted to the code page without RTF escaping (font names); characters the code page
+// lacks become "?".
+std::string ToCodePage(std::string_view utf8, int codePage);
+
+// The \fcharset value that goes with a Windows code page; 0 for a code page not known.
+int CodePageCharset(int codePage);
+
+// Two upper-case hexadecimal digits per byte.
+std::string HexBytes(std::string_view bytes);
+
+}  // namespace rtf

@@ -1,0 +1,205 @@
+// Byte tests of the RTF writer's lexical layer, document groups and text paragraphs.
+#include <gtest/gtest.h>
+
+#include "export/rtf/RtfDocument.h"
+#include "export/rtf/RtfParagraphs.h"
+#include "export/rtf/RtfSyntax.h"
+
+using namespace rtf;
+
+TEST(RtfSyntax, NumbersRoundTiesToEven) {
+  EXPECT_EQ(Num(2100 * 1440 / 254.0), "11906");
+  EXPECT_EQ(Num(2970 * 1440 / 254.0), "16838");
+  EXPECT_EQ(Num(2.5), "2");
+  EXPECT_EQ(Num(3.5), "4");
+  EXPECT_EQ(Num(-1.5), "-2");
+  EXPECT_EQ(Num(0.0 / 0.0), "0");
+}
+
+TEST(RtfSyntax, EncodeTextEscapesAndKeepsEveryCharacter) {
+  struct Case {
+    const char* utf8;
+    int codePage;
+    std::string expected;
+  } cases[] = {
+      {"a\\b{c}", 1252, "a\\\\b\\{c\\}"},
+      {"\\{", 1252, "\\\\\\{"},  // backslashes first, so the brace's escape is not doubled
+      {"caf\xC3\xA9", 1252, "caf\xE9"},
+      {"\xE2\x82\xAC", 1252, "\x80"},                      // the euro sign is in 1252
+      {"\xD0\x96", 1252, "\\u1046?"},                       // Cyrillic Zhe is not
+      {"\xD0\x96", 1251, "\xC6"},                           // but it is in 1251
+      {"\xEF\xBC\xA1", 1252, "\\u-223?"},                   // U+FF21 as a signed 16-bit number
+      {"\xF0\x9F\x98\x80", 1252, "\\u-10179?\\u-8704?"},  // beyond the basic plane: a surrogate pair
+      {"\xFF" "x", 1252, "\\u-3?x"},                        // a stray byte is a replacement character
+      {"\xE3\x82\xBD", 932, "\\u12477?"},  // its Shift-JIS trail byte is a backslash
+      {"\xE3\x81\x82", 932, "\x82\xA0"},
+      {"a\r\nb\tc", 1252, "a\r\nb\tc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EncodeText(c.utf8, c.codePage), c.expected) << c.utf8;
+}
+
+TEST(RtfSyntax, EveryByteValueGivesBalancedText) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += char(b);
+  std::string encoded = EncodeText(all, 1252);
+  int depth = 0;
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '\\') {
+      ++i;
+      continue;
+    }
+    depth += encoded[i] == '{' ? 1 : encoded[i] == '}' ? -1 : 0;
+    ASSERT_GE(depth, 0);
+  }
+  EXPECT_EQ(depth, 0);
+}
+
+TEST(RtfDocument, FontTableCharsetsFollowTheCodePage) {
+  std::vector<FontEntry> fonts = {{"Arial", 1}, {"Arial", 0}, {"RTFDummyFont", 1}, {"Times New Roman", 204}};
+  EXPECT_EQ(FontTable({}, 1252, ""), "{\\fonttbl}");
+  EXPECT_EQ(FontTable(fonts, 1252, "{\\f2 Rich;}"),
+            "{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset0 Arial;}{\\f3\\fcharset204 Times New Roman;}{\\f2 Rich;}}");
+  EXPECT_EQ(FontTable(fonts, 1251, ""),
+            "{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1\\fcharset204 Arial;}{\\f3\\fcharset204 Times New Roman;}}");
+  EXPECT_EQ(CodePageCharset(1250), 238);
+  EXPECT_EQ(CodePageCharset(932), 128);
+  EXPECT_EQ(CodePageCharset(437), 0);
+}
+
+TEST(RtfDocument, ColorTableWritesKeysAndCopiedDefinitions) {
+  EXPECT_EQ(ColorTable({}), "{\\colortbl;}");
+  EXPECT_EQ(ColorKey(clWindowText), "000000");
+  EXPECT_EQ(ColorKey(clRed), "FF0000");
+  EXPECT_EQ(ColorTable({"FF8000", "\\red1\\green2\\blue3;"}),
+            "{\\colortbl;\\red255\\green128\\blue0;\\red1\\green2\\blue3;}");
+}
+
+TEST(RtfDocument, InfoGroupEscapesTextAndOmitsAnEmptySubject) {
+  DocumentInfo info;
+  info.Title = "Q{1}\\2";
+  info.Author = "Ann";
+  info.Producer = "Producer {raw}";
+  info.Year = 2026, info.Month = 3, info.Day = 7, info.Hour = 9, info.Minute = 5;
+  EXPECT_EQ(InfoGroup(info, 1252),
+            "{\\info{\\title Q\\{1\\}\\\\2}{\\author Ann}{\\keywords }{\\doccomm Producer {raw}}"
+            "{\\creatim\\yr2026\\mo3\\dy7\\hr9\\min5}}");
+  info.Subject = "S";
+  EXPECT_NE(InfoGroup(info, 1252).find("}{\\subject S}{\\author Ann}"), std::string::npos);
+}
+
+TEST(RtfDocument, PageSetupAndBorders) {
+  PageSetup page{11906, 16838, 720, 720, 720, 720, true};
+  EXPECT_EQ(PageSetupWords(page),
+            "\\viewkind1\\paperw11906\\paperh16838\\margl720\\margr720\\margt720\\margb720\\landscape"
+            "\\headery0\\footery0");
+  FrameLines frame;
+  EXPECT_EQ(PageBorderWords(frame, 1), "");
+  frame.Top = frame.Left = true;
+  frame.Width = 30;
+  EXPECT_EQ(PageBorderWords(frame, 2),
+            "\\pgbrdrhead\\pgbrdrfoot\\pgbrdrt\\brdrs\\brdrw30\\brdrcf2\\pgbrdrl\\brdrs\\brdrw30\\brdrcf2");
+}
+
+TEST(RtfDocument, SectionBreakClosesThePageWithAPlainParagraph) {
+  EXPECT_EQ(SectionBreak({11906, 16838, 720, false}),
+            "\\par}\\pard\\plain\\par\\sect\r\n \\sectd\\pgwsxn11906\\pghsxn16838\\margrsxn720\\sectdefaultcl {\r\n");
+  EXPECT_EQ(SectionBreak({16838, 11906, 720, true}),
+            "\\par}\\pard\\plain\\par\\sect\r\n \\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\margrsxn720"
+            "\\sectdefaultcl {\r\n");
+  EXPECT_EQ(PageStart(), "{\r\n");
+  EXPECT_EQ(LastPageEnd(), "\\par}\\pard\\plain\\par\r\n");
+}
+
+TEST(RtfParagraphs, PositionedLabel) {
+  TFont font("Arial", 10);
+  PositionedParagraph p;
+  p.X = 100 * 1440 / 254.0;
+  p.Y = 200 * 1440 / 254.0;
+  p.Shading = "\\dpfillpat0";
+  p.Alignment = AlignmentWord(taLeftJustify);
+  p.Run = RunFormatting(font, 0, 1);
+  p.Text = ParagraphText({"T"}, 1252);
+  EXPECT_EQ(PositionedParagraphText(p), "\\par}\\pard\\pvpg\\phpg\\posy1134\\posx567\\dpfillpat0\\ql{\\f0\\cf1\\fs20 T\r\n");
+}
+
+TEST(RtfParagraphs, RunWordsAlignmentAndLines) {
+  TFont font("Arial", 12, fsBold | fsUnderline);
+  RunWords run = RunFormatting(font, 2, 3);
+  EXPECT_EQ(run.Open, "\\f2\\cf3\\fs24 \\b \\ul");
+  EXPECT_EQ(run.Close, " \\b0 \\ul0");
+  TFont all("Arial", 8, fsBold | fsItalic | fsStrikeOut | fsUnderline);
+  EXPECT_EQ(StyleOpenWords(all), " \\b \\i \\strike \\ul");
+  EXPECT_EQ(StyleCloseWords(all), " \\b0 \\i0 \\strike0 \\ul0");
+  EXPECT_EQ(AlignmentWord(taRightJustify), "\\qr");
+  EXPECT_EQ(AlignmentWord(taCenter), "\\qc");
+  EXPECT_EQ(ParagraphText({"One", "T{w}o"}, 1252), "One\r\n\\par T\\{w\\}o\r\n");
+}
+
+TEST(RtfParagraphs, FrameBorders) {
+  FrameLines frame{true, true, true, true, clBlack, 15};
+  EXPECT_EQ(FrameBorderWords(frame, 2), "\\par\\box\\brdrs\\brdrw15\\brsp0\\brdrcf2");
+  FrameLines bottom{false, false, true, false, clBlack, 15};
+  EXPECT_EQ(FrameBorderWords(bottom, 2), "\\brdrb\\brdrs\\brdrw15\\brsp0\\brdrcf2");
+  FrameLines sides{true, true, false, true, clBlack, 15};
+  EXPECT_EQ(FrameBorderWords(sides, 1), "\\brdrt\\brdrs\\brdrw15\\brsp0\\brdrcf1\\brdrr\\brdrs\\brdrw15\\brsp0\\brdrcf1"
+                                        "\\brdrl\\brdrs\\brdrw15\\brsp0\\brdrcf1");
+  EXPECT_EQ(FrameBorderWords(FrameLines{}, 1), "");
+}
+
+TEST(RtfParagraphs, HyperlinkFields) {
+  EXPECT_EQ(HyperlinkField("www.example.com", 20, 4),
+            "{\\pard\\plain\\nowidctlpar\\widctlpar\\adjustright \\fs20\\cgrid{\\field{\\*\\fldinst { HYPERLINK "
+            "\"http://www.example.com\" }}{\\fldrslt {\\fs20\\ul\\cf4 www.example.com}}}}");
+  EXPECT_NE(HyperlinkField("ftp://x.org", 20, 4).find("HYPERLINK \"ftp://x.org\""), std::string::npos);
+  // An address found twice, and one inside another, are each wrapped once.
+  std::string text = ReplaceAddresses("see www.a.com and WWW.A.COM, http://www.a.com", {"www.a.com", "http://www.a.com"},
+                                      20, 4);
+  EXPECT_EQ(text, "see " + HyperlinkField("www.a.com", 20, 4) + " and " + HyperlinkField("www.a.com", 20, 4) + ", " +
+                      HyperlinkField("http://www.a.com", 20, 4));
+}
+
+namespace {
+double Twips(double units) { return units * 1440 / 254.0; }
+}  // namespace
+
+TEST(RtfParagraphs, LineFlowWithTwoTabStops) {
+  TFont font("Arial", 10);
+  std::vector<FlowRun> runs = {
+      {500, 0, 34, taLeftJustify, FlowSegment(0, 0, 1, font, "A")},
+      {500, 2000, 34, taLeftJustify, FlowSegment(2000, 0, 1, font, "B")},
+  };
+  bool top = false;
+  std::string page = FlowLines(runs, Twips, top);
+  EXPECT_TRUE(top);
+  EXPECT_EQ(runs[1].Segment, "{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 B}{\\cgrid0 }");
+  // Two top-of-page spacers (the first line's flush and the final one), then the line: the
+  // second run's height counts, the first run's went to the (empty) line before.
+  EXPECT_EQ(page, "\\pard\\sl-0\\par \\pard\\sl-0\\par \\pard\\sl-" + Num(Twips(500 - 34)) + "\\tx0\\tx2000" +
+                      runs[0].Segment + runs[1].Segment);
+}
+
+TEST(RtfParagraphs, LineFlowSpacesLinesByTheirDistance) {
+  TFont font("Arial", 10, fsBold);
+  std::vector<FlowRun> runs = {
+      {100, 0, 34, taLeftJustify, FlowSegment(0, 0, 1, font, "A")},
+      {200, 300, 34, taRightJustify, FlowSegment(300, 0, 1, font, "B")},
+      {200, 600, 40, taCenter, FlowSegment(600, 0, 1, font, "C")},
+  };
+  EXPECT_EQ(runs[0].Segment, "{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20 \\b A}{\\cgrid0 \\b0 }");
+  bool top = false;
+  std::string page = FlowLines(runs, Twips, top);
+  std::string expected = "\\pard\\sl-0\\par ";                                              // first run: top of page
+  expected += "\\pard\\sl-" + Num(Twips(100 - 34)) + "\\tx0" + runs[0].Segment + "\\par ";  // line 1, first line
+  expected += "\\pard\\sl-" + Num(Twips(40)) + "\\par ";                                    // final: spacer
+  expected += "\\pard\\sl-" + Num(Twips(200 - 40 - 100)) + "\\tqr\\tx300\\tqc\\tx600" + runs[1].Segment + runs[2].Segment;
+  EXPECT_EQ(page, expected);
+  EXPECT_EQ(FlowLines({}, Twips, top), "");
+}
+
+TEST(RtfParagraphs, LineFlowKeepsALineAtTheTopEdge) {
+  TFont font("Arial", 10);
+  std::vector<FlowRun> runs = {{0, 0, 34, taLeftJustify, FlowSegment(0, 0, 1, font, "Top")}};
+  bool top = false;
+  std::string page = FlowLines(runs, Twips, top);
+  EXPECT_NE(page.find("Top"), std::string::npos);
+}
