@@ -35,3 +35,34 @@ inline uint16_t U16At(std::string_view s, size_t offset) {
 }
 
 }  // namespace exceltest
+
+#include <vector>
+
+namespace exceltest {
+
+struct Record {
+  uint16_t number;
+  std::string data;
+  size_t offset;
+};
+
+// Splits a BIFF record stream into its records.
+inline std::vector<Record> Records(std::string_view stream) {
+  std::vector<Record> records;
+  size_t at = 0;
+  while (at + 4 <= stream.size()) {
+    const uint16_t number = U16At(stream, at);
+    const uint16_t length = U16At(stream, at + 2);
+    records.push_back({number, std::string(stream.substr(at + 4, length)), at});
+    at += 4 + length;
+  }
+  return records;
+}
+
+inline std::vector<uint16_t> Numbers(const std::vector<Record>& records) {
+  std::vector<uint16_t> numbers;
+  for (const auto& r : records) numbers.push_back(r.number);
+  return numbers;
+}
+
+}  // namespace exceltest

@@ -1,0 +1,74 @@
+// TgtExcelGridLayout: places a page's text records on worksheet rows and columns and keeps the
+// page and worksheet position state between pages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Font.h"
+#include "platform/Types.h"
+
+// One text item of the page on its way to a cell. X and Y are page pixels until the row
+// assignment, then the column and the page-relative row.
+struct TgtQRExcelTextRec {
+  double X = 0;
+  double Y = 0;
+  double TextWidth = 0;
+  double TextHeight = 0;
+  TFont Font;
+  TAlignment Alignment = taLeftJustify;
+  uint8_t ValueKind = 0;
+  std::string Text;
+  uint16_t FormatIndex = 0;
+};
+
+struct TgtExcelGridGeometry {
+  double ColumnPitch = 1;  // page pixels per grid column
+  double RowPitch = 12.7;  // page pixels per grid row
+  int ColumnSpacing = -1;  // -1: columns from positions
+  int RowSpacing = -1;     // -1: rows from positions
+  bool DrawingObjects = false;  // pictures or shapes are exported, so rows must match them
+};
+
+// Where one record goes on the page: page-relative row and column, and the record.
+struct TgtExcelCellPlace {
+  int Row = 0;
+  int Column = 0;
+  size_t Record = 0;
+};
+
+class TgtExcelGridLayout {
+ public:
+  void SetGeometry(const TgtExcelGridGeometry& geometry) { geometry_ = geometry; }
+  const TgtExcelGridGeometry& Geometry() const { return geometry_; }
+
+  // Groups the page's records (in reading order) into rows and gives each a row and a column.
+  void AssignPage(std::vector<TgtQRExcelTextRec>& cells);
+  // The page's non-empty cells in the order they are written.
+  std::vector<TgtExcelCellPlace> CellPlaces(const std::vector<TgtQRExcelTextRec>& cells) const;
+  // The next page starts on the row after this page's last row.
+  void FinishPage();
+  // A new worksheet starts at its row 0.
+  void StartWorksheet() {
+    SheetRowBase = 0;
+    LastColumn = -1;
+  }
+  // A drawing object covers rows up to this page-relative row.
+  void CoverRow(double row) { PageLastRow = std::max(PageLastRow, row); }
+
+  double SheetRowBase = 0;
+  double PageLastRow = 0;
+  double RowAnchor = 0;
+  int RowSpacingShift = 0;
+  int LastRow = -1;
+  int LastColumn = -1;
+  int PagesDone = 0;
+  std::vector<int> RowHeights;
+
+ private:
+  void AssignRows(std::vector<size_t>& row, int n, std::vector<TgtQRExcelTextRec>& cells);
+
+  TgtExcelGridGeometry geometry_;
+  std::vector<size_t> columnOrder_;  // indexes into the page's records, by column
+};

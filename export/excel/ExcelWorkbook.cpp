@@ -1,0 +1,354 @@
+// The workbook's registries, cell conversion, worksheet closing and the workbook globals.
+#include "export/excel/ExcelWorkbook.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <clocale>
+#include <limits>
+
+#include <QString>
+
+#include "export/excel/ExcelRecords.h"
+#include "export/gtQRUtils.h"
+#include "platform/CodePage.h"
+
+using namespace excel;
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool ToDouble(const std::string& normalized, double& value) {
+  const char* first = normalized.data();
+  const char* last = first + normalized.size();
+  auto [end, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && end == last;
+}
+
+const char* AlignmentName(TAlignment alignment) {
+  switch (alignment) {
+    case taRightJustify: return "taRightJustify";
+    case taCenter: return "taCenter";
+    default: return "taLeftJustify";
+  }
+}
+
+std::string FontKey(const TFont& font) {
+  std::string key = font.Name();
+  key += ' ';
+  key += std::to_string(font.Size());
+  key += ' ';
+  key += ColorToString(font.Color());
+  if (font.Style().Contains(fsBold)) key += " Bold";
+  if (font.Style().Contains(fsItalic)) key += " Italic";
+  if (font.Style().Contains(fsUnderline)) key += " UnderLine";
+  if (font.Style().Contains(fsStrikeOut)) key += " StrikeOut";
+  return key;
+}
+
+// Cuts bytes in a code page to at most limit bytes without splitting a double-byte character.
+std::string CutBytes(std::string bytes, size_t limit, int codePage) {
+  if (bytes.size() <= limit) return bytes;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const size_t length = IsDBCSLeadByteEx(codePage, uint8_t(bytes[i])) ? 2 : 1;
+    if (i + length > limit) break;
+    i += length;
+  }
+  bytes.resize(i);
+  return bytes;
+}
+
+constexpr size_t kMaxSheetNameLength = 31;
+
+}  // namespace
+
+TgtExcelNumberLocale TgtExcelNumberLocale::System() {
+  TgtExcelNumberLocale locale;
+  if (const std::lconv* conv = std::localeconv()) {
+    if (conv->decimal_point && *conv->decimal_point) locale.DecimalSeparator = conv->decimal_point;
+    locale.ThousandSeparator = conv->thousands_sep ? conv->thousands_sep : "";
+  }
+  return locale;
+}
+
+bool ParseLocaleFloat(std::string_view text, const TgtExcelNumberLocale& locale, double& value) {
+  text = TrimBlanks(text);
+  const std::string_view sep =
+      locale.DecimalSeparator.empty() ? std::string_view(".") : std::string_view(locale.DecimalSeparator);
+  std::string normalized;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') normalized += '-';
+    ++i;
+  }
+  bool digits = false, point = false;
+  while (i < text.size()) {
+    if (IsDigit(text[i])) {
+      normalized += text[i++];
+      digits = true;
+    } else if (!point && text.substr(i, sep.size()) == sep) {
+      normalized += '.';
+      i += sep.size();
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    normalized += 'e';
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) normalized += text[i++];
+    bool exponentDigits = false;
+    while (i < text.size() && IsDigit(text[i])) {
+      normalized += text[i++];
+      exponentDigits = true;
+    }
+    if (!exponentDigits) return false;
+  }
+  if (i != text.size()) return false;
+  double parsed = 0;
+  if (!ToDouble(normalized, parsed) || !std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+std::string KeepNumberChars(std::string_view text) {
+  std::string kept;
+  for (char c : text)
+    if (c == '.' || IsDigit(c)) kept += c;
+  return kept;
+}
+
+TgtExcelWorkbook::TgtExcelWorkbook(int codePage) : codePage_(codePage) {}
+
+int TgtExcelWorkbook::RegisterColor(TColor color) {
+  auto [it, added] = colorIndex_.try_emplace(ColorToString(color), int(colors_.size()));
+  if (added) colors_.push_back(color);
+  return it->second;
+}
+
+int TgtExcelWorkbook::RegisterFont(const TFont& font) {
+  RegisterColor(font.Color());
+  auto [it, added] = fontIndex_.try_emplace(FontKey(font), int(fonts_.size()));
+  if (added) {
+    TgtExcelFontAttrib attrib;
+    attrib.Name = font.Name();
+    attrib.Size = font.Size();
+    attrib.Style = font.Style();
+    attrib.Charset = font.Charset();
+    attrib.Color = font.Color();
+    // Text in the window colour would vanish on a sheet's white cells.
+    if (ColorToRGB(font.Color()) == ColorToRGB(clWindow)) {
+      attrib.Color = clWindowText;
+      RegisterColor(clWindowText);
+    }
+    fonts_.push_back(std::move(attrib));
+  }
+  return it->second;
+}
+
+int TgtExcelWorkbook::RegisterCellFormat(int fontNumber, TAlignment alignment, int numberFormat) {
+  std::string key = std::to_string(fontNumber);
+  key += ' ';
+  key += AlignmentName(alignment);
+  key += std::to_string(numberFormat);
+  auto [it, added] = cellFormatIndex_.try_emplace(std::move(key), int(cellFormats_.size()));
+  if (added) cellFormats_.push_back({fontNumber, numberFormat, uint8_t(alignment)});
+  return it->second;
+}
+
+int TgtExcelWorkbook::ColorTableIndex(TColor color) const {
+  auto it = colorIndex_.find(ColorToString(color));
+  return it == colorIndex_.end() ? 0 : it->second;
+}
+
+uint16_t TgtExcelWorkbook::ColorIndex(int colorTableIndex) const {
+  if (colorTableIndex < int(kPaletteSize)) return uint16_t(colorTableIndex + kFirstPaletteIndex);
+  const TColor rgb = ColorToRGB(colors_[colorTableIndex]);
+  int best = 0;
+  long bestDistance = std::numeric_limits<long>::max();
+  for (int i = 0; i < int(kPaletteSize); ++i) {
+    const TColor other = ColorToRGB(colors_[i]);
+    const long dr = long(GetRValue(rgb)) - GetRValue(other);
+    const long dg = long(GetGValue(rgb)) - GetGValue(other);
+    const long db = long(GetBValue(rgb)) - GetBValue(other);
+    const long distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
+  }
+  return uint16_t(best + kFirstPaletteIndex);
+}
+
+bool TgtExcelWorkbook::CellNumber(int kind, std::string_view text, double& value) const {
+  const std::string plain = ReplaceAllText(text, locale_.ThousandSeparator, "");
+  const std::string_view trimmed = TrimBlanks(plain);
+  if (kind == 1 || kind == 2) return ParseLocaleFloat(trimmed, locale_, value);
+  // Currency: the amount's digits and decimal separator; a minus sign or parentheses keep the
+  // amount negative, and a text without digits stays text.
+  const std::string_view sep = locale_.DecimalSeparator.empty()
+                                    ? std::string_view(".")
+                                    : std::string_view(locale_.DecimalSeparator);
+  std::string normalized;
+  bool negative = trimmed.find('-') != std::string_view::npos ||
+                  (!trimmed.empty() && trimmed.front() == '(' && trimmed.back() == ')');
+  bool digits = false;
+  for (size_t i = 0; i < trimmed.size();) {
+    if (IsDigit(trimmed[i])) {
+      normalized += trimmed[i++];
+      digits = true;
+    } else if (trimmed.substr(i, sep.size()) == sep) {
+      normalized += '.';
+      i += sep.size();
+    } else {
+      ++i;
+    }
+  }
+  if (!digits) return false;
+  double parsed = 0;
+  if (!ToDouble(normalized, parsed) || !std::isfinite(parsed)) return false;
+  value = negative ? -parsed : parsed;
+  return true;
+}
+
+std::string TgtExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
+  std::string clean(utf8Text);
+  for (char& c : clean)
+    if (uint8_t(c) < 0x20 || c == 0x7F) c = ' ';
+  return CutBytes(Utf8ToCodePage(clean, codePage_), kMaxLabelLength, codePage_);
+}
+
+void TgtExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view utf8Text,
+                                 uint16_t formatIndex) {
+  double value = 0;
+  if (kind >= 1 && kind <= 3 && CellNumber(kind, utf8Text, value))
+    WriteNumber(cellStream_, uint16_t(row), uint16_t(column), formatIndex, value);
+  else
+    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, LabelBytes(utf8Text));
+}
+
+void TgtExcelWorkbook::WriteSheetHeader(const TgtExcelSheetOptions& options) {
+  WriteBof(sheetStream_, 0, btWorksheet);
+  WriteDimensions(sheetStream_);
+  WriteWindow1(sheetStream_);
+  if (sheetNames_.empty()) WriteWindow2(sheetStream_);
+  if (options.RowHeightPoints > 12.7)
+    WriteDefaultRowHeight(sheetStream_, uint16_t(std::nearbyint(options.RowHeightPoints * 20)));
+  WriteDefColWidth(sheetStream_, options.DefaultColumnWidth);
+  if (options.SetPageMargins) {
+    WriteMargin(sheetStream_, rnLeftMargin, options.LeftMargin);
+    WriteMargin(sheetStream_, rnRightMargin, options.RightMargin);
+    WriteMargin(sheetStream_, rnTopMargin, options.TopMargin);
+    WriteMargin(sheetStream_, rnBottomMargin, options.BottomMargin);
+  }
+  if (options.PrintGridLines) WritePrintGridLines(sheetStream_);
+}
+
+std::string TgtExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
+  QString name = QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size()));
+  for (QChar& c : name)
+    if (QStringView(u":\\/?*[]").contains(c) || c.unicode() < 0x20) c = u'_';
+  while (name.startsWith(u'\'')) name.remove(0, 1);
+  while (name.endsWith(u'\'')) name.chop(1);
+  if (name.trimmed().isEmpty()) name = QStringLiteral("sheet%1").arg(sheetNames_.size() + 1);
+  auto cut = [](QString text, qsizetype length) {
+    if (text.size() > length) {
+      text.truncate(length);
+      if (text.back().isHighSurrogate()) text.chop(1);
+      while (text.endsWith(u'\'')) text.chop(1);
+    }
+    return text;
+  };
+  name = cut(name, qsizetype(kMaxSheetNameLength));
+  auto taken = [&](const QString& candidate) {
+    const QString folded = candidate.toCaseFolded();
+    for (const std::string& used : sheetNamesUtf8_)
+      if (QString::fromStdString(used).toCaseFolded() == folded) return true;
+    return false;
+  };
+  QString candidate = name;
+  for (int n = 2; taken(candidate); ++n) {
+    const QString suffix = QStringLiteral(" (%1)").arg(n);
+    candidate = cut(name, qsizetype(kMaxSheetNameLength) - suffix.size()) + suffix;
+  }
+  return candidate.toStdString();
+}
+
+std::string TgtExcelWorkbook::CloseWorksheet(const TgtExcelSheetOptions& options,
+                                             std::string_view utf8Name) {
+  std::string name = ValidSheetName(utf8Name);
+  WriteSheetHeader(options);
+  sheetStream_.Bytes(cellStream_.bytes());
+  cellStream_.Clear();
+  WriteEof(sheetStream_);
+  sheetEnds_.push_back(sheetStream_.Size());
+  sheetNames_.push_back(CutBytes(Utf8ToCodePage(name, codePage_), 255, codePage_));
+  sheetNamesUtf8_.push_back(name);
+  return name;
+}
+
+void TgtExcelWorkbook::WriteFontRecord(ByteWriter& out, const TgtExcelFontAttrib& font) {
+  const std::string name = CutBytes(Utf8ToCodePage(font.Name, codePage_), 255, codePage_);
+  TExcelFontRecord record;
+  record.heightTwips = uint16_t(std::clamp(font.Size, 0, 3276) * 20);
+  record.italic = font.Style.Contains(fsItalic);
+  record.strikeOut = font.Style.Contains(fsStrikeOut);
+  record.colorIndex = ColorIndex(ColorTableIndex(font.Color));
+  record.bold = font.Style.Contains(fsBold);
+  record.underline = font.Style.Contains(fsUnderline);
+  record.charset = uint8_t(font.Charset);
+  record.name = name;
+  WriteFont(out, record);
+}
+
+std::string TgtExcelWorkbook::WorkbookStream(const TFont& defaultFont) {
+  ByteWriter out;
+  out.Reserve(4096 + sheetStream_.Size());
+  WriteBof(out, 0x0500, btWorkbookGlobals);
+  WriteCodePage(out, uint16_t(codePage_));
+  WriteWindow1(out);
+  TgtExcelFontAttrib base;
+  base.Name = defaultFont.Name();
+  base.Size = defaultFont.Size();
+  base.Style = defaultFont.Style();
+  base.Charset = defaultFont.Charset();
+  base.Color = defaultFont.Color();
+  RegisterColor(base.Color);
+  for (int i = 0; i < 4; ++i) WriteFontRecord(out, base);
+  for (const auto& font : fonts_) WriteFontRecord(out, font);
+  for (int i = 0; i < 15; ++i) WriteStyleXf(out);
+  WriteCellXf(out, 0, 0, 0);
+  for (const auto& format : cellFormats_)
+    WriteCellXf(out, uint16_t(format.fontNumber), uint16_t(format.numberFormat), format.alignment);
+  for (uint8_t id : {3, 6, 4, 7, 5}) WriteStyle(out, id);
+  std::vector<TColor> rgb;
+  rgb.reserve(colors_.size());
+  for (TColor color : colors_) rgb.push_back(ColorToRGB(color));
+  WritePalette(out, rgb);
+
+  // Each worksheet's BOF lies past the rest of the globals: this and every later BOUNDSHEET
+  // and the closing EOF.
+  size_t laterNames = 0;
+  for (const auto& name : sheetNames_) laterNames += std::min<size_t>(name.size(), 255);
+  const size_t n = sheetNames_.size();
+  for (size_t a = 0; a < n; ++a) {
+    const size_t nameLength = std::min<size_t>(sheetNames_[a].size(), 255);
+    laterNames -= nameLength;
+    const size_t globals = out.Size() + nameLength + 11 * (n - a) + 4 + laterNames;
+    const size_t sheetStart = a == 0 ? 0 : sheetEnds_[a - 1];
+    WriteBoundSheet(out, uint32_t(globals + sheetStart), sheetNames_[a]);
+  }
+  WriteEof(out);
+  out.Bytes(sheetStream_.bytes());
+  return out.Take();
+}

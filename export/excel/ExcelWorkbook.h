@@ -1,0 +1,114 @@
+// TgtExcelWorkbook: the registries of fonts, colours and cell formats, the cell and worksheet
+// streams, and the assembly of the workbook stream (globals first, then the worksheets).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "export/excel/ExcelByteWriter.h"
+#include "platform/Color.h"
+#include "platform/Font.h"
+#include "platform/Types.h"
+
+struct TgtExcelFontAttrib {
+  std::string Name;
+  int Charset = 0;
+  TColor Color = clBlack;
+  int Size = 10;
+  TFontStyles Style;
+};
+
+// The separators numbers are written with in the cells' texts.
+struct TgtExcelNumberLocale {
+  std::string DecimalSeparator = ".";
+  std::string ThousandSeparator = ",";
+  // The process's LC_NUMERIC conventions.
+  static TgtExcelNumberLocale System();
+};
+
+// A cell text as a number under the locale: blanks around it, an optional sign, digits with
+// at most one decimal separator, an optional exponent. No thousands separators, no infinities.
+bool ParseLocaleFloat(std::string_view text, const TgtExcelNumberLocale& locale, double& value);
+// The characters of text that are "." or "0".."9", in their order.
+std::string KeepNumberChars(std::string_view text);
+
+// What a worksheet's header records depend on.
+struct TgtExcelSheetOptions {
+  double RowHeightPoints = 12.7;  // DEFAULTROWHEIGHT only above 12.7
+  uint16_t DefaultColumnWidth = 8;
+  bool SetPageMargins = false;
+  double LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;  // inches
+  bool PrintGridLines = false;
+};
+
+class TgtExcelWorkbook {
+ public:
+  // Text is written in this code page (the workbook's CODEPAGE).
+  explicit TgtExcelWorkbook(int codePage);
+
+  int CodePage() const { return codePage_; }
+  void SetNumberLocale(TgtExcelNumberLocale locale) { locale_ = std::move(locale); }
+  const TgtExcelNumberLocale& NumberLocale() const { return locale_; }
+
+  int RegisterColor(TColor color);
+  int RegisterFont(const TFont& font);
+  int RegisterCellFormat(int fontNumber, TAlignment alignment, int numberFormat);
+  // The colour index a FONT record gives the ColorTable entry: entries past the palette's 56
+  // take the nearest colour that has a palette slot.
+  uint16_t ColorIndex(int colorTableIndex) const;
+  int ColorTableIndex(TColor color) const;
+
+  size_t ColorCount() const { return colors_.size(); }
+  size_t FontCount() const { return fonts_.size(); }
+  size_t CellFormatCount() const { return cellFormats_.size(); }
+  const TgtExcelFontAttrib& FontEntry(int index) const { return fonts_[index]; }
+
+  // One cell of the open worksheet. Kinds 1 to 3 become NUMBER when the text converts, every
+  // other cell a LABEL in the workbook's code page.
+  void WriteCell(int row, int column, int kind, std::string_view utf8Text, uint16_t formatIndex);
+  // Ends the open worksheet: its header, its cells and EOF go to the worksheet stream. The
+  // name is made valid and unique first; the name used is returned.
+  std::string CloseWorksheet(const TgtExcelSheetOptions& options, std::string_view utf8Name);
+  size_t SheetCount() const { return sheetNames_.size(); }
+  const std::vector<std::string>& SheetNames() const { return sheetNamesUtf8_; }
+  // Whether the open worksheet has cells.
+  bool HasOpenCells() const { return cellStream_.Size() > 0; }
+
+  // The workbook stream: globals with the default font, then every closed worksheet.
+  std::string WorkbookStream(const TFont& defaultFont);
+
+  // A sheet name the format accepts: no : \ / ? * [ ], no apostrophe at either end, at most 31
+  // characters, not empty, and unlike every name used so far (without regard to case).
+  std::string ValidSheetName(std::string_view utf8Name) const;
+
+  // The LABEL bytes of a cell text: control characters as blanks, in the code page, at most
+  // 254 bytes without splitting a double-byte character.
+  std::string LabelBytes(std::string_view utf8Text) const;
+
+ private:
+  struct CellFormat {
+    int fontNumber;
+    int numberFormat;
+    uint8_t alignment;
+  };
+  void WriteSheetHeader(const TgtExcelSheetOptions& options);
+  void WriteFontRecord(ByteWriter& out, const TgtExcelFontAttrib& font);
+  bool CellNumber(int kind, std::string_view text, double& value) const;
+
+  int codePage_;
+  TgtExcelNumberLocale locale_;
+  std::vector<TColor> colors_;  // the TColor values, in index order
+  std::unordered_map<std::string, int> colorIndex_;
+  std::vector<TgtExcelFontAttrib> fonts_;
+  std::unordered_map<std::string, int> fontIndex_;
+  std::vector<CellFormat> cellFormats_;
+  std::unordered_map<std::string, int> cellFormatIndex_;
+  ByteWriter cellStream_;
+  ByteWriter sheetStream_;
+  std::vector<size_t> sheetEnds_;
+  std::vector<std::string> sheetNames_;      // in the code page
+  std::vector<std::string> sheetNamesUtf8_;
+};

@@ -1,0 +1,120 @@
+#include "export/excel/ExcelGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct TextRun {
+  double x, y;
+  int fontHeight = 13;
+  const char* text = "t";
+};
+
+std::vector<TgtQRExcelTextRec> Records(const std::vector<TextRun>& runs) {
+  std::vector<TgtQRExcelTextRec> cells;
+  for (const TextRun& run : runs) {
+    TgtQRExcelTextRec rec;
+    rec.X = run.x;
+    rec.Y = run.y;
+    rec.Font.SetHeight(-run.fontHeight);
+    rec.Text = run.text;
+    cells.push_back(std::move(rec));
+  }
+  return cells;
+}
+
+// (row, column) of each run in arrival order.
+std::vector<std::pair<int, int>> Layout(TgtExcelGridLayout& grid, const std::vector<TextRun>& runs) {
+  auto cells = Records(runs);
+  grid.AssignPage(cells);
+  std::vector<std::pair<int, int>> placed(cells.size(), {-1, -1});
+  for (const auto& place : grid.CellPlaces(cells)) placed[place.Record] = {place.Row, place.Column};
+  return placed;
+}
+
+TgtExcelGridLayout Grid(int columnSpacing = -1, int rowSpacing = -1, double columnPitch = 50,
+                        double rowPitch = 12.7) {
+  TgtExcelGridLayout grid;
+  grid.SetGeometry({columnPitch, rowPitch, columnSpacing, rowSpacing, false});
+  return grid;
+}
+
+using Cells = std::vector<std::pair<int, int>>;
+
+}  // namespace
+
+TEST(ExcelGrid, PositionModeCases) {
+  struct Case {
+    const char* name;
+    std::vector<TextRun> runs;
+    Cells expected;
+  };
+  const std::vector<Case> cases = {
+      {"tops within the first run's font height share a row",
+       {{0, 100}, {120, 113}, {240, 95}, {360, 114}},
+       {{7, 0}, {7, 2}, {7, 4}, {8, 7}}},
+      {"a run in the same column moves right, the left one keeps it",
+       {{110, 0}, {105, 0}, {120, 0}, {160, 0}},
+       {{0, 3}, {0, 2}, {0, 4}, {0, 5}}},
+      {"equal X keeps arrival order", {{60, 0, 13, "a"}, {60, 0, 13, "b"}}, {{0, 1}, {0, 2}}},
+      {"empty texts are not written", {{0, 0, 13, ""}, {60, 0, 13, "x"}}, {{-1, -1}, {0, 1}}},
+  };
+  for (const auto& c : cases) {
+    auto grid = Grid();
+    EXPECT_EQ(Layout(grid, c.runs), c.expected) << c.name;
+  }
+  // Rows 14 pixels apart on a 30-pixel pitch would share indexes; each takes the next one.
+  auto coarse = Grid(-1, -1, 50, 30);
+  EXPECT_EQ(Layout(coarse, {{0, 0}, {0, 14}, {0, 28}}), (Cells{{0, 0}, {1, 0}, {2, 0}}));
+}
+
+TEST(ExcelGrid, ReanchoringKeepsOffsetsFromAddingRows) {
+  std::vector<TextRun> lines;
+  for (int k = 0; k <= 10; ++k) lines.push_back({0, 14.0 * k});
+  auto textOnly = Grid();
+  EXPECT_EQ(Layout(textOnly, lines).back(), (std::pair<int, int>{10, 0}));
+  // With drawing objects the grid stays on the pitch so that pictures keep their anchors.
+  TgtExcelGridLayout anchored;
+  anchored.SetGeometry({50, 12.7, -1, -1, true});
+  EXPECT_EQ(Layout(anchored, lines).back(), (std::pair<int, int>{11, 0}));
+}
+
+TEST(ExcelGrid, SpacingModes) {
+  const std::vector<TextRun> page = {{300, 10}, {20, 10}, {700, 10}, {20, 40}, {700, 40}, {20, 80}};
+  auto compact = Grid(0, 0);
+  EXPECT_EQ(Layout(compact, page), (Cells{{0, 1}, {0, 0}, {0, 2}, {1, 0}, {1, 2}, {2, 0}}));
+  auto spaced = Grid(1, 2);
+  EXPECT_EQ(Layout(spaced, page), (Cells{{0, 2}, {0, 0}, {0, 4}, {3, 0}, {3, 4}, {6, 0}}));
+  // Column spacing with rows from positions.
+  auto columnsOnly = Grid(0, -1);
+  EXPECT_EQ(Layout(columnsOnly, page), (Cells{{0, 1}, {0, 0}, {0, 2}, {2, 0}, {2, 2}, {5, 0}}));
+}
+
+TEST(ExcelGrid, PagesStackBelowEachOther) {
+  auto grid = Grid();
+  auto first = Records({{0, 0}, {0, 40}});
+  grid.AssignPage(first);
+  EXPECT_EQ(grid.PageLastRow, 3);
+  grid.FinishPage();
+  EXPECT_EQ(grid.SheetRowBase, 4);
+  EXPECT_EQ(grid.LastRow, -1);
+  EXPECT_EQ(grid.RowAnchor, 0);
+  auto second = Records({{0, 0}});
+  grid.AssignPage(second);
+  grid.FinishPage();
+  EXPECT_EQ(grid.SheetRowBase, 5);
+  EXPECT_EQ(grid.PagesDone, 2);
+  grid.StartWorksheet();
+  EXPECT_EQ(grid.SheetRowBase, 0);
+}
+
+TEST(ExcelGrid, RowHeightIsRaisedOnceByTheFirstTallerRun) {
+  TgtExcelGridLayout grid;
+  grid.SetGeometry({50, 12.7, -1, -1, true});
+  auto cells = Records({{100, 0, 30}, {0, 0, 20}, {0, 50, 13}});
+  grid.AssignPage(cells);
+  // Row 0 in X order meets 20 first; row 1 keeps the default; the rows skipped between get it too.
+  EXPECT_EQ(grid.RowHeights, (std::vector<int>{20, 13, 13, 13}));
+}

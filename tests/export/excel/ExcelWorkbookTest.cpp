@@ -1,0 +1,285 @@
+#include "export/excel/ExcelWorkbook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ExcelTestSupport.h"
+#include "export/excel/ExcelRecords.h"
+
+using namespace excel;
+using exceltest::H;
+using exceltest::Hex;
+using exceltest::Numbers;
+using exceltest::Records;
+using exceltest::U16At;
+using exceltest::U32At;
+
+namespace {
+
+TFont Font(const std::string& name = "Arial", int size = 10, TColor color = clBlack,
+           TFontStyles style = {}) {
+  TFont font(name, size, style);
+  font.SetColor(color);
+  return font;
+}
+
+double DoubleAt(const std::string& s, size_t offset) {
+  double value;
+  std::memcpy(&value, s.data() + offset, 8);
+  return value;
+}
+
+// The records of the one cell the workbook's first worksheet holds.
+exceltest::Record OnlyCell(TgtExcelWorkbook& book) {
+  book.CloseWorksheet({}, "sheet1");
+  const auto records = Records(book.WorkbookStream(Font()));
+  for (const auto& r : records)
+    if (r.number == rnLabel || r.number == rnNumber) return r;
+  return {};
+}
+
+}  // namespace
+
+TEST(ExcelWorkbook, FontRegistryKeysOnNameSizeColourAndStyle) {
+  TgtExcelWorkbook book(1252);
+  EXPECT_EQ(book.RegisterFont(Font()), 0);
+  EXPECT_EQ(book.RegisterFont(Font("Arial", 10, clRed)), 1);
+  TFont otherCharset = Font();
+  otherCharset.SetCharset(RUSSIAN_CHARSET);
+  EXPECT_EQ(book.RegisterFont(otherCharset), 0);
+  EXPECT_EQ(book.RegisterFont(Font("Arial", 12)), 2);
+  EXPECT_EQ(book.RegisterFont(Font("Arial", 10, clBlack, fsBold)), 3);
+  EXPECT_EQ(book.RegisterFont(Font("Arial", 10, clBlack, fsBold)), 3);
+  EXPECT_EQ(book.FontCount(), 4u);
+  EXPECT_EQ(book.ColorCount(), 2u);
+}
+
+TEST(ExcelWorkbook, WhiteTextTakesTheWindowTextColour) {
+  TgtExcelWorkbook book(1252);
+  book.RegisterFont(Font());
+  const int white = book.RegisterFont(Font("Arial", 10, clWhite));
+  EXPECT_EQ(book.FontEntry(white).Color, clWindowText);
+  // Colours: black, white, then the window text colour.
+  EXPECT_EQ(book.ColorTableIndex(clWindowText), 2);
+  book.CloseWorksheet({}, "sheet1");
+  const auto records = Records(book.WorkbookStream(Font()));
+  std::vector<uint16_t> colourIndexes;
+  for (const auto& r : records)
+    if (r.number == rnFont) colourIndexes.push_back(U16At(r.data, 4));
+  EXPECT_EQ(colourIndexes, (std::vector<uint16_t>{8, 8, 8, 8, 8, 10}));
+}
+
+TEST(ExcelWorkbook, CellFormatsAreShared) {
+  TgtExcelWorkbook book(1252);
+  EXPECT_EQ(book.RegisterCellFormat(5, taLeftJustify, 0), 0);
+  EXPECT_EQ(book.RegisterCellFormat(5, taLeftJustify, 0), 0);
+  EXPECT_EQ(book.RegisterCellFormat(5, taRightJustify, 0), 1);
+  EXPECT_EQ(book.RegisterCellFormat(6, taLeftJustify, 0), 2);
+  EXPECT_EQ(book.RegisterCellFormat(5, taLeftJustify, 15), 3);
+}
+
+TEST(ExcelWorkbook, NumberConversions) {
+  const TgtExcelNumberLocale english{".", ","};
+  const TgtExcelNumberLocale german{",", "."};
+  struct Case {
+    TgtExcelNumberLocale locale;
+    int kind;
+    const char* text;
+    bool number;
+    double value;
+  };
+  const Case cases[] = {
+      {english, 1, "1234", true, 1234},
+      {english, 2, " 12.5 ", true, 12.5},
+      {english, 2, "-3e2", true, -300},
+      {english, 3, "$1,234.50", true, 1234.5},
+      {english, 3, "-$5.25", true, -5.25},        // the sign is kept
+      {english, 3, "($7.00)", true, -7},
+      {english, 3, "n/a", false, 0},             // no digits: stays text
+      {german, 3, "1.234,50 EUR", true, 1234.5},  // the locale's decimal separator
+      {german, 2, "12,5", true, 12.5},
+      {english, 0, "1234", false, 0},
+      {english, 4, "12:30:00", false, 0},
+  };
+  for (const auto& c : cases) {
+    TgtExcelWorkbook book(1252);
+    book.SetNumberLocale(c.locale);
+    book.WriteCell(1, 2, c.kind, c.text, 17);
+    const auto cell = OnlyCell(book);
+    if (c.number) {
+      ASSERT_EQ(cell.number, rnNumber) << c.text;
+      EXPECT_EQ(DoubleAt(cell.data, 6), c.value) << c.text;
+    } else {
+      ASSERT_EQ(cell.number, rnLabel) << c.text;
+      EXPECT_EQ(cell.data.substr(8), c.text) << c.text;
+    }
+    EXPECT_EQ(Hex(cell.data.substr(0, 6)), H("0100 0200 1100")) << c.text;
+  }
+}
+
+TEST(ExcelWorkbook, LocaleFloatValidity) {
+  const TgtExcelNumberLocale english{".", ","};
+  const std::pair<const char*, bool> cases[] = {
+      {"1,234", false}, {"1234", true}, {" 1.5", true}, {"+2", true}, {"1.2.3", false},
+      {"", false},      {".5", true},   {"5.", true},   {"inf", false}, {"nan", false},
+      {"1e", false},    {"1e999", false}, {"12a", false}, {"-", false},
+  };
+  for (const auto& [text, valid] : cases) {
+    double value;
+    EXPECT_EQ(ParseLocaleFloat(text, english, value), valid) << text;
+  }
+}
+
+TEST(ExcelWorkbook, LabelTextInTheCodePage) {
+  struct Case {
+    int codePage;
+    std::string text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {1252, "Caf\xC3\xA9", "Caf\xE9"},
+      {1251, "\xD0\x9F", "\xCF"},                       // Cyrillic capital Pe
+      {1252, "a\tb\x01" "c\n", "a b c "},               // control characters become blanks
+      {1252, std::string(100000, 'x'), std::string(254, 'x')},
+      {932, std::string(253, 'a') + "\xE3\x81\x82", std::string(253, 'a')},  // no half character
+  };
+  for (const auto& c : cases) {
+    TgtExcelWorkbook book(c.codePage);
+    EXPECT_EQ(book.LabelBytes(c.text), c.bytes) << c.codePage;
+  }
+  TgtExcelWorkbook book(1252);
+  book.WriteCell(0, 0, 0, std::string(300, 'y'), 16);
+  const auto cell = OnlyCell(book);
+  EXPECT_EQ(U16At(cell.data, 6), 254);
+  EXPECT_EQ(cell.data.size(), 8u + 254u);
+}
+
+TEST(ExcelWorkbook, WorksheetHeaderWithOptionsOff) {
+  TgtExcelWorkbook book(1252);
+  book.CloseWorksheet({}, "one");
+  book.CloseWorksheet({}, "two");
+  const std::string stream = book.WorkbookStream(Font());
+  auto records = Records(stream);
+  size_t first = 0;
+  while (records[first].number != rnEOF) ++first;
+  const std::vector<exceltest::Record> sheets(records.begin() + first + 1, records.end());
+  EXPECT_EQ(Numbers(sheets), (std::vector<uint16_t>{rnBOF, rnDimensions, rnWindow1, rnWindow2,
+                                                     rnDefColWidth, rnEOF, rnBOF, rnDimensions,
+                                                     rnWindow1, rnDefColWidth, rnEOF}));
+}
+
+TEST(ExcelWorkbook, WorksheetHeaderWithEveryOption) {
+  TgtExcelWorkbook book(1252);
+  TgtExcelSheetOptions options;
+  options.RowHeightPoints = 15;
+  options.DefaultColumnWidth = 12;
+  options.SetPageMargins = true;
+  options.LeftMargin = 0.5;
+  options.RightMargin = 0.25;
+  options.TopMargin = 1;
+  options.BottomMargin = 2;
+  options.PrintGridLines = true;
+  book.WriteCell(0, 0, 0, "x", 16);
+  book.CloseWorksheet(options, "s");
+  const std::string stream = book.WorkbookStream(Font());
+  auto records = Records(stream);
+  size_t first = 0;
+  while (records[first].number != rnEOF) ++first;
+  const std::vector<exceltest::Record> sheet(records.begin() + first + 1, records.end());
+  EXPECT_EQ(Numbers(sheet),
+            (std::vector<uint16_t>{rnBOF, rnDimensions, rnWindow1, rnWindow2, rnDefaultRowHeight,
+                                   rnDefColWidth, rnLeftMargin, rnRightMargin, rnTopMargin,
+                                   rnBottomMargin, rnPrintGridLines, rnLabel, rnEOF}));
+  EXPECT_EQ(Hex(sheet[4].data), H("0100 2c01"));
+  EXPECT_EQ(Hex(sheet[5].data), H("0c00"));
+  EXPECT_EQ(DoubleAt(sheet[6].data, 0), 0.5);
+  EXPECT_EQ(DoubleAt(sheet[9].data, 0), 2.0);
+}
+
+TEST(ExcelWorkbook, GlobalsInOrder) {
+  TgtExcelWorkbook book(1250);
+  book.RegisterFont(Font());
+  const int bold = book.RegisterFont(Font("Arial", 10, clRed, fsBold));
+  book.RegisterCellFormat(bold + 5, taCenter, 15);
+  book.CloseWorksheet({}, "sheet1");
+  const auto records = Records(book.WorkbookStream(Font()));
+  std::vector<uint16_t> expected = {rnBOF, rnCodePage, rnWindow1};
+  for (int i = 0; i < 6; ++i) expected.push_back(rnFont);
+  for (int i = 0; i < 17; ++i) expected.push_back(rnXF);
+  for (int i = 0; i < 5; ++i) expected.push_back(rnStyle);
+  for (uint16_t n : {rnPalette, rnBoundSheet, rnEOF}) expected.push_back(n);
+  const std::vector<exceltest::Record> globals(records.begin(), records.begin() + long(expected.size()));
+  ASSERT_EQ(Numbers(globals), expected);
+  EXPECT_EQ(Hex(records[0].data), H("0005 0500 6b12 cc07"));
+  EXPECT_EQ(Hex(records[1].data), H("e204"));
+  EXPECT_EQ(Hex(records[8].data.substr(0, 8)), H("c800 0000 0900 bc02"));  // bold, red = index 9
+  EXPECT_EQ(Hex(records[24].data), H("0000 0000 0000 0100 c020 0000 0000 0000"));  // default XF
+  EXPECT_EQ(Hex(records[25].data), H("0600 0f00 0000 0200 c020 0000 0000 0000"));
+  std::string styles;
+  for (int i = 26; i < 31; ++i) styles += Hex(records[i].data);
+  EXPECT_EQ(styles, H("00030 0ff 00060 0ff 00040 0ff 00070 0ff 00050 0ff"));
+  EXPECT_EQ(Hex(records[31].data), H("0200 00000000 ff000000"));
+}
+
+TEST(ExcelWorkbook, BoundSheetOffsetsPointAtEachWorksheetsBof) {
+  TgtExcelWorkbook book(1252);
+  book.RegisterFont(Font());
+  book.WriteCell(0, 0, 0, "first", 16);
+  book.CloseWorksheet({}, "sheet1");
+  book.WriteCell(0, 0, 0, "second sheet", 16);
+  book.WriteCell(1, 0, 0, "more", 16);
+  book.CloseWorksheet({}, "A longer name");
+  const std::string stream = book.WorkbookStream(Font());
+  std::vector<uint32_t> offsets;
+  size_t globalsEnd = 0;
+  for (const auto& r : Records(stream)) {
+    if (r.number == rnBoundSheet) offsets.push_back(U32At(r.data, 0));
+    if (r.number == rnEOF && globalsEnd == 0) globalsEnd = r.offset + 4;
+  }
+  ASSERT_EQ(offsets.size(), 2u);
+  EXPECT_EQ(offsets[0], globalsEnd);
+  for (uint32_t offset : offsets) {
+    EXPECT_EQ(U16At(stream, offset), rnBOF);
+    EXPECT_EQ(U16At(stream, offset + 6), btWorksheet);
+  }
+  // The second worksheet begins where the first one's EOF ends.
+  EXPECT_EQ(U16At(stream, offsets[1] - 4), rnEOF);
+}
+
+TEST(ExcelWorkbook, SheetNamesAreMadeValid) {
+  TgtExcelWorkbook book(1252);
+  const std::pair<std::string, std::string> cases[] = {
+      {"Quotes", "Quotes"},
+      {"a:b\\c/d?e*f[g]h", "a_b_c_d_e_f_g_h"},
+      {std::string(40, 'L'), std::string(31, 'L')},
+      {"quotes", "quotes (2)"},  // names differ from each other without regard to case
+      {"Quotes", "Quotes (3)"},
+      {"", "sheet6"},
+      {"'quoted'", "quoted"},
+      {std::string(31, 'L'), std::string(27, 'L') + " (2)"},
+  };
+  for (const auto& [given, expected] : cases) EXPECT_EQ(book.CloseWorksheet({}, given), expected);
+  EXPECT_EQ(book.SheetCount(), std::size(cases));
+}
+
+TEST(ExcelWorkbook, MoreThan56ColoursShareThePalette) {
+  TgtExcelWorkbook book(1252);
+  for (int i = 0; i < 60; ++i) book.RegisterFont(Font("Arial", 10, RGB(uint8_t(i * 4), 0, 0)));
+  const int last = book.RegisterFont(Font("Arial", 10, RGB(0, 0, 250)));
+  book.CloseWorksheet({}, "sheet1");
+  const auto records = Records(book.WorkbookStream(Font()));
+  std::vector<uint16_t> colourIndexes;
+  for (const auto& r : records) {
+    if (r.number == rnFont) colourIndexes.push_back(U16At(r.data, 4));
+    if (r.number == rnPalette) EXPECT_EQ(U16At(r.data, 0), 56);
+  }
+  for (uint16_t index : colourIndexes) {
+    EXPECT_GE(index, 8);
+    EXPECT_LE(index, 63);
+  }
+  // RGB(232, 0, 0) has no slot of its own; the nearest kept colour is RGB(220, 0, 0), entry 55.
+  EXPECT_EQ(colourIndexes[4 + 58], 63);
+  // A blue past the palette falls back to the nearest, black (entry 0).
+  EXPECT_EQ(colourIndexes[4 + last], 8);
+}
