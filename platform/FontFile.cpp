@@ -1,22 +1,151 @@
 #include "platform/FontFile.h"
 
+#include <fontconfig/fontconfig.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <tuple>
+
 const std::string TFontFile::empty_;
 
-std::unique_ptr<TFontFile> TFontFile::Load(const std::string& path) {
-  return FromBytes({}, path);
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return lower;
 }
 
-std::unique_ptr<TFontFile> TFontFile::FromBytes(std::string bytes, std::string path) {
-  auto file = std::make_unique<TFontFile>();
+// The Windows families the reports name, answered by their metric-compatible faces.
+std::string_view StandIn(std::string_view family) {
+  static const std::map<std::string, std::string_view, std::less<>> standIns = {
+      {"arial", "Liberation Sans"},
+      {"times new roman", "Liberation Serif"},
+      {"courier new", "Liberation Mono"},
+  };
+  auto found = standIns.find(Lower(family));
+  return found == standIns.end() ? family : found->second;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+struct TMatch {
+  std::string path;
+  int index = 0;
+  std::string family;    // the matched family name that equals the request, else the first
+  bool sameFamily = false;
+};
+
+// Asks fontconfig for the best file of a family and style. Fontconfig always answers with
+// something; sameFamily tells whether the answer really is the family asked for.
+TMatch Match(std::string_view family, bool bold, bool italic) {
+  TMatch match;
+  FcPattern* pattern = FcPatternCreate();
+  const std::string name(family);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+  if (found) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file)
+      match.path = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(found, FC_INDEX, 0, &match.index);
+    const std::string wanted = Lower(family);
+    FcChar8* matched = nullptr;
+    for (int i = 0; FcPatternGetString(found, FC_FAMILY, i, &matched) == FcResultMatch; ++i) {
+      const std::string text = reinterpret_cast<const char*>(matched);
+      if (i == 0) match.family = text;
+      if (Lower(text) == wanted) {
+        match.family = text;
+        match.sameFamily = true;
+        break;
+      }
+    }
+    FcPatternDestroy(found);
+  }
+  FcPatternDestroy(pattern);
+  return match;
+}
+
+std::unique_ptr<TFontFile> LoadMatch(const TMatch& match) {
+  auto file = TFontFile::Load(match.path, unsigned(match.index));
+  file->SetFamily(match.family);
+  return file;
+}
+
+struct TFontCache {
+  std::mutex mutex;
+  std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<TFontFile>> files;
+};
+
+TFontCache& Cache() {
+  static TFontCache* cache = new TFontCache;  // font data is handed out until the process ends
+  return *cache;
+}
+
+}  // namespace
+
+std::unique_ptr<TFontFile> TFontFile::Load(const std::string& path, unsigned faceIndex) {
+  return FromBytes(path.empty() ? std::string() : ReadWholeFile(path), path, faceIndex);
+}
+
+std::unique_ptr<TFontFile> TFontFile::FromBytes(std::string bytes, std::string path,
+                                                unsigned faceIndex) {
+  auto file = std::unique_ptr<TFontFile>(new TFontFile);
   file->path_ = std::move(path);
+  file->tables_ = TTrueTypeFont::Parse(bytes, faceIndex);
+  // A collection's face is embedded as a font file of its own.
+  if (bytes.size() >= 4 && bytes.compare(0, 4, "ttcf") == 0 && file->tables_.Valid()) {
+    std::string face = ExtractCollectionFace(bytes, faceIndex);
+    file->tables_ = TTrueTypeFont::Parse(face);
+    bytes = std::move(face);
+  }
   file->bytes_ = std::move(bytes);
-  file->tables_ = TTrueTypeFont::Parse(file->bytes_);
   return file;
 }
 
 const TFontFile& FindFontFile(std::string_view family, bool bold, bool italic) {
-  static const TFontFile none;
-  return none;
+  TFontCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  auto key = std::make_tuple(Lower(family), bold, italic);
+  if (auto found = cache.files.find(key); found != cache.files.end()) return *found->second;
+
+  static const bool initialised = FcInit();
+  (void)initialised;
+  std::unique_ptr<TFontFile> file;
+  const std::string_view wanted = StandIn(family);
+  TMatch match = Match(wanted, bold, italic);
+  if (match.sameFamily && !match.path.empty()) {
+    file = LoadMatch(match);
+  } else {
+    // Unknown names measure and embed as the default family, not as whatever fontconfig
+    // happens to prefer on this machine.
+    TMatch fallback = Match(kDefaultFontFamily, bold, italic);
+    if (fallback.sameFamily && !fallback.path.empty()) file = LoadMatch(fallback);
+    else if (!match.path.empty()) file = LoadMatch(match);
+    else file = TFontFile::FromBytes({});
+  }
+  const TFontFile& result = *file;
+  cache.files.emplace(std::move(key), std::move(file));
+  return result;
 }
 
-const TFontFile& MetricsFontFile(const TFont& font) { return FindFontFile(font); }
+const TFontFile& MetricsFontFile(const TFont& font) {
+  const TFontFile& own = FindFontFile(font);
+  if (own.Tables().CanMeasure()) return own;
+  return FindFontFile(kDefaultFontFamily, font.Bold(), font.Italic());
+}

@@ -15,24 +15,30 @@ inline constexpr std::string_view kDefaultFontFamily = "Liberation Sans";
 
 class TFontFile {
  public:
-  // Reads and parses a file; a file that cannot be read gives an empty object.
-  static std::unique_ptr<TFontFile> Load(const std::string& path);
+  // Reads and parses a file; a file that cannot be read gives an empty object. A collection
+  // (.ttc) is read at faceIndex, and its face becomes the font data.
+  static std::unique_ptr<TFontFile> Load(const std::string& path, unsigned faceIndex = 0);
   // Parses bytes already in memory (tests, fuzzing).
-  static std::unique_ptr<TFontFile> FromBytes(std::string bytes, std::string path = {});
+  static std::unique_ptr<TFontFile> FromBytes(std::string bytes, std::string path = {},
+                                              unsigned faceIndex = 0);
 
   // The file found; empty when no font file at all was available.
   const std::string& Path() const { return path_; }
   // The family name the file answers for (what fontconfig matched).
   const std::string& Family() const { return family_; }
-  // The whole file's bytes when it is a single TrueType font (glyf outlines); empty otherwise,
-  // as the system reports no font data for fonts that are not TrueType.
+  void SetFamily(std::string family) { family_ = std::move(family); }
+  // The whole file's bytes when it is a complete TrueType font (glyf outlines); empty otherwise,
+  // as the system reports no font data for fonts that are not TrueType. A damaged (truncated)
+  // file has no font data either, so it is never embedded.
   const std::string& Data() const { return IsTrueType() ? bytes_ : empty_; }
-  bool IsTrueType() const { return tables_.Valid() && tables_.HasTrueTypeOutlines(); }
+  bool IsTrueType() const {
+    return tables_.Valid() && tables_.Complete() && tables_.HasTrueTypeOutlines();
+  }
   // The file's own tables (absent tables when the file is not an sfnt file).
   const TTrueTypeFont& Tables() const { return tables_; }
 
  private:
-  friend const TFontFile& FindFontFile(std::string_view, bool, bool);
+  TFontFile() = default;
   std::string path_;
   std::string family_;
   std::string bytes_;

@@ -52,10 +52,13 @@ class TTrueTypeFont {
  public:
   // Parses a whole font file. Files that are not sfnt files, or are truncated, give an object
   // whose tables are absent (Valid() false or single tables missing).
-  static TTrueTypeFont Parse(std::string_view bytes);
+  // A font collection is read at faceIndex.
+  static TTrueTypeFont Parse(std::string_view bytes, unsigned faceIndex = 0);
 
   // The file has a readable table directory.
   bool Valid() const { return valid_; }
+  // Every table the directory lists lies inside the file (a truncated file is not complete).
+  bool Complete() const { return complete_; }
   // Glyph outlines are TrueType ("glyf"), not CFF.
   bool HasTrueTypeOutlines() const { return truetypeOutlines_; }
   // The file can measure text: head, hhea and hmtx are all there and consistent.
@@ -75,15 +78,20 @@ class TTrueTypeFont {
   uint16_t GlyphIndex(char32_t codePoint) const;
   // Every (code point, glyph) pair of that cmap in code point order, glyph 0 left out.
   std::vector<std::pair<char32_t, uint16_t>> CodePointGlyphs() const;
+  // The only cmap is the symbol one (3, 0).
+  bool SymbolCmap() const { return symbolCmap_; }
 
  private:
   struct Segment {  // one run of consecutive code points
     char32_t first, last;
-    // Glyph = (c + delta) & 0xFFFF when glyphs is empty, else glyphs[c - first].
+    // Without glyphs: glyph = c + delta, taken modulo 65536 when wrap16 (format 4 arithmetic);
+    // otherwise glyphs[c - first].
     int32_t delta;
+    bool wrap16;
     std::vector<uint16_t> glyphs;
   };
   bool valid_ = false;
+  bool complete_ = false;
   bool truetypeOutlines_ = false;
   std::vector<uint16_t> advances_;
   std::vector<Segment> segments_;  // sorted by first, not overlapping
@@ -91,3 +99,8 @@ class TTrueTypeFont {
 
   friend class TTrueTypeReader;
 };
+
+// One face of a font collection as a standalone font file (its tables copied behind a new
+// directory), so it can be embedded like any single font; empty when the face cannot be read.
+// A single font file gives a rewritten copy of itself.
+std::string ExtractCollectionFace(std::string_view bytes, unsigned faceIndex);
