@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "export/gtQRXport.h"
 #include "platform/Font.h"
+#include "platform/Services.h"
 
 namespace {
 
@@ -131,6 +133,10 @@ double PixelsToPoints(double pixels) {
   return pixels / pixelsPerInch * 72.0;
 }
 
+bool AllFrameSides(const TQRFrame& frame) {
+  return frame.DrawTop && frame.DrawBottom && frame.DrawLeft && frame.DrawRight;
+}
+
 TgtBox MakeBox(double x, double y, double width, double height) {
   return TgtBox{x, y, width, height};
 }
@@ -176,4 +182,12 @@ bool FindHyperlink(std::string& text, int& position, std::string& link) {
   while (end < length && text[size_t(end)] != ' ' && IsLinkCharacter(text[size_t(end)])) ++end;
   link = text.substr(size_t(candidate - 1), size_t(end - (candidate - 1)));
   return true;
+}
+
+void ReportExportError(TgtQRExportFilter* sender, const TgtQRExportFilterSettings& settings,
+                       const std::string& message) {
+  if (settings.OnErrorMessage())
+    settings.OnErrorMessage()(sender, message);
+  else
+    MessageDlg(message, mtError, mbOK);
 }

@@ -8,8 +8,11 @@
 
 #include "platform/Color.h"
 #include "platform/TextMetrics.h"
+#include "reportengine/QRControls.h"
 
 class QWidget;
+class TgtQRExportFilter;
+class TgtQRExportFilterSettings;
 
 // Positions are 1-based as in the writers' algorithms; 0 means "not found".
 int PosFrom(std::string_view substring, std::string_view text, int start);
@@ -37,10 +40,7 @@ int ColorComponent(int index, TColor color);
 double PixelsToPoints(double pixels);
 
 // True when the frame draws all four sides.
-template <class Frame>
-bool AllFrameSides(const Frame& frame) {
-  return frame.DrawTop && frame.DrawBottom && frame.DrawLeft && frame.DrawRight;
-}
+bool AllFrameSides(const TQRFrame& frame);
 
 struct TgtBox {
   double X = 0, Y = 0, Width = 0, Height = 0;
@@ -60,3 +60,9 @@ void EnableDialogControls(QWidget* container, bool enabled);
 // gets the changed text. On a find, position is the link's 1-based start and link its text;
 // otherwise position is unchanged and link is empty. Returns whether a link was found.
 bool FindHyperlink(std::string& text, int& position, std::string& link);
+
+// An export error (a file that cannot be created, a refused page selection): to the settings'
+// OnErrorMessage when one is assigned, otherwise an error box with an OK button. The sender is
+// null outside a job.
+void ReportExportError(TgtQRExportFilter* sender, const TgtQRExportFilterSettings& settings,
+                       const std::string& message);

@@ -1,0 +1,18 @@
+// Which export formats the program has, and the values the main form gives them. Each format
+// adds one line to each function below when its writer lands.
+#include "app/Export_Config.h"
+
+#include "export/gtQRXport.h"
+
+void RegisterExportFormat(TgtQRExportFilterSettings& settings) { settings.SetVisible(settings.Visible()); }
+
+void InitializeExportFormats() {
+  static bool initialized = false;
+  if (initialized) return;
+  initialized = true;
+  // One line per format, for example RegisterExportFormat(PDFExportSettings());
+}
+
+void ConfigureMainFormExports() {
+  // One line per format, for example ConfigureMainFormPDFExport();
+}

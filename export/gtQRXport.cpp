@@ -1,0 +1,369 @@
+// Settings, components, output streams and the filter base's job sequence.
+#include "export/gtQRXport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+
+#include "export/gtQRUtils.h"
+#include "platform/Services.h"
+#include "reportengine/QRPrinter.h"
+
+const char* const SFileCreateError =
+    "File could not be created!\r\n\r\nPossible cause: It could be in use by some other application."
+    "\r\n\r\nSolution: Re-try the failed operation after closing the other application or specify "
+    "another file name.";
+const char* const SFileWriteError =
+    "File could not be written!\r\n\r\nPossible cause: The disk may be full or the device may have "
+    "been removed.\r\n\r\nSolution: Free some space or specify another file name.";
+const char* const SInvalidPages =
+    "Pages should contain page numbers and/or page ranges\r\nseparated by commas. For example, 1,3,5-12";
+
+namespace {
+
+constexpr size_t kFileBufferSize = 64 * 1024;
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A page number as the scan collects it: its digits so far, or too large for an integer.
+struct PageNumberText {
+  bool empty = true;
+  bool overflow = false;
+  int value = 0;
+  void Append(char digit) {
+    empty = false;
+    if (overflow) return;
+    const int d = digit - '0';
+    if (value > (std::numeric_limits<int>::max() - d) / 10)
+      overflow = true;
+    else
+      value = value * 10 + d;
+  }
+};
+
+std::map<std::string, TgtQRSetupDialogHook>& SetupDialogHooks() {
+  static std::map<std::string, TgtQRSetupDialogHook> hooks;
+  return hooks;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TgtFileStream
+
+std::unique_ptr<TgtFileStream> TgtFileStream::Create(const std::string& fileName, std::string* reason) {
+  const int fd = fileName.empty() ? -1 : ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (reason) *reason = fileName.empty() ? "no file name" : std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<TgtFileStream>(new TgtFileStream(fileName, fd));
+}
+
+TgtFileStream::~TgtFileStream() {
+  Close();
+  if (watcher_) watcher_->ForgetFile(this);
+}
+
+void TgtFileStream::Fail(int error) {
+  if (failure_.empty()) failure_ = std::strerror(error);
+  buffer_.clear();
+}
+
+bool TgtFileStream::WriteOut(const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd_, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+      return false;
+    }
+    data += written;
+    length -= size_t(written);
+  }
+  return true;
+}
+
+void TgtFileStream::Write(std::string_view bytes) {
+  if (fd_ < 0 || Failed()) return;
+  size_ += bytes.size();
+  if (buffer_.size() + bytes.size() <= kFileBufferSize) {
+    buffer_.append(bytes);
+    return;
+  }
+  if (!Flush()) return;
+  if (bytes.size() >= kFileBufferSize)
+    WriteOut(bytes.data(), bytes.size());
+  else
+    buffer_.append(bytes);
+}
+
+bool TgtFileStream::Flush() {
+  if (fd_ >= 0 && !Failed() && !buffer_.empty()) {
+    if (WriteOut(buffer_.data(), buffer_.size())) buffer_.clear();
+  }
+  return !Failed();
+}
+
+bool TgtFileStream::Close() {
+  if (fd_ < 0) return !Failed();
+  Flush();
+  if (::close(fd_) != 0 && !Failed()) Fail(errno);
+  fd_ = -1;
+  return !Failed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+std::string TgtQRExportBaseSettings::About() const { return "Zandrel Report Export Filters"; }
+
+TgtQRExportFilterSettings::TgtQRExportFilterSettings(TQRExportFilterClass filterClass)
+    : filterClass_(std::move(filterClass)), preferences_(std::make_unique<TgtQRPreferences>()) {
+  // Visible starts true; the filter library learns of the format when InitializeExportFormats
+  // applies it, because registering makes a filter, and a filter bound to settings that are
+  // still being constructed must not exist.
+  visible_ = bool(filterClass_);
+}
+
+TgtQRExportFilterSettings::~TgtQRExportFilterSettings() { generatedFiles_.clear(); }
+
+void TgtQRExportFilterSettings::SetVisible(bool value) {
+  if (!filterClass_) return;
+  TQRExportFilterLibrary& library = QRExportFilterLibrary();
+  if (value) {
+    if (!library.HasFilterClass(filterClass_.ClassName)) library.AddFilter(filterClass_);
+  } else {
+    library.RemoveFilter(filterClass_);
+  }
+  visible_ = value;
+}
+
+void TgtQRExportFilterSettings::ReplacePreferences(std::unique_ptr<TgtQRPreferences> preferences) {
+  if (preferences) preferences_ = std::move(preferences);
+}
+
+void TgtQRExportFilterSettings::SetPages(const std::string& value) {
+  const std::string_view trimmed = Trim(value);
+  if (!ValidPages(trimmed)) {
+    ReportExportError(nullptr, *this, SInvalidPages);
+    return;
+  }
+  pages_ = std::string(trimmed);
+}
+
+bool TgtQRExportFilterSettings::ValidPages(std::string_view pages) {
+  pages = Trim(pages);
+  if (pages.empty()) return true;
+  if (pages == "-" || pages.front() == ',' || pages.back() == ',') return false;
+  if (pages == "c" || pages == "C") return true;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const char c = pages[i];
+    if (c == ',') {
+      if (i == 0 || !IsDigit(pages[i - 1])) return false;
+    } else if (!IsDigit(c) && c != '-') {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TgtQRExportFilterSettings::PagesSelect(std::string_view pages, int pageNumber) {
+  // Without a single page number ("c") nothing narrows the selection.
+  if (std::none_of(pages.begin(), pages.end(), IsDigit)) return true;
+  PageNumberText from, to;
+  bool range = false;
+  auto termMatches = [&] {
+    if (from.overflow || to.overflow) return false;
+    if (!range) return !from.empty && from.value == pageNumber;
+    const int first = from.empty ? 1 : from.value;
+    const int last = to.empty ? pageNumber : to.value;
+    return first <= pageNumber && pageNumber <= last;
+  };
+  for (char c : pages) {
+    if (IsDigit(c)) {
+      (range ? to : from).Append(c);
+    } else if (c == '-') {
+      range = true;
+    } else if (c == ',') {
+      if (termMatches()) return true;
+      from = {};
+      to = {};
+      range = false;
+    }
+  }
+  return termMatches();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Setup dialog hooks
+
+TgtQRSetupDialogHook SetSetupDialogHook(const std::string& filterClassName, TgtQRSetupDialogHook hook) {
+  auto& hooks = SetupDialogHooks();
+  TgtQRSetupDialogHook previous;
+  if (auto found = hooks.find(filterClassName); found != hooks.end()) {
+    previous = std::move(found->second);
+    hooks.erase(found);
+  }
+  if (hook) hooks[filterClassName] = std::move(hook);
+  return previous;
+}
+
+int RunSetupDialogHook(const std::string& filterClassName, TgtQRExportFilter& filter) {
+  const auto& hooks = SetupDialogHooks();
+  const auto found = hooks.find(filterClassName);
+  return found == hooks.end() ? mrOk : found->second(filter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The filter base
+
+TgtQRExportFilter::TgtQRExportFilter(const std::string& fileName, TgtQRExportFilterSettings& settings)
+    : TQRExportFilter(fileName), settings_(&settings) {}
+
+TgtQRExportFilter::~TgtQRExportFilter() {
+  for (TgtFileStream* file : openFiles_) file->watcher_ = nullptr;
+  openFiles_.clear();
+  outputStream_.reset();
+  // A job that was abandoned before Finish leaves no half-written file behind.
+  if (jobOpen_ && !cancelled_)
+    for (const std::string& file : settings_->GeneratedFiles()) DeleteFileQuietly(file);
+}
+
+std::string TgtQRExportFilter::GetDescription() { return "Enhanced, WYSIWYG Export Filters"; }
+std::string TgtQRExportFilter::GetVendorName() { return "Zandrel"; }
+
+void TgtQRExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
+  if (cancelled_) return;
+  settings_->GeneratedFiles().clear();
+  pageNumber_ = 0;
+  exportedPages_ = 0;
+  lastEndedPage_ = 0;
+  cancelled_ = false;
+  inRange_ = false;
+  pageStarted_ = false;
+  if (settings_->ShowSetupDialog() && RunSetupDialog() == mrCancel) cancelled_ = true;
+  if (!cancelled_ && settings_->OnBeginJob()) settings_->OnBeginJob()(*this);
+  if (cancelled_ && Owner()) CancelJob();
+  jobOpen_ = !cancelled_;
+  TQRExportFilter::Start(paperWidth, paperHeight, font);
+}
+
+void TgtQRExportFilter::NewPage() {
+  if (cancelled_) return;
+  ++pageNumber_;
+  pageStarted_ = true;
+  if (PageInRange(pageNumber_)) {
+    inRange_ = true;
+    ++exportedPages_;
+    if (settings_->OnNewPage()) settings_->OnNewPage()(*this);
+  } else {
+    inRange_ = false;
+  }
+  TQRExportFilter::NewPage();
+}
+
+void TgtQRExportFilter::EndPage() {
+  if (cancelled_) return;
+  if (settings_->OnEndPage()) settings_->OnEndPage()(*this);
+  lastEndedPage_ = pageNumber_;
+  inRange_ = false;
+  TQRExportFilter::EndPage();
+}
+
+void TgtQRExportFilter::Finish() {
+  if (!cancelled_) {
+    TQRPrinter* printer = Owner() ? Printer() : nullptr;
+    if (printer && printer->Cancelled())
+      CancelJob();
+    else
+      CloseOutputFiles();
+    if (settings_->OnEndJob()) settings_->OnEndJob()(*this);
+  }
+  jobOpen_ = false;
+  pageStarted_ = false;
+  TQRExportFilter::Finish();
+  if (cancelled_) return;
+
+  TgtQRPreferences& preferences = settings_->Preferences();
+  if (preferences.OpenAfterGenerate() && !settings_->GeneratedFiles().empty())
+    ShellOpen(settings_->GeneratedFiles().front());
+  if (preferences.EMailAfterGenerate()) {
+    eMailInfo_ = CreateEMailInfo();
+    if (eMailInfo_ && settings_->OnEMail()) {
+      bool continueEMail = false;
+      bool cancelEMail = false;
+      do {
+        settings_->OnEMail()(*this, *eMailInfo_, continueEMail, cancelEMail);
+      } while (continueEMail && !cancelEMail);
+    }
+    eMailInfo_.reset();
+  }
+}
+
+int TgtQRExportFilter::RunSetupDialog() { return mrOk; }
+
+std::unique_ptr<TgtQREMailInfo> TgtQRExportFilter::CreateEMailInfo() {
+  return std::make_unique<TgtQREMailInfo>(settings_->GeneratedFiles());
+}
+
+void TgtQRExportFilter::CancelJob() {
+  cancelled_ = true;
+  if (settings_->OnCancelJob()) settings_->OnCancelJob()(*this);
+  outputStream_.reset();
+  for (const std::string& file : settings_->GeneratedFiles()) DeleteFileQuietly(file);
+  if (Owner()) {
+    TQRPrinter* printer = Printer();
+    if (printer && !printer->Cancelled()) printer->Cancel();
+  }
+}
+
+void TgtQRExportFilter::RegisterFilter() { settings_->SetVisible(true); }
+
+bool TgtQRExportFilter::PageInRange(int pageNumber) const {
+  if (cancelled_) return false;
+  if (!settings_->RestrictToPages() || settings_->Pages().empty()) return true;
+  return TgtQRExportFilterSettings::PagesSelect(settings_->Pages(), pageNumber);
+}
+
+std::unique_ptr<TgtFileStream> TgtQRExportFilter::CreateOutputFile(const std::string& fileName) {
+  // An existing file is replaced; when it cannot be removed, creating it decides.
+  DeleteFileQuietly(fileName);
+  std::string reason;
+  std::unique_ptr<TgtFileStream> file = TgtFileStream::Create(fileName, &reason);
+  if (!file) {
+    CancelJob();
+    ReportExportError(this, *settings_, std::string(SFileCreateError) + "\r\n\r\n" + fileName + ": " + reason);
+    return nullptr;
+  }
+  settings_->GeneratedFiles().push_back(fileName);
+  file->watcher_ = this;
+  openFiles_.push_back(file.get());
+  return file;
+}
+
+void TgtQRExportFilter::CloseOutputFiles() {
+  std::string failure;
+  for (TgtFileStream* file : openFiles_)
+    if (!file->Close() && failure.empty()) failure = file->FileName() + ": " + file->Failure();
+  if (failure.empty()) return;
+  CancelJob();
+  ReportExportError(this, *settings_, std::string(SFileWriteError) + "\r\n\r\n" + failure);
+}
+
+void TgtQRExportFilter::ForgetFile(TgtFileStream* file) {
+  openFiles_.erase(std::remove(openFiles_.begin(), openFiles_.end(), file), openFiles_.end());
+}

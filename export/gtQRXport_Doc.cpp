@@ -1,0 +1,491 @@
+// Document settings and the document filter: page items, reading order, text controls, band
+// items and the flushes that hand the items to a writer.
+#include "export/gtQRXport_Doc.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/DataSet.h"
+#include "platform/TextMetrics.h"
+#include "reportengine/QRPrinter.h"
+#include "reportengine/QuickRep.h"
+
+namespace {
+
+const char* const kProducerText = "Zandrel Report Export Filters 3.01";
+
+int RoundToInt(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double rounded = std::nearbyint(value);
+  if (rounded >= 2147483647.0) return 2147483647;
+  if (rounded <= -2147483648.0) return -2147483647 - 1;
+  return int(rounded);
+}
+
+// What the filter reads of a text control, whichever kind it is.
+struct ControlLook {
+  bool transparent = false;
+  TColor color = clWhite;
+  TFont font;
+  bool autoSize = false;
+  TBrush brush;
+};
+
+ControlLook LookOf(const TQRPrintable& control, const TFont& fallbackFont) {
+  ControlLook look;
+  if (auto* label = dynamic_cast<const TQRCustomLabel*>(&control)) {
+    look.transparent = label->Transparent;
+    look.color = label->Color;
+    look.font = label->Font;
+    look.autoSize = label->AutoSize;
+    look.brush = TBrush{label->Color, label->Transparent ? bsClear : bsSolid};
+  } else if (auto* text = dynamic_cast<const TgtTextControl*>(&control)) {
+    look.transparent = text->TextTransparent();
+    look.color = text->TextColor();
+    look.font = text->TextFont();
+    look.autoSize = text->TextAutoSize();
+    look.brush = TBrush{look.color, look.transparent ? bsClear : bsSolid};
+  } else {
+    look.font = fallbackFont;
+  }
+  return look;
+}
+
+bool IsLineShape(TQRShapeType shape) {
+  return shape == qrsVertLine || shape == qrsHorLine || shape == qrsTopAndBottom || shape == qrsRightAndLeft;
+}
+
+}  // namespace
+
+TgtIntBox RoundBox(const TgtBox& box) {
+  return {RoundToInt(box.X), RoundToInt(box.Y), RoundToInt(box.Width), RoundToInt(box.Height)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document settings
+
+TgtQRDocumentExportSettings::TgtQRDocumentExportSettings(TQRExportFilterClass filterClass)
+    : TgtQRExportFilterSettings(std::move(filterClass)),
+      docInfo_(std::make_unique<TgtDocInfo>()),
+      producerText_(kProducerText) {
+  ReplacePreferences(std::make_unique<TgtQRDocumentPreferences>());
+}
+
+TgtQRDocumentExportSettings::~TgtQRDocumentExportSettings() = default;
+
+// ---------------------------------------------------------------------------------------------
+// The document filter
+
+TgtQRDocumentExportFilter::TgtQRDocumentExportFilter(const std::string& fileName,
+                                                     TgtQRDocumentExportSettings& settings)
+    : TgtQRExportFilter(fileName, settings) {}
+
+TgtQRDocumentExportFilter::~TgtQRDocumentExportFilter() = default;
+
+double TgtQRDocumentExportFilter::XFactor() const {
+  const TQRPrinter* printer = Printer();
+  return printer ? printer->XFactor() : ScreenPixelsPerInch() / 254.0;
+}
+
+double TgtQRDocumentExportFilter::YFactor() const {
+  const TQRPrinter* printer = Printer();
+  return printer ? printer->YFactor() : ScreenPixelsPerInch() / 254.0;
+}
+
+bool TgtQRDocumentExportFilter::Collecting() const { return PageStarted() && !Cancelled() && InRange(); }
+
+void TgtQRDocumentExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
+  TgtQRExportFilter::Start(paperWidth, paperHeight, font);
+  if (Cancelled()) return;
+
+  outputFileName_ = FileName();
+  const TQRPrinter* printer = Printer();
+  reportTitle_ = printer ? printer->Title() : std::string();
+  pageCount_ = printer ? printer->PageCount() : 0;
+  // The height is converted first and while it is still zero, as the writers that measure from
+  // the top of the page expect.
+  pageHeight_ = 0;
+  pageHeight_ = ConvertY(paperHeight);
+  pageWidth_ = ConvertX(paperWidth);
+
+  textList_.clear();
+  shapeList_.clear();
+  imageList_.clear();
+  bandList_.clear();
+  pendingTextItem_.reset();
+  currentTextItem_ = nullptr;
+  currentImageItem_ = nullptr;
+  currentControl_ = nullptr;
+  lineMode_ = true;
+  mergeLines_ = false;
+  textBackgrounds_ = true;
+
+  defaultFont_ = TFont();
+  defaultFont_.SetCharset(font.Charset());
+  defaultFont_.SetName(font.Name());
+  defaultFont_.SetPitch(font.Pitch());
+  defaultFont_.SetSize(std::abs(font.Size()));
+  defaultFont_.SetColor(font.Color());
+  defaultFont_.SetStyle(font.Style());
+
+  pageFrame_ = TQRFrame();
+  if (const TQuickRep* report = Owner()) {
+    pageFrame_ = report->Frame;
+    leftMargin_ = ConvertX(report->Page.LeftMargin);
+    topMargin_ = ConvertY(report->Page.TopMargin);
+    rightMargin_ = ConvertX(report->Page.RightMargin);
+    bottomMargin_ = ConvertY(report->Page.BottomMargin);
+  }
+  BeginDocument();
+}
+
+void TgtQRDocumentExportFilter::Finish() {
+  if (!Cancelled()) {
+    EndDocument();
+    pageFrame_ = TQRFrame();
+  }
+  TgtQRExportFilter::Finish();
+}
+
+void TgtQRDocumentExportFilter::NewTextItem() {
+  auto item = std::make_unique<TgtTextItem>();
+  // All runs of one control carry the control's box.
+  if (currentControl_ && currentTextItem_) item->Box = currentTextItem_->Box;
+  pendingTextItem_ = std::move(item);
+  currentTextItem_ = pendingTextItem_.get();
+}
+
+void TgtQRDocumentExportFilter::TextOut(double x, double y, const TFont& font, TColor backgroundColor,
+                                        TAlignment alignment, const std::string& text) {
+  if (!Collecting() || !Included(ikText)) return;
+  if (!currentControl_ || !currentTextItem_ || (lineMode_ && !currentTextItem_->Lines.empty())) NewTextItem();
+  TgtTextItem& item = *currentTextItem_;
+  const TSize extent = TextExtent(font, text);
+  const TgtExtent size = ConvertSize(extent.cx, extent.cy);
+  const bool pending = pendingTextItem_.get() == &item;
+
+  if (lineMode_) {
+    item.X = x;
+    item.Y = y;
+    item.TextWidth = size.Width;
+    item.TextHeight = size.Height;
+    item.Font = font;
+    item.Opaque = backgroundColor != clWhite;
+    item.BackColor = backgroundColor;
+    item.Alignment = alignment;
+    item.Lines.push_back(item.IsRichText ? text : EncodeText(text));
+    if (pending) SortedInsertText(std::move(pendingTextItem_), textList_);
+  } else {
+    if (item.X == 0) {
+      item.X = x;
+      item.Y = y;
+    }
+    item.Font = font;
+    item.BackColor = backgroundColor;
+    item.Alignment = alignment;
+    item.TextWidth = size.Width;
+    item.TextHeight = size.Height;
+    item.Lines.push_back(text);
+    if (item.IsRichText) {
+      item.X = x;
+      item.Y = y;
+    }
+    // Rich text and runs of the engine's own controls are items of their own; a control's
+    // item enters the list when the control ends.
+    if (pending && (item.IsRichText || !currentControl_)) SortedInsertText(std::move(pendingTextItem_), textList_);
+  }
+  ++runCount_;
+}
+
+void TgtQRDocumentExportFilter::SortedInsertText(std::unique_ptr<TgtTextItem> item,
+                                                 std::vector<std::unique_ptr<TgtTextItem>>& list) {
+  if (!item) return;
+  TgtTextItem& n = *item;
+  int i = int(list.size()) - 1;
+  double tolerance = 0;
+  while (i >= 0) {
+    TgtTextItem& p = *list[size_t(i)];
+    if (mergeLines_) tolerance = std::abs(p.Font.Height()) / YFactor();
+    if (n.Y > p.Y + tolerance) break;
+    if (p.Y < n.Y) n.Y = p.Y;  // n joins p's line
+    if (n.Y == p.Y) {
+      if (p.X <= n.X) break;
+      --i;
+      continue;
+    }
+    if (p.Y > n.Y + tolerance) {
+      --i;
+      continue;
+    }
+    // p's line joins n's line; p is examined again.
+    const double lineY = p.Y;
+    for (int j = 0; j <= i; ++j)
+      if (list[size_t(j)]->Y == lineY) list[size_t(j)]->Y = n.Y;
+  }
+  list.insert(list.begin() + (i + 1), std::move(item));
+}
+
+void TgtQRDocumentExportFilter::BeginTextControl(TQRPrintable& control, double x, double y) {
+  // Out-of-range pages are skipped too: a control begun there would never end (EndTextControl
+  // ignores those pages) and would swallow the next page's runs.
+  if (Cancelled() || !Included(ikText) || !PageStarted() || !InRange()) return;
+  currentControl_ = &control;
+  runCount_ = 0;
+  NewTextItem();
+  TgtTextItem& item = *currentTextItem_;
+  if (lineMode_) {
+    item.ValueKind = ValueKindOfControl();
+    item.Box = RoundBox({x + control.Size.Left, y + control.Size.Top, control.Size.Width, control.Size.Height});
+    return;
+  }
+  const ControlLook look = LookOf(control, defaultFont_);
+  item.Frame = control.Frame;
+  item.Opaque = IsOpaqueControl(control, Settings().OptimizeBackgroundPainting());
+  item.X = 0;
+  item.Y = 0;
+  item.FixedWidth = !look.autoSize;
+}
+
+void TgtQRDocumentExportFilter::EndTextControl(TQRPrintable& control, double x, bool continuing, double y) {
+  if (!PageStarted() || Cancelled() || !InRange()) return;
+  if (IsLastOnBand(control, continuing)) AddBandItem(*control.Parent(), ConvertBox(BandBox(*control.Parent())));
+  if (!Included(ikText)) return;
+  const bool ownControl = currentControl_ == &control;
+  currentControl_ = nullptr;
+  // Without a matching BeginTextControl there is no item of this control to finish.
+  if (!ownControl || !currentTextItem_) return;
+
+  const TgtBox box = ControlBox(control, x, y);
+  const ControlLook look = LookOf(control, defaultFont_);
+  const int lineHeight = TextExtent(look.font, "W").cy;
+  double height = (double(lineHeight) * runCount_ + 2) / YFactor();
+  TgtTextItem& item = *currentTextItem_;
+  item.TallerThanText = control.Size.Height > height;
+  item.FixedWidth = !look.autoSize;
+  if (control.Size.Height > height || runCount_ == 1) height = control.Size.Height;
+
+  const bool opaque = IsOpaqueControl(control, Settings().OptimizeBackgroundPainting());
+  if ((opaque || control.Frame.AnySide()) && textBackgrounds_) {
+    auto shape = std::make_unique<TgtShapeItem>();
+    shape->X = x;
+    shape->Y = y;
+    shape->Shape = qrsRectangle;
+    shape->Box = box;
+    shape->ParentColor = control.ParentColor();
+    shape->PenColor = control.Frame.Color;
+    shape->PenWidth = 0;
+    shape->PenStyle = psClear;
+    shape->Brush = opaque ? TBrush{look.color, bsSolid} : look.brush;
+    shape->Frame = control.Frame;
+    shape->IsTextBackground = true;
+    shape->PixelWidth = std::nearbyint(control.Size.Width * XFactor());
+    shape->PixelHeight = std::nearbyint(control.Size.Height * YFactor());
+    shapeList_.push_back(std::move(shape));
+  }
+  if (lineMode_) return;
+
+  if (!item.IsRichText) item.Box = RoundBox({box.X, box.Y, box.Width, height});
+  // A rich-text item is already in the list (TextOut placed it); add the others once.
+  if (pendingTextItem_.get() == &item) textList_.push_back(std::move(pendingTextItem_));
+}
+
+bool TgtQRDocumentExportFilter::IsOpaqueControl(TQRPrintable& control, bool optimize) const {
+  const ControlLook look = LookOf(control, defaultFont_);
+  if (look.transparent) return false;
+  if (optimize) {
+    const TQRCustomBand* band = control.Parent();
+    if (!band || band->Color == look.color) return false;
+  }
+  return true;
+}
+
+bool TgtQRDocumentExportFilter::IsLastOnBand(TQRPrintable& control, bool continuing) const {
+  const TQRCustomBand* band = control.Parent();
+  if (!band) return false;
+  for (int i = band->ControlCount() - 1; i >= 0; --i) {
+    const TQRPrintable& other = band->Controls(i);
+    if (continuing) {
+      if (!other.PrintFinished()) return &other == &control;
+    } else if (other.Enabled) {
+      return &other == &control;
+    }
+  }
+  return continuing;
+}
+
+TgtBox TgtQRDocumentExportFilter::ControlBox(TQRPrintable& control, double x, double y) const {
+  return {x + control.Size.Left, y + control.Size.Top, control.Size.Width, control.Size.Height};
+}
+
+TgtBox TgtQRDocumentExportFilter::BandBox(TQRCustomBand& band) const {
+  const TQuickRep* report = band.ParentReport();
+  return {report ? report->CurrentX() : 0.0, report ? report->CurrentY() : 0.0, band.Size.Width,
+          band.PrintedHeight()};
+}
+
+void TgtQRDocumentExportFilter::AddBandItem(TQRCustomBand& band, const TgtBox& box) {
+  if (Cancelled() || !InRange()) return;
+  const bool filled = band.Color != band.ParentColor() || band.Frame.AnySide();
+  if (!filled) return;
+  auto item = std::make_unique<TgtBandItem>();
+  item->Box = box;
+  item->Filled = true;
+  item->Color = band.Color;
+  item->Frame = band.Frame;
+  item->Brush = band.Brush;
+  bandList_.push_back(std::move(item));
+}
+
+uint8_t TgtQRDocumentExportFilter::ValueKindOfControl() const {
+  if (!currentControl_) return 0;
+  switch (currentControl_->Tag) {
+    case -1000: return 1;
+    case -2000: return 2;
+    case -3000: return 3;
+    case -4000: return 4;
+    case -5000: return 5;
+    case -6000: return 6;
+    default: break;
+  }
+  const auto* dbText = dynamic_cast<const TQRDBText*>(currentControl_);
+  const TField* field = dbText ? dbText->Field() : nullptr;
+  if (!field) return 0;
+  switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord: return 1;
+    case ftFloat:
+    case ftAutoInc: return 2;
+    case ftCurrency: return 3;
+    case ftTime: return 4;
+    case ftDate: return 5;
+    case ftDateTime: return 6;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The writer's operations: what the base does
+
+std::string TgtQRDocumentExportFilter::WriteImage(TgtImageItem&, TGraphic*, int, const TgtBox&) { return {}; }
+std::string TgtQRDocumentExportFilter::WriteShape(TgtShapeItem&, const TPen&, const TBrush&) { return {}; }
+std::string TgtQRDocumentExportFilter::WriteBox(const TgtBox&, TColor, int, int, int, bool, const TQRFrame&) {
+  return {};
+}
+
+TgtBox TgtQRDocumentExportFilter::ConvertBox(const TgtBox& box) {
+  return {ConvertX(box.X), ConvertY(box.Y), ConvertX(box.Width), ConvertY(box.Height)};
+}
+
+TgtExtent TgtQRDocumentExportFilter::ConvertSize(int width, int height) { return {double(width), double(height)}; }
+
+std::string TgtQRDocumentExportFilter::EncodeText(const std::string& text) { return text; }
+
+double TgtQRDocumentExportFilter::ConvertX(double reportUnits) {
+  const TQRPrinter* printer = Printer();
+  return printer ? printer->XPos(reportUnits) : RoundToInt(reportUnits * XFactor());
+}
+
+double TgtQRDocumentExportFilter::ConvertY(double reportUnits) {
+  const TQRPrinter* printer = Printer();
+  return printer ? printer->YPos(reportUnits) : RoundToInt(reportUnits * YFactor());
+}
+
+std::string TgtQRDocumentExportFilter::FormatNumber(double value) {
+  const double rounded = std::isfinite(value) ? std::nearbyint(value) : 0.0;
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 0);
+  return std::string(digits, result.ptr);
+}
+
+void TgtQRDocumentExportFilter::BeginDocument() {}
+void TgtQRDocumentExportFilter::WriteText(TgtTextItem&) {}
+void TgtQRDocumentExportFilter::EndDocument() {}
+
+// ---------------------------------------------------------------------------------------------
+// Flushing: bands, images and shapes before text, so backgrounds lie under the text.
+
+void TgtQRDocumentExportFilter::AppendOutput(const std::string& text) {
+  if (TgtStream* out = OutputStream()) out->Write(text);
+}
+
+void TgtQRDocumentExportFilter::FlushBands() {
+  for (const auto& band : bandList_)
+    if (band->Frame.AnySide() || band->Filled)
+      AppendOutput(WriteBox(band->Box, band->Color, 1, 1, 0, band->Filled, band->Frame) + "\r\n");
+  bandList_.clear();
+}
+
+void TgtQRDocumentExportFilter::FlushImages() {
+  for (const auto& image : imageList_) AppendOutput(WriteImage(*image, image->Picture.Graphic(), 1, image->Box) + "\r\n");
+  imageList_.clear();
+  currentImageItem_ = nullptr;
+}
+
+void TgtQRDocumentExportFilter::FlushShapes() {
+  const bool lines = Included(ikLine);
+  const bool shapes = Included(ikShape);
+  for (const auto& shape : shapeList_) {
+    const bool isLine = IsLineShape(shape->Shape);
+    if ((lines && isLine) || (shapes && !isLine)) {
+      const TPen pen{shape->PenColor, shape->PenWidth, shape->PenStyle, shape->PenMode};
+      AppendOutput(WriteShape(*shape, pen, shape->Brush));
+    }
+  }
+  shapeList_.clear();
+}
+
+void TgtQRDocumentExportFilter::FlushTexts() {
+  for (const auto& text : textList_) WriteText(*text);
+  textList_.clear();
+  // The current item is gone with the list unless it is still waiting for its control's end.
+  currentTextItem_ = pendingTextItem_.get();
+}
+
+std::string TgtQRDocumentExportFilter::DrawItemFrame(TgtShapeItem& item, const TgtBox& box) {
+  TQRFrame frame;
+  frame.Color = item.PenColor;
+  frame.Width = item.PenWidth;
+  frame.Style = item.PenStyle;
+  bool fill = false;
+  TgtBox b = box;
+  switch (item.Shape) {
+    case qrsRectangle:
+      frame.DrawTop = true;
+      if (item.PixelHeight > 2) frame.DrawBottom = frame.DrawLeft = true;
+      if (frame.DrawLeft && item.PixelWidth > 1) frame.DrawRight = true;
+      if (item.PixelHeight == 2 && frame.Width < 2) frame.Width = 2;
+      fill = item.Brush.Style == bsSolid;
+      break;
+    case qrsVertLine:
+      b.X += b.Width / 2;
+      frame.DrawLeft = true;
+      break;
+    case qrsHorLine:
+      b.Y += b.Height / 2;
+      frame.DrawTop = true;
+      break;
+    case qrsTopAndBottom:
+      b.Height += YFactor();
+      frame.DrawTop = true;
+      if (item.PixelHeight > 1) frame.DrawBottom = true;
+      if (item.PixelHeight == 1 && frame.Width < 2) frame.Width = 2;
+      break;
+    case qrsRightAndLeft:
+      frame.DrawLeft = true;
+      if (item.PixelWidth > 1) frame.DrawRight = true;
+      break;
+    case qrsCircle:
+    case qrsRoundRect:
+      break;
+  }
+  return WriteBox(ConvertBox(b), item.Brush.Color, 1, 1, 0, fill, frame);
+}
+
+// The rich-text routine lives with the image routines (gtQRXport_RichText.cpp). Until that
+// unit exists, rich text is dropped here so the filter links; the weak symbol gives way to it.
+#if !__has_include("export/gtQRXport_RichText.cpp")
+__attribute__((weak)) void TgtQRDocumentExportFilter::AddRichText(TQRPrintable&, const TMetafile&, bool, double,
+                                                                  double, const std::string&) {}
+#endif

@@ -1,0 +1,417 @@
+// The document layer of the export: the settings the PDF, Excel and RTF formats share, the
+// four kinds of page item, and the document filter that turns what the report prints on a
+// page into those items and hands them to a writer when the page ends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/gtQRUtils.h"
+#include "export/gtQRXport.h"
+#include "platform/Font.h"
+#include "platform/Graphics.h"
+#include "reportengine/QRControls.h"
+#include "reportengine/QRCustomBand.h"
+
+enum class TgtIncludedItemKind : uint8_t { ikText, ikImage, ikLine, ikShape, ikRichText };
+using enum TgtIncludedItemKind;
+
+// A set of item kinds, bit n = element n.
+class TgtIncludedItems {
+ public:
+  constexpr TgtIncludedItems() = default;
+  constexpr TgtIncludedItems(std::initializer_list<TgtIncludedItemKind> kinds) {
+    for (auto kind : kinds) bits_ |= Bit(kind);
+  }
+  static constexpr TgtIncludedItems All() { return FromBits(0x1F); }
+  static constexpr TgtIncludedItems FromBits(unsigned bits) {
+    TgtIncludedItems items;
+    items.bits_ = uint8_t(bits & 0x1F);
+    return items;
+  }
+  constexpr uint8_t Bits() const { return bits_; }
+  constexpr bool Contains(TgtIncludedItemKind kind) const { return bits_ & Bit(kind); }
+  constexpr TgtIncludedItems With(TgtIncludedItemKind kind) const { return FromBits(bits_ | Bit(kind)); }
+  constexpr TgtIncludedItems Without(TgtIncludedItemKind kind) const { return FromBits(bits_ & ~Bit(kind)); }
+  constexpr bool Empty() const { return bits_ == 0; }
+  constexpr bool operator==(const TgtIncludedItems&) const = default;
+
+ private:
+  static constexpr uint8_t Bit(TgtIncludedItemKind kind) { return uint8_t(1u << unsigned(kind)); }
+  uint8_t bits_ = 0;
+};
+
+enum class TgtExportImageFormat : uint8_t { ifGIF, ifJPG, ifBMP, ifMetafile };
+using enum TgtExportImageFormat;
+
+enum class TgtRichTextEncodingType : uint8_t { rtRichTextAsRichText, rtImage, rtPlainText };
+using enum TgtRichTextEncodingType;
+
+// ---------------------------------------------------------------------------------------------
+// Page items. Positions passed with the report's calls are report units; boxes marked "output
+// units" went through the filter's conversions.
+
+// A control's box in whole report units.
+struct TgtIntBox {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  bool operator==(const TgtIntBox&) const = default;
+};
+TgtIntBox RoundBox(const TgtBox& box);
+
+// One text run in line mode; all the lines of one text control in text-box mode.
+struct TgtTextItem {
+  double X = 0;
+  double Y = 0;
+  // The control is taller than its printed lines.
+  bool TallerThanText = false;
+  // The label does not size itself to its text.
+  bool FixedWidth = false;
+  TFont Font;
+  TColor BackColor = clWhite;
+  // The control's box, report units; all zero for runs of the engine's own controls.
+  TgtIntBox Box;
+  // Extent of the text in output units.
+  double TextWidth = 0;
+  double TextHeight = 0;
+  // The control's frame in text-box mode; no sides otherwise.
+  TQRFrame Frame;
+  std::vector<std::string> Lines;
+  bool Opaque = false;
+  // Lines holds raw rich text.
+  bool IsRichText = false;
+  TAlignment Alignment = taLeftJustify;
+  // 0 general text, 1 integer, 2 floating number, 3 currency, 4 time, 5 date, 6 date and time.
+  uint8_t ValueKind = 0;
+};
+
+// A text control's background and frame.
+struct TgtShapeItem {
+  double X = 0;
+  double Y = 0;
+  TQRShapeType Shape = qrsRectangle;
+  // Report units.
+  TgtBox Box;
+  double RoundFactor = 0;
+  TColor ParentColor = clWhite;
+  TQRFrame Frame;
+  // The control's size in screen pixels.
+  double PixelWidth = 0;
+  double PixelHeight = 0;
+  TColor PenColor = clBlack;
+  TPenMode PenMode = pmCopy;
+  TPenStyle PenStyle = psSolid;
+  int PenWidth = 1;
+  TBrush Brush;
+  bool IsTextBackground = false;
+};
+
+struct TgtImageItem {
+  int PixelWidth = 0;
+  int PixelHeight = 0;
+  // Output units.
+  TgtBox Box;
+  bool Center = false;
+  TColor ParentColor = clWhite;
+  bool Stretch = false;
+  bool AutoSize = false;
+  bool IsRichText = false;
+  TPicture Picture;
+  TQRFrame Frame;
+};
+
+struct TgtBandItem {
+  // Output units: the band's position and size on the page.
+  TgtBox Box;
+  // The band's colour differs from its parent's, or the band has a frame side.
+  bool Filled = false;
+  TColor Color = clWhite;
+  TQRFrame Frame;
+  TBrush Brush;
+};
+
+// What the document filter reads of a text control that is not a label (a rich-text control
+// derives from this besides TQRPrintable). Labels are read directly.
+class TgtTextControl {
+ public:
+  virtual ~TgtTextControl() = default;
+  virtual TColor TextColor() const = 0;
+  virtual const TFont& TextFont() const = 0;
+  virtual bool TextTransparent() const { return false; }
+  virtual bool TextAutoSize() const { return false; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Document settings
+
+class TgtQRDocumentPreferences : public TgtQRPreferences {
+ public:
+  bool ActiveHyperLinks() const { return activeHyperLinks_; }
+  void SetActiveHyperLinks(bool value) { activeHyperLinks_ = value; }
+
+ private:
+  bool activeHyperLinks_ = true;
+};
+
+// Document properties written by the formats that have them.
+class TgtDocInfo {
+ public:
+  const std::string& Author() const { return author_; }
+  void SetAuthor(const std::string& value) { author_ = value; }
+  const std::string& Creator() const { return creator_; }
+  void SetCreator(const std::string& value) { creator_ = value; }
+  const std::string& Keywords() const { return keywords_; }
+  void SetKeywords(const std::string& value) { keywords_ = value; }
+  const std::string& Subject() const { return subject_; }
+  void SetSubject(const std::string& value) { subject_ = value; }
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& value) { title_ = value; }
+  bool operator==(const TgtDocInfo&) const = default;
+
+ private:
+  std::string author_;
+  std::string creator_ = "QuickReport";
+  std::string keywords_;
+  std::string subject_;
+  std::string title_;
+};
+
+class TgtQRDocumentExportSettings : public TgtQRExportFilterSettings {
+ public:
+  explicit TgtQRDocumentExportSettings(TQRExportFilterClass filterClass = {});
+  ~TgtQRDocumentExportSettings() override;
+
+  TgtDocInfo& DocInfo() { return *docInfo_; }
+  const TgtDocInfo& DocInfo() const { return *docInfo_; }
+  // Copies the values; the settings keep their own object.
+  void SetDocInfo(const TgtDocInfo& value) { *docInfo_ = value; }
+  const std::string& ProducerText() const { return producerText_; }
+  void SetProducerText(const std::string& value) { producerText_ = value; }
+
+  // Virtual where a format refuses values: its setters show the refusal and keep the value.
+  virtual TgtExportImageFormat ExportImageFormat() const { return exportImageFormat_; }
+  virtual void SetExportImageFormat(TgtExportImageFormat value) { exportImageFormat_ = value; }
+  int ImageDPI() const { return imageDPI_; }
+  void SetImageDPI(int value) { imageDPI_ = value; }
+  int RichTextDPI() const { return richTextDPI_; }
+  void SetRichTextDPI(int value) { richTextDPI_ = value; }
+  TPixelFormat ImagePixelFormat() const { return imagePixelFormat_; }
+  void SetImagePixelFormat(TPixelFormat value) { imagePixelFormat_ = value; }
+  int JPEGQuality() const { return jpegQuality_; }
+  void SetJPEGQuality(int value) { jpegQuality_ = value; }
+  virtual TgtRichTextEncodingType RichTextEncodingType() const { return richTextEncodingType_; }
+  virtual void SetRichTextEncodingType(TgtRichTextEncodingType value) { richTextEncodingType_ = value; }
+  TgtIncludedItems IncludedItems() const { return includedItems_; }
+  void SetIncludedItems(TgtIncludedItems value) { includedItems_ = value; }
+  bool OptimizeBackgroundPainting() const { return optimizeBackgroundPainting_; }
+  void SetOptimizeBackgroundPainting(bool value) { optimizeBackgroundPainting_ = value; }
+
+  TgtQRDocumentPreferences& Preferences() {
+    return static_cast<TgtQRDocumentPreferences&>(TgtQRExportFilterSettings::Preferences());
+  }
+  const TgtQRDocumentPreferences& Preferences() const {
+    return static_cast<const TgtQRDocumentPreferences&>(TgtQRExportFilterSettings::Preferences());
+  }
+
+ protected:
+  // A format's own preferences; they derive from the document preferences.
+  void ReplacePreferences(std::unique_ptr<TgtQRDocumentPreferences> preferences) {
+    TgtQRExportFilterSettings::ReplacePreferences(std::move(preferences));
+  }
+
+ private:
+  std::unique_ptr<TgtDocInfo> docInfo_;
+  std::string producerText_;
+  TgtExportImageFormat exportImageFormat_ = ifJPG;
+  int imageDPI_ = -1;
+  int richTextDPI_ = -1;
+  TPixelFormat imagePixelFormat_ = pf24bit;
+  int jpegQuality_ = 100;
+  TgtRichTextEncodingType richTextEncodingType_ = rtImage;
+  TgtIncludedItems includedItems_ = TgtIncludedItems::All();
+  bool optimizeBackgroundPainting_ = false;
+};
+
+// The document component: the common component plus the document settings. Each format's
+// component narrows Settings() to its own settings class.
+class TgtQRDocumentExport : public TgtQRExportComponent {
+ public:
+  explicit TgtQRDocumentExport(TgtQRDocumentExportSettings& settings) : TgtQRExportComponent(settings) {}
+
+  TgtQRDocumentExportSettings& Settings() const {
+    return static_cast<TgtQRDocumentExportSettings&>(*settings_);
+  }
+
+  bool ShowSetupDialog() const { return Settings().ShowSetupDialog(); }
+  void SetShowSetupDialog(bool value) { Settings().SetShowSetupDialog(value); }
+  TgtDocInfo& DocInfo() const { return Settings().DocInfo(); }
+  void SetDocInfo(const TgtDocInfo& value) { Settings().SetDocInfo(value); }
+  TgtExportImageFormat ExportImageFormat() const { return Settings().ExportImageFormat(); }
+  void SetExportImageFormat(TgtExportImageFormat value) { Settings().SetExportImageFormat(value); }
+  int ImageDPI() const { return Settings().ImageDPI(); }
+  void SetImageDPI(int value) { Settings().SetImageDPI(value); }
+  int RichTextDPI() const { return Settings().RichTextDPI(); }
+  void SetRichTextDPI(int value) { Settings().SetRichTextDPI(value); }
+  TPixelFormat ImagePixelFormat() const { return Settings().ImagePixelFormat(); }
+  void SetImagePixelFormat(TPixelFormat value) { Settings().SetImagePixelFormat(value); }
+  int JPEGQuality() const { return Settings().JPEGQuality(); }
+  void SetJPEGQuality(int value) { Settings().SetJPEGQuality(value); }
+  TgtRichTextEncodingType RichTextEncodingType() const { return Settings().RichTextEncodingType(); }
+  void SetRichTextEncodingType(TgtRichTextEncodingType value) { Settings().SetRichTextEncodingType(value); }
+  TgtIncludedItems IncludedItems() const { return Settings().IncludedItems(); }
+  void SetIncludedItems(TgtIncludedItems value) { Settings().SetIncludedItems(value); }
+  bool OptimizeBackgroundPainting() const { return Settings().OptimizeBackgroundPainting(); }
+  void SetOptimizeBackgroundPainting(bool value) { Settings().SetOptimizeBackgroundPainting(value); }
+  TColor BackgroundColor() const { return Settings().BackgroundColor(); }
+  void SetBackgroundColor(TColor value) { Settings().SetBackgroundColor(value); }
+  TPicture& BackgroundImage() const { return Settings().BackgroundImage(); }
+  void SetBackgroundImage(const TPicture& value) { Settings().SetBackgroundImage(value); }
+  TgtQRBackgroundDisplayType BackgroundImageDisplayType() const { return Settings().BackgroundImageDisplayType(); }
+  void SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) {
+    Settings().SetBackgroundImageDisplayType(value);
+  }
+  // Read-only here.
+  const std::string& ProducerText() const { return Settings().ProducerText(); }
+  TgtQRDocumentPreferences& Preferences() const { return Settings().Preferences(); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The document filter
+
+// A text extent in output units.
+struct TgtExtent {
+  double Width = 0;
+  double Height = 0;
+  bool operator==(const TgtExtent&) const = default;
+};
+
+class TgtQRDocumentExportFilter : public TgtQRExportFilter {
+ public:
+  TgtQRDocumentExportFilter(const std::string& fileName, TgtQRDocumentExportSettings& settings);
+  ~TgtQRDocumentExportFilter() override;
+
+  TgtQRDocumentExportSettings& Settings() const {
+    return static_cast<TgtQRDocumentExportSettings&>(TgtQRExportFilter::Settings());
+  }
+
+  void Start(int paperWidth, int paperHeight, const TFont& font) override;
+  void Finish() override;
+  void TextOut(double x, double y, const TFont& font, TColor backgroundColor, TAlignment alignment,
+               const std::string& text) override;
+
+  // The writer's operations, in the order the formats override them. The Write operations
+  // return the text that the flushes append to OutputStream; the base writes nothing.
+  // The fixed arguments (1, and 1, 1, 0 for boxes) are the writers' to interpret.
+  virtual std::string WriteImage(TgtImageItem& item, TGraphic* graphic, int one, const TgtBox& box);
+  virtual std::string WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush);
+  virtual std::string WriteBox(const TgtBox& box, TColor fillColor, int a, int b, int c, bool fill,
+                               const TQRFrame& frame);
+  // Report units to output units: X and Width through ConvertX, Y and Height through ConvertY.
+  virtual TgtBox ConvertBox(const TgtBox& box);
+  // A screen-pixel extent to output units; here the pixels themselves.
+  virtual TgtExtent ConvertSize(int width, int height);
+  virtual std::string EncodeText(const std::string& text);
+  // Report units to the printer's device pixels (whole pixels).
+  virtual double ConvertX(double reportUnits);
+  virtual double ConvertY(double reportUnits);
+  // Rounded to an integer (ties to even), in decimal.
+  virtual std::string FormatNumber(double value);
+  virtual void FlushBands();
+  virtual void FlushImages();
+  virtual void FlushShapes();
+  virtual void FlushTexts();
+  // The writer opens its output (CreateOutputFile), sets its mode flags and its OutputStream.
+  virtual void BeginDocument();
+  virtual void WriteText(TgtTextItem& item);
+  virtual void AddBandItem(TQRCustomBand& band, const TgtBox& box);
+  // Called by the export library's text controls around their printing.
+  virtual void BeginTextControl(TQRPrintable& control, double x, double y);
+  virtual void EndTextControl(TQRPrintable& control, double x, bool continuing, double y);
+  // The writer completes its file.
+  virtual void EndDocument();
+  // A rich-text control's printed portion: its rendering, position and RTF source. Defined
+  // with the image routines.
+  virtual void AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing,
+                           double y, double x, const std::string& richText);
+
+  // Item building, shared with the rich-text and image routines.
+  void NewTextItem();
+  void SortedInsertText(std::unique_ptr<TgtTextItem> item, std::vector<std::unique_ptr<TgtTextItem>>& list);
+  bool IsOpaqueControl(TQRPrintable& control, bool optimize) const;
+  bool IsLastOnBand(TQRPrintable& control, bool continuing) const;
+  TgtBox ControlBox(TQRPrintable& control, double x, double y) const;
+  TgtBox BandBox(TQRCustomBand& band) const;
+  uint8_t ValueKindOfControl() const;
+  // The frame of a shape item as a box, for writers that draw shapes as framed boxes.
+  std::string DrawItemFrame(TgtShapeItem& item, const TgtBox& box);
+
+  // The item being filled; it may not be in TextList yet (text-box mode).
+  TgtTextItem* CurrentTextItem() const { return currentTextItem_; }
+  TgtImageItem* CurrentImageItem() const { return currentImageItem_; }
+  void SetCurrentImageItem(TgtImageItem* item) { currentImageItem_ = item; }
+  TQRPrintable* CurrentControl() const { return currentControl_; }
+
+  bool LineMode() const { return lineMode_; }
+  void SetLineMode(bool value) { lineMode_ = value; }
+  bool TextBackgrounds() const { return textBackgrounds_; }
+  void SetTextBackgrounds(bool value) { textBackgrounds_ = value; }
+  bool MergeLines() const { return mergeLines_; }
+  void SetMergeLines(bool value) { mergeLines_ = value; }
+  const TFont& DefaultFont() const { return defaultFont_; }
+  const std::string& OutputFileName() const { return outputFileName_; }
+  const std::string& ReportTitle() const { return reportTitle_; }
+  int PageCount() const { return pageCount_; }
+  double PageWidth() const { return pageWidth_; }
+  void SetPageWidth(double value) { pageWidth_ = value; }
+  double PageHeight() const { return pageHeight_; }
+  void SetPageHeight(double value) { pageHeight_ = value; }
+  // The report's page frame, copied at Start (no sides without a report).
+  const TQRFrame& PageFrame() const { return pageFrame_; }
+  double LeftMargin() const { return leftMargin_; }
+  double TopMargin() const { return topMargin_; }
+  double RightMargin() const { return rightMargin_; }
+  double BottomMargin() const { return bottomMargin_; }
+  int RunCount() const { return runCount_; }
+  // The report printer's pixels per report unit (the screen's without a report).
+  double XFactor() const;
+  double YFactor() const;
+
+  std::vector<std::unique_ptr<TgtTextItem>>& TextList() { return textList_; }
+  std::vector<std::unique_ptr<TgtShapeItem>>& ShapeList() { return shapeList_; }
+  std::vector<std::unique_ptr<TgtImageItem>>& ImageList() { return imageList_; }
+  std::vector<std::unique_ptr<TgtBandItem>>& BandList() { return bandList_; }
+
+ protected:
+  // Whether output calls for the current page are taken: a page has started, the job runs,
+  // the page is in range.
+  bool Collecting() const;
+  bool Included(TgtIncludedItemKind kind) const { return Settings().IncludedItems().Contains(kind); }
+
+ private:
+  void AppendOutput(const std::string& text);
+
+  std::unique_ptr<TgtTextItem> pendingTextItem_;  // the current item while it is in no list
+  TgtTextItem* currentTextItem_ = nullptr;
+  TgtImageItem* currentImageItem_ = nullptr;
+  TQRPrintable* currentControl_ = nullptr;
+  bool lineMode_ = true;
+  bool textBackgrounds_ = true;
+  bool mergeLines_ = false;
+  TFont defaultFont_;
+  std::string outputFileName_;
+  std::string reportTitle_;
+  int pageCount_ = 0;
+  double pageWidth_ = 0;
+  double pageHeight_ = 0;
+  TQRFrame pageFrame_;
+  double leftMargin_ = 0;
+  double topMargin_ = 0;
+  double rightMargin_ = 0;
+  double bottomMargin_ = 0;
+  int runCount_ = 0;
+  std::vector<std::unique_ptr<TgtTextItem>> textList_;
+  std::vector<std::unique_ptr<TgtShapeItem>> shapeList_;
+  std::vector<std::unique_ptr<TgtImageItem>> imageList_;
+  std::vector<std::unique_ptr<TgtBandItem>> bandList_;
+};
