@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "platform/DataSet.h"
+#include "platform/TextMetrics.h"
+#include "reportengine/QRPageSet.h"
+#include "reportengine/QRText.h"
+#include "reportengine/QuickRep.h"
+#include "reportengine/RecordingFilter.h"
+
+namespace {
+
+// A report with a 20 mm title band and a 10 mm detail band on A4 portrait with 10 mm margins,
+// one label in the title and one data text in the detail.
+struct SmallReport {
+  TMemDataSet data{{{"Name", ftString, 40}}};
+  TQuickRep report;
+  TQRCustomBand& title;
+  TQRCustomBand& detail;
+  TQRLabel& heading;
+  TQRDBText& name;
+
+  explicit SmallReport(int rows)
+      : title(SetUp(report).AddBand("Title", rbTitle)),
+        detail(report.AddBand("Detail", rbDetail)),
+        heading(title.Add<TQRLabel>("Heading")),
+        name(detail.Add<TQRDBText>("NameText")) {
+    title.Size.Height = 200;
+    detail.Size.Height = 100;
+    heading.Caption = "Names";
+    heading.Size = {100, 20, 300, 50};
+    report.DataSet = &data;
+    name.DataSet = &data;
+    name.DataField = "Name";
+    name.Size = {50, 10, 600, 50};
+    for (int i = 1; i <= rows; ++i) data.AppendRow({"Row " + std::to_string(i)});
+    data.Open();
+  }
+
+  static TQuickRep& SetUp(TQuickRep& report) {
+    report.Page.TopMargin = report.Page.BottomMargin = 100;
+    report.Page.LeftMargin = report.Page.RightMargin = 100;
+    return report;
+  }
+};
+
+std::string Message(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EQRReportError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+}  // namespace
+
+TEST(PrintPass, LaysBandsOutAndBreaksPagesWhenTheNextBandDoesNotFit) {
+  // 2970 - 200 margins = 2770 per page: the first page holds the title and 25 rows
+  // (200 + 2500 = 2700; one more would end at 2800), later pages 27.
+  struct Case {
+    int rows;
+    int pages;
+  };
+  for (Case c : {Case{0, 1}, {25, 1}, {26, 2}, {52, 2}, {53, 3}}) {
+    SmallReport r(c.rows);
+    TRecordingFilter filter;
+    r.report.ExportToFilter(filter);
+    EXPECT_EQ(filter.Count("NewPage"), c.pages) << c.rows;
+    EXPECT_EQ(r.report.Printer().PageCount(), c.pages) << c.rows;
+  }
+  SmallReport r(26);
+  TRecordingFilter filter;
+  r.report.ExportToFilter(filter);
+  // Row 26 opens page 2 at the top margin, with no title there.
+  const std::vector<std::string> tail(filter.calls.end() - 5, filter.calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"EndPage", "NewPage", "TextOut 150 110 Row 26", "EndPage", "Finish"}));
+  EXPECT_EQ(filter.calls[2], "TextOut 200 120 Names");
+}
+
+TEST(PrintPass, WithoutRowsAndWithoutPrintIfEmptyThereIsNoPage) {
+  SmallReport r(0);
+  r.report.PrintIfEmpty = false;
+  TRecordingFilter filter;
+  r.report.ExportToFilter(filter);
+  EXPECT_EQ(filter.calls, (std::vector<std::string>{"Start 2100 2970 Arial -13", "Finish"}));
+}
+
+TEST(PrintPass, HeadersAndFootersFollowTheOptions) {
+  SmallReport r(30);
+  TQRCustomBand& header = r.report.AddBand("Header", rbPageHeader);
+  header.Size.Height = 100;
+  header.Add<TQRLabel>("HeaderText").Caption = "Header";
+  TQRCustomBand& footer = r.report.AddBand("Footer", rbPageFooter);
+  footer.Size.Height = 100;
+  footer.Add<TQRLabel>("FooterText").Caption = "Footer";
+  TQRCustomBand& summary = r.report.AddBand("Summary", rbSummary);
+  summary.Size.Height = 100;
+  summary.Add<TQRLabel>("SummaryText").Caption = "Total";
+
+  auto texts = [&](bool firstHeader, bool lastFooter) {
+    r.report.Options = {firstHeader, lastFooter};
+    TRecordingFilter filter;
+    r.report.ExportToFilter(filter);
+    std::string out;
+    for (const auto& call : filter.calls) {
+      if (call == "NewPage") out += "|";
+      if (call.ends_with(" Header")) out += "H";
+      if (call.ends_with(" Footer")) out += "F";
+      if (call.ends_with(" Names")) out += "T";
+      if (call.ends_with(" Total")) out += "S";
+    }
+    return out;
+  };
+  // Page 1 has room for 23 rows above the footer, page 2 for the other 7 and the summary.
+  EXPECT_EQ(texts(true, true), "|HTF|HSF");
+  EXPECT_EQ(texts(false, false), "|TF|HS");
+}
+
+TEST(PrintPass, TextRunsAreAnchoredByAlignment) {
+  SmallReport r(1);
+  r.name.AutoSize = false;
+  struct Case {
+    TAlignment alignment;
+    double x;
+  };
+  for (Case c : {Case{taLeftJustify, 150}, {taRightJustify, 750}, {taCenter, 450}}) {
+    r.name.Alignment = c.alignment;
+    TRecordingFilter filter;
+    r.report.ExportToFilter(filter);
+    ASSERT_EQ(filter.runs.size(), 2u);
+    EXPECT_DOUBLE_EQ(filter.runs[1].x, c.x);
+    EXPECT_EQ(filter.runs[1].alignment, c.alignment);
+  }
+}
+
+TEST(PrintPass, AutoSizeKeepsTheEdgeTheAlignmentAnchors) {
+  SmallReport r(1);
+  r.name.AutoSize = true;
+  r.name.Alignment = taRightJustify;
+  TRecordingFilter filter;
+  r.report.ExportToFilter(filter);
+  const double width = TextExtent(r.name.Font, "Row 1").cx / r.report.Printer().XFactor();
+  EXPECT_NEAR(r.name.Size.Width, width, 1e-9);
+  EXPECT_NEAR(r.name.Size.Left + r.name.Size.Width, 650, 1e-9);
+  EXPECT_DOUBLE_EQ(filter.runs[1].x, 750);
+}
+
+TEST(PrintPass, AWordWrappingControlPrintsOneRunPerLine) {
+  SmallReport r(0);
+  r.heading.AutoSize = false;
+  r.heading.Size = {0, 0, 250, 170};  // about 94 pixels wide, four lines high
+  r.heading.Caption = "The quick brown fox jumps over the lazy dog";
+  TRecordingFilter filter;
+  r.report.ExportToFilter(filter);
+  ASSERT_GE(filter.runs.size(), 3u);
+  const double lineHeight = GetTextMetrics(r.heading.Font).tmHeight / r.report.Printer().YFactor();
+  std::string joined;
+  for (size_t i = 0; i < filter.runs.size(); ++i) {
+    EXPECT_LE(TextExtent(r.heading.Font, filter.runs[i].text).cx, 94) << filter.runs[i].text;
+    EXPECT_DOUBLE_EQ(filter.runs[i].x, 100);
+    EXPECT_NEAR(filter.runs[i].y, 100 + i * lineHeight, 1e-9);
+    joined += (i ? " " : "") + filter.runs[i].text;
+  }
+  EXPECT_EQ(joined, r.heading.Caption);
+}
+
+TEST(PrintPass, WrappedLinesBelowTheControlAreCutUnlessItStretches) {
+  SmallReport r(0);
+  r.heading.AutoSize = false;
+  r.heading.Size = {0, 0, 250, 50};  // one line high
+  r.heading.Caption = "The quick brown fox jumps over the lazy dog";
+  TRecordingFilter cut;
+  r.report.ExportToFilter(cut);
+  EXPECT_EQ(cut.runs.size(), 1u);
+
+  r.heading.AutoStretch = true;
+  r.title.Size.Height = 60;
+  TRecordingFilter stretched;
+  r.report.ExportToFilter(stretched);
+  EXPECT_GE(stretched.runs.size(), 3u);
+  EXPECT_GT(r.title.PrintedHeight(), r.title.Size.Height);
+}
+
+TEST(TextWrap, SplitsAtBlanksAndBreaksOverlongWords) {
+  const TFont font;
+  const int w = TextExtent(font, "abcdef").cx;
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"abc", {"abc"}},
+      {"abc abc abc", {"abc", "abc", "abc"}},
+      {"abcdefabcdef", {"abcdef", "abcdef"}},
+      {"ab\r\ncd\nef", {"ab", "cd", "ef"}},
+      {"ab\n\ncd", {"ab", "", "cd"}},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", {}},  // checked below
+  };
+  for (const Case& c : cases) {
+    const auto lines = WrapText(font, c.text, w);
+    if (c.text.starts_with("\xc3"))
+      for (const auto& line : lines) EXPECT_EQ(line.size() % 2, 0u) << "cut inside a character";
+    else
+      EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
