@@ -149,7 +149,8 @@ void TCanvas::MoveTo(int x, int y) { penPos_ = {x, y}; }
 
 void TCanvas::LineTo(int x, int y) {
   ShapePainter p(Painter(), Pen, Brush);
-  p->drawLine(QPointF(penPos_.x + 0.5, penPos_.y + 0.5), QPointF(x + 0.5, y + 0.5));
+  // Integer end points: the line stops one pixel short of its end, as on the screen.
+  p->drawLine(QPoint(penPos_.x, penPos_.y), QPoint(x, y));
   penPos_ = {x, y};
 }
 

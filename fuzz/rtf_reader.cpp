@@ -1,0 +1,24 @@
+// Fuzzes the RTF reader and the line layout behind it. Seeds: fuzz/rtf_reader_corpus/.
+//   build-fuzz/fuzz/fuzz_rtf_reader -max_len=8192 -rss_limit_mb=1024 fuzz/rtf_reader_corpus
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/RichTextReader.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QGuiApplication app(*argc, *argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  QTextDocument document;
+  ReadRichText(input, document);
+  LaidOutLines(document, 200);
+  return 0;
+}
