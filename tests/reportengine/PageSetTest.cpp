@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/DataSet.h"
+#include "reportengine/QRPageSet.h"
+#include "reportengine/QuickRep.h"
+
+namespace {
+
+std::unique_ptr<TQRPageSet> TwoPages() {
+  static TMemDataSet data({{"Name", ftString, 20}});
+  if (data.RecordCount() == 0)
+    for (int i = 1; i <= 20; ++i) data.AppendRow({"Row " + std::to_string(i)});
+  data.Open();
+  TQuickRep report;
+  report.ReportTitle = "Names";
+  report.DataSet = &data;
+  report.Page.TopMargin = report.Page.BottomMargin = report.Page.LeftMargin = report.Page.RightMargin = 100;
+  TQRCustomBand& detail = report.AddBand("Detail", rbDetail);
+  detail.Size.Height = 200;
+  detail.Frame.DrawBottom = true;
+  TQRDBText& text = detail.Add<TQRDBText>("NameText");
+  text.DataField = "Name";
+  text.Size = {0, 20, 800, 60};
+  return report.PreparePages();
+}
+
+bool HasInk(const QImage& image, QRect area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(PageSet, RecordsEveryPageAndRendersItWhereTheLayoutPutIt) {
+  auto pages = TwoPages();
+  ASSERT_EQ(pages->PageCount(), 2);  // 13 rows of 20 mm fit in 277 mm
+  const QImage image = pages->RenderImage(0, 96);
+  EXPECT_EQ(image.size(), QSize(794, 1123));
+  // The first row's text starts 10 mm + 2 mm down, 10 mm in; the margins stay blank.
+  EXPECT_TRUE(HasInk(image, QRect(38, 45, 40, 15)));
+  EXPECT_FALSE(HasInk(image, QRect(0, 0, 794, 37)));
+  EXPECT_FALSE(HasInk(image, QRect(0, 0, 36, 1123)));
+  // Rendering at twice the resolution doubles the page.
+  EXPECT_EQ(pages->RenderImage(1, 192).size(), QSize(1588, 2246));
+}
+
+TEST(PageSet, ASavedFileOpensWithTheSamePages) {
+  auto pages = TwoPages();
+  TQRPageSet loaded;
+  loaded.LoadFromBytes(pages->SaveToBytes());
+  EXPECT_EQ(loaded.PageCount(), 2);
+  EXPECT_EQ(loaded.Title, "Names");
+  EXPECT_DOUBLE_EQ(loaded.PaperWidth, 2100);
+  EXPECT_DOUBLE_EQ(loaded.PaperLength, 2970);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(loaded.RenderImage(i, 96), pages->RenderImage(i, 96)) << i;
+  EXPECT_EQ(loaded.SaveToBytes(), pages->SaveToBytes());
+}
+
+TEST(PageSet, DamagedFilesAreRefusedWithAReason) {
+  const std::string good = TwoPages()->SaveToBytes();
+  auto with = [&](size_t at, char value) {
+    std::string bytes = good;
+    bytes[at] = value;
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "ends too early"},
+      {"PK\x03\x04 not ours", "not a saved report"},
+      {with(4, 2), "version 2"},
+      {good.substr(0, good.size() - 10), "ends too early"},
+      {with(good.size() - 5, char(good[good.size() - 5] ^ 0x40)), "page 2 is damaged"},
+      {with(good.find("Names") + 5 + 3, '\x7f'), "page count"},
+  };
+  for (const Case& c : cases) {
+    TQRPageSet pages;
+    pages.Title = "kept";
+    try {
+      pages.LoadFromBytes(c.bytes);
+      ADD_FAILURE() << "accepted: " << c.reason;
+    } catch (const EQRReportError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(pages.Title, "kept") << "a refused file leaves the pages as they were";
+  }
+}
+
+TEST(PageSet, AFileThatCannotBeOpenedIsNamed) {
+  TQRPageSet pages;
+  try {
+    pages.LoadFromFile("/nonexistent/report.QRP");
+    FAIL();
+  } catch (const EQRReportError& error) {
+    EXPECT_NE(std::string(error.what()).find("/nonexistent/report.QRP"), std::string::npos);
+  }
+}
