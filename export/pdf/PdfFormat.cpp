@@ -68,3 +68,9 @@ std::string PdfTimeZoneText(int bias) {
   }
   return hours + "'" + TwoDigits(bias % 60) + "'";
 }
+
+std::string TrimBlanks(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return std::string(text);
+}

@@ -1,17 +1,9 @@
-// The output file, indirect objects, the cross-reference table and the trailer.
+// Indirect objects, the cross-reference table and the trailer.
 #include "export/pdf/PdfObjects.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "export/pdf/gtQRXport_PDFConsts.h"
 
 namespace {
-
-constexpr size_t kFlushSize = 1 << 18;
 
 void AppendPadded(std::string& text, uint64_t value, int width) {
   char digits[24];
@@ -21,50 +13,6 @@ void AppendPadded(std::string& text, uint64_t value, int width) {
 }
 
 }  // namespace
-
-TPdfOutput::~TPdfOutput() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool TPdfOutput::Create(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  fd_ = fd;
-  path_ = path;
-  buffer_.reserve(kFlushSize * 2);
-  return true;
-}
-
-void TPdfOutput::Flush() {
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
-  while (left) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string reason = n < 0 ? std::strerror(errno) : "nothing was written";
-      throw EPdfWriteError(std::string(sPDFWriteError) + " (" + path_ + "): " + reason);
-    }
-    p += n;
-    left -= size_t(n);
-  }
-  flushed_ += buffer_.size();
-  buffer_.clear();
-}
-
-void TPdfOutput::Write(std::string_view bytes) {
-  buffer_.append(bytes);
-  if (fd_ >= 0 && buffer_.size() >= kFlushSize) Flush();
-}
-
-void TPdfOutput::Close() {
-  if (fd_ < 0) return;
-  Flush();
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0)
-    throw EPdfWriteError(std::string(sPDFWriteError) + " (" + path_ + "): " + std::strerror(errno));
-}
 
 std::string ObjectRef(int n) { return std::to_string(n) + " 0 R"; }
 

@@ -4,44 +4,27 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The output file. Bytes are buffered; the size is the offset of the next byte. A write
-// that fails (a full disk) throws ReportWriteError, so the export stops instead of
-// finishing a truncated file. Without a file the bytes stay in memory (for tests).
-class TPdfOutput {
+// Where the file's bytes go: the export's output file, or memory in tests. Size() is the
+// offset the next byte gets.
+class TPdfSink {
  public:
-  TPdfOutput() = default;
-  ~TPdfOutput();
-  TPdfOutput(const TPdfOutput&) = delete;
-  TPdfOutput& operator=(const TPdfOutput&) = delete;
-
-  // Creates (truncates) the file; false when it cannot be created.
-  bool Create(const std::string& path);
-  void Write(std::string_view bytes);
-  uint64_t Size() const { return flushed_ + buffer_.size(); }
-  // Flushes and closes; throws when the last bytes cannot be written.
-  void Close();
-  bool IsFile() const { return fd_ >= 0; }
-  // The bytes of an in-memory output.
-  const std::string& Bytes() const { return buffer_; }
-
- private:
-  void Flush();
-
-  int fd_ = -1;
-  std::string path_;
-  std::string buffer_;
-  uint64_t flushed_ = 0;
+  virtual ~TPdfSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  virtual uint64_t Size() const = 0;
 };
 
-// Raised when the output cannot be written; carries the message for the user.
-class EPdfWriteError : public std::runtime_error {
+class TPdfMemorySink final : public TPdfSink {
  public:
-  using std::runtime_error::runtime_error;
+  void Write(std::string_view bytes) override { bytes_.append(bytes); }
+  uint64_t Size() const override { return bytes_.size(); }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
 };
 
 std::string ObjectRef(int n);
@@ -50,12 +33,12 @@ std::string ObjectRef(int n);
 // at 5, so the first number handed out is 6.
 class TPdfObjectWriter {
  public:
-  explicit TPdfObjectWriter(TPdfOutput& output) : out_(output) {}
+  explicit TPdfObjectWriter(TPdfSink& output) : out_(output) {}
 
   void Reset() { counter_ = 5; offsets_.assign(6, kUnwritten); }
   int NextObjectNumber() { return ++counter_; }
   int Counter() const { return counter_; }
-  TPdfOutput& Output() { return out_; }
+  TPdfSink& Output() { return out_; }
 
   void RecordOffset(uint64_t offset, int n);
   // A dictionary body (it holds a line break) is wrapped in << >>; object 4, the procedure set
@@ -72,7 +55,7 @@ class TPdfObjectWriter {
 
  private:
   static constexpr uint64_t kUnwritten = UINT64_MAX;
-  TPdfOutput& out_;
+  TPdfSink& out_;
   int counter_ = 5;
   std::vector<uint64_t> offsets_ = std::vector<uint64_t>(6, kUnwritten);
 };

@@ -12,7 +12,6 @@ inline constexpr const char* sPDFImageFormatError =
     "The PDF export supports only JPEG and BMP image formats";
 inline constexpr const char* sPDFRichTextEncodingError =
     "The PDF export supports only RichTextAsPlainText and RichTextAsImage encoding";
-inline constexpr const char* sPDFWriteError = "The PDF file could not be written";
 inline constexpr const char* sPDFNoTrueTypeFont =
     "No TrueType font was found on this system, so the PDF file cannot hold the report's "
     "text. Install a TrueType font (for example the Liberation fonts) and try again.";

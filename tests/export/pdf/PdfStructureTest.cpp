@@ -44,7 +44,7 @@ TEST(PdfStructure, TimeZoneText) {
 }
 
 TEST(PdfStructure, ObjectsAreWrappedNumberedAndRecorded) {
-  TPdfOutput out;
+  TPdfMemorySink out;
   TPdfObjectWriter objects(out);
   objects.Reset();
   out.Write(kPdfHeader);
@@ -59,7 +59,7 @@ TEST(PdfStructure, ObjectsAreWrappedNumberedAndRecorded) {
 }
 
 TEST(PdfStructure, CrossReferenceTableHasTwentyByteEntriesPointingAtObjects) {
-  TPdfOutput out;
+  TPdfMemorySink out;
   TPdfObjectWriter objects(out);
   objects.Reset();
   out.Write(kPdfHeader);
@@ -88,7 +88,7 @@ TEST(PdfStructure, CrossReferenceTableHasTwentyByteEntriesPointingAtObjects) {
 }
 
 TEST(PdfStructure, EncryptedTrailerNamesTheDictionary) {
-  TPdfOutput out;
+  TPdfMemorySink out;
   TPdfObjectWriter objects(out);
   objects.Reset();
   objects.WriteXrefAndTrailer(9);

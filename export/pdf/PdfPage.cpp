@@ -1,0 +1,223 @@
+// The filter's page content: the background, bands and boxes, shapes, images and text items
+// with their underlines and link annotations.
+#include <algorithm>
+#include <cmath>
+
+#include <QImage>
+#include <QPainter>
+
+#include "export/gtQRUtils.h"
+#include "export/pdf/PdfContent.h"
+#include "export/pdf/PdfDeflate.h"
+#include "export/pdf/PdfFonts.h"
+#include "export/pdf/PdfFormat.h"
+#include "export/pdf/gtQRXport_PDF.h"
+#include "platform/CodePage.h"
+#include "platform/FontFile.h"
+#include "platform/Jpeg.h"
+#include "platform/TextMetrics.h"
+
+namespace {
+QImage DrawOnWhite(const TGraphic& graphic, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  graphic.Draw(painter, QRectF(0, 0, width, height));
+  return image;
+}
+}  // namespace
+
+std::string TgtQRPDFExportFilter::WriteBox(const TgtBox& box, TColor fillColor, int, int, int, bool fill,
+                                           const TQRFrame& frame) {
+  return BoxText(box.X, box.Y, box.Width, box.Height, fillColor, fill, frame);
+}
+
+std::string TgtQRPDFExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) {
+  if (item.IsTextBackground) {
+    const TgtBox box = ConvertBox(item.Box);
+    return WriteBox(box, brush.Color, 1, 1, 0, brush.Style == bsSolid, item.Frame) + "\r\n S";
+  }
+  switch (item.Shape) {
+    case qrsRoundRect: {
+      const TgtBox& b = item.Box;
+      const double f = item.RoundFactor;
+      const double cw = std::min(f * b.Width, b.Width), ch = std::min(f * b.Width, b.Height);
+      std::string path = RoundRectPath(ConvertX(b.X), ConvertY(b.Y), ConvertX(b.X + b.Width),
+                                       ConvertY(b.Y + b.Height), ConvertX(b.X + cw), ConvertY(b.Y + ch),
+                                       pen.Style, pen.Width, pen.Color, brush);
+      std::string text;
+      if (brush.Style == bsSolid || brush.Style == bsClear) {
+        path += "\r" + PaintOperator(brush, pen.Style);
+        text = path + "\r\r" + path;
+      } else {
+        text = path + "\r" +
+               HatchBlock(brush, ConvertX(b.X), ConvertY(b.Y), ConvertX(b.X + b.Width),
+                          ConvertY(b.Y + b.Height)) +
+               "\r" + path;
+      }
+      return " q\r\n" + text + "\r\nS Q ";
+    }
+    case qrsCircle: {
+      const TgtBox& b = item.Box;
+      const double l = ConvertX(b.X), t = ConvertY(b.Y), r = ConvertX(b.X + b.Width);
+      return EllipseText(l, t, r, t - b.Height / 254 * 72, pen.Style, pen.Width, pen.Color, brush);
+    }
+    case qrsRectangle:
+    case qrsVertLine:
+    case qrsHorLine:
+    case qrsTopAndBottom:
+    case qrsRightAndLeft: {
+      const std::string frame = DrawItemFrame(item, item.Box);
+      const TgtBox c = ConvertBox(item.Box);
+      const std::string text =
+          frame + HatchBlock(brush, c.X, c.Y, c.X + c.Width, c.Y - c.Height) + "\r\n" + frame;
+      return " q\r\n" + text + "\r\n S Q ";
+    }
+    default:
+      return {};
+  }
+}
+
+std::string TgtQRPDFExportFilter::WriteImageObject(const TBitmap& bitmap, double x, double y, double w,
+                                                   double h, bool background) {
+  const bool bmp = Settings().ExportImageFormat() == ifBMP;
+  std::string data;
+  if (bmp) {
+    const QImage rgb = bitmap.Image().convertToFormat(QImage::Format_RGB888);
+    std::string raw;
+    raw.reserve(size_t(rgb.width()) * size_t(rgb.height()) * 3);
+    for (int row = 0; row < rgb.height(); ++row)
+      raw.append(reinterpret_cast<const char*>(rgb.constScanLine(row)), size_t(rgb.width()) * 3);
+    if (Settings().Compressed())
+      CompressStream(raw, data, CompressionLevel());
+    else
+      data = std::move(raw);
+  } else {
+    data = BitmapToJpeg(bitmap, Settings().JPEGQuality());
+  }
+  const int n = objects_.NextObjectNumber();
+  const int index = int(imageObjects_.size());
+  imageObjects_.push_back(n);
+  pageImageOffsets_.emplace_back(pageImages_.size(), n);
+  std::string filter;
+  if (!bmp || Settings().Compressed()) filter = bmp ? "/Filter/FlateDecode" : "/Filter/DCTDecode";
+  pageImages_ += ImageObjectHead(n, index, bitmap.Width(), bitmap.Height(), filter, data.size(), background);
+  if (encrypt_) encrypt_->EncryptStream(data.data(), data.size(), n);
+  pageImages_ += data;
+  pageImages_ += "\r\nendstream\r\nendobj\r\n";
+  if (background) return {};
+  return ImagePlacementText(index, x, y, w, h);
+}
+
+std::string TgtQRPDFExportFilter::WriteImage(TgtImageItem& item, TGraphic* graphic, int, const TgtBox& box) {
+  if (!graphic || graphic->Empty() || !Settings().IncludedItems().Contains(ikImage)) return {};
+  // The picture at its own pixels, drawn over white.
+  const int width = item.PixelWidth > 0 ? item.PixelWidth : graphic->Width();
+  const int height = item.PixelHeight > 0 ? item.PixelHeight : graphic->Height();
+  if (width <= 0 || height <= 0) return {};
+  TBitmap bitmap;
+  bitmap.Assign(DrawOnWhite(*graphic, width, height));
+  return WriteImageObject(bitmap, item.Box.X, item.Box.Y, item.Box.Width, item.Box.Height, false);
+}
+
+std::string TgtQRPDFExportFilter::DrawPageBackground() {
+  std::string text = PageBackgroundText(Settings().BackgroundColor(), PageWidth(), PageHeight());
+  const TPicture& picture = Settings().BackgroundImage();
+  if (picture.Empty()) return text;
+  double w = picture.Width(), h = picture.Height(), x = 0, y = 0;
+  const auto type = Settings().BackgroundImageDisplayType();
+  if (type == dtTile) {
+    w = PageWidth();
+    h = PageHeight();
+  } else {
+    switch (type) {
+      case dtTopCenter: case dtCenter: case dtBottomCenter: x = PageWidth() / 2 - w / 2; break;
+      case dtTopRight: case dtCenterRight: case dtBottomRight: x = PageWidth() - w; break;
+      default: x = 0;
+    }
+    switch (type) {
+      case dtTopLeft: case dtTopCenter: case dtTopRight: y = PageHeight() - h; break;
+      case dtCenterLeft: case dtCenter: case dtCenterRight: y = PageHeight() / 2 - h / 2; break;
+      default: y = 0;
+    }
+  }
+  if (backgroundImage_ < 0) {
+    TBitmap bitmap;
+    bitmap.Assign(DrawOnWhite(*picture.Graphic(), picture.Width(), picture.Height()));
+    backgroundImage_ = int(imageObjects_.size());
+    backgroundWidth_ = picture.Width();
+    backgroundHeight_ = picture.Height();
+    backgroundX_ = x;
+    backgroundY_ = y;
+    WriteImageObject(bitmap, 0, 0, 0, 0, true);
+  }
+  return text + PatternFillText(x, y, w, h);
+}
+
+void TgtQRPDFExportFilter::WriteText(TgtTextItem& item) {
+  if (Cancelled()) return;
+  double x = ConvertX(item.X);
+  const double y = ConvertY(item.Y);
+  if (FindFontFile(item.Font).Data().empty()) item.Font.SetName("Arial");
+  if (FindFontFile(item.Font).Data().empty()) return ReportNoTrueTypeFont();
+
+  if (item.Alignment == taRightJustify)
+    x -= item.TextWidth + 2;
+  else if (item.Alignment == taCenter)
+    x -= item.TextWidth / 2 + 1;
+
+  const std::string name = PdfFontName(item.Font);
+  const uint8_t charset = item.Font.Charset();
+  int index;
+  if (auto it = fontIndex_.find(name + '\0' + char(charset)); it != fontIndex_.end())
+    index = it->second;
+  else
+    index = RegisterFont(item.Font, charset);
+  FontEntry& entry = *fonts_[size_t(index)];
+
+  std::string line;
+  for (const std::string& part : item.Lines) line += part;
+  line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+
+  const double baseline = y - item.TextHeight + 3;
+  const TColor color = item.Font.Color();
+  const int size = item.Font.Size();
+  std::string text;
+  if (index == 0 || IsSimpleCharset(entry.Charset)) {
+    // Single-byte text in the encoding the simple font declares.
+    text = SimpleTextRun(color, index, size, x, baseline, Utf8ToCodePage(line, 1252));
+  } else {
+    // Glyph codes stand for themselves, so the literal escapes come off first.
+    text = CompositeTextRun(color, index, size, x, baseline, GlyphString(entry, UnescapePdfText(line)));
+  }
+  if (item.Font.Style().Contains(fsUnderline))
+    text += TextLine(color, entry.Info.UnderlineThickness, x, baseline + entry.Info.UnderlinePosition,
+                     item.TextWidth);
+  if (item.Font.Style().Contains(fsStrikeOut))
+    text += TextLine(color, entry.Info.StrikeOutThickness, x, baseline + entry.Info.StrikeOutPosition,
+                     item.TextWidth);
+  if (!text.empty()) OutputStream()->Write(text);
+
+  if (!Settings().Preferences().ActiveHyperLinks()) return;
+  std::string search = UnescapePdfText(line);
+  int position = 0;
+  std::string link;
+  while (FindHyperlink(search, position, link)) {
+    const std::string target = TrimBlanks(link);
+    const int n = objects_.NextObjectNumber();
+    annotations_ += " " + ObjectRef(n);
+    const TSize before = TextExtent(item.Font, std::string_view(search).substr(0, size_t(position - 1)));
+    const TSize linkSize = TextExtent(item.Font, target);
+    // Each annotation covers its own link, measured from the start of the run.
+    const double x1 = x + ConvertSize(before.cx, before.cy).Width;
+    const double x2 = x1 + ConvertSize(linkSize.cx, linkSize.cy).Width;
+    const std::string uri = encrypt_ ? encrypt_->EncryptString(target, n) : target;
+    objects_.WriteObject("/Type/Annot/Border [ ]/H/I/Subtype/Link/F 0/C [11 00 01]/Rect [" +
+                             PdfFormatNumber(x1) + " " + PdfFormatNumber(y - item.TextHeight + size) + " " +
+                             PdfFormatNumber(x2) + " " + PdfFormatNumber(y - item.TextHeight) +
+                             "]\r\n/A\r\n<<\r\n/S/URI/URI<" + PdfHexText(uri) + ">\r\n>>",
+                         n, true);
+    position += int(std::max<size_t>(link.size(), 1));
+  }
+}

@@ -1,0 +1,370 @@
+// The PDF settings and component, and the filter's document structure: opening the file,
+// pages with their content streams, the shared resources, document information, and the
+// end of the file. Page content is drawn by PdfContent.cpp, fonts by PdfFonts.cpp.
+#include "export/pdf/gtQRXport_PDF.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "export/gtQRUtils.h"
+#include "export/pdf/PdfContent.h"
+#include "export/pdf/PdfDeflate.h"
+#include "export/pdf/PdfFonts.h"
+#include "export/pdf/PdfFormat.h"
+#include "export/pdf/gtQRXport_PDFConsts.h"
+#include "platform/CodePage.h"
+#include "platform/FontFile.h"
+#include "platform/Jpeg.h"
+#include "platform/Services.h"
+#include "platform/SystemInfo.h"
+#include "reportengine/QRPrinter.h"
+#include "reportengine/QuickRep.h"
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+namespace {
+
+// Refusals of a setter reach the user as an error box; nothing is raised.
+void ShowSettingError(const char* text) { MessageService().Show(mtError, text, mbOK); }
+
+std::unique_ptr<TgtQRPDFExportSettings> g_settings;
+
+}  // namespace
+
+TQRExportFilterClass PDFExportFilterClass() {
+  return {"TgtQRPDFExportFilter", [](const std::string& fileName) -> std::unique_ptr<TQRExportFilter> {
+            return std::make_unique<TgtQRPDFExportFilter>(fileName, PDFExportSettings());
+          }};
+}
+
+void CreatePDFExportSettings() {
+  if (!g_settings) g_settings = std::make_unique<TgtQRPDFExportSettings>();
+}
+
+TgtQRPDFExportSettings& PDFExportSettings() {
+  if (!g_settings) CreatePDFExportSettings();
+  return *g_settings;
+}
+
+TgtQRPDFExportSettings::TgtQRPDFExportSettings()
+    : TgtQRDocumentExportSettings(PDFExportFilterClass()),
+      encryption_(std::make_unique<TgtPDFEncryption>()),
+      viewerPreferences_(std::make_unique<TgtPDFViewerPreferences>()) {
+  TgtQRDocumentExportSettings::SetExportImageFormat(ifBMP);
+  SetRichTextDPI(300);
+  ReplacePreferences(std::make_unique<TgtQRPDFPreferences>());
+}
+
+TgtQRPDFExportSettings::~TgtQRPDFExportSettings() = default;
+
+void TgtQRPDFExportSettings::SetEncryption(const TgtPDFEncryption* value) {
+  if (!value) return;
+  encryption_->OwnerPassword = value->OwnerPassword;
+  encryption_->UserPassword = value->UserPassword;
+  encryption_->UserPermissions = value->UserPermissions;
+  encryption_->Enable = true;
+}
+
+void TgtQRPDFExportSettings::SetExportImageFormat(TgtExportImageFormat value) {
+  if (value != ifJPG && value != ifBMP) return ShowSettingError(sPDFImageFormatError);
+  TgtQRDocumentExportSettings::SetExportImageFormat(value);
+}
+
+void TgtQRPDFExportSettings::SetRichTextEncodingType(TgtRichTextEncodingType value) {
+  if (value != rtImage && value != rtPlainText) return ShowSettingError(sPDFRichTextEncodingError);
+  TgtQRDocumentExportSettings::SetRichTextEncodingType(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The filter
+
+TgtQRPDFExportFilter::TgtQRPDFExportFilter(const std::string& fileName, TgtQRPDFExportSettings& settings)
+    : TgtQRDocumentExportFilter(fileName, settings) {}
+
+TgtQRPDFExportFilter::~TgtQRPDFExportFilter() = default;
+
+std::string TgtQRPDFExportFilter::GetExtension() { return sPDFExtension; }
+std::string TgtQRPDFExportFilter::GetFilterName() { return sPDFFilterName; }
+
+int TgtQRPDFExportFilter::RunSetupDialog() {
+  return RunSetupDialogHook("TgtQRPDFExportFilter", *this);
+}
+
+double TgtQRPDFExportFilter::ConvertX(double x) { return x / 254 * 72; }
+
+double TgtQRPDFExportFilter::ConvertY(double y) {
+  return PageHeight() != 0 ? PageHeight() - y / 254 * 72 : y / 254 * 72;
+}
+
+TgtBox TgtQRPDFExportFilter::ConvertBox(const TgtBox& box) {
+  return {ConvertX(box.X), ConvertY(box.Y), ConvertX(box.Width), box.Height / 254 * 72};
+}
+
+TgtExtent TgtQRPDFExportFilter::ConvertSize(int width, int height) {
+  double xFactor = 96.0 / 254, yFactor = 96.0 / 254;
+  if (TQRPrinter* printer = Printer()) {
+    xFactor = printer->XFactor();
+    yFactor = printer->YFactor();
+  }
+  return {std::nearbyint(ConvertX(width / xFactor)), std::nearbyint(height / yFactor / 254 * 72)};
+}
+
+std::string TgtQRPDFExportFilter::FormatNumber(double value) { return PdfFormatNumber(value); }
+std::string TgtQRPDFExportFilter::EncodeText(const std::string& text) { return PdfEncodeText(text); }
+
+int TgtQRPDFExportFilter::CompressionLevel() const {
+  return kPdfZlibLevels[unsigned(Settings().CompressionMethod()) % 3];
+}
+
+void TgtQRPDFExportFilter::ReportNoTrueTypeFont() {
+  if (Cancelled()) return;
+  CancelJob();
+  ReportExportError(this, Settings(), sPDFNoTrueTypeFont);
+}
+
+void TgtQRPDFExportFilter::BeginDocument() {
+  if (Cancelled()) return;
+  SetTextBackgrounds(true);
+  file_ = CreateOutputFile(OutputFileName());
+  if (!file_) return;  // cancelled and reported by the framework
+  sink_.stream = file_.get();
+  SetOutputStream(std::make_unique<TgtMemoryStream>());
+  pageImages_.clear();
+  pageImageOffsets_.clear();
+  imageObjects_.clear();
+  fonts_.clear();
+  fontIndex_.clear();
+  backgroundImage_ = -1;
+
+  const TgtPDFEncryption& encryption = Settings().Encryption();
+  if (encryption.Enable) {
+    // Passwords are matched as single-byte text, which readers build from what the user types.
+    encrypt_ = std::make_unique<TgtPDFEncrypt>();
+    std::string owner = Utf8ToCodePage(TrimPassword(encryption.OwnerPassword), 1252);
+    std::string user = Utf8ToCodePage(TrimPassword(encryption.UserPassword), 1252);
+    encrypt_->Setup(encryption.UserPermissions, owner, user);
+    std::fill(owner.begin(), owner.end(), '\0');
+    std::fill(user.begin(), user.end(), '\0');
+  }
+
+  pageKids_.clear();
+  objects_.Reset();
+  sink_.Write(kPdfHeader);
+  objects_.WriteObject("/Type/Catalog\r\n/Pages " + ObjectRef(2) + "\r\n" +
+                           CatalogViewerText(Settings().ViewerPreferences()),
+                       1, true);
+
+  TFont base = DefaultFont();
+  if (FindFontFile(base).Data().empty()) base.SetName("Arial");
+  if (FindFontFile(base).Data().empty()) return ReportNoTrueTypeFont();
+  RegisterFont(base, 0);
+  documentOpen_ = true;
+}
+
+void TgtQRPDFExportFilter::NewPage() {
+  if (TQuickRep* report = Owner()) {
+    SetPageWidth(ConvertX(report->Page.Width()));
+    SetPageHeight(ConvertX(report->Page.Length()));
+  }
+  TgtQRDocumentExportFilter::NewPage();
+  if (!InRange() || !documentOpen_) return;
+  pageImageOffsets_.clear();
+  static_cast<TgtMemoryStream*>(OutputStream())->Clear();
+  pageImages_.clear();
+  pageObject_ = objects_.NextObjectNumber();
+  contentObject_ = objects_.NextObjectNumber();
+  pageKids_ += " " + ObjectRef(pageObject_);
+  contentLengthObject_ = objects_.NextObjectNumber();
+}
+
+void TgtQRPDFExportFilter::EndPage() {
+  if (PageNumber() <= 0 || Cancelled() || !InRange() || !documentOpen_) return;
+  if (PageNumber() == LastEndedPage()) return;
+  auto* content = static_cast<TgtMemoryStream*>(OutputStream());
+  annotations_.clear();
+  content->Write(DrawPageBackground());
+
+  TgtQRDocumentExportFilter::EndPage();
+  FlushBands();
+  FlushImages();
+  FlushShapes();
+  FlushTexts();
+  if (Cancelled()) return;
+
+  std::string page = "/Type/Page/MediaBox [0 0 " + PdfFormatNumber(PageWidth()) + " " +
+                     PdfFormatNumber(PageHeight()) + "]/Resources " + ObjectRef(5) + "/Parent " +
+                     ObjectRef(2) + "/Contents " + ObjectRef(contentObject_);
+  if (Settings().Preferences().ActiveHyperLinks()) {
+    std::string_view refs = annotations_;
+    if (!refs.empty()) refs.remove_prefix(1);
+    page += "\r\n/Annots [" + std::string(refs) + "]";
+  }
+  page += TransitionText(Settings().ViewerPreferences().PresentationMode());
+  objects_.WriteObject(page, pageObject_, true);
+
+  const bool compressed = Settings().Compressed();
+  objects_.WriteObject("/Length\r\n" + ObjectRef(contentLengthObject_) +
+                           (compressed ? "/Filter/FlateDecode" : ""),
+                       contentObject_, false);
+
+  if (const TQRFrame* frame = &PageFrame(); frame->AnySide()) {
+    // The margins as widths: the framework keeps the margin lines' y coordinates.
+    const double top = TopMargin();
+    const double width = PageWidth() - LeftMargin() - RightMargin();
+    const double height = PageHeight() - (PageHeight() - TopMargin()) - (PageHeight() - BottomMargin());
+    content->Write(" q\r\n" + FramePath(LeftMargin(), top, width, height, *frame, true) + "\r\nQ");
+  }
+
+  sink_.Write("stream\r\n");
+  std::string data;
+  if (compressed)
+    CompressStream(content->Bytes(), data, CompressionLevel());
+  else
+    data = content->TakeBytes();
+  content->Clear();
+  if (encrypt_) encrypt_->EncryptStream(data.data(), data.size(), contentObject_);
+  sink_.Write(data);
+  sink_.Write("\r\nendstream\r\nendobj\r\n");
+  objects_.WriteLengthObject(contentLengthObject_, data.size());
+
+  const uint64_t base = sink_.Size();
+  for (const auto& [offset, n] : pageImageOffsets_) objects_.RecordOffset(base + offset, n);
+  if (!pageImages_.empty()) sink_.Write(pageImages_);
+  pageImages_.clear();
+  pageImageOffsets_.clear();
+}
+
+std::string TgtQRPDFExportFilter::InfoValue(std::string_view value) const {
+  // Text strings outside ASCII go out as UTF-16 with a byte order mark, which every reader
+  // takes as Unicode; ASCII stays single-byte.
+  std::string bytes;
+  if (std::all_of(value.begin(), value.end(), [](char c) { return uint8_t(c) < 0x80; })) {
+    bytes = value;
+  } else {
+    bytes = "\xFE\xFF";
+    for (char16_t unit : Utf8ToUtf16(value)) {
+      bytes += char(unit >> 8);
+      bytes += char(unit & 0xFF);
+    }
+  }
+  if (encrypt_) bytes = encrypt_->EncryptString(bytes, 3);
+  return PdfHexText(bytes);
+}
+
+namespace {
+std::string PdfDate() {
+  const TLocalTime t = LocalTime();
+  auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return "D:" + std::to_string(t.Year) + two(t.Month) + two(t.Day) + two(t.Hour) + two(t.Minute) +
+         two(t.Second) + PdfTimeZoneText(TimeZoneBias());
+}
+}  // namespace
+
+void TgtQRPDFExportFilter::WriteDocumentInfo() {
+  const TgtDocInfo& info = Settings().DocInfo();
+  std::string body;
+  auto entry = [&](const char* key, const std::string& value) {
+    // Encrypted values are trimmed, clear ones written as they are.
+    body += key;
+    body += InfoValue(encrypt_ ? TrimBlanks(value) : value);
+    body += ">\r\n";
+  };
+  auto blank = [](const std::string& value) { return TrimBlanks(value).empty(); };
+  if (!blank(info.Author())) entry("/Author <", info.Author());
+  entry("/CreationDate <", PdfDate());
+  if (!blank(info.Keywords())) entry("/Keywords <", info.Keywords());
+  if (!blank(info.Creator())) entry("/Creator <", info.Creator());
+  entry("/Producer <", Settings().ProducerText());
+  entry("/Title <", blank(info.Title()) ? ReportTitle() : info.Title());
+  if (!blank(info.Subject())) entry("/Subject <", info.Subject());
+  entry("/ModDate <", PdfDate());
+  objects_.WriteObject(body, 3, true);
+}
+
+void TgtQRPDFExportFilter::WriteEncryptionDictionary() {
+  encryptObject_ = objects_.NextObjectNumber();
+  auto hex = [](const TgtPDFEncrypt::Value32& v) {
+    return PdfHexText(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
+  };
+  objects_.RecordOffset(sink_.Size(), encryptObject_);
+  sink_.Write(std::to_string(encryptObject_) + " 0 obj\r\n<<\r\n/V 1/R 2/P -" +
+              std::to_string(-int64_t(encrypt_->P())) + "/Filter/Standard/O <" + hex(encrypt_->O()) +
+              ">/U <" + hex(encrypt_->U()) + ">\r\n>>\r\nendobj\r\n");
+}
+
+void TgtQRPDFExportFilter::EndDocument() {
+  if (!documentOpen_ || Cancelled()) return;
+  documentOpen_ = false;
+
+  std::string kids = pageKids_;
+  if (!kids.empty()) kids.erase(0, 1);
+  // The count is the number of kids written, so the tree always agrees with itself.
+  const int pages = int(std::count(pageKids_.begin(), pageKids_.end(), 'R'));
+  objects_.WriteObject("/Type/Pages/Count " + std::to_string(pages) + "/Kids [" + kids + "]\r\n", 2, true);
+
+  std::string resources;
+  int patternObject = 0;
+  if (backgroundImage_ >= 0) {
+    patternObject = objects_.NextObjectNumber();
+    resources += "/Pattern <</P1 " + ObjectRef(patternObject) + ">>\r\n";
+  }
+  if (!fonts_.empty()) {
+    resources += "/Font <<";
+    for (size_t i = 0; i < fonts_.size(); ++i)
+      resources += "/F" + std::to_string(i) + " " + ObjectRef(fonts_[i]->Info.FontObject) + " ";
+    resources += ">>\r\n";
+  }
+  resources += "/ProcSet " + ObjectRef(4);
+  if (!imageObjects_.empty()) {
+    resources += "/XObject <<";
+    for (size_t i = 0; i < imageObjects_.size(); ++i)
+      resources += "/Img" + std::to_string(i) + " " + ObjectRef(imageObjects_[i]) + " ";
+    resources += ">>";
+  }
+  objects_.WriteObject(resources, 5, true);
+
+  if (patternObject) WriteBackgroundPattern(patternObject);
+
+  objects_.WriteObject(std::string("[\r\n/PDF\r\n/Text") +
+                           (Settings().IncludedItems().Contains(ikImage) ? "\r\n/ImageC" : "") + "\r\n]",
+                       4, true);
+  WriteFonts();
+  if (encrypt_) WriteEncryptionDictionary();
+  WriteDocumentInfo();
+  objects_.WriteXrefAndTrailer(encrypt_ ? encryptObject_ : 0);
+
+  encrypt_.reset();
+  pageImages_.clear();
+  imageObjects_.clear();
+  if (auto* content = static_cast<TgtMemoryStream*>(OutputStream())) content->Clear();
+  if (file_) file_->Flush();
+}
+
+void TgtQRPDFExportFilter::WriteBackgroundPattern(int patternObject) {
+  const double w = backgroundWidth_, h = backgroundHeight_;
+  const std::string content = " q\r\n" + PdfFormatNumber(w) + " 0 0 " + PdfFormatNumber(h) +
+                              " 0 0 cm\r\n/Img0 Do\r\nQ";
+  const int resourcesObject = objects_.NextObjectNumber();
+  std::string dictionary = "/Type/Pattern/PatternType 1/PaintType 1/Resources " +
+                           ObjectRef(resourcesObject) + "/TilingType 1/BBox [0 0 " +
+                           PdfFormatNumber(w) + " " + PdfFormatNumber(h) + "]/Matrix [1 0 0 1 " +
+                           PdfFormatNumber(backgroundX_) + " " + PdfFormatNumber(backgroundY_) +
+                           "]/XStep " + PdfFormatNumber(w) + "/YStep " + PdfFormatNumber(h);
+  std::string data;
+  int lengthObject = 0;
+  if (Settings().Compressed()) {
+    lengthObject = objects_.NextObjectNumber();
+    dictionary += "/Length\r\n" + ObjectRef(lengthObject) + "/Filter/FlateDecode";
+    CompressStream(content, data, CompressionLevel());
+  } else {
+    dictionary += "/Length\r\n" + std::to_string(content.size());
+    data = content;
+  }
+  if (encrypt_) encrypt_->EncryptStream(data.data(), data.size(), patternObject);
+  objects_.WriteStreamObject(dictionary, patternObject, data);
+  if (lengthObject) objects_.WriteLengthObject(lengthObject, data.size());
+  objects_.WriteObject("/ProcSet\r\n[\r\n/PDF\r\n/ImageC\r\n]\r\n/XObject\r\n<<\r\n/Img0\r\n" +
+                           ObjectRef(imageObjects_[size_t(backgroundImage_)]) + "\r\n>>",
+                       resourcesObject, true);
+}

@@ -1,0 +1,192 @@
+// The PDF format: its settings, the component a form places to edit them, and the filter that
+// writes a report's pages as a PDF 1.3 file in one forward pass.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "export/gtQRXport.h"
+#include "export/gtQRXport_Doc.h"
+#include "export/pdf/PdfCrypto.h"
+#include "export/pdf/PdfObjects.h"
+#include "export/pdf/gtQRXport_PDFPro.h"
+
+class TFontFile;
+
+enum class TPDFCompressionMethod : uint8_t { cmFastest, cmNormal, cmMaxCompress };
+using enum TPDFCompressionMethod;
+
+enum class TPDFFontEncoding : uint8_t {
+  feWinAnsiEncoding, feMacRomanEncoding, feMacExpertEncoding, feStandardEncoding, fePDFDocEncoding
+};
+using enum TPDFFontEncoding;
+
+class TgtQRPDFPreferences : public TgtQRDocumentPreferences {
+ public:
+  bool EmbedTrueTypeFonts() const { return embedTrueTypeFonts_; }
+  void SetEmbedTrueTypeFonts(bool value) { embedTrueTypeFonts_ = value; }
+
+ private:
+  bool embedTrueTypeFonts_ = false;
+};
+
+class TgtQRPDFExportSettings : public TgtQRDocumentExportSettings {
+ public:
+  TgtQRPDFExportSettings();
+  ~TgtQRPDFExportSettings() override;
+
+  bool Compressed() const { return compressed_; }
+  void SetCompressed(bool value) { compressed_ = value; }
+  TPDFCompressionMethod CompressionMethod() const { return compressionMethod_; }
+  void SetCompressionMethod(TPDFCompressionMethod value) { compressionMethod_ = value; }
+  TPDFFontEncoding FontEncoding() const { return fontEncoding_; }
+  void SetFontEncoding(TPDFFontEncoding value) { fontEncoding_ = value; }
+
+  TgtPDFEncryption& Encryption() { return *encryption_; }
+  const TgtPDFEncryption& Encryption() const { return *encryption_; }
+  // Copies the passwords and permissions and switches encryption on, whatever the given
+  // object's Enable says; null changes nothing.
+  void SetEncryption(const TgtPDFEncryption* value);
+  TgtPDFViewerPreferences& ViewerPreferences() { return *viewerPreferences_; }
+  const TgtPDFViewerPreferences& ViewerPreferences() const { return *viewerPreferences_; }
+
+  TgtQRPDFPreferences& Preferences() {
+    return static_cast<TgtQRPDFPreferences&>(TgtQRExportFilterSettings::Preferences());
+  }
+  const TgtQRPDFPreferences& Preferences() const {
+    return static_cast<const TgtQRPDFPreferences&>(TgtQRExportFilterSettings::Preferences());
+  }
+
+  // Only JPEG and BMP; other values are refused with a message and the value stays.
+  void SetExportImageFormat(TgtExportImageFormat value) override;
+  // Only images and plain text; rich text as rich text is refused.
+  void SetRichTextEncodingType(TgtRichTextEncodingType value) override;
+
+ private:
+  bool compressed_ = true;
+  TPDFCompressionMethod compressionMethod_ = cmMaxCompress;
+  TPDFFontEncoding fontEncoding_ = feWinAnsiEncoding;
+  std::unique_ptr<TgtPDFEncryption> encryption_;
+  std::unique_ptr<TgtPDFViewerPreferences> viewerPreferences_;
+};
+
+// The process's PDF settings, created by InitializeExportFormats().
+TgtQRPDFExportSettings& PDFExportSettings();
+// Creates the process's PDF settings (registering the format) unless they exist.
+void CreatePDFExportSettings();
+// The filter class the PDF settings name.
+TQRExportFilterClass PDFExportFilterClass();
+
+class TgtQRPDFExport : public TgtQRDocumentExport {
+ public:
+  explicit TgtQRPDFExport(TgtQRPDFExportSettings& settings = PDFExportSettings())
+      : TgtQRDocumentExport(settings) {}
+
+  TgtQRPDFExportSettings& Settings() const { return static_cast<TgtQRPDFExportSettings&>(*settings_); }
+
+  bool Compressed() const { return Settings().Compressed(); }
+  void SetCompressed(bool value) { Settings().SetCompressed(value); }
+  TPDFCompressionMethod CompressionMethod() const { return Settings().CompressionMethod(); }
+  void SetCompressionMethod(TPDFCompressionMethod value) { Settings().SetCompressionMethod(value); }
+  TPDFFontEncoding Encoding() const { return Settings().FontEncoding(); }
+  void SetEncoding(TPDFFontEncoding value) { Settings().SetFontEncoding(value); }
+  TgtPDFEncryption& Encryption() const { return Settings().Encryption(); }
+  void SetEncryption(const TgtPDFEncryption* value) { Settings().SetEncryption(value); }
+  TgtPDFViewerPreferences& ViewerPreferences() const { return Settings().ViewerPreferences(); }
+  TgtQRPDFPreferences& Preferences() const { return Settings().Preferences(); }
+};
+
+class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
+ public:
+  explicit TgtQRPDFExportFilter(const std::string& fileName,
+                                TgtQRPDFExportSettings& settings = PDFExportSettings());
+  ~TgtQRPDFExportFilter() override;
+
+  TgtQRPDFExportSettings& Settings() const {
+    return static_cast<TgtQRPDFExportSettings&>(TgtQRExportFilter::Settings());
+  }
+
+  std::string GetExtension() override;
+  std::string GetFilterName() override;
+  void EndPage() override;
+  void NewPage() override;
+  int RunSetupDialog() override;
+  std::string WriteImage(TgtImageItem& item, TGraphic* graphic, int one, const TgtBox& box) override;
+  std::string WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) override;
+  std::string WriteBox(const TgtBox& box, TColor fillColor, int a, int b, int c, bool fill,
+                       const TQRFrame& frame) override;
+  TgtBox ConvertBox(const TgtBox& box) override;
+  TgtExtent ConvertSize(int width, int height) override;
+  std::string EncodeText(const std::string& text) override;
+  double ConvertX(double reportUnits) override;
+  double ConvertY(double reportUnits) override;
+  std::string FormatNumber(double value) override;
+  void BeginDocument() override;
+  void WriteText(TgtTextItem& item) override;
+  void EndDocument() override;
+
+  // One font resource ("/F" + its index).
+  struct FontEntry {
+    std::string ResourceName;
+    TgtPDFFontInfo Info;
+    uint8_t Charset = 0;
+    TFont Font;
+    const TFontFile* File = nullptr;
+    // Composite fonts: every glyph written, with the character it stands for.
+    std::map<uint16_t, char32_t> UsedGlyphs;
+  };
+  const std::vector<std::unique_ptr<FontEntry>>& Fonts() const { return fonts_; }
+  // Registers a font (reserving its two numbers) and returns its index.
+  int RegisterFont(const TFont& font, uint8_t charset);
+  // Simple fonts take single-byte text; every other font is composite.
+  static bool IsSimpleCharset(uint8_t charset);
+
+ private:
+  void WriteFonts();
+  void WriteSimpleFont(int index, FontEntry& entry);
+  void WriteCompositeFont(int index, FontEntry& entry);
+  void WriteFontFile(int fileObject, const FontEntry& entry);
+  void WriteCompressedStream(const std::string& dictionaryHead, int n, const std::string& data);
+  void WriteBackgroundPattern(int patternObject);
+  void WriteEncryptionDictionary();
+  void WriteDocumentInfo();
+  std::string DrawPageBackground();
+  std::string WriteImageObject(const TBitmap& bitmap, double x, double y, double w, double h,
+                               bool background);
+  std::string GlyphString(FontEntry& entry, std::string_view line);
+  std::string InfoValue(std::string_view value) const;
+  bool Encrypting() const { return encrypt_ != nullptr; }
+  int CompressionLevel() const;
+  void ReportNoTrueTypeFont();
+
+  // Appends to the framework's output file.
+  class OutputSink : public TPdfSink {
+   public:
+    void Write(std::string_view bytes) override { stream->Write(bytes); }
+    uint64_t Size() const override { return stream->Size(); }
+    TgtStream* stream = nullptr;
+  };
+
+  std::unique_ptr<TgtFileStream> file_;
+  OutputSink sink_;
+  TPdfObjectWriter objects_{sink_};
+  bool documentOpen_ = false;
+  std::string pageKids_;
+  int pageObject_ = 0, contentObject_ = 0, contentLengthObject_ = 0;
+  std::string annotations_;
+  std::string pageImages_;
+  std::vector<std::pair<uint64_t, int>> pageImageOffsets_;
+  std::vector<int> imageObjects_;  // index = the image's "/Img" suffix
+  std::vector<std::unique_ptr<FontEntry>> fonts_;
+  std::unordered_map<std::string, int> fontIndex_;
+  std::unique_ptr<TgtPDFEncrypt> encrypt_;
+  int encryptObject_ = 0;
+  // The background image, drawn on the first exported page and tiled by a pattern.
+  int backgroundImage_ = -1;
+  int backgroundWidth_ = 0, backgroundHeight_ = 0;
+  double backgroundX_ = 0, backgroundY_ = 0;
+};

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "export/pdf/PdfContent.h"
+
+namespace {
+
+TQRFrame Frame(bool top, bool right, bool bottom, bool left, int width = 1, TColor color = clBlack) {
+  TQRFrame frame;
+  frame.DrawTop = top;
+  frame.DrawRight = right;
+  frame.DrawBottom = bottom;
+  frame.DrawLeft = left;
+  frame.Width = width;
+  frame.Color = color;
+  return frame;
+}
+
+TEST(PdfContent, DashPatterns) {
+  const std::pair<TPenStyle, const char*> cases[] = {
+      {psSolid, "[]0 d\r"},       {psDash, "[16 8]0 d\r"},
+      {psDot, "[3 4]0 d\r"},      {psDashDot, "[8 4 2 4]0 d\r"},
+      {psDashDotDot, "[8 4 2 4 2 8]0 d\r"}, {psClear, ""}, {psInsideFrame, ""},
+  };
+  for (const auto& [style, text] : cases) EXPECT_EQ(DashText(style), text) << int(style);
+}
+
+TEST(PdfContent, FramePathAllSidesIsOneRectangle) {
+  EXPECT_EQ(FramePath(10, 100, 50, 20, Frame(true, true, true, true, 2, clRed), true),
+            "\r\n2 w\r\n1.0000 0.0000 0.0000 RG 10.0000 80.0000 50.0000 20.0000 re\r\nS ");
+  EXPECT_EQ(FramePath(10, 100, 50, 20, Frame(false, false, false, false), true), "");
+}
+
+TEST(PdfContent, FramePathSidesInOrderTopRightBottomLeft) {
+  EXPECT_EQ(FramePath(0, 10, 5, 10, Frame(true, false, true, true), false),
+            "\r\n1 w\r\n0.0000 0.0000 0.0000 RG "
+            "\r\n0.0000 10.0000 m\r\n5.0000 10.0000 l"
+            "\r\n5.0000 0.0000 m\r\n0.0000 0.0000 l"
+            "\r\n0.0000 0.0000 m\r\n0.0000 10.0000 l");
+}
+
+TEST(PdfContent, FilledBoxStrokesItsFrame) {
+  EXPECT_EQ(BoxText(1, 9, 4, 3, clWhite, true, Frame(false, false, true, false)),
+            " 0 w\r\n1.0000 1.0000 1.0000 rg\r\n1.0000 6.0000 4.0000 3.0000 re\r\nf"
+            "\r\n1 w\r\n0.0000 0.0000 0.0000 RG \r\n5.0000 6.0000 m\r\n1.0000 6.0000 l\r\nS ");
+}
+
+TEST(PdfContent, HatchLinesStayEightPointsApart) {
+  TBrush brush{clBlack, bsVertical};
+  EXPECT_EQ(HatchBlock(brush, 0, 20, 17, 0),
+            " W\rs []0 d\r1 w 0.0000 0.0000 0.0000 RG "
+            "\r0.0000 20.0000 m 0.0000 0.0000 l"
+            "\r8.0000 20.0000 m 8.0000 0.0000 l"
+            "\r16.0000 20.0000 m 16.0000 0.0000 l\r S");
+  brush.Style = bsSolid;
+  EXPECT_EQ(HatchBlock(brush, 0, 20, 17, 0), " W\rs []0 d\r1 w 0.0000 0.0000 0.0000 RG \r S");
+}
+
+TEST(PdfContent, PaintOperators) {
+  EXPECT_EQ(PaintOperator({clRed, bsSolid}, psSolid), "b*");
+  EXPECT_EQ(PaintOperator({clRed, bsSolid}, psClear), "f");
+  EXPECT_EQ(PaintOperator({clRed, bsClear}, psDot), "s");
+  EXPECT_EQ(PaintOperator({clRed, bsClear}, psClear), "n");
+}
+
+TEST(PdfContent, CurveUsesYFormWhenSecondControlIsTheEndPoint) {
+  EXPECT_EQ(CurveText(1, 2, 3, 4, 5, 6), "1.0000 2.0000 3.0000 4.0000 5.0000 6.0000 c");
+  EXPECT_EQ(CurveText(1, 2, 5, 6, 5, 6), "1.0000 2.0000 5.0000 6.0000 y");
+}
+
+TEST(PdfContent, ZeroHeightEllipseUsesTheYForm) {
+  const std::string text = EllipseText(0, 50, 100, 50, psSolid, 0, clBlack, {clWhite, bsClear});
+  EXPECT_EQ(text.substr(0, 3), " q\r");
+  EXPECT_EQ(text.substr(text.size() - 2), "\rQ");
+  // The right and left quarters end where their second control point lies: "y" curves.
+  EXPECT_NE(text.find("\r\n77.6142 50.0000 100.0000 50.0000 y\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n22.3858 50.0000 0.0000 50.0000 y\r\n"), std::string::npos);
+  size_t curves = 0;
+  for (size_t at = text.find(" y\r"); at != std::string::npos; at = text.find(" y\r", at + 1)) ++curves;
+  EXPECT_EQ(curves, 2u);
+  EXPECT_NE(text.find("\rs\rQ"), std::string::npos);
+}
+
+TEST(PdfContent, EllipseWithAHatchedBrushClipsToItsPath) {
+  const std::string text = EllipseText(0, 20, 20, 0, psSolid, 1, clBlack, {clBlue, bsCross});
+  EXPECT_NE(text.find("\r\n W\rs []0 d\r1 w 0.0000 0.0000 1.0000 RG "), std::string::npos);
+  // The filled outline is drawn at width 0 in the brush colour.
+  EXPECT_NE(text.find("\r0 w 0.0000 0.0000 1.0000 rg"), std::string::npos);
+}
+
+TEST(PdfContent, PageBackgroundAndTextRuns) {
+  EXPECT_EQ(PageBackgroundText(clWhite, 841.8898, 595.2756),
+            " q\r\n1.0000 1.0000 1.0000 rg\r\nn\r\n0.0000 0.0000 841.8898 595.2756 re\r\nh\r\nf\r\nQ");
+  EXPECT_EQ(SimpleTextRun(clBlack, 0, 10, 28.3465, 500.5, "Name \\(x\\)"),
+            "\r\nq BT\r\n0.0000 0.0000 0.0000 rg\r\n/F0 10 Tf\r\n0 Tc\r\n0 Tw\r\n"
+            "28.3465 500.5000 Td\r\n(Name \\(x\\)) Tj\r\nET Q");
+  EXPECT_EQ(CompositeTextRun(clBlack, 2, 8, 1, 2, "0024004F"),
+            "\r\nq BT\r\n0.0000 0.0000 0.0000 rg\r\n/F2 8 Tf\r\n0 Tw\r\n0 Tc\r\n"
+            "1.0000 2.0000 Td <0024004F> Tj\r\nET Q");
+  EXPECT_EQ(ImagePlacementText(3, 10, 100, 40, 30),
+            " q\r\n40.0000 0 0 30.0000 10.0000 70.0000 cm\r\n/Img3 Do\r\nQ");
+}
+
+}  // namespace
