@@ -64,6 +64,7 @@ TMatch Match(std::string_view family, bool bold, bool italic) {
     if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file)
       match.path = reinterpret_cast<const char*>(file);
     FcPatternGetInteger(found, FC_INDEX, 0, &match.index);
+    match.index &= 0xFFFF;  // the high bits name an instance of a variable font, not a face
     const std::string wanted = Lower(family);
     FcChar8* matched = nullptr;
     for (int i = 0; FcPatternGetString(found, FC_FAMILY, i, &matched) == FcResultMatch; ++i) {

@@ -1,0 +1,57 @@
+// TextExtent calls per second on the strings a report measures: client names, telephone
+// numbers and e-mail addresses, in the report's fonts.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/TextMetrics.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+int main() {
+  const std::vector<std::string> texts = {
+      "Mr J. van der Merwe", "Mrs A. Naidoo-Pillay", "Dr Zoë Müller-Lüdenscheidt",
+      "021 555 0199", "+27 (0)82 555 0123", "jvdmerwe@example.co.za",
+      "Sunrise Brokers (Pty) Ltd", "Q-2024-000153", "Page 12 of 40", "Cell", "Fax",
+      "Extracted contact details of quotes, sorted by insurer and client name"};
+  std::vector<TFont> fonts = {TFont("Arial", 8), TFont("Arial", 10, fsBold),
+                              TFont("Times New Roman", 12), TFont("Courier New", 9)};
+
+  // The first call per font finds, reads and parses the font file.
+  const auto coldStart = Clock::now();
+  for (const TFont& font : fonts) TextExtent(font, "W");
+  const double cold = Seconds(Clock::now() - coldStart);
+
+  size_t characters = 0;
+  for (const auto& text : texts) characters += text.size();
+
+  long long sink = 0;
+  const int rounds = 200000;
+  // One font for a long run, as one band's controls usually share a font.
+  auto start = Clock::now();
+  for (int r = 0; r < rounds; ++r)
+    for (const auto& text : texts) sink += TextExtent(fonts[0], text).cx;
+  const double same = Seconds(Clock::now() - start);
+  const double sameCalls = double(rounds) * texts.size();
+
+  // The font changes at every call.
+  start = Clock::now();
+  for (int r = 0; r < rounds; ++r)
+    for (size_t i = 0; i < texts.size(); ++i) sink += TextExtent(fonts[i % fonts.size()], texts[i]).cx;
+  const double mixed = Seconds(Clock::now() - start);
+
+  std::printf("text_extent: first call for 4 fonts (find, read, parse): %.2f ms\n", cold * 1e3);
+  std::printf("text_extent: same font:     %.2f million calls/s, %.0f million characters/s\n",
+              sameCalls / same / 1e6, double(rounds) * characters / same / 1e6);
+  std::printf("text_extent: changing font: %.2f million calls/s\n", sameCalls / mixed / 1e6);
+  std::printf("text_extent: %zu strings of %.1f bytes on average (checksum %lld)\n", texts.size(),
+              double(characters) / texts.size(), sink);
+  return 0;
+}
