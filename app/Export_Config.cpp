@@ -3,6 +3,7 @@
 #include "app/Export_Config.h"
 
 #include "export/gtQRXport.h"
+#include "export/pdf/gtQRXport_PDF.h"
 
 void RegisterExportFormat(TgtQRExportFilterSettings& settings) { settings.SetVisible(settings.Visible()); }
 
@@ -11,8 +12,10 @@ void InitializeExportFormats() {
   if (initialized) return;
   initialized = true;
   // One line per format, for example RegisterExportFormat(PDFExportSettings());
+  RegisterExportFormat(PDFExportSettings());
 }
 
 void ConfigureMainFormExports() {
   // One line per format, for example ConfigureMainFormPDFExport();
+  ConfigureMainFormPDFExport();
 }

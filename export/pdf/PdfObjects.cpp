@@ -69,7 +69,9 @@ void TPdfObjectWriter::WriteXrefAndTrailer(int encryptObject) {
   }
   text += "trailer\r\n<<\r\n/Root " + ObjectRef(1) + "/Info " + ObjectRef(3) + "/Size " +
           std::to_string(size);
-  if (encryptObject > 0) text += "/Encrypt " + ObjectRef(encryptObject) + "\r\n";
+  // Readers require an identifier in an encrypted file; an empty one puts no bytes into the
+  // key, so the key stays a function of the passwords and permissions alone.
+  if (encryptObject > 0) text += "/Encrypt " + ObjectRef(encryptObject) + "/ID [<><>]\r\n";
   text += ">>\r\nstartxref\r\n" + std::to_string(xref) + "\r\n%%EOF";
   out_.Write(text);
 }

@@ -92,7 +92,7 @@ TEST(PdfStructure, EncryptedTrailerNamesTheDictionary) {
   TPdfObjectWriter objects(out);
   objects.Reset();
   objects.WriteXrefAndTrailer(9);
-  EXPECT_NE(out.Bytes().find("/Size 6/Encrypt 9 0 R\r\n>>\r\nstartxref"), std::string::npos);
+  EXPECT_NE(out.Bytes().find("/Size 6/Encrypt 9 0 R/ID [<><>]\r\n>>\r\nstartxref"), std::string::npos);
   EXPECT_EQ(objects.UnwrittenObjects(), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
