@@ -66,3 +66,74 @@ inline std::vector<uint16_t> Numbers(const std::vector<Record>& records) {
 }
 
 }  // namespace exceltest
+
+#include <cstring>
+#include <fstream>
+#include <map>
+
+namespace exceltest {
+
+struct Cell {
+  uint16_t record;  // LABEL or NUMBER
+  std::string text; // LABEL bytes
+  double number = 0;
+  uint16_t xf = 0;
+};
+
+struct Sheet {
+  std::string name;
+  std::vector<uint16_t> header;  // record numbers before the first cell
+  std::map<std::pair<int, int>, Cell> cells;
+};
+
+struct Workbook {
+  std::string book;
+  std::vector<Record> globals;
+  std::vector<Sheet> sheets;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Our own containers keep "Book" contiguous from sector 0; its size is in directory entry 1.
+inline Workbook ReadWorkbook(const std::string& file) {
+  Workbook wb;
+  if (file.size() < 1024) return wb;
+  const uint32_t directory = U32At(file, 48);
+  const uint32_t bookSize = U32At(file, (directory + 1) * 512 + 128 + 120);
+  wb.book = file.substr(512, bookSize);
+  const auto records = Records(wb.book);
+  size_t i = 0;
+  std::vector<std::pair<uint32_t, std::string>> bound;
+  for (; i < records.size(); ++i) {
+    wb.globals.push_back(records[i]);
+    if (records[i].number == 0x0085)
+      bound.push_back({U32At(records[i].data, 0), records[i].data.substr(7, uint8_t(records[i].data[6]))});
+    if (records[i].number == 0x000A) break;
+  }
+  for (const auto& [offset, name] : bound) {
+    Sheet sheet;
+    sheet.name = name;
+    bool cells = false;
+    for (const auto& r : Records(std::string_view(wb.book).substr(offset))) {
+      if (r.number == 0x0204 || r.number == 0x0203) {
+        cells = true;
+        Cell cell{r.number, {}, 0, U16At(r.data, 4)};
+        if (r.number == 0x0204)
+          cell.text = r.data.substr(8, U16At(r.data, 6));
+        else
+          std::memcpy(&cell.number, r.data.data() + 6, 8);
+        sheet.cells[{U16At(r.data, 0), U16At(r.data, 2)}] = cell;
+      } else if (!cells) {
+        sheet.header.push_back(r.number);
+      }
+      if (r.number == 0x000A) break;
+    }
+    wb.sheets.push_back(std::move(sheet));
+  }
+  return wb;
+}
+
+}  // namespace exceltest

@@ -1,0 +1,323 @@
+// The Excel settings, component and filter: the job's life cycle, the page layout on the grid
+// and the hand-over to the workbook records and the compound file.
+#include "export/excel/gtQRXport_Excel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QCoreApplication>
+
+#include "export/excel/ExcelOleStream.h"
+#include "export/excel/ExcelRecords.h"
+#include "export/excel/gtQRXport_ExcelPro.h"
+#include "platform/CodePage.h"
+#include "platform/Services.h"
+#include "platform/TextMetrics.h"
+#include "reportengine/QRPrinter.h"
+
+const char* const SExcelImageFormatError = "The Excel export supports only  BMP and Metafile image formats";
+const char* const SExcelDisplayTypeError = "The Excel export supports only Tile display type";
+
+namespace {
+
+constexpr const char* kFilterClassName = "TgtQRExcelExportFilter";
+
+void ShowSettingError(const std::string& text) { MessageDlg(text, mtError, mbOK); }
+
+std::string RangeError(int low, int high) {
+  return "Value must be between " + std::to_string(low) + " and " + std::to_string(high);
+}
+
+int NumberFormatOfKind(uint8_t kind) {
+  switch (kind) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 5;
+    case 4: return 19;
+    case 5: return 15;
+    case 6: return 22;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void TgtQRExcelGridDimension::SetHeight(double value) {
+  // Written so that a value that is not a number fails the test too.
+  if (!(value >= 0 && value <= 409)) return ShowSettingError(RangeError(0, 409));
+  height_ = value;
+}
+
+void TgtQRExcelGridDimension::SetWidth(double value) {
+  if (!(value >= 0 && value <= 256)) return ShowSettingError(RangeError(0, 256));
+  width_ = value;
+}
+
+TgtQRExcelExportSettings::TgtQRExcelExportSettings()
+    : TgtQRDocumentExportSettings(ExcelExportFilterClass()),
+      formatting_(std::make_unique<TgtQRExcelFormatting>()) {
+  TgtQRExportFilterSettings::SetBackgroundImageDisplayType(dtTile);
+  SetIncludedItems({ikText, ikRichText});
+  TgtQRDocumentExportSettings::SetExportImageFormat(ifBMP);
+  SetRichTextEncodingType(rtPlainText);
+  ReplacePreferences(std::make_unique<TgtQRExcelPreferences>());
+}
+
+TgtQRExcelExportSettings::~TgtQRExcelExportSettings() = default;
+
+void TgtQRExcelExportSettings::SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) {
+  if (value != dtTile) return ShowSettingError(SExcelDisplayTypeError);
+  TgtQRExportFilterSettings::SetBackgroundImageDisplayType(value);
+}
+
+void TgtQRExcelExportSettings::SetExportImageFormat(TgtExportImageFormat value) {
+  if (value != ifBMP && value != ifMetafile) return ShowSettingError(SExcelImageFormatError);
+  TgtQRDocumentExportSettings::SetExportImageFormat(value);
+}
+
+TQRExportFilterClass ExcelExportFilterClass() {
+  return {kFilterClassName, [](const std::string& fileName) -> std::unique_ptr<TQRExportFilter> {
+            return std::make_unique<TgtQRExcelExportFilter>(fileName, ExcelExportSettings());
+          }};
+}
+
+TgtQRExcelExportSettings& ExcelExportSettings() {
+  static const std::unique_ptr<TgtQRExcelExportSettings> settings =
+      std::make_unique<TgtQRExcelExportSettings>();
+  return *settings;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The filter
+
+TgtQRExcelExportFilter::TgtQRExcelExportFilter(const std::string& fileName,
+                                               TgtQRExcelExportSettings& settings)
+    : TgtQRDocumentExportFilter(fileName, settings) {}
+
+TgtQRExcelExportFilter::~TgtQRExcelExportFilter() = default;
+
+bool TgtQRExcelExportFilter::GetStreaming() { return Settings().Preferences().ContinuousMode(); }
+
+void TgtQRExcelExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
+  if (!Cancelled()) {
+    workbook_ = std::make_unique<TgtExcelWorkbook>(AnsiCodePage());
+    grid_ = TgtExcelGridLayout();
+    pageCells_.clear();
+    jobFont_ = font;
+    workbook_->RegisterFont(jobFont_);
+  }
+  TgtQRDocumentExportFilter::Start(paperWidth, paperHeight, font);
+  SetMergeLines(false);
+}
+
+int TgtQRExcelExportFilter::RunSetupDialog() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  return RunSetupDialogHook(kFilterClassName, *this);
+}
+
+std::string TgtQRExcelExportFilter::WriteImage(TgtImageItem& item, TGraphic* graphic, int,
+                                               const TgtBox& box) {
+  return drawing_ ? drawing_->WriteImage(item, graphic, box) : std::string();
+}
+
+std::string TgtQRExcelExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) {
+  return drawing_ ? drawing_->WriteShape(item, pen, brush) : std::string();
+}
+
+double TgtQRExcelExportFilter::HorizontalFactor() const {
+  if (const TQRPrinter* printer = Printer()) return printer->XFactor();
+  return ScreenPixelsPerInch() / 254.0;
+}
+
+void TgtQRExcelExportFilter::BeginDocument() {
+  file_ = CreateOutputFile(OutputFileName());
+  if (!file_) return;
+  // The flushes append the writers' texts to the output stream; a workbook has none, so they
+  // go to a scratch stream and the file receives only the finished container.
+  SetOutputStream(std::make_unique<TgtMemoryStream>());
+  drawing_ = std::make_unique<TgtQRExcelPro>(*this);
+  if (!workbook_) workbook_ = std::make_unique<TgtExcelWorkbook>(AnsiCodePage());
+  workbook_->SetNumberLocale(numberLocale_ ? *numberLocale_ : TgtExcelNumberLocale::System());
+
+  // The pitch is held here, not in the setting, so the setting reads the same after the job.
+  const TgtQRExcelFormatting& formatting = Settings().Formatting();
+  const TgtQRExcelGridDimension& dimension = formatting.DefaultGridDimension();
+  const double xs = HorizontalFactor();
+  charWidth_ = std::max(1, TextExtent(jobFont_, "W").cx);
+  columnPitch_ = dimension.Width() * charWidth_ * 96.0 / 72.0 * xs;
+  defaultColumnWidth_ = uint16_t(std::nearbyint(dimension.Width()));
+  // A zero width would divide by zero; the narrowest pitch that keeps a page's columns
+  // addressable is used instead.
+  const double narrowest = PageWidth() > 0 ? PageWidth() / (excel::kMaxColumn + 1) : 1.0;
+  if (!(columnPitch_ >= narrowest)) {
+    columnPitch_ = narrowest;
+    defaultColumnWidth_ = uint16_t(std::max(1.0, std::nearbyint(columnPitch_ / charWidth_ * 72.0 / 96.0 / xs)));
+  }
+  TgtExcelGridGeometry geometry;
+  geometry.ColumnPitch = columnPitch_;
+  geometry.RowPitch = dimension.Height() >= 1 ? dimension.Height() : 1.0;
+  geometry.ColumnSpacing = std::clamp<int>(formatting.ColumnSpacing(), -1, 256);
+  geometry.RowSpacing = std::clamp<int>(formatting.RowSpacing(), -1, 65536);
+  geometry.DrawingObjects = Included(ikImage) || Included(ikShape);
+  grid_ = TgtExcelGridLayout();
+  grid_.SetGeometry(geometry);
+  documentOpen_ = true;
+}
+
+void TgtQRExcelExportFilter::WriteText(TgtTextItem& item) {
+  if (!workbook_) return;
+  TgtQRExcelTextRec rec;
+  rec.X = ConvertX(item.Box.X);
+  rec.Y = ConvertY(item.Y);
+  rec.TextWidth = item.TextWidth;
+  rec.TextHeight = item.TextHeight;
+  rec.Text = item.Lines.empty() ? std::string() : EncodeText(item.Lines.front());
+  rec.Font = item.Font;
+  rec.Alignment = item.Alignment;
+  rec.ValueKind = item.ValueKind;
+  const int fontNumber = workbook_->RegisterFont(rec.Font) + 5;
+  int numberFormat = 0;
+  if (Settings().Preferences().AllTextInGeneralFormat())
+    rec.ValueKind = 0;
+  else
+    numberFormat = NumberFormatOfKind(rec.ValueKind);
+  rec.FormatIndex = uint16_t(workbook_->RegisterCellFormat(fontNumber, rec.Alignment, numberFormat) + 16);
+  double value;
+  if ((item.ValueKind == 1 || item.ValueKind == 2) &&
+      !ParseLocaleFloat(rec.Text, workbook_->NumberLocale(), value))
+    rec.ValueKind = 0;
+  pageCells_.push_back(std::move(rec));
+}
+
+TgtExcelSheetOptions TgtQRExcelExportFilter::SheetOptions() const {
+  const TgtQRExcelExportSettings& settings = Settings();
+  TgtExcelSheetOptions options;
+  options.RowHeightPoints = settings.Formatting().DefaultGridDimension().Height();
+  options.DefaultColumnWidth = defaultColumnWidth_;
+  options.SetPageMargins = settings.Preferences().SetPageMargins();
+  const double ppi = ScreenPixelsPerInch();
+  options.LeftMargin = LeftMargin() / ppi;
+  options.RightMargin = RightMargin() / ppi;
+  options.TopMargin = TopMargin() / ppi;
+  options.BottomMargin = BottomMargin() / ppi;
+  options.PrintGridLines = settings.Preferences().PrintGridLines();
+  return options;
+}
+
+void TgtQRExcelExportFilter::CloseWorksheet() {
+  const int number = int(workbook_->SheetCount()) + 1;
+  std::string name = "sheet" + std::to_string(number);
+  if (const auto& handler = Settings().OnNeedSheetName()) handler(*this, name, number);
+  workbook_->CloseWorksheet(SheetOptions(), name);
+}
+
+void TgtQRExcelExportFilter::WritePageCells() {
+  using excel::kMaxColumn;
+  using excel::kMaxRow;
+  std::vector<TgtExcelCellPlace> places = grid_.CellPlaces(pageCells_);
+
+  // A worksheet ends at column 255: cells past it join the text of the row's cell in that
+  // column, in column order, so nothing is lost.
+  if (std::any_of(places.begin(), places.end(), [](const auto& p) { return p.Column > kMaxColumn; })) {
+    std::vector<TgtExcelCellPlace> kept;
+    std::vector<size_t> edge;  // indexes into places, columns >= kMaxColumn, one row at a time
+    std::vector<bool> done(places.size(), false);
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (done[i]) continue;
+      if (places[i].Column < kMaxColumn) {
+        kept.push_back(places[i]);
+        continue;
+      }
+      edge.clear();
+      for (size_t j = i; j < places.size(); ++j)
+        if (!done[j] && places[j].Row == places[i].Row && places[j].Column >= kMaxColumn) edge.push_back(j);
+      std::stable_sort(edge.begin(), edge.end(),
+                       [&](size_t a, size_t b) { return places[a].Column < places[b].Column; });
+      TgtQRExcelTextRec& first = pageCells_[places[edge.front()].Record];
+      for (size_t k = 1; k < edge.size(); ++k) {
+        first.Text += ' ';
+        first.Text += pageCells_[places[edge[k]].Record].Text;
+      }
+      if (edge.size() > 1) first.ValueKind = 0;
+      for (size_t j : edge) done[j] = true;
+      kept.push_back({places[i].Row, kMaxColumn, places[edge.front()].Record});
+    }
+    places = std::move(kept);
+  }
+
+  // A worksheet ends at row 16383: a page that would pass it starts a new worksheet, and a page
+  // taller than a whole worksheet goes on over as many as it needs.
+  int maxRow = -1;
+  for (const auto& p : places) maxRow = std::max(maxRow, p.Row);
+  int base = int(std::nearbyint(grid_.SheetRowBase));
+  if (maxRow >= 0 && base + maxRow > kMaxRow && base > 0) {
+    CloseWorksheet();
+    grid_.StartWorksheet();
+    base = 0;
+  }
+  int chunk = 0;
+  if (maxRow > kMaxRow)
+    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+      return a.Row / (kMaxRow + 1) < b.Row / (kMaxRow + 1);
+    });
+  for (const auto& p : places) {
+    const int c = p.Row / (kMaxRow + 1);
+    if (c != chunk) {
+      CloseWorksheet();
+      grid_.StartWorksheet();
+      chunk = c;
+    }
+    const TgtQRExcelTextRec& rec = pageCells_[p.Record];
+    workbook_->WriteCell(base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.ValueKind, rec.Text,
+                         rec.FormatIndex);
+  }
+  if (chunk > 0) grid_.PageLastRow -= chunk * (kMaxRow + 1);
+}
+
+void TgtQRExcelExportFilter::EndPage() {
+  if (Cancelled() || !InRange() || !PageStarted() || PageNumber() == LastEndedPage()) return;
+  TgtQRExportFilter::EndPage();
+  FlushBands();
+  FlushTexts();
+  if (!workbook_ || !documentOpen_) {
+    pageCells_.clear();
+    return;
+  }
+  grid_.AssignPage(pageCells_);
+  WritePageCells();
+  pageCells_.clear();
+  FlushImages();
+  FlushShapes();
+  if (auto* scratch = dynamic_cast<TgtMemoryStream*>(OutputStream())) scratch->Clear();
+  grid_.FinishPage();
+  const int perSheet = Settings().Preferences().PagesPerWorksheet();
+  if (perSheet != 0 && grid_.PagesDone % perSheet == 0) {
+    CloseWorksheet();
+    grid_.StartWorksheet();
+  }
+}
+
+void TgtQRExcelExportFilter::EndDocument() {
+  if (!documentOpen_) return;
+  documentOpen_ = false;
+  const int perSheet = Settings().Preferences().PagesPerWorksheet();
+  // A workbook needs a worksheet, also when no page was exported.
+  if (perSheet == 0 || grid_.PagesDone % perSheet != 0 || workbook_->SheetCount() == 0)
+    CloseWorksheet();
+  {
+    std::string book = workbook_->WorkbookStream(jobFont_);
+    workbook_.reset();
+    TExcelOLEStream ole;
+    ole.SetWorkbook(&book);
+    ole.BuildContainer();
+    book = std::string();
+    // The framework closes the file when the job finishes and reports a failed write.
+    if (file_) file_->Write(ole.Output());
+  }
+  drawing_.reset();
+  pageCells_.clear();
+  grid_ = TgtExcelGridLayout();
+}
