@@ -54,6 +54,16 @@ struct PageNumberText {
   }
 };
 
+// Removes a file the job wrote or is about to replace. Only plain files (and links) are removed:
+// an output named after a device or a folder must never take the device with it.
+void RemoveOutputFile(const std::string& fileName) {
+  std::error_code error;
+  const auto type = std::filesystem::symlink_status(fileName, error).type();
+  if (error) return;
+  if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink)
+    DeleteFileQuietly(fileName);
+}
+
 std::map<std::string, TgtQRSetupDialogHook>& SetupDialogHooks() {
   static std::map<std::string, TgtQRSetupDialogHook> hooks;
   return hooks;
@@ -240,7 +250,7 @@ TgtQRExportFilter::~TgtQRExportFilter() {
   outputStream_.reset();
   // A job that was abandoned before Finish leaves no half-written file behind.
   if (jobOpen_ && !cancelled_)
-    for (const std::string& file : settings_->GeneratedFiles()) DeleteFileQuietly(file);
+    for (const std::string& file : settings_->GeneratedFiles()) RemoveOutputFile(file);
 }
 
 std::string TgtQRExportFilter::GetDescription() { return "Enhanced, WYSIWYG Export Filters"; }
@@ -324,7 +334,7 @@ void TgtQRExportFilter::CancelJob() {
   cancelled_ = true;
   if (settings_->OnCancelJob()) settings_->OnCancelJob()(*this);
   outputStream_.reset();
-  for (const std::string& file : settings_->GeneratedFiles()) DeleteFileQuietly(file);
+  for (const std::string& file : settings_->GeneratedFiles()) RemoveOutputFile(file);
   if (Owner()) {
     TQRPrinter* printer = Printer();
     if (printer && !printer->Cancelled()) printer->Cancel();
@@ -341,7 +351,7 @@ bool TgtQRExportFilter::PageInRange(int pageNumber) const {
 
 std::unique_ptr<TgtFileStream> TgtQRExportFilter::CreateOutputFile(const std::string& fileName) {
   // An existing file is replaced; when it cannot be removed, creating it decides.
-  DeleteFileQuietly(fileName);
+  RemoveOutputFile(fileName);
   std::string reason;
   std::unique_ptr<TgtFileStream> file = TgtFileStream::Create(fileName, &reason);
   if (!file) {

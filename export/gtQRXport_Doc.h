@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -351,6 +352,8 @@ class TgtQRDocumentExportFilter : public TgtQRExportFilter {
   TgtImageItem* CurrentImageItem() const { return currentImageItem_; }
   void SetCurrentImageItem(TgtImageItem* item) { currentImageItem_ = item; }
   TQRPrintable* CurrentControl() const { return currentControl_; }
+  // For AddRichText, which ends its control without EndTextControl's band and background items.
+  void SetCurrentControl(TQRPrintable* control) { currentControl_ = control; }
 
   bool LineMode() const { return lineMode_; }
   void SetLineMode(bool value) { lineMode_ = value; }

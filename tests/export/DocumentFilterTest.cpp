@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "RecordingWriter.h"
+#include "platform/TextMetrics.h"
+
+namespace {
+
+// A writer in a started job, on page 1, without a report: fed by direct calls.
+struct TStartedWriter {
+  TgtQRDocumentExportSettings settings;
+  TRecordingWriter writer{"", settings};
+  explicit TStartedWriter(bool lineMode = true, bool mergeLines = false) {
+    settings.SetShowSetupDialog(false);
+    writer.lineMode = lineMode;
+    writer.mergeLines = mergeLines;
+    writer.Start(2100, 2970, TFont());
+    writer.NewPage();
+  }
+  void Run(double x, double y, const std::string& text, const TFont& font = TFont()) {
+    writer.TextOut(x, y, font, clWhite, taLeftJustify, text);
+  }
+  std::vector<std::string> Order() const {
+    std::vector<std::string> order;
+    for (const auto& item : const_cast<TRecordingWriter&>(writer).TextList())
+      order.push_back(item->Lines.empty() ? "" : item->Lines[0]);
+    return order;
+  }
+};
+
+// The report of the fixture with the heading's look changed, exported through a recorder.
+struct TLabelExport {
+  TExportReport r{1};
+  TgtQRDocumentExportSettings settings;
+  TRecordingWriter writer{"", settings};
+  TLabelExport() { settings.SetShowSetupDialog(false); }
+  void Run() { r.report.ExportToFilter(writer); }
+};
+
+}  // namespace
+
+TEST(DocumentFilter, RunsComeOutInReadingOrder) {
+  struct Run {
+    double x, y;
+    const char* text;
+  };
+  struct Case {
+    std::vector<Run> runs;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {{{50, 100, "fifty"}, {20, 100, "twenty"}}, {"twenty", "fifty"}},
+      {{{20, 100, "first"}, {20, 100, "second"}, {20, 100, "third"}}, {"first", "second", "third"}},
+      {{{10, 300, "low"}, {500, 100, "high"}, {5, 200, "middle"}}, {"high", "middle", "low"}},
+      {{{50, 100, "b"}, {20, 200, "c"}, {10, 100, "a"}, {30, 100, "a2"}}, {"a", "a2", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    TStartedWriter w;
+    for (const Run& run : c.runs) w.Run(run.x, run.y, run.text);
+    EXPECT_EQ(w.Order(), c.order);
+  }
+}
+
+TEST(DocumentFilter, MergeLinesMovesARunJustBelowALineOntoIt) {
+  TFont font;
+  font.SetHeight(-15);  // 15 pixels: about 40 report units at 0.378 pixels per unit
+  for (bool merge : {false, true}) {
+    TStartedWriter w(true, merge);
+    w.Run(100, 500, "line", font);
+    w.Run(50, 502, "below", font);
+    auto& list = w.writer.TextList();
+    ASSERT_EQ(list.size(), 2u);
+    if (merge) {
+      EXPECT_EQ(w.Order(), (std::vector<std::string>{"below", "line"}));
+      EXPECT_EQ(list[0]->Y, 500);
+    } else {
+      EXPECT_EQ(w.Order(), (std::vector<std::string>{"line", "below"}));
+      EXPECT_EQ(list[1]->Y, 502);
+    }
+  }
+  // A run just above a line pulls that line up to itself.
+  TStartedWriter w(true, true);
+  w.Run(10, 502, "a", font);
+  w.Run(20, 502, "b", font);
+  w.Run(50, 500, "above", font);
+  for (const auto& item : w.writer.TextList()) EXPECT_EQ(item->Y, 500);
+  EXPECT_EQ(w.Order(), (std::vector<std::string>{"a", "b", "above"}));
+  // Runs farther apart than a line height stay on their own lines.
+  TStartedWriter apart(true, true);
+  apart.Run(100, 500, "line", font);
+  apart.Run(50, 560, "next", font);
+  EXPECT_EQ(apart.Order(), (std::vector<std::string>{"line", "next"}));
+}
+
+TEST(DocumentFilter, LineModeItemsCarryTheRunAndItsExtent) {
+  TStartedWriter w;
+  TFont font("Arial", 12, fsBold);
+  font.SetColor(clRed);
+  w.writer.TextOut(120, 80, font, clYellow, taRightJustify, "Quote {1}");
+  ASSERT_EQ(w.writer.TextList().size(), 1u);
+  const TgtTextItem& item = *w.writer.TextList()[0];
+  EXPECT_EQ(item.X, 120);
+  EXPECT_EQ(item.Y, 80);
+  EXPECT_EQ(item.Font, font);
+  EXPECT_TRUE(item.Opaque);
+  EXPECT_EQ(item.BackColor, clYellow);
+  EXPECT_EQ(item.Alignment, taRightJustify);
+  EXPECT_EQ(item.Lines, (std::vector<std::string>{"Quote {1}"}));
+  const TSize extent = TextExtent(font, "Quote {1}");
+  EXPECT_EQ(item.TextWidth, extent.cx);
+  EXPECT_EQ(item.TextHeight, extent.cy);
+  EXPECT_EQ(item.Box, TgtIntBox{});
+  EXPECT_EQ(w.writer.RunCount(), 1);
+}
+
+TEST(DocumentFilter, RunsOfTheEnginesOwnControlsAreItemsWithoutABox) {
+  TLabelExport e;
+  e.Run();
+  ASSERT_EQ(e.writer.texts.size(), 2u);
+  // The announced heading carries its control box; the engine's data text does not.
+  EXPECT_EQ(e.writer.texts[0].Lines[0], "Names");
+  EXPECT_EQ(e.writer.texts[0].Box, (TgtIntBox{200, 120, 300, 50}));
+  EXPECT_EQ(e.writer.texts[1].Lines[0], "Row 1");
+  EXPECT_EQ(e.writer.texts[1].Box, TgtIntBox{});
+  EXPECT_EQ(e.writer.texts[1].X, 150);
+  EXPECT_EQ(e.writer.texts[1].Y, 310);
+}
+
+TEST(DocumentFilter, TextControlsYieldBackgroundShapesOnlyWhenOpaqueOrFramed) {
+  struct Case {
+    const char* name;
+    bool transparent;
+    bool framed;
+    TColor color;
+    bool optimize;
+    bool shape;
+    TBrush brush;
+  };
+  const Case cases[] = {
+      {"transparent, no frame", true, false, clYellow, false, false, {}},
+      {"transparent, framed", true, true, clYellow, false, true, {clYellow, bsClear}},
+      {"opaque", false, false, clYellow, false, true, {clYellow, bsSolid}},
+      {"opaque, band colour, optimised", false, false, clWhite, true, false, {}},
+      {"opaque, other colour, optimised", false, false, clYellow, true, true, {clYellow, bsSolid}},
+  };
+  for (const Case& c : cases) {
+    TLabelExport e;
+    e.r.heading.Transparent = c.transparent;
+    e.r.heading.Color = c.color;
+    e.r.heading.Frame.DrawLeft = c.framed;
+    e.r.heading.Frame.Color = clBlue;
+    e.settings.SetOptimizeBackgroundPainting(c.optimize);
+    e.Run();
+    ASSERT_EQ(e.writer.shapes.size(), c.shape ? 1u : 0u) << c.name;
+    if (!c.shape) continue;
+    const TgtShapeItem& shape = e.writer.shapes[0];
+    EXPECT_EQ(shape.Brush, c.brush) << c.name;
+    EXPECT_TRUE(shape.IsTextBackground);
+    EXPECT_EQ(shape.Shape, qrsRectangle);
+    EXPECT_EQ(shape.PenStyle, psClear);
+    EXPECT_EQ(shape.PenWidth, 0);
+    EXPECT_EQ(shape.PenColor, clBlue);
+    EXPECT_EQ(shape.Frame, e.r.heading.Frame);
+    EXPECT_EQ(shape.Box, (TgtBox{200, 120, 300, 50}));
+    EXPECT_EQ(shape.X, 100);
+    EXPECT_EQ(shape.Y, 100);
+    EXPECT_EQ(shape.PixelWidth, std::nearbyint(300 * 96 / 254.0));
+  }
+}
+
+TEST(DocumentFilter, ControlTallerThanItsLinesKeepsItsHeight) {
+  for (bool lineMode : {true, false}) {
+    TLabelExport e;
+    e.writer.lineMode = lineMode;
+    // Room for three lines, printed with one.
+    const double line = TextExtent(e.r.heading.Font, "W").cy / (96 / 254.0);
+    e.r.heading.Size.Height = std::ceil(3 * line);
+    e.Run();
+    ASSERT_FALSE(e.writer.texts.empty());
+    const TgtTextItem& item = e.writer.texts[0];
+    EXPECT_TRUE(item.TallerThanText) << lineMode;
+    EXPECT_TRUE(item.FixedWidth);
+    if (!lineMode) {
+      EXPECT_EQ(item.Box, (TgtIntBox{200, 120, 300, int(std::ceil(3 * line))}));
+      EXPECT_EQ(item.Frame, e.r.heading.Frame);
+      EXPECT_EQ(item.X, 200);
+    }
+  }
+  // One line in a control one line high: not taller, and the box is the control's.
+  TLabelExport e;
+  e.writer.lineMode = false;
+  e.r.heading.Size.Height = 40;
+  e.r.heading.AutoSize = true;
+  e.Run();
+  EXPECT_FALSE(e.writer.texts[0].TallerThanText);
+  EXPECT_FALSE(e.writer.texts[0].FixedWidth);
+  EXPECT_EQ(e.writer.texts[0].Box.Height, 40);
+}
+
+TEST(DocumentFilter, ExcludedTextMakesNoItemsAndNoBackgrounds) {
+  TLabelExport e;
+  e.settings.SetIncludedItems(TgtQRDocumentExportSettings().IncludedItems().Without(ikText));
+  e.r.heading.Frame.DrawTop = true;
+  e.r.heading.Transparent = false;
+  e.r.heading.Color = clYellow;
+  e.r.title.Color = clAqua;
+  e.Run();
+  EXPECT_TRUE(e.writer.texts.empty());
+  EXPECT_TRUE(e.writer.shapes.empty());
+  // The band still yields its item.
+  EXPECT_EQ(e.writer.boxes.size(), 1u);
+}
+
+TEST(DocumentFilter, OneBandItemPerPrintedBandAtItsLastControl) {
+  TExportReport r(3);
+  r.title.Color = clAqua;
+  auto& second = r.title.Add<TAnnouncedLabel>("Second");
+  second.Caption = "Phone";
+  second.Size = {500, 20, 300, 50};
+  // The detail band has a frame side and the colour of the page.
+  r.detail.Frame.DrawBottom = true;
+  auto& cell = r.detail.Add<TAnnouncedLabel>("Cell");
+  cell.Caption = "cell";
+  cell.Size = {700, 10, 200, 50};
+  // A band with neither colour nor frame gives nothing.
+  auto& footer = r.report.AddBand("Footer", rbPageFooter);
+  footer.Size.Height = 100;
+  footer.Add<TAnnouncedLabel>("FooterText").Caption = "end";
+
+  std::filesystem::path file = std::filesystem::temp_directory_path() / "zandrel-band-items.rec";
+  TgtQRDocumentExportSettings settings;
+  settings.SetShowSetupDialog(false);
+  TRecordingWriter writer(file.string(), settings);
+  r.report.ExportToFilter(writer);
+
+  ASSERT_EQ(writer.boxes.size(), 4u);  // title once, detail per row
+  const double f = 96 / 254.0;
+  const double x = std::nearbyint(100 * f);
+  EXPECT_EQ(writer.boxes[0], (TgtBox{x, x, std::nearbyint(r.title.Size.Width * f), std::nearbyint(200 * f)}));
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(writer.boxes[size_t(1 + row)].Y, std::nearbyint((300 + 100 * row) * f)) << row;
+  EXPECT_TRUE(writer.boxFrames[1].DrawBottom);
+
+  // Bands and shapes are written before the text of the page.
+  std::ifstream in(file, std::ios::binary);
+  const std::string content(std::istreambuf_iterator<char>(in), {});
+  std::filesystem::remove(file);
+  const size_t lastBox = content.rfind("Box ");
+  const size_t firstText = content.find("Text ");
+  ASSERT_NE(lastBox, std::string::npos);
+  ASSERT_NE(firstText, std::string::npos);
+  EXPECT_LT(lastBox, firstText);
+  EXPECT_NE(content.find(" filled\r\n"), std::string::npos);
+}
+
+TEST(DocumentFilter, FlushShapesWritesLinesAndShapesAsIncluded) {
+  struct Case {
+    TgtIncludedItems included;
+    int written;
+  };
+  for (Case c : {Case{TgtIncludedItems::All(), 2}, {TgtIncludedItems{ikLine}, 1}, {TgtIncludedItems{ikShape}, 1},
+                 {TgtIncludedItems{ikText}, 0}}) {
+    TStartedWriter w;
+    w.settings.SetIncludedItems(c.included);
+    for (TQRShapeType kind : {qrsHorLine, qrsRoundRect}) {
+      auto shape = std::make_unique<TgtShapeItem>();
+      shape->Shape = kind;
+      w.writer.ShapeList().push_back(std::move(shape));
+    }
+    w.writer.FlushShapes();
+    EXPECT_EQ(int(w.writer.shapes.size()), c.written) << int(c.included.Bits());
+    if (c.included == TgtIncludedItems{ikShape}) EXPECT_EQ(w.writer.shapes[0].Shape, qrsRoundRect);
+    EXPECT_TRUE(w.writer.ShapeList().empty());
+  }
+}
+
+TEST(DocumentFilter, DrawItemFrameChoosesSidesByShape) {
+  struct Case {
+    TQRShapeType shape;
+    double pixelWidth, pixelHeight;
+    const char* sides;  // top, bottom, left, right
+    int width;
+    bool fill;
+    TgtBox box;  // report units, before conversion
+  };
+  const TgtBox box{100, 200, 254, 508};
+  const Case cases[] = {
+      {qrsRectangle, 40, 40, "TBLR", 1, true, box},
+      {qrsRectangle, 40, 2, "T---", 2, true, box},
+      {qrsRectangle, 1, 40, "TBL-", 1, true, box},
+      {qrsVertLine, 40, 40, "--L-", 1, false, {227, 200, 254, 508}},
+      {qrsHorLine, 40, 40, "T---", 1, false, {100, 454, 254, 508}},
+      {qrsTopAndBottom, 40, 1, "T---", 2, false, {100, 200, 254, 508 + 96 / 254.0}},
+      {qrsTopAndBottom, 40, 5, "TB--", 1, false, {100, 200, 254, 508 + 96 / 254.0}},
+      {qrsRightAndLeft, 1, 40, "--L-", 1, false, box},
+      {qrsRightAndLeft, 5, 40, "--LR", 1, false, box},
+      {qrsCircle, 40, 40, "----", 1, false, box},
+  };
+  for (const Case& c : cases) {
+    TStartedWriter w;
+    TgtShapeItem item;
+    item.Shape = c.shape;
+    item.PixelWidth = c.pixelWidth;
+    item.PixelHeight = c.pixelHeight;
+    item.PenColor = clRed;
+    item.PenWidth = 1;
+    item.Brush = {clYellow, bsSolid};
+    const std::string text = w.writer.DrawItemFrame(item, box);
+    ASSERT_EQ(w.writer.boxFrames.size(), 1u);
+    const TQRFrame& frame = w.writer.boxFrames[0];
+    const std::string sides = std::string(frame.DrawTop ? "T" : "-") + (frame.DrawBottom ? "B" : "-") +
+                              (frame.DrawLeft ? "L" : "-") + (frame.DrawRight ? "R" : "-");
+    EXPECT_EQ(sides, c.sides) << int(c.shape) << " " << c.pixelHeight;
+    EXPECT_EQ(frame.Width, c.width) << int(c.shape);
+    EXPECT_EQ(frame.Color, clRed);
+    EXPECT_EQ(text.find(" filled") != std::string::npos, c.fill) << int(c.shape);
+    EXPECT_EQ(w.writer.boxes[0], w.writer.ConvertBox(c.box)) << int(c.shape);
+  }
+}
+
+TEST(DocumentFilter, ValueKindComesFromTheTagOrTheField) {
+  TMemDataSet data{{{"Count", ftInteger, 0}, {"Small", ftSmallint, 0}, {"Amount", ftFloat, 0},
+                    {"Id", ftAutoInc, 0}, {"Premium", ftCurrency, 0}, {"At", ftTime, 0}, {"On", ftDate, 0},
+                    {"Stamp", ftDateTime, 0}, {"Name", ftString, 20}, {"Flag", ftBoolean, 0}}};
+  data.AppendRow({});
+  data.Open();
+  struct Case {
+    int tag;
+    const char* field;
+    int kind;
+  };
+  const Case cases[] = {
+      {-1000, "Name", 1}, {-2000, "", 2}, {-3000, "", 3}, {-4000, "", 4}, {-5000, "", 5}, {-6000, "Name", 6},
+      {0, "Count", 1},    {0, "Small", 1}, {0, "Amount", 2}, {0, "Id", 2}, {0, "Premium", 3},
+      {0, "At", 4},       {0, "On", 5},    {0, "Stamp", 6},  {0, "Name", 0}, {0, "Flag", 0},
+      {0, "Missing", 0},  {-7000, "", 0},
+  };
+  for (const Case& c : cases) {
+    TStartedWriter w;
+    TQRDBText control("Value");
+    control.DataSet = &data;
+    control.DataField = c.field;
+    control.Tag = c.tag;
+    control.Size = {10, 20, 300, 40};
+    w.writer.BeginTextControl(control, 100, 200);
+    EXPECT_EQ(w.writer.CurrentTextItem()->ValueKind, c.kind) << c.tag << " " << c.field;
+    EXPECT_EQ(w.writer.CurrentTextItem()->Box, (TgtIntBox{110, 220, 300, 40}));
+  }
+  TStartedWriter w;
+  EXPECT_EQ(w.writer.ValueKindOfControl(), 0);
+}
+
+TEST(DocumentFilter, RichTextItemOfATextBoxControlEntersTheListOnce) {
+  TStartedWriter w(false);
+  TQRLabel control("Rich");
+  control.Size = {0, 0, 500, 100};
+  w.writer.BeginTextControl(control, 100, 100);
+  w.writer.CurrentTextItem()->IsRichText = true;
+  w.writer.TextOut(100, 100, TFont(), clWhite, taLeftJustify, "{\\rtf1 text}");
+  w.writer.EndTextControl(control, 100, false, 100);
+  ASSERT_EQ(w.writer.TextList().size(), 1u);
+  w.writer.EndPage();
+  EXPECT_EQ(w.writer.texts.size(), 1u);
+}
+
+TEST(DocumentFilter, AControlBegunOnASkippedPageDoesNotSwallowTheNextPage) {
+  TgtQRDocumentExportSettings settings;
+  settings.SetShowSetupDialog(false);
+  settings.SetPages("2");
+  TRecordingWriter writer("", settings);
+  writer.lineMode = false;
+  writer.Start(2100, 2970, TFont());
+  TQRLabel control("Label");
+  control.Size = {0, 0, 500, 100};
+  writer.NewPage();  // page 1, skipped
+  writer.BeginTextControl(control, 0, 0);
+  writer.TextOut(10, 10, TFont(), clWhite, taLeftJustify, "skipped");
+  writer.EndTextControl(control, 0, false, 0);
+  writer.EndPage();
+  writer.NewPage();  // page 2
+  writer.TextOut(10, 10, TFont(), clWhite, taLeftJustify, "kept");
+  writer.EndPage();
+  ASSERT_EQ(writer.texts.size(), 1u);
+  EXPECT_EQ(writer.texts[0].Lines, (std::vector<std::string>{"kept"}));
+}
+
+TEST(DocumentFilter, StartTakesThePageFromTheReport) {
+  TExportReport r(1);
+  r.report.Page.Orientation = poLandscape;
+  r.report.Frame.DrawTop = true;
+  r.report.ReportTitle = "Extract";
+  r.report.Font = TFont("Arial", 9);
+  r.report.Font.SetHeight(20);  // a cell height: the default font's size is made positive
+  TgtQRDocumentExportSettings settings;
+  settings.SetShowSetupDialog(false);
+  struct TStartProbe : TRecordingWriter {
+    using TRecordingWriter::TRecordingWriter;
+    std::vector<double> seen;
+    void BeginDocument() override {
+      seen = {PageWidth(), PageHeight(), LeftMargin(), TopMargin(), RightMargin(), BottomMargin()};
+      TRecordingWriter::BeginDocument();
+    }
+  } writer("", settings);
+  r.report.ExportToFilter(writer);
+  const double f = 96 / 254.0;
+  EXPECT_EQ(writer.seen, (std::vector<double>{std::nearbyint(2970 * f), std::nearbyint(2100 * f), std::nearbyint(100 * f),
+                                              std::nearbyint(100 * f), std::nearbyint(100 * f), std::nearbyint(100 * f)}));
+  EXPECT_EQ(writer.ReportTitle(), "Extract");
+  EXPECT_EQ(writer.PageCount(), 1);
+  EXPECT_GT(writer.DefaultFont().Size(), 0);
+  EXPECT_EQ(writer.DefaultFont().Name(), "Arial");
+  EXPECT_TRUE(writer.LineMode());
+  EXPECT_TRUE(writer.TextBackgrounds());
+}
+
+TEST(DocumentFilter, BaseConversionsAndNumbers) {
+  TStartedWriter w;
+  const double f = ScreenPixelsPerInch() / 254.0;
+  EXPECT_EQ(w.writer.ConvertX(254), std::nearbyint(254 * f));
+  EXPECT_EQ(w.writer.ConvertY(100), std::nearbyint(100 * f));
+  EXPECT_EQ(w.writer.ConvertBox({254, 100, 508, 10}),
+            (TgtBox{std::nearbyint(254 * f), std::nearbyint(100 * f), std::nearbyint(508 * f), std::nearbyint(10 * f)}));
+  EXPECT_EQ(w.writer.ConvertSize(12, 7), (TgtExtent{12, 7}));
+  EXPECT_EQ(w.writer.EncodeText("a{\\}b"), "a{\\}b");
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (Case c : {Case{2.5, "2"}, {3.5, "4"}, {-2.5, "-2"}, {-3.4, "-3"}, {1234567.6, "1234568"}, {0, "0"}})
+    EXPECT_EQ(w.writer.FormatNumber(c.value), c.text) << c.value;
+}
