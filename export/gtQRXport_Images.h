@@ -1,0 +1,35 @@
+// The image routines the writers share: an image item as a bitmap or a metafile at the
+// document settings' resolution and pixel format, a graphic redrawn at a resolution, JPEG
+// data of a bitmap, and a shape item as a bitmap.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Color.h"
+#include "platform/Graphics.h"
+#include "platform/Types.h"
+
+class TgtQRDocumentExportFilter;
+struct TgtImageItem;
+struct TgtShapeItem;
+
+// The item's picture as a bitmap in the settings' ImagePixelFormat, redrawn at ImageDPI
+// (RichTextDPI for rich text) unless that is -1. May set the item's box size (AutoSize).
+std::unique_ptr<TBitmap> ImageToBitmap(TgtQRDocumentExportFilter& filter, TgtImageItem& item);
+
+// The item's picture drawn into a metafile of the item's pixel size. May set the item's box
+// size (AutoSize).
+std::unique_ptr<TMetafile> ImageToMetafile(TgtQRDocumentExportFilter& filter, TgtImageItem& item);
+
+// Redraws the graphic into the bitmap, resized to the graphic's pixels taken as 72 per inch
+// at the resolution: round(resolution x size / 72). Nothing happens without a graphic.
+// Throws std::runtime_error when the resulting bitmap cannot be held in memory.
+void ScaleToDPI(const TGraphic* graphic, int resolution, TBitmap& bitmap);
+
+// JPEG data of the bitmap at a quality of 1 to 100 (clamped).
+std::string BitmapToJPEGStream(const TBitmap& bitmap, int quality);
+
+// The shape drawn over the whole of a bitmap of the item's pixel size, on the background.
+std::unique_ptr<TBitmap> ShapeToBitmap(TgtQRDocumentExportFilter& filter, const TgtShapeItem& item,
+                                       TPixelFormat pixelFormat, TColor backgroundColor);

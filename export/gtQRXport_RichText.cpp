@@ -1,0 +1,75 @@
+// AddRichText: a rich-text control's printed portion as an image, as plain lines, or as its
+// RTF source.
+#include <QTextDocument>
+
+#include <cstdlib>
+
+#include "export/gtQRXport_Doc.h"
+#include "platform/RichTextReader.h"
+#include "platform/TextMetrics.h"
+
+namespace {
+
+// The control's background colour, as the text routines read it.
+TColor ControlColor(const TQRPrintable& control) {
+  if (auto* label = dynamic_cast<const TQRCustomLabel*>(&control)) return label->Color;
+  if (auto* text = dynamic_cast<const TgtTextControl*>(&control)) return text->TextColor();
+  return clWhite;
+}
+
+}  // namespace
+
+void TgtQRDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing,
+                                            double y, double x, const std::string& richText) {
+  if (!Collecting()) return;
+  if (IsLastOnBand(control, continuing)) AddBandItem(*control.Parent(), ConvertBox(BandBox(*control.Parent())));
+  if (!Included(ikRichText)) return;
+
+  TFont font = DefaultFont();
+  font.SetSize(std::abs(font.Size()));
+  const TColor color = ControlColor(control);
+  const TgtBox box{x, y, rendering.Width() / XFactor(), rendering.Height() / YFactor()};
+
+  switch (Settings().RichTextEncodingType()) {
+    case rtImage: {
+      auto item = std::make_unique<TgtImageItem>();
+      item->Box = ConvertBox(box);
+      item->PixelWidth = rendering.Width();
+      item->PixelHeight = rendering.Height();
+      item->Picture.SetGraphic(&rendering);
+      item->IsRichText = true;
+      ImageList().push_back(std::move(item));
+      break;
+    }
+    case rtPlainText: {
+      QTextDocument document;
+      ReadRichText(richText, document);
+      const std::vector<std::string> lines = LaidOutLines(document, rendering.Width());
+      const double lineHeight = TextExtent(font, "W").cy / YFactor();
+      BeginTextControl(control, x, y);
+      double lineY = y;
+      for (const std::string& line : lines) {
+        TextOut(x, lineY, font, color, taLeftJustify, line);
+        lineY += lineHeight;
+      }
+      EndTextControl(control, x, false, y);
+      break;
+    }
+    case rtRichTextAsRichText: {
+      BeginTextControl(control, x, y);
+      // Without text items (ikText excluded) the control was not begun: there is no item of
+      // its own to mark.
+      if (CurrentControl() != &control || !CurrentTextItem()) break;
+      CurrentTextItem()->IsRichText = true;
+      CurrentTextItem()->Box = RoundBox(box);
+      // The rich-edit stream ends with a terminating zero, which is not RTF; a stream without
+      // one keeps its last byte, the group's closing brace.
+      std::string source = richText;
+      if (!source.empty() && source.back() == '\0') source.pop_back();
+      TextOut(x, y, font, color, taLeftJustify, source);
+      // The item is complete; later runs of other controls must not join it.
+      SetCurrentControl(nullptr);
+      break;
+    }
+  }
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "export/gtQRXport_Doc.h"
+#include "reportengine/QuickRep.h"
+#include "platform/TextMetrics.h"
+
+namespace {
+
+// A rich-text control as the export sees it: it hands its rendering, position and RTF source
+// to the filter while it prints.
+class TRichTextStub : public TQRPrintable, public TgtTextControl {
+ public:
+  using TQRPrintable::TQRPrintable;
+  std::string Rtf;
+  TColor Color = clYellow;
+  TFont Font;
+
+  // What the last print passed on.
+  double x = 0, y = 0;
+  int renderWidth = 0, renderHeight = 0;
+
+  TColor TextColor() const override { return Color; }
+  const TFont& TextFont() const override { return Font; }
+
+  void Print(double offsetX, double offsetY) override {
+    TQuickRep* report = ParentReport();
+    auto* filter = report && report->Exporting()
+                       ? dynamic_cast<TgtQRDocumentExportFilter*>(report->ExportFilter())
+                       : nullptr;
+    if (filter) {
+      renderWidth = int(std::nearbyint(Size.Width * report->Printer().XFactor()));
+      renderHeight = int(std::nearbyint(Size.Height * report->Printer().YFactor()));
+      TMetafile rendering(renderWidth, renderHeight);
+      rendering.Canvas().Brush = TBrush{clWhite, bsSolid};
+      rendering.Canvas().FillRect(TRect{0, 0, renderWidth, renderHeight});
+      x = Size.Left + offsetX;
+      y = Size.Top + offsetY;
+      filter->AddRichText(*this, rendering, !PrintFinished(), y, x, Rtf);
+    }
+    TQRPrintable::Print(offsetX, offsetY);
+  }
+};
+
+// Writes down the items of every page.
+class TImageRecorder : public TgtQRDocumentExportFilter {
+ public:
+  using TgtQRDocumentExportFilter::TgtQRDocumentExportFilter;
+  bool lineMode = true;
+  std::vector<TgtTextItem> texts;
+  std::vector<TgtBox> boxes;
+  std::vector<TgtImageItem> images;
+
+  void BeginDocument() override { SetLineMode(lineMode); }
+  void EndPage() override {
+    if (Cancelled() || PageNumber() == LastEndedPage()) return;
+    TgtQRDocumentExportFilter::EndPage();
+    FlushBands();
+    FlushImages();
+    FlushShapes();
+    FlushTexts();
+  }
+  std::string WriteBox(const TgtBox& box, TColor, int, int, int, bool, const TQRFrame&) override {
+    boxes.push_back(box);
+    return {};
+  }
+  std::string WriteImage(TgtImageItem& item, TGraphic*, int, const TgtBox&) override {
+    images.push_back(item);
+    return {};
+  }
+  void WriteText(TgtTextItem& item) override { texts.push_back(item); }
+};
+
+const std::string kThreeParagraphs = std::string(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs20 one\par )"
+                                                 R"(\b two\b0\par three\par})") + '\0';
+
+struct RichTextReport : testing::Test {
+  TQuickRep report;
+  TQRCustomBand& title = report.AddBand("Title", rbTitle);
+  TRichTextStub& rich = title.Add<TRichTextStub>("Rich");
+  // Printed after the rich text, by the engine's own control on another band.
+  TQRCustomBand& summary = report.AddBand("Summary", rbSummary);
+  TQRLabel& after = summary.Add<TQRLabel>("After");
+  TgtQRDocumentExportSettings settings;
+  TImageRecorder writer{"", settings};
+
+  RichTextReport() {
+    report.Page.TopMargin = report.Page.LeftMargin = 100;
+    title.Size.Height = 300;
+    title.Color = clSilver;  // differs from the report's: the band gives a band item
+    rich.Size = {50, 20, 600, 200};
+    rich.Rtf = kThreeParagraphs;
+    after.Caption = "After";
+    summary.Size.Height = 100;
+    after.Size = {50, 20, 300, 40};
+  }
+
+  std::vector<const TgtTextItem*> TextsOf(const std::string& line) const {
+    std::vector<const TgtTextItem*> found;
+    for (const auto& text : writer.texts)
+      if (!text.Lines.empty() && text.Lines[0] == line) found.push_back(&text);
+    return found;
+  }
+};
+
+}  // namespace
+
+TEST_F(RichTextReport, PlainTextGivesOneLeftAlignedRunPerLineOneLineHeightApart) {
+  settings.SetRichTextEncodingType(rtPlainText);
+  report.ExportToFilter(writer);
+  const double lineHeight = TextExtent(writer.DefaultFont(), "W").cy / writer.YFactor();
+  const char* lines[] = {"one", "two", "three"};
+  for (int i = 0; i < 3; ++i) {
+    auto found = TextsOf(lines[i]);
+    ASSERT_EQ(found.size(), 1u) << lines[i];
+    EXPECT_DOUBLE_EQ(found[0]->X, rich.x);
+    EXPECT_DOUBLE_EQ(found[0]->Y, rich.y + i * lineHeight);
+    EXPECT_EQ(found[0]->Alignment, taLeftJustify);
+    EXPECT_EQ(found[0]->BackColor, clYellow);
+    EXPECT_EQ(found[0]->Font.Name(), writer.DefaultFont().Name());
+    EXPECT_FALSE(found[0]->IsRichText);
+  }
+  EXPECT_TRUE(writer.images.empty());
+  // A paragraph wider than the control gives several runs.
+  writer.texts.clear();
+  rich.Rtf = R"({\rtf1 alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu})";
+  rich.Size.Width = 100;
+  TImageRecorder narrow{"", settings};
+  report.ExportToFilter(narrow);
+  int richRuns = 0;
+  for (const auto& text : narrow.texts) richRuns += text.BackColor == clYellow;
+  EXPECT_GT(richRuns, 2);
+}
+
+TEST_F(RichTextReport, ImageGivesAnImageItemOfTheRenderingsSize) {
+  settings.SetRichTextEncodingType(rtImage);
+  report.ExportToFilter(writer);
+  ASSERT_EQ(writer.images.size(), 1u);
+  const TgtImageItem& image = writer.images[0];
+  EXPECT_TRUE(image.IsRichText);
+  EXPECT_EQ(image.PixelWidth, rich.renderWidth);
+  EXPECT_EQ(image.PixelHeight, rich.renderHeight);
+  const TgtBox expected = writer.ConvertBox(
+      {rich.x, rich.y, rich.renderWidth / writer.XFactor(), rich.renderHeight / writer.YFactor()});
+  EXPECT_EQ(image.Box.X, expected.X);
+  EXPECT_EQ(image.Box.Y, expected.Y);
+  EXPECT_EQ(image.Box.Width, expected.Width);
+  EXPECT_EQ(image.Box.Height, expected.Height);
+  ASSERT_NE(image.Picture.AsMetafile(), nullptr);
+  EXPECT_EQ(image.Picture.Width(), rich.renderWidth);
+  EXPECT_TRUE(TextsOf("one").empty());
+}
+
+TEST_F(RichTextReport, ExcludedRichTextStillGivesTheBandItem) {
+  settings.SetIncludedItems(TgtIncludedItems::All().Without(ikRichText));
+  report.ExportToFilter(writer);
+  ASSERT_EQ(writer.boxes.size(), 1u);  // the title band, written as a filled box
+  EXPECT_TRUE(writer.images.empty());
+  EXPECT_TRUE(TextsOf("one").empty());
+  EXPECT_EQ(TextsOf("After").size(), 1u);
+}
+
+TEST_F(RichTextReport, RichTextAsRichTextIsOneItemOfItsOwn) {
+  settings.SetRichTextEncodingType(rtRichTextAsRichText);
+  writer.lineMode = false;
+  report.ExportToFilter(writer);
+  std::vector<const TgtTextItem*> rich;
+  for (const auto& text : writer.texts)
+    if (text.IsRichText) rich.push_back(&text);
+  ASSERT_EQ(rich.size(), 1u);
+  EXPECT_EQ(rich[0]->Lines, std::vector<std::string>{kThreeParagraphs.substr(0, kThreeParagraphs.size() - 1)});
+  EXPECT_EQ(rich[0]->Box, RoundBox({this->rich.x, this->rich.y, this->rich.renderWidth / writer.XFactor(),
+                                    this->rich.renderHeight / writer.YFactor()}));
+  // The label printed after the rich text is an item of its own, not a line of the rich text.
+  auto after = TextsOf("After");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_FALSE(after[0]->IsRichText);
+  EXPECT_EQ(after[0]->Box, TgtIntBox{});
+}
