@@ -3,6 +3,7 @@
 #include "app/Export_Config.h"
 
 #include "export/gtQRXport.h"
+#include "export/excel/gtQRXport_Excel.h"
 #include "export/pdf/gtQRXport_PDF.h"
 
 void RegisterExportFormat(TgtQRExportFilterSettings& settings) { settings.SetVisible(settings.Visible()); }
@@ -13,9 +14,11 @@ void InitializeExportFormats() {
   initialized = true;
   // One line per format, for example RegisterExportFormat(PDFExportSettings());
   RegisterExportFormat(PDFExportSettings());
+  RegisterExportFormat(ExcelExportSettings());
 }
 
 void ConfigureMainFormExports() {
   // One line per format, for example ConfigureMainFormPDFExport();
   ConfigureMainFormPDFExport();
+  ConfigureMainFormExcelExport();
 }
