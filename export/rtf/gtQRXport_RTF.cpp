@@ -1,0 +1,441 @@
+// The RTF settings, component and filter: the job from BeginDocument to the finished file, and
+// how each page's items become the body's paragraphs, drawing objects and pictures.
+#include "export/rtf/gtQRXport_RTF.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "export/gtQRUtils.h"
+#include "export/gtQRXport_Images.h"
+#include "export/rtf/RtfParagraphs.h"
+#include "export/rtf/RtfRichText.h"
+#include "export/rtf/RtfSyntax.h"
+#include "platform/CodePage.h"
+#include "platform/Dib.h"
+#include "platform/Services.h"
+#include "platform/SystemInfo.h"
+#include "reportengine/QRPrinter.h"
+#include "reportengine/QuickRep.h"
+
+const char* const sRTFFilterName = "Rich Text Format";
+const char* const sRTFExtension = "rtf";
+const char* const sRTFImageFormatError = "The RTF export supports only JPEG and BMP image formats";
+const char* const sRTFTileError = "The RTF export does not support Tile display type";
+
+namespace {
+
+constexpr double kTwipsPerUnit = 1440.0 / 254.0;  // twips per tenth of a millimetre
+
+TgtQRRTFExportSettings* g_settings = nullptr;
+std::unique_ptr<TgtQRRTFExportSettings> g_settingsOwner;
+
+void ShowSettingError(const char* text) { MessageService().Show(mtError, text, mbOK); }
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string Trim(std::string_view text) {
+  auto blank = [](unsigned char c) { return c <= ' '; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+TQRExportFilterClass RTFExportFilterClass() {
+  return {"TgtQRRTFExportFilter", [](const std::string& fileName) -> std::unique_ptr<TQRExportFilter> {
+            return std::make_unique<TgtQRRTFExportFilter>(fileName, RTFExportSettings());
+          }};
+}
+
+void CreateRTFExportSettings() {
+  if (g_settings) return;
+  // The constructor registers the format, and registering makes a filter that refers to the
+  // settings; so the object's address is known before it is built.
+  void* memory = ::operator new(sizeof(TgtQRRTFExportSettings));
+  g_settings = static_cast<TgtQRRTFExportSettings*>(memory);
+  try {
+    new (memory) TgtQRRTFExportSettings();
+  } catch (...) {
+    g_settings = nullptr;
+    ::operator delete(memory);
+    throw;
+  }
+  g_settingsOwner.reset(g_settings);
+}
+
+TgtQRRTFExportSettings& RTFExportSettings() {
+  if (!g_settings) CreateRTFExportSettings();
+  return *g_settings;
+}
+
+TgtQRRTFExportSettings::TgtQRRTFExportSettings() : TgtQRDocumentExportSettings(RTFExportFilterClass()) {
+  ReplacePreferences(std::make_unique<TgtQRRTFPreferences>());
+}
+
+TgtQRRTFExportSettings::~TgtQRRTFExportSettings() = default;
+
+void TgtQRRTFExportSettings::SetExportImageFormat(TgtExportImageFormat value) {
+  if (value != ifJPG && value != ifBMP) return ShowSettingError(sRTFImageFormatError);
+  exportImageFormat_ = value;
+}
+
+void TgtQRRTFExportSettings::SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) {
+  if (value == dtTile) return ShowSettingError(sRTFTileError);
+  TgtQRDocumentExportSettings::SetBackgroundImageDisplayType(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filter: units, tables and the body
+
+TgtQRRTFExportFilter::TgtQRRTFExportFilter(const std::string& fileName, TgtQRRTFExportSettings& settings)
+    : TgtQRDocumentExportFilter(fileName, settings) {}
+
+TgtQRRTFExportFilter::~TgtQRRTFExportFilter() {
+  // A job that ended by an exception leaves no half-written document behind.
+  if (destination_ && !completed_ && !Cancelled()) {
+    destination_.reset();
+    DeleteFileQuietly(FileName());
+  }
+}
+
+std::string TgtQRRTFExportFilter::GetExtension() { return sRTFExtension; }
+std::string TgtQRRTFExportFilter::GetFilterName() { return sRTFFilterName; }
+
+int TgtQRRTFExportFilter::RunSetupDialog() { return RunSetupDialogHook("TgtQRRTFExportFilter", *this); }
+
+double TgtQRRTFExportFilter::ConvertX(double reportUnits) { return reportUnits * kTwipsPerUnit; }
+double TgtQRRTFExportFilter::ConvertY(double reportUnits) { return reportUnits * kTwipsPerUnit; }
+
+double TgtQRRTFExportFilter::XFactor() const {
+  const TQRPrinter* printer = Printer();
+  return printer ? printer->XFactor() : ScreenPixelsPerInch() / 254.0;
+}
+
+double TgtQRRTFExportFilter::YFactor() const {
+  const TQRPrinter* printer = Printer();
+  return printer ? printer->YFactor() : ScreenPixelsPerInch() / 254.0;
+}
+
+bool TgtQRRTFExportFilter::Landscape() const { return Owner() && Owner()->Page.Orientation == poLandscape; }
+
+TgtExtent TgtQRRTFExportFilter::ConvertSize(int width, int height) {
+  return {ConvertX(width / XFactor()), ConvertY(height / YFactor())};
+}
+
+std::string TgtQRRTFExportFilter::EncodeText(const std::string& text) { return rtf::EncodeText(text, AnsiCodePage()); }
+
+int TgtQRRTFExportFilter::FontNumber(const TFont& font) {
+  for (size_t i = 0; i < fonts_.size(); ++i)
+    if (fonts_[i].Name == font.Name() && fonts_[i].Charset == font.Charset()) return int(i);
+  fonts_.push_back({font.Name(), font.Charset()});
+  return int(fonts_.size() - 1);
+}
+
+int TgtQRRTFExportFilter::ColorNumber(TColor color) {
+  const std::string key = rtf::ColorKey(color);
+  auto same = [&key](const std::string& entry) {
+    return entry.size() == key.size() &&
+           std::equal(entry.begin(), entry.end(), key.begin(), [](char a, char b) { return std::toupper(a) == b; });
+  };
+  for (size_t i = 0; i < colors_.size(); ++i)
+    if (same(colors_[i])) return int(i + 1);
+  colors_.push_back(key);
+  return int(colors_.size());
+}
+
+void TgtQRRTFExportFilter::WriteBody(std::string_view text) {
+  if (TRtfBodyBuffer* body = BodyBuffer()) body->Write(text);
+}
+
+rtf::FrameLines TgtQRRTFExportFilter::FrameLinesOf(const TQRFrame& frame, double widthFactor) {
+  rtf::FrameLines lines;
+  lines.Top = frame.DrawTop;
+  lines.Right = frame.DrawRight;
+  lines.Bottom = frame.DrawBottom;
+  lines.Left = frame.DrawLeft;
+  lines.Color = frame.Color;
+  lines.Width = ConvertX(widthFactor * frame.Width / XFactor());
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job
+
+void TgtQRRTFExportFilter::BeginDocument() {
+  if (EaseOfEditing()) {
+    SetMergeLines(true);
+  } else {
+    // One item per text control, and the paragraph's own shading for its background.
+    SetLineMode(false);
+    SetTextBackgrounds(false);
+  }
+  destination_ = CreateOutputFile(FileName());
+  if (!destination_) return;  // cancelled and reported
+  SetOutputStream(std::make_unique<TRtfBodyBuffer>(Settings().BodyBufferLimit()));
+  fonts_.clear();
+  colors_.clear();
+  richFontTable_.clear();
+  pageGroupOpen_ = false;
+  topMarginZero_ = false;
+  completed_ = false;
+}
+
+void TgtQRRTFExportFilter::NewPage() {
+  if (Cancelled()) return;
+  if (Owner()) {
+    SetPageWidth(ConvertX(Owner()->Page.Width()));
+    SetPageHeight(ConvertX(Owner()->Page.Length()));
+  }
+  TgtQRDocumentExportFilter::NewPage();
+  if (Cancelled()) return;
+  if (PageNumber() == 1) {
+    WriteBody(rtf::PageStart());
+    pageGroupOpen_ = true;
+    paperWidth_ = PageWidth();
+    paperHeight_ = PageHeight();
+  } else if (InRange()) {
+    WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape()}, pageGroupOpen_));
+    pageGroupOpen_ = true;
+  }
+}
+
+void TgtQRRTFExportFilter::EndPage() {
+  if (Cancelled() || PageNumber() == 0 || PageNumber() == LastEndedPage()) return;
+  TgtQRDocumentExportFilter::EndPage();
+  if (Cancelled()) return;
+  FlushBands();
+  FlushImages();
+  FlushShapes();
+  if (EaseOfEditing()) {
+    LineFlowLayout(TextList());
+    TextList().clear();
+  } else {
+    FlushTexts();
+  }
+  if (PageNumber() == PageCount() && pageGroupOpen_) {
+    WriteBody(rtf::LastPageEnd());
+    pageGroupOpen_ = false;
+  }
+}
+
+void TgtQRRTFExportFilter::BeginTextControl(TQRPrintable& control, double x, double y) {
+  TgtQRDocumentExportFilter::BeginTextControl(control, x, y);
+  runOpen_.clear();
+  runClose_.clear();
+}
+
+void TgtQRRTFExportFilter::EndDocument() {
+  if (Cancelled() || !destination_) return;
+  TRtfBodyBuffer* body = BodyBuffer();
+  if (!body) return;
+  // A report whose page count was not known up front still gets its last page closed.
+  if (pageGroupOpen_) {
+    WriteBody(rtf::LastPageEnd());
+    pageGroupOpen_ = false;
+  }
+  const int codePage = AnsiCodePage();
+
+  // The page border's colour must be in the colour table, which is written before it.
+  std::string pageBorder;
+  const TQRFrame& frame = PageFrame();
+  if (frame.AnySide()) {
+    const int color = ColorNumber(frame.Color);
+    pageBorder = rtf::PageBorderWords(FrameLinesOf(frame, 2), color);
+  }
+  const std::string background = WriteBackground();
+
+  std::string header = rtf::DocumentStart(codePage);
+  header += rtf::FontTable(fonts_, codePage, richFontTable_);
+  header += rtf::ColorTable(colors_);
+  rtf::DocumentInfo info;
+  const TgtDocInfo& docInfo = Settings().DocInfo();
+  info.Title = docInfo.Title().empty() ? ReportTitle() : docInfo.Title();
+  info.Subject = docInfo.Subject();
+  info.Author = docInfo.Author();
+  info.Keywords = docInfo.Keywords();
+  info.Producer = Settings().ProducerText();
+  const TLocalTime now = LocalTime();
+  info.Year = now.Year, info.Month = now.Month, info.Day = now.Day, info.Hour = now.Hour, info.Minute = now.Minute;
+  header += rtf::InfoGroup(info, codePage);
+  header += rtf::PageSetupWords(
+      {paperWidth_, paperHeight_, LeftMargin(), RightMargin(), HeaderTopMargin(), BottomMargin(), Landscape()});
+  header += background;
+  header += "\r\n";
+  header += pageBorder;
+  header += "\r\n";
+
+  destination_->Write(header);
+  body->CopyTo(*destination_);
+  destination_->Write("}");
+  destination_->Flush();
+  SetOutputStream(nullptr);
+  fonts_.clear();
+  colors_.clear();
+  completed_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+void TgtQRRTFExportFilter::WriteText(TgtTextItem& item) {
+  const int codePage = AnsiCodePage();
+  const TgtBox box{ConvertX(item.Box.X), ConvertY(item.Box.Y), ConvertX(item.Box.Width), ConvertY(item.Box.Height)};
+  if (item.IsRichText) {
+    WriteBody(EmbedRichText(JoinLines(item.Lines), box, item.BackColor));
+    return;
+  }
+
+  double x = item.X;
+  // A run of the engine's own controls carries no box; its own width then tells where its
+  // left edge is, so right-aligned and centred values stay where the report printed them.
+  const double width = item.Box.Width != 0 ? item.Box.Width : item.TextWidth / kTwipsPerUnit;
+  if (item.Alignment == taRightJustify) x -= width;
+  if (item.Alignment == taCenter) x -= width / 2;
+
+  std::string text = rtf::ParagraphText(item.Lines, codePage);
+
+  if (Settings().Preferences().ActiveHyperLinks()) {
+    std::string plain = Trim(JoinLines(item.Lines));
+    std::vector<std::string> addresses;
+    int position = 0;
+    std::string link;
+    while (FindHyperlink(plain, position, link) && !link.empty() && link != "\r\n") {
+      if (std::find(addresses.begin(), addresses.end(), link) == addresses.end()) addresses.push_back(link);
+      position += int(link.size());
+    }
+    if (!addresses.empty())
+      text = rtf::ReplaceAddresses(text, addresses, rtf::HalfPoints(item.Font), ColorNumber(RGB(0, 0, 255)));
+  }
+
+  const int fontNumber = FontNumber(item.Font);
+  const int colorNumber = ColorNumber(item.Font.Color());
+  rtf::RunWords run = rtf::RunFormatting(item.Font, fontNumber, colorNumber);
+  runOpen_ = run.Open;
+  runClose_ = run.Close;
+
+  std::string shading = "\\dpfillpat0";
+  if (item.Opaque || (item.BackColor == clWhite && !Settings().OptimizeBackgroundPainting()))
+    shading = "\\shading10000\\cfpat" + std::to_string(ColorNumber(item.BackColor));
+
+  const rtf::FrameLines frame = FrameLinesOf(item.Frame);
+  if (Trim(JoinLines(item.Lines)).empty() && frame.Any()) {
+    WriteBody(rtf::FrameSideLines(box, frame, rtf::LineAttributes(frame)));
+    return;
+  }
+
+  rtf::PositionedParagraph p;
+  if (item.FixedWidth || item.Lines.size() >= 2) p.SizeWords += "\\absw" + rtf::Num(box.Width);
+  if (item.TallerThanText) p.SizeWords += "\\absh" + rtf::Num(box.Height);
+  if (frame.Any()) p.Border = rtf::FrameBorderWords(frame, ColorNumber(item.Frame.Color));
+  p.X = ConvertX(x);
+  p.Y = ConvertY(item.Y);
+  p.Shading = shading;
+  p.Alignment = rtf::AlignmentWord(item.Alignment);
+  p.Run = run;
+  p.Text = std::move(text);
+  WriteBody(rtf::PositionedParagraphText(p));
+}
+
+std::string TgtQRRTFExportFilter::EmbedRichText(const std::string& source, const TgtBox& box, TColor background) {
+  return rtf::EmbedRichText(source, box, background, fonts_, colors_, richFontTable_);
+}
+
+void TgtQRRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TgtTextItem>>& items) {
+  std::vector<rtf::FlowRun> runs;
+  runs.reserve(items.size());
+  for (const auto& item : items) {
+    if (item->IsRichText) {
+      // Rich text keeps its own formatting in a text box at its place, outside the flow.
+      const TgtBox box{ConvertX(item->Box.X), ConvertY(item->Box.Y), ConvertX(item->Box.Width),
+                       ConvertY(item->Box.Height)};
+      WriteBody(EmbedRichText(JoinLines(item->Lines), box, item->BackColor));
+      continue;
+    }
+    rtf::FlowRun run;
+    run.Y = item->Y;
+    run.TabX = std::fabs(ConvertX(item->X) - LeftMargin());
+    run.FontHeight = std::abs(item->Font.Height()) / YFactor();
+    run.Alignment = item->Alignment;
+    std::string text;
+    for (size_t i = 0; i < item->Lines.size(); ++i) text += (i ? "\r\n" : "") + item->Lines[i];
+    const int fontNumber = FontNumber(item->Font);
+    const int colorNumber = ColorNumber(item->Font.Color());
+    run.Segment = rtf::FlowSegment(run.TabX, fontNumber, colorNumber, item->Font, text);
+    runs.push_back(std::move(run));
+  }
+  bool reachedTop = false;
+  WriteBody(rtf::FlowLines(runs, [this](double units) { return ConvertY(units); }, reachedTop));
+  if (reachedTop) topMarginZero_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing objects and pictures
+
+std::string TgtQRRTFExportFilter::WriteBox(const TgtBox& box, TColor fillColor, int, int, int, bool fill,
+                                           const TQRFrame& frame) {
+  return rtf::BoxObject(box, fillColor, fill, FrameLinesOf(frame));
+}
+
+std::string TgtQRRTFExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) {
+  rtf::ShapeKind kind;
+  switch (item.Shape) {
+    case qrsRectangle: kind = rtf::ShapeKind::Rectangle; break;
+    case qrsCircle: kind = rtf::ShapeKind::Ellipse; break;
+    case qrsRoundRect: kind = rtf::ShapeKind::RoundRect; break;
+    default: return DrawItemFrame(item, item.Box) + "\r\n";
+  }
+  const TgtBox box{ConvertX(item.Box.X), ConvertY(item.Box.Y), ConvertX(item.Box.Width), ConvertY(item.Box.Height)};
+  return rtf::ShapeObject(kind, box, pen, ConvertX(pen.Width / XFactor()), brush);
+}
+
+std::string TgtQRRTFExportFilter::WriteImage(TgtImageItem& item, TGraphic* graphic, int, const TgtBox& box) {
+  if (!Included(ikImage) || !graphic || graphic->Empty()) return {};
+  std::unique_ptr<TBitmap> bitmap = ImageToBitmap(*this, item);
+  if (!bitmap || bitmap->Empty()) return {};
+  return WritePicture(*bitmap, box, false, item.PixelWidth, item.PixelHeight);
+}
+
+std::string TgtQRRTFExportFilter::WritePicture(const TBitmap& bitmap, const TgtBox& box, bool inHeader,
+                                               double targetWidth, double targetHeight) {
+  rtf::PictureData data;
+  data.Bmp = Settings().ExportImageFormat() == ifBMP;
+  data.Bytes = data.Bmp ? BitmapToBmpFile(bitmap) : BitmapToJPEGStream(bitmap, Settings().JPEGQuality());
+  data.Width = bitmap.Width();
+  data.Height = bitmap.Height();
+  rtf::PictureLayout layout;
+  layout.Box = box;
+  layout.TargetWidth = targetWidth;
+  layout.TargetHeight = targetHeight;
+  layout.TextBoxWidth = ConvertX(targetWidth / XFactor());
+  layout.TextBoxHeight = ConvertY(targetHeight / YFactor());
+  layout.InHeader = inHeader;
+  layout.EaseOfEditing = EaseOfEditing();
+  layout.Binary = Settings().Preferences().GraphicDataInBinary();
+  return rtf::PictureGroup(data, layout);
+}
+
+std::string TgtQRRTFExportFilter::WriteBackground() {
+  const TGraphic* graphic = Settings().BackgroundImage().Graphic();
+  if (!graphic || graphic->Empty()) return {};
+  const int pw = graphic->Width(), ph = graphic->Height();
+  const double width = ConvertX(pw / XFactor()), height = ConvertY(ph / YFactor());
+  rtf::Placement at = rtf::BackgroundPlacement(int(Settings().BackgroundImageDisplayType()), PageWidth(),
+                                               PageHeight(), width, height);
+  TBitmap bitmap(pw, ph, pf24bit);
+  bitmap.Canvas().Draw(0, 0, *graphic);
+  const TgtBox box{std::fabs(at.X - LeftMargin()), std::fabs(at.Y - HeaderTopMargin()),
+                   ConvertX(bitmap.Width() / XFactor()), ConvertY(bitmap.Height() / YFactor())};
+  return WritePicture(bitmap, box, true, bitmap.Width(), bitmap.Height());
+}

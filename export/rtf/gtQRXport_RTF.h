@@ -1,0 +1,164 @@
+// The RTF format: its settings and preferences, the component a form places to edit them, and
+// the filter that writes a report's pages as one RTF document, either with every text at its
+// place on the page or as flowing lines that are easy to edit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/gtQRXport.h"
+#include "export/gtQRXport_Doc.h"
+#include "export/rtf/RtfBodyBuffer.h"
+#include "export/rtf/RtfDocument.h"
+#include "export/rtf/RtfDrawing.h"
+
+enum class TgtRTFOptimizationMode : uint8_t { omPositionalAccuracy, omEaseOfEditing };
+using enum TgtRTFOptimizationMode;
+
+extern const char* const sRTFFilterName;        // "Rich Text Format"
+extern const char* const sRTFExtension;         // "rtf"
+extern const char* const sRTFImageFormatError;  // refused image formats
+extern const char* const sRTFTileError;         // refused tiling of the background
+
+class TgtQRRTFPreferences : public TgtQRDocumentPreferences {
+ public:
+  bool GraphicDataInBinary() const { return graphicDataInBinary_; }
+  void SetGraphicDataInBinary(bool value) { graphicDataInBinary_ = value; }
+
+ private:
+  bool graphicDataInBinary_ = false;
+};
+
+class TgtQRRTFExportSettings : public TgtQRDocumentExportSettings {
+ public:
+  TgtQRRTFExportSettings();
+  ~TgtQRRTFExportSettings() override;
+
+  // The RTF format's own image format; only JPEG and BMP are accepted.
+  TgtExportImageFormat ExportImageFormat() const override { return exportImageFormat_; }
+  void SetExportImageFormat(TgtExportImageFormat value) override;
+  // Tiling is refused; the other placements are stored.
+  void SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) override;
+
+  // A field of the format that the export does not read: rich text is exported by the
+  // document settings' RichTextEncodingType.
+  TgtRichTextEncodingType RTFRichTextEncodingType() const { return rtfRichTextEncodingType_; }
+  void SetRTFRichTextEncodingType(TgtRichTextEncodingType value) { rtfRichTextEncodingType_ = value; }
+  bool IncludeRichText() const { return includeRichText_; }
+  void SetIncludeRichText(bool value) { includeRichText_ = value; }
+
+  TgtRTFOptimizationMode OptimizationMode() const { return optimizationMode_; }
+  void SetOptimizationMode(TgtRTFOptimizationMode value) { optimizationMode_ = value; }
+
+  // Bytes of the document body kept in memory before the rest goes to a temporary file.
+  uint64_t BodyBufferLimit() const { return bodyBufferLimit_; }
+  void SetBodyBufferLimit(uint64_t bytes) { bodyBufferLimit_ = bytes; }
+
+  TgtQRRTFPreferences& Preferences() {
+    return static_cast<TgtQRRTFPreferences&>(TgtQRExportFilterSettings::Preferences());
+  }
+  const TgtQRRTFPreferences& Preferences() const {
+    return static_cast<const TgtQRRTFPreferences&>(TgtQRExportFilterSettings::Preferences());
+  }
+  // The settings keep their own preferences object.
+  void SetPreferences(const TgtQRRTFPreferences*) {}
+
+ private:
+  TgtExportImageFormat exportImageFormat_ = ifJPG;
+  TgtRichTextEncodingType rtfRichTextEncodingType_ = rtRichTextAsRichText;
+  bool includeRichText_ = false;
+  TgtRTFOptimizationMode optimizationMode_ = omPositionalAccuracy;
+  uint64_t bodyBufferLimit_ = TRtfBodyBuffer::kDefaultLimit;
+};
+
+// The process's RTF settings, created by InitializeExportFormats().
+TgtQRRTFExportSettings& RTFExportSettings();
+// Creates the process's RTF settings (registering the format) unless they exist.
+void CreateRTFExportSettings();
+// The filter class the RTF settings name.
+TQRExportFilterClass RTFExportFilterClass();
+
+class TgtQRRTFExport : public TgtQRDocumentExport {
+ public:
+  explicit TgtQRRTFExport(TgtQRRTFExportSettings& settings = RTFExportSettings()) : TgtQRDocumentExport(settings) {}
+
+  TgtQRRTFExportSettings& Settings() const { return static_cast<TgtQRRTFExportSettings&>(*settings_); }
+
+  TgtRTFOptimizationMode OptimizationMode() const { return Settings().OptimizationMode(); }
+  void SetOptimizationMode(TgtRTFOptimizationMode value) { Settings().SetOptimizationMode(value); }
+  TgtQRRTFPreferences& Preferences() const { return Settings().Preferences(); }
+  void SetPreferences(const TgtQRRTFPreferences* value) { Settings().SetPreferences(value); }
+};
+
+class TgtQRRTFExportFilter : public TgtQRDocumentExportFilter {
+ public:
+  explicit TgtQRRTFExportFilter(const std::string& fileName, TgtQRRTFExportSettings& settings = RTFExportSettings());
+  ~TgtQRRTFExportFilter() override;
+
+  TgtQRRTFExportSettings& Settings() const {
+    return static_cast<TgtQRRTFExportSettings&>(TgtQRExportFilter::Settings());
+  }
+
+  std::string GetExtension() override;
+  std::string GetFilterName() override;
+  void EndPage() override;
+  void NewPage() override;
+  int RunSetupDialog() override;
+  std::string WriteImage(TgtImageItem& item, TGraphic* graphic, int one, const TgtBox& box) override;
+  std::string WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) override;
+  std::string WriteBox(const TgtBox& box, TColor fillColor, int a, int b, int c, bool fill,
+                       const TQRFrame& frame) override;
+  TgtExtent ConvertSize(int width, int height) override;
+  std::string EncodeText(const std::string& text) override;
+  double ConvertX(double reportUnits) override;
+  double ConvertY(double reportUnits) override;
+  void BeginDocument() override;
+  void WriteText(TgtTextItem& item) override;
+  void BeginTextControl(TQRPrintable& control, double x, double y) override;
+  void EndDocument() override;
+
+  // The font's number in the font table, appended when new (name and character set match).
+  int FontNumber(const TFont& font);
+  // The colour's number in the colour table (1-based: 0 is the automatic colour).
+  int ColorNumber(TColor color);
+  // Appends to the body; past the body's memory limit the body goes on in a temporary file.
+  void WriteBody(std::string_view text);
+
+  const std::vector<rtf::FontEntry>& FontList() const { return fonts_; }
+  const std::vector<std::string>& ColorList() const { return colors_; }
+  const std::string& RichFontTable() const { return richFontTable_; }
+  const std::string& RunOpen() const { return runOpen_; }
+  const std::string& RunClose() const { return runClose_; }
+  // The body while the job runs; null before BeginDocument and once the job is cancelled.
+  TRtfBodyBuffer* BodyBuffer() const { return dynamic_cast<TRtfBodyBuffer*>(OutputStream()); }
+  double PaperWidth() const { return paperWidth_; }
+  double PaperHeight() const { return paperHeight_; }
+  // The top margin the header declares: 0 once the line flow has reached the top of a page.
+  double HeaderTopMargin() const { return topMarginZero_ ? 0 : TopMargin(); }
+
+  // Part writers, public for the setup dialog's preview and for tests.
+  rtf::FrameLines FrameLinesOf(const TQRFrame& frame, double widthFactor = 1);
+  std::string EmbedRichText(const std::string& source, const TgtBox& box, TColor background);
+  std::string WritePicture(const TBitmap& bitmap, const TgtBox& box, bool inHeader, double targetWidth,
+                           double targetHeight);
+  std::string WriteBackground();
+  void LineFlowLayout(std::vector<std::unique_ptr<TgtTextItem>>& items);
+
+ private:
+  double XFactor() const;
+  double YFactor() const;
+  bool Landscape() const;
+  bool EaseOfEditing() const { return Settings().OptimizationMode() == omEaseOfEditing; }
+
+  std::unique_ptr<TgtFileStream> destination_;
+  std::vector<rtf::FontEntry> fonts_;
+  std::vector<std::string> colors_;
+  std::string richFontTable_;
+  std::string runOpen_, runClose_;
+  double paperWidth_ = 0, paperHeight_ = 0;
+  bool pageGroupOpen_ = false;
+  bool topMarginZero_ = false;
+  bool completed_ = false;
+};

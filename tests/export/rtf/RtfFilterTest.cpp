@@ -1,0 +1,450 @@
+// The RTF filter through whole jobs: the body's page and section structure, the header tables,
+// text items, pictures, the spill and the creation failure; and the RTF settings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "export/rtf/RtfSyntax.h"
+#include "export/rtf/gtQRXport_RTF.h"
+#include "platform/CodePage.h"
+#include "platform/DataSet.h"
+#include "platform/Services.h"
+#include "reportengine/QuickRep.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/zandrel-rtf-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The body of a document: what follows the header's two line ends, without the closing brace.
+std::string Body(const std::string& document) {
+  size_t start = document.find("\r\n\r\n");
+  if (start == std::string::npos) return {};
+  return document.substr(start + 4, document.size() - start - 5);
+}
+
+struct Settings : TgtQRRTFExportSettings {
+  Settings() { SetShowSetupDialog(false); }
+};
+
+// A job driven by hand, as the report engine drives it, without a report: one A4 page.
+std::string RunByHand(TgtQRRTFExportSettings& settings, const std::string& path,
+                      const std::function<void(TgtQRRTFExportFilter&)>& page) {
+  TgtQRRTFExportFilter filter(path, settings);
+  filter.Start(2100, 2970, TFont("Arial", 10));
+  filter.NewPage();
+  page(filter);
+  filter.EndPage();
+  filter.Finish();
+  return ReadFile(path);
+}
+
+// A report of rows, one label per row, on A4.
+struct RowReport {
+  explicit RowReport(int rows, TPrinterOrientation orientation = poPortrait)
+      : data({{"Name", ftString, 40}}) {
+    for (int i = 0; i < rows; ++i) data.AppendRow({"Row " + std::to_string(i + 1)});
+    data.Open();
+    report.DataSet = &data;
+    report.Page.PaperSize = psA4;
+    report.Page.Orientation = orientation;
+    report.Page.TopMargin = report.Page.BottomMargin = 127;
+    report.Page.LeftMargin = report.Page.RightMargin = 127;
+    TQRCustomBand& band = report.AddBand("Detail", rbDetail);
+    band.Size.Height = 66;
+    TQRDBText& text = band.Add<TQRDBText>("Name");
+    text.DataSet = &data;
+    text.DataField = "Name";
+    text.Size = {13, 11, 400, 45};
+  }
+  std::string Export(TgtQRRTFExportSettings& settings, const std::string& path) {
+    TgtQRRTFExportFilter filter(path, settings);
+    report.ExportToFilter(filter);
+    return ReadFile(path);
+  }
+  TMemDataSet data;
+  TQuickRep report;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(RtfFilter, OnePageBodyWithThePositionedLabel) {
+  TempDir dir;
+  Settings settings;
+  std::string doc = RunByHand(settings, dir.File("one.rtf"), [](TgtQRRTFExportFilter& f) {
+    f.TextOut(100, 200, TFont("Arial", 10), clNone, taLeftJustify, "T");
+  });
+  EXPECT_EQ(Body(doc),
+            "{\r\n\\par}\\pard\\pvpg\\phpg\\posy1134\\posx567\\dpfillpat0\\ql{\\f0\\cf1\\fs20 T\r\n"
+            "\\par}\\pard\\plain\\par\r\n");
+  EXPECT_EQ(doc.back(), '}');
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deftab0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
+                      "{\\info{\\title }{\\author }{\\keywords }{\\doccomm ",
+                      0),
+            0u);
+  EXPECT_NE(doc.find("\\viewkind1\\paperw11906\\paperh16838\\margl0\\margr0\\margt0\\margb0\\headery0\\footery0\r\n\r\n"),
+            std::string::npos);
+  EXPECT_EQ(doc.find("\\sect"), std::string::npos);
+  EXPECT_TRUE(settings.GeneratedFiles() == std::vector<std::string>{dir.File("one.rtf")});
+}
+
+TEST(RtfFilter, EmptyTablesTitleAndCreationTime) {
+  TempDir dir;
+  Settings settings;
+  settings.DocInfo().SetTitle("Quotes {A}\\B");
+  settings.DocInfo().SetAuthor("Ann");
+  std::string doc = RunByHand(settings, dir.File("empty.rtf"), [](TgtQRRTFExportFilter&) {});
+  EXPECT_NE(doc.find("{\\fonttbl}{\\colortbl;}{\\info{\\title Quotes \\{A\\}\\\\B}{\\author Ann}"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(doc, std::regex(R"(\{\\creatim\\yr\d{4}\\mo\d{1,2}\\dy\d{1,2}\\hr\d{1,2}\\min\d{1,2}\}\})")));
+  EXPECT_EQ(Body(doc), "{\r\n\\par}\\pard\\plain\\par\r\n");
+}
+
+TEST(RtfFilter, FontCharsetsByCodePage) {
+  TempDir dir;
+  Settings settings;
+  auto page = [](TgtQRRTFExportFilter& f) {
+    TFont cyrillic("Arial", 10);
+    cyrillic.SetCharset(RUSSIAN_CHARSET);
+    f.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, "a");
+    f.TextOut(100, 200, cyrillic, clWhite, taLeftJustify, "\xD0\x96");
+    f.TextOut(100, 300, TFont("Arial", 10), clWhite, taLeftJustify, "b");
+  };
+  std::string doc = RunByHand(settings, dir.File("1252.rtf"), page);
+  EXPECT_NE(doc.find("{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial;}}"), std::string::npos);
+  EXPECT_NE(doc.find("\\f1\\cf1\\fs20 \\u1046?"), std::string::npos);
+  SetAnsiCodePage(1251);
+  doc = RunByHand(settings, dir.File("1251.rtf"), page);
+  SetAnsiCodePage(1252);
+  EXPECT_NE(doc.find("\\ansicpg1251"), std::string::npos);
+  EXPECT_NE(doc.find("{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1\\fcharset204 Arial;}}"), std::string::npos);
+  EXPECT_NE(doc.find("\\f1\\cf1\\fs20 \xC6"), std::string::npos);
+}
+
+TEST(RtfFilter, SectionsOfLaterPages) {
+  TempDir dir;
+  Settings settings;
+  RowReport portrait(80);
+  std::string doc = portrait.Export(settings, dir.File("portrait.rtf"));
+  ASSERT_GE(Count(doc, "\\sect\r\n"), 1u);
+  EXPECT_NE(doc.find("\\par}\\pard\\plain\\par\\sect\r\n \\sectd\\pgwsxn11906\\pghsxn16838\\margrsxn720\\sectdefaultcl {\r\n"),
+            std::string::npos);
+  EXPECT_NE(doc.find("\\paperw11906\\paperh16838\\margl720\\margr720\\margt720\\margb720\\headery0"), std::string::npos);
+  EXPECT_EQ(doc.find("\\landscape"), std::string::npos);
+  EXPECT_EQ(Count(doc, "{"), Count(doc, "}"));
+  EXPECT_EQ(doc.substr(doc.size() - 23), "\\par}\\pard\\plain\\par\r\n}");
+
+  RowReport landscape(80, poLandscape);
+  doc = landscape.Export(settings, dir.File("landscape.rtf"));
+  EXPECT_NE(doc.find("\\sect\r\n \\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\margrsxn720\\sectdefaultcl {\r\n"),
+            std::string::npos);
+  EXPECT_NE(doc.find("\\paperw16838\\paperh11906\\margl720\\margr720\\margt720\\margb720\\landscape\\headery0"),
+            std::string::npos);
+}
+
+TEST(RtfFilter, FirstPageOutsideTheRangeLeavesAnEmptySection) {
+  TempDir dir;
+  Settings settings;
+  settings.SetRestrictToPages(true);
+  settings.SetPages("2");
+  RowReport report(80);
+  std::string doc = report.Export(settings, dir.File("page2.rtf"));
+  EXPECT_EQ(Body(doc).rfind("{\r\n\\par}\\pard\\plain\\par\\sect\r\n \\sectd", 0), 0u);
+  EXPECT_EQ(doc.find("Row 1\r\n"), std::string::npos);
+  EXPECT_NE(doc.find("Row 60"), std::string::npos);
+  EXPECT_EQ(Count(doc, "{"), Count(doc, "}"));
+}
+
+TEST(RtfFilter, SameFontOnManyPagesHasOneNumber) {
+  TempDir dir;
+  Settings settings;
+  RowReport report(120);
+  std::string doc = report.Export(settings, dir.File("fonts.rtf"));
+  EXPECT_NE(doc.find("{\\fonttbl{\\f0 Arial;}}"), std::string::npos);
+}
+
+namespace {
+TgtTextItem Label(std::vector<std::string> lines) {
+  TgtTextItem item;
+  item.X = 100;
+  item.Y = 200;
+  item.Box = {100, 200, 300, 50};
+  item.Font = TFont("Arial", 10);
+  item.BackColor = clNone;
+  item.Lines = std::move(lines);
+  return item;
+}
+
+std::string WriteOne(TgtQRRTFExportSettings& settings, const std::string& path, TgtTextItem item,
+                     const std::function<void(TgtQRRTFExportFilter&)>& before = {}) {
+  TgtQRRTFExportFilter filter(path, settings);
+  filter.Start(2100, 2970, TFont("Arial", 10));
+  filter.NewPage();
+  if (before) before(filter);
+  size_t mark = filter.BodyBuffer()->Memory().size();
+  filter.WriteText(item);
+  std::string written = filter.BodyBuffer()->Memory().substr(mark);
+  filter.EndPage();
+  filter.Finish();
+  return written;
+}
+}  // namespace
+
+TEST(RtfFilter, TextItems) {
+  TempDir dir;
+  Settings settings;
+  const std::string path = dir.File("t.rtf");
+
+  TgtTextItem right = Label({"R"});
+  right.Alignment = taRightJustify;
+  right.X = 400;  // the right edge
+  EXPECT_NE(WriteOne(settings, path, right).find("\\posx567\\dpfillpat0\\qr{"), std::string::npos);
+
+  TgtTextItem two = Label({"One", "Two"});
+  EXPECT_EQ(WriteOne(settings, path, two),
+            "\\par}\\pard\\pvpg\\phpg\\absw1701\\posy1134\\posx567\\dpfillpat0\\ql{\\f0\\cf1\\fs20 One\r\n\\par Two\r\n");
+
+  TgtTextItem boxed = Label({"B"});
+  boxed.Frame.DrawTop = boxed.Frame.DrawBottom = boxed.Frame.DrawLeft = boxed.Frame.DrawRight = true;
+  boxed.TallerThanText = true;
+  EXPECT_EQ(WriteOne(settings, path, boxed),
+            "\\par}\\pard\\par\\box\\brdrs\\brdrw15\\brsp0\\brdrcf1\\pvpg\\phpg\\absh283\\posy1134\\posx567\\dpfillpat0\\ql"
+            "{\\f0\\cf1\\fs20 B\r\n");
+
+  TgtTextItem below = Label({"U"});
+  below.Frame.DrawBottom = true;
+  below.Opaque = true;
+  below.BackColor = clYellow;
+  EXPECT_EQ(WriteOne(settings, path, below),
+            "\\par}\\pard\\brdrb\\brdrs\\brdrw15\\brsp0\\brdrcf1\\pvpg\\phpg\\posy1134\\posx567\\shading10000\\cfpat2\\ql"
+            "{\\f0\\cf1\\fs20 U\r\n");
+
+  TgtTextItem blank = Label({"  "});
+  blank.Frame.DrawTop = true;
+  std::string lines = WriteOne(settings, path, blank);
+  EXPECT_EQ(lines.rfind("{\\*\\do\\dobxpage\\dobypage\\dpline", 0), 0u);
+  EXPECT_EQ(lines.find("\\pvpg"), std::string::npos);
+
+  TgtTextItem bold = Label({"b"});
+  bold.Font.SetStyle(fsBold | fsUnderline);
+  EXPECT_NE(WriteOne(settings, path, bold).find("{\\f0\\cf1\\fs20 \\b \\ul b\r\n \\b0 \\ul0"), std::string::npos);
+}
+
+TEST(RtfFilter, HyperlinkFields) {
+  TempDir dir;
+  Settings settings;
+  std::string text = WriteOne(settings, dir.File("h.rtf"), Label({"See www.example.com, now"}));
+  // Colour 1 is blue (taken for the link first), colour 2 the text's black.
+  EXPECT_NE(text.find("{\\f0\\cf2\\fs20 See {\\pard\\plain\\nowidctlpar\\widctlpar\\adjustright \\fs20\\cgrid{\\field"
+                      "{\\*\\fldinst { HYPERLINK \"http://www.example.com\" }}{\\fldrslt {\\fs20\\ul\\cf1 www.example.com}}}}"
+                      ", now\r\n"),
+            std::string::npos)
+      << text;
+  settings.Preferences().SetActiveHyperLinks(false);
+  EXPECT_EQ(WriteOne(settings, dir.File("h.rtf"), Label({"www.example.com"})).find("HYPERLINK"), std::string::npos);
+}
+
+TEST(RtfFilter, EmbeddedRichTextTakesTheNextFontNumbers) {
+  TempDir dir;
+  Settings settings;
+  TgtTextItem rich = Label({"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}{\\colortbl ;\\red255\\green0\\blue0;}"
+                            "\\f1\\cf1 x\\f0 y}"});
+  rich.IsRichText = true;
+  rich.BackColor = clWhite;
+  const std::string path = dir.File("rich.rtf");
+  TgtQRRTFExportFilter filter(path, settings);
+  filter.Start(2100, 2970, TFont("Arial", 10));
+  filter.NewPage();
+  filter.FontNumber(TFont("Arial", 10));
+  filter.FontNumber(TFont("Times New Roman", 10));
+  filter.FontNumber(TFont("Courier New", 10));
+  filter.WriteText(rich);
+  EXPECT_EQ(filter.FontList()[3].Name, "RTFDummyFont");
+  EXPECT_EQ(filter.FontList()[4].Name, "RTFDummyFont");
+  EXPECT_NE(filter.BodyBuffer()->Memory().find("\\dplinehollow{{\\f4\\cf1 x\\f3 y}\r\n}}}}\r\n"), std::string::npos)
+      << filter.BodyBuffer()->Memory();
+  filter.EndPage();
+  filter.Finish();
+  std::string doc = ReadFile(path);
+  EXPECT_NE(doc.find("{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}{\\f2 Courier New;}{\\f3 Arial;}{\\f4 Courier;}}"
+                     "{\\colortbl;\\red255\\green0\\blue0;}"),
+            std::string::npos);
+}
+
+TEST(RtfFilter, EaseOfEditingFlowsLinesFromThePaperTop) {
+  TempDir dir;
+  Settings settings;
+  settings.SetOptimizationMode(omEaseOfEditing);
+  RowReport report(3);
+  std::string doc = report.Export(settings, dir.File("flow.rtf"));
+  EXPECT_NE(doc.find("\\margt0\\margb720"), std::string::npos);
+  EXPECT_EQ(Body(doc).rfind("{\r\n\\pard\\sl-0\\par \\pard\\sl-", 0), 0u) << Body(doc);
+  EXPECT_EQ(doc.find("\\pvpg"), std::string::npos);
+  EXPECT_NE(doc.find("{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 Row 2}{\\cgrid0 }\\par "), std::string::npos);
+  EXPECT_EQ(Count(doc, "{"), Count(doc, "}"));
+}
+
+TEST(RtfFilter, PicturesAsJpegAndBitmap) {
+  TempDir dir;
+  Settings settings;
+  auto picture = [&](TgtQRRTFExportFilter& f) {
+    TBitmap bitmap(4, 2, pf24bit);
+    return f.WritePicture(bitmap, {100, 200, 60, 30}, false, 4, 2);
+  };
+  std::string jpeg, binary, bmp;
+  RunByHand(settings, dir.File("p.rtf"), [&](TgtQRRTFExportFilter& f) { jpeg = picture(f); });
+  settings.Preferences().SetGraphicDataInBinary(true);
+  RunByHand(settings, dir.File("p.rtf"), [&](TgtQRRTFExportFilter& f) { binary = picture(f); });
+  settings.SetExportImageFormat(ifBMP);
+  RunByHand(settings, dir.File("p.rtf"), [&](TgtQRRTFExportFilter& f) { bmp = picture(f); });
+  EXPECT_EQ(jpeg.rfind("\\par\\pard\\pvpg\\phpg\\posx100\\posy200{\\pict\\jpegblip\\picscalex100\\picscaley100"
+                       "\\picbmp\\picbpp4\r\nFFD8",
+                       0),
+            0u);
+  EXPECT_TRUE(std::regex_search(binary, std::regex(R"(\\picbpp4\r\n\\bin\d+ \xFF\xD8)")));
+  EXPECT_NE(bmp.find("{\\pict\\wmetafile8\\picw106\\pich53\\picwgoal60\\pichgoal30\\picbmp\\picbpp4\r\n010009000003"),
+            std::string::npos);
+  EXPECT_EQ(bmp.find("\\bin"), std::string::npos);
+}
+
+TEST(RtfFilter, BackgroundPictureCentredInTheHeader) {
+  TempDir dir;
+  Settings settings;
+  TBitmap picture(96, 96, pf24bit);  // one inch: 1440 twips
+  settings.BackgroundImage().SetGraphic(&picture);
+  std::string doc = RunByHand(settings, dir.File("bg.rtf"), [](TgtQRRTFExportFilter&) {});
+  // Centred on the A4 paper: (11906 - 1440) / 2 and (16838 - 1440) / 2.
+  EXPECT_NE(doc.find("\\headery0\\footery0{\\header{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" +
+                     rtf::Num((2100 * 1440 / 254.0 - 1440) / 2) + "\\dpy" + rtf::Num((2970 * 1440 / 254.0 - 1440) / 2) +
+                     "\\dpxsize1440\\dpysize1440\\dplinehollow{\\lang1024 \\pard\\pvpg\\phpg"),
+            std::string::npos);
+}
+
+TEST(RtfFilter, ALongReportSpillsAndWritesTheSameBytes) {
+  TempDir dir;
+  Settings settings;
+  RowReport report(200);
+  auto withoutTime = [](std::string doc) {
+    return std::regex_replace(doc, std::regex(R"(\{\\creatim[^}]*\})"), "");
+  };
+  const std::string whole = withoutTime(report.Export(settings, dir.File("whole.rtf")));
+  settings.SetBodyBufferLimit(1000);
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  const std::string spilled = withoutTime(report.Export(settings, dir.File("spilled.rtf")));
+  unsetenv("TMPDIR");
+  EXPECT_GT(whole.size(), 5000u);
+  EXPECT_EQ(spilled, whole);
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("gtQR", 0), std::string::npos) << entry.path();
+}
+
+TEST(RtfFilter, CancelledJobRemovesTheSpillFile) {
+  TempDir dir;
+  Settings settings;
+  settings.SetBodyBufferLimit(10);
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  {
+    TgtQRRTFExportFilter filter(dir.File("c.rtf"), settings);
+    filter.Start(2100, 2970, TFont("Arial", 10));
+    filter.NewPage();
+    filter.WriteBody(std::string(100, 'x'));
+    ASSERT_TRUE(filter.BodyBuffer()->Spilled());
+    filter.CancelJob();
+    EXPECT_EQ(filter.BodyBuffer(), nullptr);
+  }
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(RtfFilter, FileThatCannotBeCreatedIsReported) {
+  TServiceRecorder recorder;
+  Settings settings;
+  TgtQRRTFExportFilter filter("/nonexistent/folder/out.rtf", settings);
+  filter.Start(2100, 2970, TFont("Arial", 10));
+  EXPECT_TRUE(filter.Cancelled());
+  filter.NewPage();
+  filter.EndPage();
+  filter.Finish();
+  ASSERT_EQ(recorder.Messages().messages.size(), 1u);
+  EXPECT_EQ(recorder.Messages().messages[0].text.rfind(
+                "File could not be created!\r\n\r\nPossible cause: It could be in use by some other application.\r\n\r\n"
+                "Solution: Re-try the failed operation after closing the other application or specify another file "
+                "name.",
+                0),
+            0u);
+  EXPECT_EQ(recorder.Messages().messages[0].type, mtError);
+  EXPECT_FALSE(fs::exists("/nonexistent/folder/out.rtf"));
+}
+
+TEST(RtfSettings, DefaultsAndRefusals) {
+  TServiceRecorder recorder;
+  TgtQRRTFExportSettings settings;
+  EXPECT_TRUE(settings.Preferences().ActiveHyperLinks());
+  EXPECT_FALSE(settings.Preferences().GraphicDataInBinary());
+  EXPECT_EQ(settings.ExportImageFormat(), ifJPG);
+  EXPECT_EQ(settings.OptimizationMode(), omPositionalAccuracy);
+  EXPECT_EQ(settings.RTFRichTextEncodingType(), rtRichTextAsRichText);
+  EXPECT_EQ(settings.RichTextEncodingType(), rtImage);
+  EXPECT_EQ(settings.BodyBufferLimit(), 64u << 20);
+
+  settings.SetExportImageFormat(ifBMP);
+  settings.SetExportImageFormat(ifGIF);
+  EXPECT_EQ(settings.ExportImageFormat(), ifBMP);
+  settings.SetBackgroundImageDisplayType(dtTile);
+  EXPECT_EQ(settings.BackgroundImageDisplayType(), dtCenter);
+  settings.SetBackgroundImageDisplayType(dtTopLeft);
+  EXPECT_EQ(settings.BackgroundImageDisplayType(), dtTopLeft);
+  ASSERT_EQ(recorder.Messages().messages.size(), 2u);
+  EXPECT_EQ(recorder.Messages().messages[0].text, "The RTF export supports only JPEG and BMP image formats");
+  EXPECT_EQ(recorder.Messages().messages[1].text, "The RTF export does not support Tile display type");
+  EXPECT_EQ(recorder.Messages().messages[1].type, mtError);
+  EXPECT_EQ(recorder.Messages().messages[1].buttons, TMsgDlgButtons(mbOK));
+
+  TgtQRRTFPreferences other;
+  TgtQRRTFPreferences* before = &settings.Preferences();
+  settings.SetPreferences(&other);
+  EXPECT_EQ(&settings.Preferences(), before);
+}
+
+TEST(RtfSettings, ComponentsShareTheProcessSettings) {
+  TgtQRRTFExport first, second;
+  // Settings made by other tests took the format out of the library when they went.
+  RTFExportSettings().SetVisible(true);
+  first.SetOptimizationMode(omEaseOfEditing);
+  EXPECT_EQ(second.OptimizationMode(), omEaseOfEditing);
+  first.SetOptimizationMode(omPositionalAccuracy);
+  EXPECT_EQ(&first.Settings(), &RTFExportSettings());
+  const TQRExportFilterEntry* entry = QRExportFilterLibrary().FindByExtension("rtf");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->FilterName, "Rich Text Format");
+  TgtQRRTFExportFilter filter("x.rtf");
+  EXPECT_EQ(&filter.Settings(), &RTFExportSettings());
+}
