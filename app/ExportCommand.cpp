@@ -1,0 +1,208 @@
+#include "app/ExportCommand.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "app/Export_Config.h"
+#include "app/Print_Extracted_Data_F.h"
+#include "database/Session.h"
+#include "database/Table.h"
+#include "export/gtQRXport.h"
+#include "platform/Settings.h"
+#include "reportengine/QRPageSet.h"
+
+namespace {
+
+std::vector<TExportFormatOptions>& Registry() {
+  static std::vector<TExportFormatOptions> registry;
+  return registry;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+std::string KnownFormats() {
+  std::string list = "qrp";
+  for (const auto& entry : QRExportFilterLibrary().Filters()) list += ", " + Lower(entry.Extension);
+  return list;
+}
+
+// The pages of a page set that a selection text keeps, by the export formats' own rule.
+void KeepPages(TQRPageSet& pages, const std::string& selection) {
+  TQRPageSet kept;
+  for (int i = 0; i < pages.PageCount(); ++i)
+    if (TgtQRExportFilterSettings::PagesSelect(selection, i + 1)) kept.AddPage(pages.Page(i));
+  pages.Clear();
+  for (int i = 0; i < kept.PageCount(); ++i) pages.AddPage(kept.Page(i));
+}
+
+}  // namespace
+
+bool AddExportFormatOptions(TExportFormatOptions options) {
+  options.Format = Lower(options.Format);
+  Registry().push_back(std::move(options));
+  return true;
+}
+
+const std::vector<TExportFormatOptions>& ExportFormatOptions() { return Registry(); }
+
+void PrintExportUsage(std::ostream& out) {
+  out << "Usage: zandrel export --format FORMAT -o FILE [--pages LIST] [--config FILE] [OPTIONS]\n"
+         "\n"
+         "Saves the report of Extract_Table.DB without the preview, with the export options\n"
+         "the main form configures for the format.\n"
+         "\n"
+         "  --format FORMAT   qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf\n"
+         "  -o, --output FILE the file to write\n"
+         "  --pages LIST      only these pages, for example 1,3,5-12\n"
+         "  --config FILE     the settings file (default: "
+      << TSettings::DefaultPath()
+      << ")\n"
+         "  --help            this text\n";
+  for (const auto& format : ExportFormatOptions())
+    if (!format.Usage.empty()) out << "\nOptions for --format " << format.Format << ":\n" << format.Usage;
+}
+
+TExportRequest ParseExportArguments(const TArguments& args) {
+  TExportRequest request;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](const std::string& name) {
+      if (i + 1 >= args.size()) throw EExportUsage("the option " + name + " needs a value");
+      return args[++i];
+    };
+    auto inlineValue = [&](const std::string& name, std::string& into) {
+      if (arg.rfind(name + "=", 0) != 0) return false;
+      into = arg.substr(name.size() + 1);
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      request.Help = true;
+    } else if (arg == "--format") {
+      request.Format = Lower(value(arg));
+    } else if (inlineValue("--format", request.Format)) {
+      request.Format = Lower(request.Format);
+    } else if (arg == "-o" || arg == "--output") {
+      request.OutputFile = value(arg);
+    } else if (inlineValue("--output", request.OutputFile)) {
+    } else if (arg == "--pages") {
+      request.Pages = value(arg);
+    } else if (inlineValue("--pages", request.Pages)) {
+    } else if (arg == "--config") {
+      request.ConfigFile = value(arg);
+    } else if (inlineValue("--config", request.ConfigFile)) {
+    } else {
+      request.FormatArguments.push_back(arg);
+    }
+  }
+  if (request.Help) return request;
+  if (request.Format.empty()) throw EExportUsage("say which format to write with --format");
+  if (request.OutputFile.empty()) throw EExportUsage("say which file to write with -o FILE");
+  if (!request.Pages.empty() && !TgtQRExportFilterSettings::ValidPages(request.Pages))
+    throw EExportUsage("--pages '" + request.Pages +
+                       "': give page numbers and/or page ranges separated by commas, for example 1,3,5-12");
+  return request;
+}
+
+void PrepareExportFormats(const TExportRequest& request) {
+  static bool configured = false;
+  if (!configured) {
+    configured = true;
+    InitializeExportFormats();
+    ConfigureMainFormExports();
+  }
+  if (request.Format != "qrp" && !QRExportFilterLibrary().FindByExtension(request.Format))
+    throw EExportUsage("unknown format '" + request.Format + "'; the formats are " + KnownFormats());
+
+  const TExportFormatOptions* handler = nullptr;
+  for (const auto& format : ExportFormatOptions())
+    if (format.Format == request.Format) handler = &format;
+  const auto& args = request.FormatArguments;
+  for (size_t i = 0; i < args.size(); ++i) {
+    TNextArgument next = [&, option = args[i]]() -> std::string {
+      if (i + 1 >= args.size()) throw EExportUsage("the option " + option + " needs a value");
+      return args[++i];
+    };
+    if (!handler || !handler->Parse || !handler->Parse(args[i], next))
+      throw EExportUsage("unknown option '" + args[i] + "' for --format " + request.Format);
+  }
+}
+
+void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& out) {
+  TPrint_Extracted_Data form(table);
+  const std::string& file = request.OutputFile;
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);  // so that a file left by an earlier run is not taken as output
+
+  int pages = 0;
+  if (request.Format == "qrp") {
+    std::unique_ptr<TQRPageSet> prepared = form.Report.PreparePages();
+    if (!request.Pages.empty()) KeepPages(*prepared, request.Pages);
+    prepared->SaveToFile(file);
+    pages = prepared->PageCount();
+  } else {
+    const TQRExportFilterEntry* entry = QRExportFilterLibrary().FindByExtension(request.Format);
+    if (!entry) throw EExportUsage("unknown format '" + request.Format + "'; the formats are " + KnownFormats());
+    std::unique_ptr<TQRExportFilter> filter = entry->Create(file);
+    if (auto* framed = dynamic_cast<TgtQRExportFilter*>(filter.get()); framed && !request.Pages.empty()) {
+      framed->Settings().SetPages(request.Pages);
+      framed->Settings().SetRestrictToPages(true);
+    } else if (!request.Pages.empty()) {
+      throw EExportUsage("the format " + request.Format + " cannot select pages");
+    }
+    form.Report.ExportToFilter(*filter);
+    if (form.Report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
+    auto* framed = dynamic_cast<TgtQRExportFilter*>(filter.get());
+    pages = framed ? framed->ExportedPages() : form.Report.Printer().PageCount();
+  }
+  // A writer reports a file it cannot create through a message and carries on, so the file
+  // itself is the proof that the export worked.
+  if (!std::filesystem::exists(file, ignored)) throw std::runtime_error("Nothing was written to '" + file + "'");
+  out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << file << '\n';
+}
+
+std::shared_ptr<TDataSet> OpenExtractTable() {
+  // The data module's table, opened as "Print the Data" opens it.
+  std::string password = Settings().StringValue("TablePassword");
+  if (const char* fromEnvironment = std::getenv("ZANDREL_TABLE_PASSWORD")) password = fromEnvironment;
+  if (!password.empty()) Session().AddPassword(password);
+  auto table = std::make_shared<TTable>();
+  table->SetDatabaseName("Fenwa_Header");
+  table->SetTableName("Extract_Table.db");
+  table->Open();
+  return table;
+}
+
+int ExportCommand(const TArguments& args) {
+  TExportRequest request;
+  try {
+    request = ParseExportArguments(args);
+    if (request.Help) {
+      PrintExportUsage(std::cout);
+      return kExitOk;
+    }
+    if (!request.ConfigFile.empty()) Settings().LoadFile(request.ConfigFile);
+    PrepareExportFormats(request);
+  } catch (const EExportUsage& error) {
+    std::cerr << "zandrel export: " << error.what() << "\nRun 'zandrel export --help' for the options.\n";
+    return kExitUsage;
+  } catch (const std::exception& error) {
+    std::cerr << "zandrel export: " << error.what() << '\n';
+    return kExitFailed;
+  }
+  try {
+    std::shared_ptr<TDataSet> table = OpenExtractTable();
+    ExportReport(request, *table, std::cout);
+    return kExitOk;
+  } catch (const EExportUsage& error) {
+    std::cerr << "zandrel export: " << error.what() << '\n';
+    return kExitUsage;
+  } catch (const std::exception& error) {
+    std::cerr << "zandrel export: " << error.what() << '\n';
+    return kExitFailed;
+  }
+}

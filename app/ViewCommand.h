@@ -1,0 +1,14 @@
+// zandrel view FILE.QRP: a saved report in the preview, from which it prints.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/CommandLine.h"
+
+class TQRPageSet;
+
+// Reads a saved report; throws EQRReportError naming the file and what is wrong with it.
+std::unique_ptr<TQRPageSet> LoadSavedReport(const std::string& path);
+
+int ViewCommand(const TArguments& args);

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+#include "app/ExportCommand.h"
+#include "app/ReportFixture.h"
+#include "app/ViewCommand.h"
+#include "reportengine/QRPageSet.h"
+
+namespace {
+
+std::string UsageError(const TArguments& args) {
+  try {
+    ParseExportArguments(args);
+  } catch (const EExportUsage& error) {
+    return error.what();
+  }
+  return "(accepted)";
+}
+
+}  // namespace
+
+TEST(ReportExportCommand, ReadsItsOptionsAndRefusesBadOnes) {
+  const TExportRequest request =
+      ParseExportArguments({"--format", "PDF", "-o", "out.pdf", "--pages=2-3", "--config", "z.ini", "--extra", "1"});
+  EXPECT_EQ(request.Format, "pdf");
+  EXPECT_EQ(request.OutputFile, "out.pdf");
+  EXPECT_EQ(request.Pages, "2-3");
+  EXPECT_EQ(request.ConfigFile, "z.ini");
+  EXPECT_EQ(request.FormatArguments, (std::vector<std::string>{"--extra", "1"}));
+  EXPECT_TRUE(ParseExportArguments({"--help"}).Help);
+
+  struct Case {
+    TArguments args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"-o", "x.pdf"}, "--format"},
+      {{"--format", "pdf"}, "-o FILE"},
+      {{"--format", "pdf", "-o"}, "-o needs a value"},
+      {{"--format", "pdf", "-o", "x", "--pages", "1,,3"}, "--pages '1,,3'"},
+      {{"--format", "pdf", "-o", "x", "--pages", ",1"}, "--pages ',1'"},
+  };
+  for (const Case& c : cases) EXPECT_NE(UsageError(c.args).find(c.reason), std::string::npos) << UsageError(c.args);
+}
+
+TEST(ReportExportCommand, FormatsTakeTheirOwnOptions) {
+  static std::string seen;
+  AddExportFormatOptions({"qrp", "  --stamp TEXT   test option\n",
+                          [](const std::string& option, const TNextArgument& value) {
+                            if (option != "--stamp") return false;
+                            seen = value();
+                            return true;
+                          }});
+  PrepareExportFormats(ParseExportArguments({"--format", "qrp", "-o", "x", "--stamp", "draft"}));
+  EXPECT_EQ(seen, "draft");
+  EXPECT_THROW(PrepareExportFormats(ParseExportArguments({"--format", "qrp", "-o", "x", "--stamp"})), EExportUsage);
+  EXPECT_THROW(PrepareExportFormats(ParseExportArguments({"--format", "qrp", "-o", "x", "--other"})), EExportUsage);
+  EXPECT_THROW(PrepareExportFormats(ParseExportArguments({"--format", "doc", "-o", "x"})), EExportUsage);
+  std::ostringstream usage;
+  PrintExportUsage(usage);
+  EXPECT_NE(usage.str().find("Options for --format qrp:\n  --stamp TEXT"), std::string::npos);
+}
+
+TEST(ReportExportCommand, SavesTheReportPagesAndTheSelectedOnesOpenAgain) {
+  QTemporaryDir dir;
+  auto table = MakeExtractTable(100);
+  const std::string all = dir.filePath("all.QRP").toStdString();
+  const std::string some = dir.filePath("some.QRP").toStdString();
+  std::ostringstream out;
+  ExportReport(ParseExportArguments({"--format", "qrp", "-o", all}), *table, out);
+  ExportReport(ParseExportArguments({"--format", "qrp", "-o", some, "--pages", "2-3"}), *table, out);
+  EXPECT_EQ(out.str(), "Saved 4 pages of the report to " + all + "\nSaved 2 pages of the report to " + some + "\n");
+
+  auto allPages = LoadSavedReport(all);
+  auto somePages = LoadSavedReport(some);
+  ASSERT_EQ(allPages->PageCount(), 4);
+  ASSERT_EQ(somePages->PageCount(), 2);
+  EXPECT_EQ(somePages->RenderImage(0, 48), allPages->RenderImage(1, 48));
+  EXPECT_EQ(somePages->RenderImage(1, 48), allPages->RenderImage(2, 48));
+}
+
+TEST(ReportExportCommand, ViewRefusesWhatItCannotShow) {
+  QTemporaryDir dir;
+  EXPECT_EQ(ViewCommand({}), kExitUsage);
+  EXPECT_EQ(ViewCommand({"a.QRP", "b.QRP"}), kExitUsage);
+  EXPECT_EQ(ViewCommand({dir.filePath("missing.QRP").toStdString()}), kExitFailed);
+}
+
+TEST(ReportInterop, ThePdfOfTheReportHasItsPagesAndText) {
+  QTemporaryDir dir;
+  auto table = MakeExtractTable(100);
+  const std::string file = dir.filePath("report.pdf").toStdString();
+  const TExportRequest request = ParseExportArguments({"--format", "pdf", "-o", file});
+  PrepareExportFormats(request);
+  std::ostringstream out;
+  ExportReport(request, *table, out);
+  QProcess info;
+  info.start("pdfinfo", {QString::fromStdString(file)});
+  ASSERT_TRUE(info.waitForFinished());
+  EXPECT_TRUE(QString(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+4")));
+  QProcess text;
+  text.start("pdftotext", {"-layout", QString::fromStdString(file), "-"});
+  ASSERT_TRUE(text.waitForFinished());
+  const QString words = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(words.contains("First Name"));
+  EXPECT_TRUE(words.contains("client100@example.com"));
+}
