@@ -366,7 +366,7 @@ std::unique_ptr<TgtFileStream> TgtQRExportFilter::CreateOutputFile(const std::st
 }
 
 void TgtQRExportFilter::CloseOutputFiles() {
-  std::string failure;
+  std::string failure = std::exchange(fileFailure_, std::string());
   for (TgtFileStream* file : openFiles_)
     if (!file->Close() && failure.empty()) failure = file->FileName() + ": " + file->Failure();
   if (failure.empty()) return;
@@ -375,5 +375,7 @@ void TgtQRExportFilter::CloseOutputFiles() {
 }
 
 void TgtQRExportFilter::ForgetFile(TgtFileStream* file) {
+  // A writer that drops its file before the job ends must not hide a failed write.
+  if (file->Failed() && fileFailure_.empty()) fileFailure_ = file->FileName() + ": " + file->Failure();
   openFiles_.erase(std::remove(openFiles_.begin(), openFiles_.end(), file), openFiles_.end());
 }

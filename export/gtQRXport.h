@@ -367,4 +367,5 @@ class TgtQRExportFilter : public TQRExportFilter {
   bool pageStarted_ = false;
   bool jobOpen_ = false;  // Start ran and Finish has not
   std::vector<TgtFileStream*> openFiles_;
+  std::string fileFailure_;  // of a file the writer closed and dropped before Finish
 };

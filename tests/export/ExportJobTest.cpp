@@ -273,28 +273,32 @@ TEST(ExportJob, AnExistingOutputFileIsReplaced) {
 }
 
 TEST(ExportJob, WriteFailureCancelsTheJobReportsAndRemovesTheFile) {
-  // A full disk, made by a file-size limit: writes past it fail with EFBIG.
-  TempFolder folder;
-  TRecordedJob job;
-  TExportReport r(3);
-  TRecordingWriter writer(folder.File("out.rec"), job.settings);
-  writer.padding = 512 * 1024;
-  rlimit previous{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = previous;
-  limited.rlim_cur = 100 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  r.report.ExportToFilter(writer);
-  setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, previousHandler);
+  // A full disk, made by a file-size limit: writes past it fail with EFBIG. The writer may
+  // still hold its file at Finish, or have closed and dropped it.
+  for (bool dropFile : {false, true}) {
+    TempFolder folder;
+    TRecordedJob job;
+    TExportReport r(3);
+    TRecordingWriter writer(folder.File("out.rec"), job.settings);
+    writer.padding = 512 * 1024;
+    writer.dropFile = dropFile;
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    r.report.ExportToFilter(writer);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
 
-  EXPECT_TRUE(writer.Cancelled());
-  ASSERT_EQ(job.errors.size(), 1u);
-  EXPECT_EQ(job.errors[0].rfind(std::string("filter: ") + SFileWriteError, 0), 0u) << job.errors[0];
-  EXPECT_NE(job.errors[0].find(folder.File("out.rec")), std::string::npos);
-  EXPECT_EQ(job.events.back(), "EndJob");
-  EXPECT_FALSE(fs::exists(folder.File("out.rec")));
+    EXPECT_TRUE(writer.Cancelled());
+    ASSERT_EQ(job.errors.size(), 1u);
+    EXPECT_EQ(job.errors[0].rfind(std::string("filter: ") + SFileWriteError, 0), 0u) << job.errors[0];
+    EXPECT_NE(job.errors[0].find(folder.File("out.rec")), std::string::npos);
+    EXPECT_EQ(job.events.back(), "EndJob");
+    EXPECT_FALSE(fs::exists(folder.File("out.rec")));
+  }
 }
 
 TEST(ExportJob, AJobAbandonedBeforeFinishLeavesNoFile) {

@@ -29,6 +29,7 @@ class TRecordingWriter : public TgtQRDocumentExportFilter {
   bool mergeLines = false;
   std::vector<std::string> extraFiles;  // written besides the output file
   size_t padding = 0;                   // bytes added to the file at EndDocument
+  bool dropFile = false;                // closes and frees the file at EndDocument
 
   std::vector<std::string> calls;
   std::vector<TgtTextItem> texts;
@@ -94,6 +95,7 @@ class TRecordingWriter : public TgtQRDocumentExportFilter {
     if (!file) return;
     if (auto* content = dynamic_cast<TgtMemoryStream*>(OutputStream())) file->Write(content->Bytes());
     file->Write(std::string(padding, 'x'));
+    if (dropFile) file.reset();
   }
 
   // The text of the recorded calls that start with a prefix.
