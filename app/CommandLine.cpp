@@ -1,7 +1,5 @@
 #include "app/CommandLine.h"
 #include "app/ExportCommand.h"
-#include "app/ExtractCommand.h"
-#include "app/SampleDbCommand.h"
 #include "app/ViewCommand.h"
 
 #include <cstring>
@@ -23,8 +21,6 @@ const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> commands = {
       {"export", "save the report of Extract_Table.DB as PDF, Excel, RTF or QRP", ExportCommand},
       {"view", "show a saved report (.QRP) in the preview", ViewCommand},
-      {"sample-db", "write a sample brokerage database and a settings file for it", SampleDbCommand},
-      {"extract", "extract the quote contacts of chosen insurers into Extract_Table.DB", ExtractCommand},
   };
   return commands;
 }
