@@ -1,6 +1,11 @@
 // The main form's PDF export component: saves at once, without a setup dialog, with
 // compressed content, JPEG images at quality 80, rich text as 300 dpi images, no link
 // annotations, and the viewer asked to centre its window.
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/ExportCommand.h"
 #include "app/Export_Config.h"
 #include "export/pdf/gtQRXport_PDF.h"
 
@@ -25,3 +30,83 @@ void ConfigureMainFormPDFExport() {
   pdf.SetCompressionMethod(cmMaxCompress);
   pdf.ViewerPreferences().CenterWindow = true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// `zandrel export --format pdf` options
+
+namespace {
+
+// Passwords come from the environment, never from the command line, where every user of the
+// machine can read them; they are never printed.
+std::string PasswordFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+TgtUserPermissions ParsePermissions(const std::string& list) {
+  TgtUserPermissions permissions;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string word = list.substr(start, end - start);
+    if (word == "print")
+      permissions.Include(AllowPrint);
+    else if (word == "modify")
+      permissions.Include(AllowModify);
+    else if (word == "copy")
+      permissions.Include(AllowCopy);
+    else if (!word.empty())
+      throw EExportUsage("--allow takes print, modify and copy, separated by commas; not '" + word + "'");
+    start = end + 1;
+  }
+  return permissions;
+}
+
+// Switches encryption on with the environment's passwords. An empty owner password lets anyone
+// who opens the file lift its restrictions, so the user hears of it.
+void Encrypt(TgtQRPDFExportSettings& settings, TgtUserPermissions permissions) {
+  TgtPDFEncryption encryption;
+  encryption.OwnerPassword = PasswordFromEnvironment("ZANDREL_PDF_OWNER_PASSWORD");
+  encryption.UserPassword = PasswordFromEnvironment("ZANDREL_PDF_USER_PASSWORD");
+  encryption.UserPermissions = permissions;
+  const bool warn = !settings.Encryption().Enable && TrimPassword(encryption.OwnerPassword).empty();
+  settings.SetEncryption(&encryption);
+  std::fill(encryption.OwnerPassword.begin(), encryption.OwnerPassword.end(), '\0');
+  std::fill(encryption.UserPassword.begin(), encryption.UserPassword.end(), '\0');
+  if (warn)
+    std::cerr << "zandrel export: ZANDREL_PDF_OWNER_PASSWORD is empty, so anyone who can open the "
+                 "file can also lift its restrictions\n";
+}
+
+const bool kPdfOptions = AddExportFormatOptions({
+    "pdf",
+    "  --no-compress         write the page content uncompressed\n"
+    "  --embed-fonts         embed the font files of single-byte fonts too\n"
+    "  --encrypt             protect the file with the standard 40-bit security handler; the\n"
+    "                        passwords come from the environment variables\n"
+    "                        ZANDREL_PDF_OWNER_PASSWORD and ZANDREL_PDF_USER_PASSWORD (either\n"
+    "                        may be empty; an empty user password opens without asking).\n"
+    "                        This 40-bit protection keeps honest readers out and no\n"
+    "                        determined one.\n"
+    "  --allow LIST          what readers of the encrypted file may do: print, modify and\n"
+    "                        copy, separated by commas (implies --encrypt; with --encrypt\n"
+    "                        alone they may do none of them)\n",
+    [](const std::string& option, const TNextArgument& value) {
+      TgtQRPDFExportSettings& settings = PDFExportSettings();
+      if (option == "--no-compress") {
+        settings.SetCompressed(false);
+      } else if (option == "--embed-fonts") {
+        settings.Preferences().SetEmbedTrueTypeFonts(true);
+      } else if (option == "--encrypt") {
+        Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
+                                                       : TgtUserPermissions{});
+      } else if (option == "--allow") {
+        Encrypt(settings, ParsePermissions(value()));
+      } else {
+        return false;
+      }
+      return true;
+    }});
+
+}  // namespace
