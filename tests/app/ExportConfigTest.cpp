@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/Export_Config.h"
+#include "export/gtQRXport.h"
+#include "reportengine/ExportFilter.h"
+
+TEST(ExportConfig, StartUpRegistersEveryFormatOnceAndBindsItsFilters) {
+  InitializeExportFormats();
+  ConfigureMainFormExports();
+  const size_t count = QRExportFilterLibrary().Filters().size();
+  InitializeExportFormats();
+  ConfigureMainFormExports();
+  EXPECT_EQ(QRExportFilterLibrary().Filters().size(), count);
+
+  std::set<std::string> classes, extensions;
+  for (const TQRExportFilterEntry& entry : QRExportFilterLibrary().Filters()) {
+    EXPECT_TRUE(classes.insert(entry.ClassName).second) << entry.ClassName;
+    EXPECT_TRUE(extensions.insert(entry.Extension).second) << entry.Extension;
+    std::unique_ptr<TQRExportFilter> filter = entry.Create("out." + entry.Extension);
+    auto* exportFilter = dynamic_cast<TgtQRExportFilter*>(filter.get());
+    if (!exportFilter) continue;  // the engine's own formats, if any
+    // Every filter of a format reaches the one settings object the main form configured.
+    std::unique_ptr<TQRExportFilter> again = entry.Create("again." + entry.Extension);
+    EXPECT_EQ(&exportFilter->Settings(), &dynamic_cast<TgtQRExportFilter&>(*again).Settings());
+    EXPECT_TRUE(exportFilter->Settings().Visible()) << entry.ClassName;
+    EXPECT_EQ(exportFilter->Settings().Version(), "3.01");
+    EXPECT_EQ(exportFilter->GetDescription(), "Enhanced, WYSIWYG Export Filters");
+  }
+}
