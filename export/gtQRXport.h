@@ -3,7 +3,6 @@
 // engine drives through one export job.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "platform/Color.h"
 #include "platform/Font.h"
 #include "platform/Graphics.h"
+#include "platform/SystemInfo.h"
 #include "platform/Types.h"
 #include "reportengine/ExportFilter.h"
 
@@ -132,15 +132,15 @@ class TgtQRPreferences {
 class TgtQREMailInfo {
  public:
   explicit TgtQREMailInfo(std::vector<std::string> fileNames)
-      : FileNames(std::move(fileNames)), CreationTime(std::chrono::system_clock::now()) {}
+      : FileNames(std::move(fileNames)), CreationTime(LocalTime()) {}
 
   std::vector<std::string> FileNames;
   std::vector<std::string> Recipients;
   std::vector<std::string> CCRecipients;
   std::vector<std::string> BCCRecipients;
   std::vector<std::string> Body;
-  // When the job finished; shown in local time by whoever shows it.
-  std::chrono::system_clock::time_point CreationTime;
+  // When the job finished, local date and time.
+  TLocalTime CreationTime;
 };
 
 class TgtQRExportBaseSettings {
