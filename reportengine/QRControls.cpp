@@ -167,23 +167,33 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     double height = Size.Height;
     if (AutoStretch) height = std::max(height, count * lineHeight_);
     const QRectF box = DeviceBox(*this, x, y, Size.Width, height);
-    painter->save();
-    if (!Transparent) painter->fillRect(box, QtColor(Color));
-    painter->setClipRect(box.adjusted(0, 0, 1, 1));
+    // The band is already painted in its colour; a label of the same colour adds nothing.
+    if (!Transparent && Color != ParentColor()) painter->fillRect(box, QtColor(Color));
+    std::vector<int> widths(static_cast<size_t>(count));
+    bool overflows = false;
+    for (int i = 0; i < count; ++i) {
+      widths[size_t(i)] = TextExtent(Font, lines_[size_t(i)]).cx;
+      overflows = overflows || widths[size_t(i)] > box.width();
+    }
+    // Clipping costs a recorded state per control; only text wider than the box needs it.
+    if (overflows) {
+      painter->save();
+      painter->setClipRect(box.adjusted(0, 0, 1, 1));
+    }
     painter->setFont(ReportQFont(Font));
     painter->setPen(QtColor(Font.Color()));
     const int ascent = GetTextMetrics(Font).tmAscent;
     for (int i = 0; i < count; ++i) {
       const std::string& line = lines_[size_t(i)];
       if (line.empty()) continue;
-      const double width = TextExtent(Font, line).cx;
+      const double width = widths[size_t(i)];
       double left = box.left();
       if (Alignment == taRightJustify) left = box.right() - width;
       if (Alignment == taCenter) left = box.left() + (box.width() - width) / 2;
       const double top = std::nearbyint((y + i * lineHeight_) * YFactorOf(*this));
       painter->drawText(QPointF(left, top + ascent), QtText(line));
     }
-    painter->restore();
+    if (overflows) painter->restore();
   }
 
   if (report && report->Exporting()) {
