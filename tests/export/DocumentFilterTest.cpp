@@ -433,3 +433,28 @@ TEST(DocumentFilter, BaseConversionsAndNumbers) {
   for (Case c : {Case{2.5, "2"}, {3.5, "4"}, {-2.5, "-2"}, {-3.4, "-3"}, {1234567.6, "1234568"}, {0, "0"}})
     EXPECT_EQ(w.writer.FormatNumber(c.value), c.text) << c.value;
 }
+
+TEST(DocumentFilter, IsLastOnBandPicksTheBandsLastPrintingControl) {
+  struct TStretchingLabel : TQRLabel {
+    using TQRLabel::TQRLabel;
+    void SetFinished(bool finished) { SetPrintFinished(finished); }
+  };
+  TQRCustomBand band("Detail", rbDetail);
+  auto& a = band.Add<TStretchingLabel>("A");
+  auto& b = band.Add<TStretchingLabel>("B");
+  auto& c = band.Add<TStretchingLabel>("C");
+  c.Enabled = false;
+  TStartedWriter w;
+  // A fresh print: the last enabled control.
+  EXPECT_FALSE(w.writer.IsLastOnBand(a, false));
+  EXPECT_TRUE(w.writer.IsLastOnBand(b, false));
+  EXPECT_FALSE(w.writer.IsLastOnBand(c, false));
+  // A continued print: the last control that has not finished, else any control.
+  EXPECT_TRUE(w.writer.IsLastOnBand(a, true));
+  a.SetFinished(false);
+  EXPECT_TRUE(w.writer.IsLastOnBand(a, true));
+  EXPECT_FALSE(w.writer.IsLastOnBand(b, true));
+  TQRLabel loose("Loose");
+  EXPECT_FALSE(w.writer.IsLastOnBand(loose, false));
+  EXPECT_FALSE(w.writer.IsLastOnBand(loose, true));
+}
