@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -11,8 +12,18 @@
 
 namespace {
 
+bool Supported(int codePage);
+
+// A code page the converter does not know would turn every non-ASCII character of every export
+// into '?', so such a setting falls back to 1252 with a warning.
 int& AnsiCodePageSlot() {
-  static int codePage = Settings().IntValue("AnsiCodePage", 1252, 1, 65535);
+  static int codePage = [] {
+    const int configured = Settings().IntValue("AnsiCodePage", 1252, 1, 65535);
+    if (Supported(configured)) return configured;
+    std::fprintf(stderr, "Warning: the code page %d of the setting AnsiCodePage is not known; "
+                         "using 1252.\n", configured);
+    return 1252;
+  }();
   return codePage;
 }
 
@@ -88,15 +99,17 @@ size_t ConvertAll(iconv_t cd, std::string_view input, std::string& out, OnBad&& 
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
+bool Supported(int codePage) {
+  return Converters().With("UTF-8", IconvName(codePage), [](iconv_t) {});
+}
+
 }  // namespace
 
 int AnsiCodePage() { return AnsiCodePageSlot(); }
 
 void SetAnsiCodePage(int codePage) { AnsiCodePageSlot() = codePage; }
 
-bool IsCodePageSupported(int codePage) {
-  return Converters().With("UTF-8", IconvName(codePage), [](iconv_t) {});
-}
+bool IsCodePageSupported(int codePage) { return Supported(codePage); }
 
 char32_t NextCodePoint(std::string_view utf8, size_t& pos) {
   const auto byte = [&](size_t i) { return uint8_t(utf8[i]); };
