@@ -1,8 +1,14 @@
 // The main form's Excel export component: saves at once, without a setup dialog, text and
 // rich text only, every cell in the general format, all pages on one worksheet with grid
-// lines and page margins, and opens the file afterwards.
+// lines and page margins, and opens the file afterwards. The command line's xls options.
+#include <charconv>
+
+#include <QProcess>
+
+#include "app/ExportCommand.h"
 #include "app/Export_Config.h"
 #include "export/excel/gtQRXport_Excel.h"
+#include "platform/Services.h"
 
 void ConfigureMainFormExcelExport() {
   TgtQRExcelExport excel(ExcelExportSettings());
@@ -29,3 +35,36 @@ void ConfigureMainFormExcelExport() {
   formatting.DefaultGridDimension().SetHeight(12.7);
   formatting.DefaultGridDimension().SetWidth(8.43);
 }
+
+namespace {
+
+const bool kExcelOptions = AddExportFormatOptions({
+    "xls",
+    "  --open              open the workbook with the desktop's program for it when it is\n"
+    "                      written (without it the command line opens nothing)\n"
+    "  --pages-per-sheet N start a new worksheet after every N pages (0: all on one)\n",
+    [](const std::string& option, const TNextArgument& value) {
+      TgtQRExcelExportSettings& settings = ExcelExportSettings();
+      if (option == "--open") {
+        settings.Preferences().SetOpenAfterGenerate(true);
+        // The file name goes to xdg-open as one argument; no shell sees it.
+        SetShellOpenHandler([](const std::string& file) {
+          return QProcess::startDetached("xdg-open", {QString::fromStdString(file)});
+        });
+        return true;
+      }
+      if (option == "--pages-per-sheet") {
+        const std::string text = value();
+        int pages = -1;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pages);
+        if (ec != std::errc() || end != text.data() + text.size() || pages < 0)
+          throw EExportUsage("--pages-per-sheet takes a number of pages, 0 or more; not '" + text + "'");
+        // Continuous output keeps every page on one worksheet, so it gives way here.
+        settings.Preferences().SetContinuousMode(false);
+        settings.Preferences().SetPagesPerWorksheet(pages);
+        return true;
+      }
+      return false;
+    }});
+
+}  // namespace

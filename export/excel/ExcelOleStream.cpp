@@ -121,7 +121,7 @@ void TExcelOLEStream::WriteHeader() {
   h.U32(0);
   h.U32(4096);
   h.U32(kEndOfChain);
-  h.U32(1);  // mini FAT count as the files we match carry it; no mini stream is used
+  h.U32(0);  // no mini FAT: every stream is at least 4096 bytes
   h.U32(FirstDifatSector_);
   h.U32(DifatSectors_);
   const uint32_t firstFatSector = DirectorySector_ - FatSectors_;

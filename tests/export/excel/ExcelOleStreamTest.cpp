@@ -76,7 +76,7 @@ TEST(ExcelOleStream, HundredByteWorkbook) {
 
   EXPECT_EQ(Hex(file.substr(0, 80)),
             H("d0cf11e0a1b11ae1 00000000000000000000000000000000 3b00 0300 feff 0900 0600"
-              "000000000000 00000000 01000000 19000000 00000000 00100000 feffffff 01000000"
+              "000000000000 00000000 01000000 19000000 00000000 00100000 feffffff 00000000"
               "feffffff 00000000 18000000"));
   EXPECT_EQ(U32At(file, 80), 0xFFFFFFFFu);
   EXPECT_EQ(file.substr(512, 100), workbook);

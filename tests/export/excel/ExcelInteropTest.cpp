@@ -1,0 +1,112 @@
+// Workbooks written by the filter, read back by xlrd and LibreOffice.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ExcelTestSupport.h"
+#include "export/excel/gtQRXport_Excel.h"
+#include "platform/Services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class InteropDir {
+ public:
+  InteropDir() {
+    path = fs::temp_directory_path() /
+           ("zandrel-xls-interop-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(path);
+  }
+  ~InteropDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+int RunCommand(const std::string& command, const fs::path& output) {
+  return std::system((command + " > " + output.string() + " 2>&1").c_str());
+}
+
+// Two pages per worksheet, three pages: a header line, numbers, a name with an accent.
+std::string WriteSampleWorkbook(const fs::path& dir) {
+  TServiceRecorder services;
+  TgtQRExcelExportSettings settings;
+  settings.SetShowSetupDialog(false);
+  settings.Preferences().SetPagesPerWorksheet(2);
+  settings.Formatting().SetRowSpacing(0);
+  settings.Formatting().SetColumnSpacing(0);
+  settings.SetOnNeedSheetName([](TgtQRExcelExportFilter&, std::string& name, int pageNo) {
+    name = "Quotes " + std::to_string(pageNo);
+  });
+  const std::string file = (dir / "sample.xls").string();
+  TgtQRExcelExportFilter filter(file, settings);
+  filter.SetNumberLocale({".", ","});
+  TFont font("Arial", 10);
+  filter.Start(2970, 2100, font);
+  for (int page = 1; page <= 3; ++page) {
+    filter.NewPage();
+    auto add = [&](double x, double y, uint8_t kind, std::string text) {
+      auto item = std::make_unique<TgtTextItem>();
+      item->Box.X = int(x);
+      item->X = x;
+      item->Y = y;
+      item->ValueKind = kind;
+      item->Lines = {std::move(text)};
+      filter.SortedInsertText(std::move(item), filter.TextList());
+    };
+    add(100, 100, 0, "Name");
+    add(900, 100, 0, "Amount");
+    for (int row = 0; row < 3; ++row) {
+      const double y = 170 + 66 * row;
+      add(100, y, 0, "Jos\xC3\xA9 " + std::to_string(page) + "." + std::to_string(row));
+      add(900, y, 3, "$1,234.50");
+    }
+    filter.EndPage();
+  }
+  filter.Finish();
+  return file;
+}
+
+}  // namespace
+
+TEST(ExcelInterop, XlrdReadsSheetsCellsAndNumbers) {
+  InteropDir dir;
+  const std::string file = WriteSampleWorkbook(dir.path);
+  const fs::path script = dir.path / "read.py";
+  std::ofstream(script) << "import sys, xlrd\n"
+                           "book = xlrd.open_workbook(sys.argv[1])\n"
+                           "for sheet in book.sheets():\n"
+                           "    print('#' + sheet.name)\n"
+                           "    for r in range(sheet.nrows):\n"
+                           "        print('|'.join(repr(c.value) for c in sheet.row(r)))\n";
+  const fs::path out = dir.path / "out.txt";
+  ASSERT_EQ(RunCommand("/usr/bin/python3 " + script.string() + " " + file, out), 0)
+      << exceltest::ReadFile(out.string());
+  EXPECT_EQ(exceltest::ReadFile(out.string()),
+            "#Quotes 1\n"
+            "'Name'|'Amount'\n"
+            "'José 1.0'|1234.5\n'José 1.1'|1234.5\n'José 1.2'|1234.5\n"
+            "'Name'|'Amount'\n"
+            "'José 2.0'|1234.5\n'José 2.1'|1234.5\n'José 2.2'|1234.5\n"
+            "#Quotes 2\n"
+            "'Name'|'Amount'\n"
+            "'José 3.0'|1234.5\n'José 3.1'|1234.5\n'José 3.2'|1234.5\n");
+}
+
+TEST(ExcelInterop, LibreOfficeConvertsTheFirstSheetToCsv) {
+  InteropDir dir;
+  const std::string file = WriteSampleWorkbook(dir.path);
+  const fs::path out = dir.path / "lo.txt";
+  const std::string command = "cd " + dir.path.string() +
+                              " && libreoffice -env:UserInstallation=file://" + dir.path.string() +
+                              "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' sample.xls";
+  ASSERT_EQ(RunCommand(command, out), 0) << exceltest::ReadFile(out.string());
+  const std::string csv = exceltest::ReadFile((dir.path / "sample.csv").string());
+  EXPECT_EQ(csv,
+            "Name,Amount\n"
+            "Jos\xC3\xA9 1.0,1234.5\nJos\xC3\xA9 1.1,1234.5\nJos\xC3\xA9 1.2,1234.5\n"
+            "Name,Amount\n"
+            "Jos\xC3\xA9 2.0,1234.5\nJos\xC3\xA9 2.1,1234.5\nJos\xC3\xA9 2.2,1234.5\n");
+}
