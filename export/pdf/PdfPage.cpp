@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "export/gtQRUtils.h"
+#include "export/gtQRXport_Images.h"
 #include "export/pdf/PdfContent.h"
 #include "export/pdf/PdfDeflate.h"
 #include "export/pdf/PdfFonts.h"
@@ -93,7 +94,7 @@ std::string TgtQRPDFExportFilter::WriteImageObject(const TBitmap& bitmap, double
     else
       data = std::move(raw);
   } else {
-    data = BitmapToJpeg(bitmap, Settings().JPEGQuality());
+    data = BitmapToJPEGStream(bitmap, Settings().JPEGQuality());
   }
   const int n = objects_.NextObjectNumber();
   const int index = int(imageObjects_.size());
@@ -111,13 +112,9 @@ std::string TgtQRPDFExportFilter::WriteImageObject(const TBitmap& bitmap, double
 
 std::string TgtQRPDFExportFilter::WriteImage(TgtImageItem& item, TGraphic* graphic, int, const TgtBox& box) {
   if (!graphic || graphic->Empty() || !Settings().IncludedItems().Contains(ikImage)) return {};
-  // The picture at its own pixels, drawn over white.
-  const int width = item.PixelWidth > 0 ? item.PixelWidth : graphic->Width();
-  const int height = item.PixelHeight > 0 ? item.PixelHeight : graphic->Height();
-  if (width <= 0 || height <= 0) return {};
-  TBitmap bitmap;
-  bitmap.Assign(DrawOnWhite(*graphic, width, height));
-  return WriteImageObject(bitmap, item.Box.X, item.Box.Y, item.Box.Width, item.Box.Height, false);
+  std::unique_ptr<TBitmap> bitmap = ImageToBitmap(*this, item);
+  if (!bitmap || bitmap->Empty()) return {};
+  return WriteImageObject(*bitmap, item.Box.X, item.Box.Y, item.Box.Width, item.Box.Height, false);
 }
 
 std::string TgtQRPDFExportFilter::DrawPageBackground() {
