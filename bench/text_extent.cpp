@@ -47,10 +47,23 @@ int main() {
     for (size_t i = 0; i < texts.size(); ++i) sink += TextExtent(fonts[i % fonts.size()], texts[i]).cx;
   const double mixed = Seconds(Clock::now() - start);
 
+  // Text outside Latin-1 takes the cmap lookup for every character.
+  const std::vector<std::string> cyrillic = {"Иванов Пётр Сергеевич", "Страховая компания «Надёжность»",
+                                             "Ελληνική Ασφαλιστική", "Łódź Ubezpieczenia Spółka"};
+  size_t cyrillicCharacters = 0;
+  for (const auto& text : cyrillic) cyrillicCharacters += text.size();
+  start = Clock::now();
+  for (int r = 0; r < rounds; ++r)
+    for (const auto& text : cyrillic) sink += TextExtent(fonts[0], text).cx;
+  const double wide = Seconds(Clock::now() - start);
+
   std::printf("text_extent: first call for 4 fonts (find, read, parse): %.2f ms\n", cold * 1e3);
   std::printf("text_extent: same font:     %.2f million calls/s, %.0f million characters/s\n",
               sameCalls / same / 1e6, double(rounds) * characters / same / 1e6);
   std::printf("text_extent: changing font: %.2f million calls/s\n", sameCalls / mixed / 1e6);
+  std::printf("text_extent: beyond Latin-1:  %.2f million calls/s (%.1f bytes per string)\n",
+              double(rounds) * cyrillic.size() / wide / 1e6,
+              double(cyrillicCharacters) / cyrillic.size());
   std::printf("text_extent: %zu strings of %.1f bytes on average (checksum %lld)\n", texts.size(),
               double(characters) / texts.size(), sink);
   return 0;

@@ -209,6 +209,10 @@ class TTrueTypeReader {
       kept.push_back(std::move(segment));
     }
     segments = std::move(kept);
+    // Text measurement looks up every character: a flat table for the BMP makes that one read.
+    std::vector<uint16_t> bmp(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c) bmp[c] = font_.GlyphIndex(c);
+    font_.bmp_ = std::move(bmp);
   }
 
  private:
@@ -285,6 +289,7 @@ uint16_t TTrueTypeFont::Advance(uint32_t glyph) const {
 }
 
 uint16_t TTrueTypeFont::GlyphIndex(char32_t codePoint) const {
+  if (codePoint < bmp_.size()) return bmp_[codePoint];
   auto lookup = [this](char32_t c) -> uint16_t {
     auto after = std::upper_bound(segments_.begin(), segments_.end(), c,
                                   [](char32_t value, const Segment& s) { return value < s.first; });

@@ -96,6 +96,7 @@ class TTrueTypeFont {
   std::vector<uint16_t> advances_;
   std::vector<Segment> segments_;  // sorted by first, not overlapping
   bool symbolCmap_ = false;        // (3, 0): codes live at 0xF000 + byte
+  std::vector<uint16_t> bmp_;      // glyph of every code point below 0x10000, once read
 
   friend class TTrueTypeReader;
 };
