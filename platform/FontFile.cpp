@@ -82,16 +82,23 @@ TMatch Match(std::string_view family, bool bold, bool italic) {
   return match;
 }
 
-std::unique_ptr<TFontFile> LoadMatch(const TMatch& match) {
-  auto file = TFontFile::Load(match.path, unsigned(match.index));
-  file->SetFamily(match.family);
-  return file;
-}
-
 struct TFontCache {
   std::mutex mutex;
-  std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<TFontFile>> files;
+  // Names map to files; many names (every unknown one, Arial and its stand-in) share a file,
+  // which is read once.
+  std::map<std::tuple<std::string, bool, bool>, const TFontFile*> names;
+  std::map<std::pair<std::string, int>, std::unique_ptr<TFontFile>> files;
+  std::unique_ptr<TFontFile> none = TFontFile::FromBytes({});
 };
+
+const TFontFile* LoadMatch(TFontCache& cache, const TMatch& match) {
+  auto& slot = cache.files[{match.path, match.index}];
+  if (!slot) {
+    slot = TFontFile::Load(match.path, unsigned(match.index));
+    slot->SetFamily(match.family);
+  }
+  return slot.get();
+}
 
 TFontCache& Cache() {
   static TFontCache* cache = new TFontCache;  // font data is handed out until the process ends
@@ -123,26 +130,24 @@ const TFontFile& FindFontFile(std::string_view family, bool bold, bool italic) {
   TFontCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   auto key = std::make_tuple(Lower(family), bold, italic);
-  if (auto found = cache.files.find(key); found != cache.files.end()) return *found->second;
+  if (auto found = cache.names.find(key); found != cache.names.end()) return *found->second;
 
   static const bool initialised = FcInit();
   (void)initialised;
-  std::unique_ptr<TFontFile> file;
+  const TFontFile* file = cache.none.get();
   const std::string_view wanted = StandIn(family);
   TMatch match = Match(wanted, bold, italic);
   if (match.sameFamily && !match.path.empty()) {
-    file = LoadMatch(match);
+    file = LoadMatch(cache, match);
   } else {
     // Unknown names measure and embed as the default family, not as whatever fontconfig
     // happens to prefer on this machine.
     TMatch fallback = Match(kDefaultFontFamily, bold, italic);
-    if (fallback.sameFamily && !fallback.path.empty()) file = LoadMatch(fallback);
-    else if (!match.path.empty()) file = LoadMatch(match);
-    else file = TFontFile::FromBytes({});
+    if (fallback.sameFamily && !fallback.path.empty()) file = LoadMatch(cache, fallback);
+    else if (!match.path.empty()) file = LoadMatch(cache, match);
   }
-  const TFontFile& result = *file;
-  cache.files.emplace(std::move(key), std::move(file));
-  return result;
+  cache.names.emplace(std::move(key), file);
+  return *file;
 }
 
 const TFontFile& MetricsFontFile(const TFont& font) {

@@ -74,6 +74,7 @@ TEST(FontFile, UnknownNamesFallBackToTheDefaultFamily) {
     EXPECT_EQ(file.Family(), kDefaultFontFamily) << name;
     EXPECT_EQ(FileName(file), "LiberationSans-Bold.ttf") << name;
     EXPECT_FALSE(file.Data().empty()) << name;
+    EXPECT_EQ(&file, &FindFontFile("Liberation Sans", true, false)) << name;  // read once
     EXPECT_EQ(TextExtent(Font(name, -13, fsBold), "Report"), TextExtent(Font("Arial", -13, fsBold), "Report"));
   }
 }
