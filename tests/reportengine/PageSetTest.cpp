@@ -101,3 +101,37 @@ TEST(PageSet, AFileThatCannotBeOpenedIsNamed) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent/report.QRP"), std::string::npos);
   }
 }
+
+TEST(PageSet, ShapesImagesAndFramesAreDrawnAndOfferedToAFilterThatTakesGraphics) {
+  TQuickRep report;
+  TQRCustomBand& title = report.AddBand("Title", rbTitle);
+  title.Size.Height = 500;
+  title.Frame.DrawTop = title.Frame.DrawBottom = title.Frame.DrawLeft = title.Frame.DrawRight = true;
+  TQRShape& circle = title.Add<TQRShape>("Circle");
+  circle.Shape = qrsCircle;
+  circle.Brush.Color = clBlack;
+  circle.Size = {100, 100, 200, 200};
+  TQRImage& image = title.Add<TQRImage>("Logo");
+  TBitmap bitmap(40, 40);
+  bitmap.Canvas().Brush.Color = clBlack;
+  bitmap.Canvas().FillRect({0, 0, 40, 40});
+  image.Picture.SetGraphic(&bitmap);
+  image.Size = {1000, 100, 300, 300};
+  image.Center = true;
+
+  const QImage page = report.PreparePages()->RenderImage(0, 96);
+  EXPECT_TRUE(HasInk(page, QRect(75, 75, 4, 4)));      // the circle's centre, 20 mm in
+  EXPECT_FALSE(HasInk(page, QRect(43, 43, 3, 3)));     // outside the circle, inside the frame
+  EXPECT_TRUE(HasInk(page, QRect(434, 76, 2, 2)));     // the centred picture, about 115 mm in
+  EXPECT_FALSE(HasInk(page, QRect(382, 40, 10, 10)));  // the picture's box around it
+  EXPECT_TRUE(HasInk(page, QRect(0, 0, 1, 189)));      // the band's left side
+
+  struct GraphicsFilter : TQRExportFilter {
+    GraphicsFilter() : TQRExportFilter("g") {}
+    std::vector<std::string> seen;
+    bool AcceptGraphic(double, double, TQRPrintable&) override { return true; }
+    void PrintGraphic(double x, double y, TQRPrintable& control) override { seen.push_back(control.Name); }
+  } filter;
+  report.ExportToFilter(filter);
+  EXPECT_EQ(filter.seen, (std::vector<std::string>{"Circle", "Logo"}));
+}

@@ -205,3 +205,43 @@ TEST(TextWrap, SplitsAtBlanksAndBreaksOverlongWords) {
       EXPECT_EQ(lines, c.lines) << c.text;
   }
 }
+
+namespace {
+
+// Prints one part per call and stays unfinished until its last part, as a control whose text
+// runs over a page end does; it grows its band as far as the page allows.
+class PartsControl : public TQRPrintable {
+ public:
+  PartsControl(std::string name) : TQRPrintable(std::move(name)) {}
+  int parts = 3;
+  int printed = 0;
+  void Print(double x, double y) override {
+    ++printed;
+    TQRCustomBand& band = *Parent();
+    while (band.CanExpand(100)) band.Expand(100);
+    if (ParentReport()->Exporting())
+      ParentReport()->ExportFilter()->TextOut(x, y, TFont(), clWhite, taLeftJustify, "part " + std::to_string(printed));
+    SetPrintFinished(printed >= parts);
+    if (PrintFinished()) printed = 0;
+  }
+};
+
+}  // namespace
+
+TEST(PrintPass, AnUnfinishedControlContinuesOnTheNextPages) {
+  SmallReport r(2);
+  auto& parts = r.detail.Add<PartsControl>("Parts");
+  TRecordingFilter filter;
+  r.report.ExportToFilter(filter);
+  std::vector<std::string> texts;
+  for (const auto& run : filter.runs) texts.push_back(run.text);
+  // Each row's control fills the rest of its page and continues on two more; the name text,
+  // finished on the first print, is not printed again.
+  EXPECT_EQ(texts, (std::vector<std::string>{"Names", "Row 1", "part 1", "part 2", "part 3", "Row 2",
+                                             "part 1", "part 2", "part 3"}));
+  EXPECT_EQ(filter.Count("NewPage"), 6);
+
+  parts.parts = 1000000;
+  const std::string message = Message([&] { r.report.Prepare(); });
+  EXPECT_NE(message.find("'Detail' did not finish printing"), std::string::npos) << message;
+}
