@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/Export_Config.h"
 #include "app/Print_Extracted_Data_F.h"
@@ -135,8 +136,14 @@ void PrepareExportFormats(const TExportRequest& request) {
 void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& out) {
   TPrint_Extracted_Data form(table);
   const std::string& file = request.OutputFile;
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);  // so that a file left by an earlier run is not taken as output
+  // A file left by an earlier run must not pass for this run's output.
+  const auto writeTime = [&]() -> std::optional<std::filesystem::file_time_type> {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return time;
+  };
+  const auto before = writeTime();
 
   int pages = 0;
   if (request.Format == "qrp") {
@@ -161,7 +168,8 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
   }
   // A writer reports a file it cannot create through a message and carries on, so the file
   // itself is the proof that the export worked.
-  if (!std::filesystem::exists(file, ignored)) throw std::runtime_error("Nothing was written to '" + file + "'");
+  const auto after = writeTime();
+  if (!after || after == before) throw std::runtime_error("Nothing was written to '" + file + "'");
   out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << file << '\n';
 }
 

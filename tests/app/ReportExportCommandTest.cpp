@@ -110,3 +110,30 @@ TEST(ReportInterop, ThePdfOfTheReportHasItsPagesAndText) {
   EXPECT_TRUE(words.contains("First Name"));
   EXPECT_TRUE(words.contains("client100@example.com"));
 }
+
+TEST(ReportExportCommand, AFilterThatWritesNothingIsAFailureNotASuccess) {
+  struct Silent : TQRExportFilter {
+    using TQRExportFilter::TQRExportFilter;
+    std::string GetFilterName() override { return "Silent"; }
+    std::string GetExtension() override { return "nil"; }
+  };
+  const TQRExportFilterClass silent{"TSilent", [](const std::string& f) { return std::make_unique<Silent>(f); }};
+  QRExportFilterLibrary().AddFilter(silent);
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("old.nil").toStdString();
+  FILE* old = std::fopen(file.c_str(), "w");
+  std::fputs("from an earlier run", old);
+  std::fclose(old);
+  auto table = MakeExtractTable(3);
+  std::ostringstream out;
+  try {
+    ExportReport(ParseExportArguments({"--format", "nil", "-o", file}), *table, out);
+    ADD_FAILURE() << "reported success";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("Nothing was written"), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(ExportReport(ParseExportArguments({"--format", "nil", "-o", file, "--pages", "1"}), *table, out),
+               EExportUsage);
+  QRExportFilterLibrary().RemoveFilter(silent);
+  EXPECT_TRUE(out.str().empty());
+}
