@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/ExportCommand.h"
+#include "app/ExtractCommand.h"
+#include "app/Main_Menu_F.h"
+#include "app/SampleDbCommand.h"
 #include "app/ViewCommand.h"
 
 #include <cstring>
@@ -7,7 +10,10 @@
 #include <functional>
 #include <iostream>
 
-#include <QGuiApplication>
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -21,6 +27,8 @@ const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> commands = {
       {"export", "save the report of Extract_Table.DB as PDF, Excel, RTF or QRP", ExportCommand},
       {"view", "show a saved report (.QRP) in the preview", ViewCommand},
+      {"sample-db", "write a sample brokerage database and a settings file for it", SampleDbCommand},
+      {"extract", "extract the quote contacts of chosen insurers into Extract_Table.DB", ExtractCommand},
   };
   return commands;
 }
@@ -45,19 +53,41 @@ void PrintUsage(std::ostream& out) {
 
 int ZandrelMain(int argc, char** argv) {
   TArguments args(argv + 1, argv + argc);
+  // A --config before the command belongs to it (or to the main menu): every command reads it.
+  std::string configFile;
+  while (!args.empty() && (args[0] == "--config" || args[0].rfind("--config=", 0) == 0)) {
+    if (args[0] == "--config") {
+      if (args.size() < 2) {
+        std::cerr << "zandrel: --config needs a file name\n";
+        return kExitUsage;
+      }
+      configFile = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+    } else {
+      configFile = args[0].substr(9);
+      args.erase(args.begin());
+    }
+  }
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(std::cout);
     return kExitOk;
   }
+  if (args.empty()) return RunMainMenu(argc, argv, configFile);
+  if (!configFile.empty() && args[0] != "sample-db") {
+    args.insert(args.begin() + 1, configFile);
+    args.insert(args.begin() + 1, "--config");
+  }
   try {
-    QGuiApplication app(argc, argv);
+    const bool windows = args[0] == "view";
+    // Commands without windows measure and draw text off screen, with or without a display.
+    if (!windows) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::unique_ptr<QGuiApplication> app;
+    if (windows)
+      app = std::make_unique<QApplication>(argc, argv);
+    else
+      app = std::make_unique<QGuiApplication>(argc, argv);
     for (const auto& command : Commands())
-      if (!args.empty() && args[0] == command.name)
-        return command.run(TArguments(args.begin() + 1, args.end()));
-    if (args.empty()) {
-      std::cerr << "zandrel: the main menu is not available in this build\n";
-      return kExitFailed;
-    }
+      if (args[0] == command.name) return command.run(TArguments(args.begin() + 1, args.end()));
     std::cerr << "zandrel: unknown command '" << args[0] << "'\n\n";
     PrintUsage(std::cerr);
     return kExitUsage;

@@ -1,0 +1,196 @@
+#include "app/Main_Menu_F.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <exception>
+#include <filesystem>
+
+#include "app/Data_Module_F.h"
+#include "app/Export_Config.h"
+#include "app/Extract_Data_F.h"
+#include "app/FormFonts.h"
+#include "app/Global_Variables_Unit.h"
+#include "app/GuiServices.h"
+#include "app/Print_Extracted_Data_F.h"
+#include "app/Select_Ins_F.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+
+namespace {
+
+const char* const kHelpLines[] = {
+    "To use this system, you need to :-",
+    "",
+    "1. Extract the data,  so please select :- ",
+    "              File -> Extract the data",
+    "    and follow the instructions that appear",
+    "",
+    "2. Print the data, so please select :-",
+    "              File -> Print the data",
+    "    This will print the data which you extracted in step 1.",
+    "",
+    "Please note that you only have to extract the data once. ",
+    "The system then saves it for you to print whenever you ",
+    "want to.",
+    "",
+    "You may also save the data to an Excel Spreadsheet or",
+    "Word Document.",
+};
+
+// The one place where errors that escape a handler are shown; the program goes on.
+class TZandrelApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      MessageDlg(error.what(), mtError, mbOK);
+    } catch (...) {
+      MessageDlg("An unexpected error occurred.", mtError, mbOK);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void RunGuarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    MessageDlg(error.what(), mtError, mbOK);
+  }
+}
+
+TMain_Menu::TMain_Menu(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("Main_Menu");
+  setWindowTitle("Zandrel Main Menu");
+  setFixedSize(480, 445);
+  setFont(FormFont(16, true));
+
+  auto* toolbar = new QToolBar(this);
+  toolbar->setMovable(false);
+  toolbar->setFloatable(false);
+  addToolBar(toolbar);
+
+  fileMenu_ = new QMenu(this);
+  fileMenu_->addAction("Extract the Data", this, &TMain_Menu::ExtractTheData);
+  fileMenu_->addAction("Print the Data", this, &TMain_Menu::PrintTheData);
+  fileMenu_->addSeparator();
+  fileMenu_->addAction("Exit", this, &TMain_Menu::Exit);
+
+  fileButton_ = new QToolButton(toolbar);
+  fileButton_->setText("File");
+  fileButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  fileButton_->setAutoRaise(true);
+  fileButton_->setPopupMode(QToolButton::InstantPopup);
+  fileButton_->setMenu(fileMenu_);
+  toolbar->addWidget(fileButton_);
+
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  memo_ = new QPlainTextEdit(central);
+  QStringList lines;
+  for (const char* line : kHelpLines) lines << line;
+  memo_->setPlainText(lines.join('\n'));
+  memo_->setReadOnly(true);
+  memo_->setFont(FormFont(13, true));
+  memo_->setStyleSheet("QPlainTextEdit { background: red; color: black; }");
+  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The form's coordinates count from its client area's top, below the toolbar.
+  memo_->setGeometry(38, 75 - toolbar->sizeHint().height(), 396, 276);
+
+  FormCreate();
+}
+
+void TMain_Menu::FormCreate() {
+  PrepareDatabaseSession();
+  // The main form carries the three export components; their values apply from now on.
+  ConfigureMainFormExports();
+}
+
+void TMain_Menu::ExtractTheData() {
+  RunGuarded([this] {
+    PrepareExtraction(*data_);
+    TSelect_Ins selection(*data_, this);
+    if (selection.exec() != QDialog::Rejected) data_->Ins_Table.Close();
+  });
+}
+
+void TMain_Menu::PrintTheData() {
+  RunGuarded([this] {
+    TTable& table = data_->Extract_Table;
+    table.Open();
+    struct TCloseTable {
+      TTable& table;
+      ~TCloseTable() { table.Close(); }
+    } closeTable{table};
+    TPrint_Extracted_Data form(table);
+    form.Report.Preview(this);
+  });
+}
+
+void TMain_Menu::Exit() { QApplication::quit(); }
+
+namespace {
+
+// A readable settings file that names both aliases, or a message saying what is missing and how
+// to make a settings file.
+bool LoadStartupSettings(const std::string& configFile) {
+  const std::string path = configFile.empty() ? TSettings::DefaultPath() : configFile;
+  const std::string howTo =
+      "\n\nTo try the program, make a sample database and its settings with\n"
+      "    zandrel sample-db DIR\n"
+      "or write the settings file with the lines Fenwa_Header=PATH=/folder and\n"
+      "Fenwa_Quote=PATH=/folder.";
+  if (!std::filesystem::exists(path)) {
+    MessageDlg("There is no settings file " + path + "." + howTo, mtError, mbOK);
+    return false;
+  }
+  try {
+    Settings().LoadFile(path);
+  } catch (const std::exception& error) {
+    MessageDlg(std::string(error.what()) + "." + howTo, mtError, mbOK);
+    return false;
+  }
+  for (const char* alias : {"Fenwa_Header", "Fenwa_Quote"}) {
+    if (!Settings().Value(alias)) {
+      MessageDlg("The settings file " + path + " has no setting " + alias + "." + howTo, mtError, mbOK);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunMainMenu(int argc, char** argv, const std::string& configFile) {
+  TZandrelApplication app(argc, argv);
+  QApplication::setApplicationName("zandrel");
+  QApplication::setApplicationDisplayName("Zandrel");
+  QApplication::setWindowIcon(QIcon::fromTheme("zandrel"));
+  InstallGuiServices();
+  InitializeExportFormats();
+  if (!LoadStartupSettings(configFile)) return 1;
+
+  std::unique_ptr<TMain_Menu> mainMenu;
+  try {
+    mainMenu = std::make_unique<TMain_Menu>();
+  } catch (const std::exception& error) {
+    MessageDlg(error.what(), mtError, mbOK);
+    return 1;
+  }
+  TData_Module dataModule;
+  Data_Module = &dataModule;
+  mainMenu->SetDataModule(&dataModule);
+  mainMenu->show();
+  const int code = app.exec();
+  mainMenu.reset();
+  Data_Module = nullptr;
+  return code;
+}
