@@ -54,6 +54,23 @@ QRectF DeviceBox(const TQRPrintable& control, double x, double y, double width, 
                 std::nearbyint(height * fy));
 }
 
+bool Overlaps(const TQRSize& a, const TQRSize& b) {
+  return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+         b.Top < a.Top + a.Height;
+}
+
+// Whether an enabled control that printed before this one on its band reaches into its box.
+bool OverlapsEarlierControl(const TQRPrintable& control) {
+  const TQRCustomBand* band = control.Parent();
+  if (!band) return false;
+  for (int i = 0; i < band->ControlCount(); ++i) {
+    const TQRPrintable& other = band->Controls(i);
+    if (&other == &control) return false;
+    if (other.Enabled && Overlaps(other.Size, control.Size)) return true;
+  }
+  return false;
+}
+
 std::string ControlLabel(const TQRPrintable& control) { return "control '" + control.Name + "'"; }
 
 std::string Millimetres(double units) {
@@ -167,8 +184,10 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     double height = Size.Height;
     if (AutoStretch) height = std::max(height, count * lineHeight_);
     const QRectF box = DeviceBox(*this, x, y, Size.Width, height);
-    // The band is already painted in its colour; a label of the same colour adds nothing.
-    if (!Transparent && Color != ParentColor()) painter->fillRect(box, QtColor(Color));
+    // An opaque label hides what lies beneath it: its band, and any control printed before it
+    // that runs into its box. On its own band's colour with nothing beneath, filling would only
+    // repeat the band.
+    if (!Transparent && (Color != ParentColor() || OverlapsEarlierControl(*this))) painter->fillRect(box, QtColor(Color));
     std::vector<int> widths(static_cast<size_t>(count));
     bool overflows = false;
     for (int i = 0; i < count; ++i) {

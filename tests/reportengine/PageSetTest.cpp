@@ -135,3 +135,22 @@ TEST(PageSet, ShapesImagesAndFramesAreDrawnAndOfferedToAFilterThatTakesGraphics)
   report.ExportToFilter(filter);
   EXPECT_EQ(filter.seen, (std::vector<std::string>{"Circle", "Logo"}));
 }
+
+TEST(PageSet, AnOpaqueLabelHidesAControlThatRunsIntoIt) {
+  TQuickRep report;
+  TQRCustomBand& title = report.AddBand("Title", rbTitle);
+  title.Size.Height = 100;
+  TQRLabel& longText = title.Add<TQRLabel>("Long");
+  longText.Caption = "WWWWWWWWWWWWWWWWWWWW";  // about 250 pixels, into the next label
+  longText.Size = {0, 0, 100, 50};
+  longText.WordWrap = false;
+  TQRLabel& next = title.Add<TQRLabel>("Next");
+  next.Caption = " ";
+  next.AutoSize = false;
+  next.Size = {400, 0, 300, 50};
+  const QRect underNext(160, 2, 100, 12);
+
+  EXPECT_FALSE(HasInk(report.PreparePages()->RenderImage(0, 96), underNext));
+  next.Transparent = true;
+  EXPECT_TRUE(HasInk(report.PreparePages()->RenderImage(0, 96), underNext));
+}
