@@ -5,6 +5,7 @@
 #include "export/gtQRXport.h"
 #include "export/excel/gtQRXport_Excel.h"
 #include "export/pdf/gtQRXport_PDF.h"
+#include "export/rtf/gtQRXport_RTF.h"
 
 void RegisterExportFormat(TgtQRExportFilterSettings& settings) { settings.SetVisible(settings.Visible()); }
 
@@ -15,10 +16,12 @@ void InitializeExportFormats() {
   // One line per format, for example RegisterExportFormat(PDFExportSettings());
   RegisterExportFormat(PDFExportSettings());
   RegisterExportFormat(ExcelExportSettings());
+  RegisterExportFormat(RTFExportSettings());
 }
 
 void ConfigureMainFormExports() {
   // One line per format, for example ConfigureMainFormPDFExport();
   ConfigureMainFormPDFExport();
   ConfigureMainFormExcelExport();
+  ConfigureMainFormRTFExport();
 }

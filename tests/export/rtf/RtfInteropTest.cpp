@@ -1,0 +1,217 @@
+// RTF files as a word processor reads them: LibreOffice converts our files to PDF, and the
+// PDF's text (pdftotext -layout) says what landed on which page and where.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "app/Print_Extracted_Data_F.h"
+#include "export/rtf/gtQRXport_RTF.h"
+#include "platform/DataSet.h"
+#include "reportengine/QuickRep.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/zandrel-rtf-lo-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string Run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// Converts the files in one LibreOffice run with a profile of its own, so parallel tests do not
+// share one; returns the PDF names in the same order.
+std::vector<std::string> ConvertToPdf(const TempDir& dir, const std::vector<std::string>& files) {
+  std::string command = "soffice -env:UserInstallation=file://" + dir.Path() +
+                        "/profile --headless --norestore --convert-to pdf --outdir " + dir.Path() + "/pdf";
+  for (const std::string& file : files) command += " '" + file + "'";
+  Run(command + " >/dev/null 2>&1");
+  std::vector<std::string> pdfs;
+  for (const std::string& file : files) pdfs.push_back(dir.Path() + "/pdf/" + fs::path(file).stem().string() + ".pdf");
+  return pdfs;
+}
+
+int PageCount(const std::string& pdf) {
+  std::smatch match;
+  std::string info = Run("pdfinfo '" + pdf + "' 2>/dev/null");
+  return std::regex_search(info, match, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(match[1]) : 0;
+}
+
+std::string PageText(const std::string& pdf, int page) {
+  return Run("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' - 2>/dev/null");
+}
+
+struct WordBox {
+  double xMin = 0, yMin = 0, xMax = 0;
+};
+
+// The first box of each word on the page, in points.
+std::map<std::string, WordBox> WordBoxes(const std::string& pdf, int page) {
+  std::string html = Run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+                         "' - 2>/dev/null");
+  std::map<std::string, WordBox> words;
+  std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    words.emplace((*it)[4], WordBox{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+  return words;
+}
+
+struct Settings : TgtQRRTFExportSettings {
+  Settings() { SetShowSetupDialog(false); }
+};
+
+std::string Export(TQuickRep& report, TgtQRRTFExportSettings& settings, const std::string& path) {
+  TgtQRRTFExportFilter filter(path, settings);
+  report.ExportToFilter(filter);
+  return path;
+}
+
+// The rows of the extracted table, as the extraction writes them.
+std::unique_ptr<TMemDataSet> ExtractRows(int count) {
+  const char* fields[] = {"Client_First_Name", "Client_Last_Name", "Fax_Code", "Fax_No", "eMail", "Cell_Code",
+                          "Cell_No", "Tel_Code", "Tel_No", "DR_No", "Ins_Co_Name"};
+  std::vector<TMemDataSet::FieldDef> defs;
+  for (const char* name : fields) defs.push_back({name, ftString, 40});
+  auto data = std::make_unique<TMemDataSet>(defs);
+  for (int i = 1; i <= count; ++i) {
+    std::string n = std::to_string(i);
+    data->AppendRow({"Anna" + n, "Smit" + n, "011", "555" + n, "a" + n + "@x.za", "082", "777" + n, "021", "444" + n,
+                     "DR" + n, "Insurer" + n});
+  }
+  data->Open();
+  return data;
+}
+
+}  // namespace
+
+TEST(RtfInterop, TwoPagePositionalReportKeepsEachPagesValuesOnItsPage) {
+  TempDir dir;
+  Settings settings;
+  TMemDataSet data({{"Name", ftString, 40}});
+  for (int i = 1; i <= 70; ++i) data.AppendRow({"Value " + std::to_string(i)});
+  data.Open();
+  TQuickRep report;
+  report.DataSet = &data;
+  report.Page.TopMargin = report.Page.BottomMargin = report.Page.LeftMargin = report.Page.RightMargin = 127;
+  TQRCustomBand& band = report.AddBand("Detail", rbDetail);
+  band.Size.Height = 66;
+  TQRDBText& text = band.Add<TQRDBText>("Name");
+  text.DataSet = &data;
+  text.DataField = "Name";
+  text.Size = {13, 11, 400, 45};
+  ASSERT_EQ(report.Prepare(), 2);
+  std::string pdf = ConvertToPdf(dir, {Export(report, settings, dir.File("two.rtf"))})[0];
+  ASSERT_EQ(PageCount(pdf), 2);
+  const std::string first = PageText(pdf, 1), second = PageText(pdf, 2);
+  EXPECT_NE(first.find("Value 1\n"), std::string::npos);
+  EXPECT_NE(first.find("Value 41\n"), std::string::npos);
+  EXPECT_EQ(first.find("Value 42"), std::string::npos);
+  EXPECT_NE(second.find("Value 42\n"), std::string::npos);
+  EXPECT_NE(second.find("Value 70\n"), std::string::npos);
+  EXPECT_EQ(second.find("Value 41\n"), std::string::npos);
+}
+
+TEST(RtfInterop, ExtractedDataReportInBothModes) {
+  TempDir dir;
+  auto rows = ExtractRows(40);
+  TPrint_Extracted_Data form(*rows);
+  const int pages = form.Report.Prepare();
+  ASSERT_GE(pages, 2);
+  Settings settings;
+  const std::string positional = Export(form.Report, settings, dir.File("positional.rtf"));
+  settings.SetOptimizationMode(omEaseOfEditing);
+  const std::string editing = Export(form.Report, settings, dir.File("editing.rtf"));
+  std::vector<std::string> pdfs = ConvertToPdf(dir, {positional, editing});
+
+  for (const std::string& pdf : pdfs) {
+    SCOPED_TRACE(pdf);
+    EXPECT_EQ(PageCount(pdf), pages);
+    std::string all;
+    for (int page = 1; page <= PageCount(pdf); ++page) all += PageText(pdf, page);
+    for (const char* heading : {"Client", "First Name", "Last Name", "Fax", "email", "Cell", "Tel", "DR No"})
+      EXPECT_NE(all.find(heading), std::string::npos) << heading;
+    for (int i = 1; i <= 40; ++i) {
+      std::string n = std::to_string(i);
+      // One row reads as one line, its values in the report's column order.
+      std::regex line("Anna" + n + " +Smit" + n + " +011 +555" + n + " +a" + n + "@x\\.za +082 +777" + n + " +021 +444" +
+                      n + " +DR" + n + " +Insurer" + n + "\n");
+      EXPECT_TRUE(std::regex_search(all, line)) << "row " << i;
+    }
+  }
+  // The positional file puts each value where the report printed it (points from the paper's
+  // top-left corner): the row's first value at the left margin plus its offset, the DR number
+  // in its column, the right-aligned insurer ending at its column's right edge.
+  constexpr double kPointsPerMm = 72 / 25.4;
+  const double rowTop = (12.7 + 10.6 + 1.1) * kPointsPerMm;
+  struct Expected {
+    const char* word;
+    double left, right;  // mm; 0 where the test does not look
+  } expected[] = {{"Anna1", 12.7 + 1.3, 0}, {"DR1", 12.7 + 192.4, 0}, {"Insurer1", 0, 12.7 + 248.2 + 21.7}};
+  std::map<std::string, WordBox> words = WordBoxes(pdfs[0], 1);
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.word);
+    ASSERT_TRUE(words.count(e.word));
+    const WordBox& box = words[e.word];
+    EXPECT_NEAR(box.yMin, rowTop, 3);
+    if (e.left) EXPECT_NEAR(box.xMin, e.left * kPointsPerMm, 3);
+    if (e.right) EXPECT_NEAR(box.xMax, e.right * kPointsPerMm, 4);
+  }
+}
+
+TEST(RtfInterop, HostileTextAndBrokenRichTextStillMakeADocument) {
+  TempDir dir;
+  Settings settings;
+  const std::string path = dir.File("hostile.rtf");
+  {
+    TgtQRRTFExportFilter filter(path, settings);
+    filter.Start(2100, 2970, TFont("Arial", 10));
+    filter.NewPage();
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += char(b);
+    filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, every);
+    filter.TextOut(100, 300, TFont("Arial", 10), clWhite, taLeftJustify, "Braces } { \\par \\\\ end");
+    filter.TextOut(100, 400, TFont("Arial", 10), clWhite, taLeftJustify, "Mixed \xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80 ok");
+    for (const char* source : {"{\\rtf1{\\fonttbl{\\f0 Ari", "}}}{\\b unbalanced}}{{{", "no tables at all\\"}) {
+      TgtTextItem rich;
+      rich.Lines = {source};
+      rich.IsRichText = true;
+      rich.Box = {100, 600, 400, 100};
+      filter.WriteText(rich);
+    }
+    filter.TextOut(100, 900, TFont("Arial", 10), clWhite, taLeftJustify, "Last line");
+    filter.EndPage();
+    filter.Finish();
+  }
+  std::string pdf = ConvertToPdf(dir, {path})[0];
+  ASSERT_EQ(PageCount(pdf), 1);
+  const std::string text = PageText(pdf, 1);
+  EXPECT_NE(text.find("Braces } { \\par \\\\ end"), std::string::npos) << text;
+  EXPECT_NE(text.find("Mixed \xD0\x96\xE2\x82\xAC"), std::string::npos) << text;
+  EXPECT_NE(text.find("Last line"), std::string::npos);
+}
