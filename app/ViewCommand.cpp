@@ -4,13 +4,14 @@
 
 #include <iostream>
 
+#include "platform/Settings.h"
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QRPreview.h"
 
 namespace {
 
 void PrintViewUsage(std::ostream& out) {
-  out << "Usage: zandrel view FILE.QRP\n"
+  out << "Usage: zandrel view [--config FILE] FILE.QRP\n"
          "\n"
          "Shows a report saved with 'zandrel export --format qrp' or the preview's Save in the\n"
          "preview window, from which it can be printed.\n";
@@ -26,10 +27,20 @@ std::unique_ptr<TQRPageSet> LoadSavedReport(const std::string& path) {
 
 int ViewCommand(const TArguments& args) {
   std::string path;
-  for (const std::string& arg : args) {
+  std::string configFile;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       PrintViewUsage(std::cout);
       return kExitOk;
+    }
+    if (arg == "--config" && i + 1 < args.size()) {
+      configFile = args[++i];
+      continue;
+    }
+    if (arg.rfind("--config=", 0) == 0) {
+      configFile = arg.substr(9);
+      continue;
     }
     if (!path.empty() || (arg.size() > 1 && arg[0] == '-')) {
       std::cerr << "zandrel view: unexpected argument '" << arg << "'\n";
@@ -44,6 +55,7 @@ int ViewCommand(const TArguments& args) {
     return kExitUsage;
   }
   try {
+    if (!configFile.empty()) Settings().LoadFile(configFile);
     std::unique_ptr<TQRPageSet> pages = LoadSavedReport(path);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
       std::cerr << "zandrel view: the preview needs the desktop, and this run has no windows\n";
