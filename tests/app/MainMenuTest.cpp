@@ -1,0 +1,206 @@
+// The desktop windows on the offscreen platform: the main menu's commands, the insurer
+// selection with its extraction run, and the report preview, on a small sample database.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QItemSelectionModel>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/Data_Module_F.h"
+#include "app/Extract_Data_F.h"
+#include "app/Global_Variables_Unit.h"
+#include "app/Main_Menu_F.h"
+#include "app/Progress_F.h"
+#include "app/Select_Ins_F.h"
+#include "database/Session.h"
+#include "database/Table.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "reportengine/QRPreview.h"
+#include "tools/SampleDatabase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs `action` on the modal window of type T once it is shown.
+template <typename T>
+void WhenModal(std::function<void(T&)> action) {
+  auto attempt = std::make_shared<std::function<void()>>();
+  *attempt = [action, attempt] {
+    if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      action(*window);
+      return;
+    }
+    QTimer::singleShot(10, *attempt);
+  };
+  QTimer::singleShot(0, *attempt);
+}
+
+void SelectRows(TSelect_Ins& window, std::initializer_list<int> rows) {
+  QTableView* grid = window.Ins_DBGrid();
+  for (int row : rows)
+    grid->selectionModel()->select(grid->model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+class MainMenuTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zandrel-gui-" + std::to_string(::getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    TSampleOptions options;
+    options.insurers = 3;
+    options.quotes = 12;
+    options.password = "jIGa";
+    options.missingEvery = 0;
+    sample_ = WriteSampleDatabase(dir_.string(), options);
+    Settings().Clear();
+    Settings().LoadFile(sample_.settingsFile);
+    Session().RemoveAllPasswords();
+    menu_ = std::make_unique<TMain_Menu>();
+    data_ = std::make_unique<TData_Module>();
+    menu_->SetDataModule(data_.get());
+  }
+  void TearDown() override {
+    menu_.reset();
+    data_.reset();
+    fs::remove_all(dir_);
+  }
+
+  int ExtractedRows() {
+    TTable& table = data_->Extract_Table;
+    table.Open();
+    const int rows = table.RecordCount();
+    table.Close();
+    return rows;
+  }
+  int QuotesOf(std::initializer_list<int> codes) {
+    int count = 0;
+    for (const auto& quote : sample_.quotes)
+      for (int code : codes)
+        if (quote.insCode == code && quote.hasGeneralTable) ++count;
+    return count;
+  }
+
+  TServiceRecorder services_;
+  fs::path dir_;
+  TSampleSummary sample_;
+  std::unique_ptr<TMain_Menu> menu_;
+  std::unique_ptr<TData_Module> data_;
+};
+
+TEST_F(MainMenuTest, FileMenuListsTheCommandsInOrder) {
+  QStringList captions;
+  for (QAction* action : menu_->FileMenu()->actions())
+    captions << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(captions, QStringList({"Extract the Data", "Print the Data", "-", "Exit"}));
+  EXPECT_EQ(menu_->FileButton()->text(), "File");
+  EXPECT_EQ(menu_->windowTitle(), "Zandrel Main Menu");
+  EXPECT_TRUE(menu_->HelpMemo()->isReadOnly());
+  EXPECT_EQ(menu_->HelpMemo()->document()->blockCount(), 16);
+  EXPECT_EQ(menu_->HelpMemo()->document()->findBlockByNumber(0).text(), "To use this system, you need to :-");
+}
+
+TEST_F(MainMenuTest, TwoSelectedInsurersAreExtracted) {
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    EXPECT_EQ(window.Ins_DBGrid()->model()->headerData(0, Qt::Horizontal).toString(), "Insurer");
+    SelectRows(window, {2, 0});
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  EXPECT_EQ(ExtractedRows(), QuotesOf({1, 3}));
+  ASSERT_FALSE(services_.Messages().messages.empty());
+  EXPECT_EQ(services_.Messages().messages.back().text, kLoadedMessage);
+  EXPECT_FALSE(data_->Ins_Table.Active());
+}
+
+TEST_F(MainMenuTest, CancelExtractsNothingAndLeavesTheInsurersOpen) {
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    SelectRows(window, {0});
+    window.CancelButton()->click();
+  });
+  menu_->ExtractTheData();
+  EXPECT_EQ(ExtractedRows(), 0);
+  EXPECT_TRUE(data_->Ins_Table.Active());
+  EXPECT_TRUE(services_.Messages().messages.empty());
+}
+
+TEST_F(MainMenuTest, NoSelectionAsksForOneAndKeepsThePreviousExtract) {
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    SelectRows(window, {1});
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  const int previous = ExtractedRows();
+  ASSERT_GT(previous, 0);
+
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    window.BitBtn1()->click();  // nothing selected: the window stays
+    EXPECT_TRUE(window.isVisible());
+    window.CancelButton()->click();
+  });
+  menu_->ExtractTheData();
+  EXPECT_EQ(ExtractedRows(), previous);
+  EXPECT_EQ(services_.Messages().messages.back().text, kSelectInsurerMessage);
+}
+
+TEST_F(MainMenuTest, AMissingQuoteTableIsOneMessageAndTheRunGoesOn) {
+  const auto& first = sample_.quotes.front();
+  fs::remove(SampleGeneralTablePath(sample_.quoteFolder, first.drNo));
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    SelectRows(window, {0, 1, 2});
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  EXPECT_EQ(ExtractedRows(), int(sample_.quotes.size()) - 1);
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].text.find("G"), std::string::npos);
+  EXPECT_EQ(messages[1].text, kLoadedMessage);
+}
+
+TEST(ShowProgress, CaptionFollowsTheQuotes) {
+  TShow_Progress window;
+  window.SetMaximum(3);
+  for (const char* caption : {"DR No : 5", "DR No : 1234", "DR No : 123456789"})
+    window.Step(caption);
+  EXPECT_EQ(window.Panel1()->text(), "DR No : 123456789");
+  EXPECT_EQ(window.ProgressBar1()->value(), 3);
+  EXPECT_EQ(window.ProgressBar1()->objectName(), "ProgressBar1");
+}
+
+TEST_F(MainMenuTest, PrintingAMissingTableShowsTheEnginesMessage) {
+  ASSERT_FALSE(fs::exists(fs::path(HeaderFolder) / "Extract_Table.DB"));
+  menu_->PrintTheData();
+  ASSERT_EQ(services_.Messages().messages.size(), 1u);
+  EXPECT_NE(services_.Messages().messages[0].text.find("Extract_Table"), std::string::npos);
+  EXPECT_EQ(services_.Messages().messages[0].type, mtError);
+}
+
+TEST_F(MainMenuTest, PrintingAnEmptyTablePreviewsOnePage) {
+  data_->CreateExtractTable();
+  int pages = -1;
+  WhenModal<TQRPreviewWindow>([&pages](TQRPreviewWindow& preview) {
+    pages = preview.Pages().PageCount();
+    preview.close();
+  });
+  menu_->PrintTheData();
+  EXPECT_EQ(pages, 1);
+  EXPECT_FALSE(data_->Extract_Table.Active());
+}
+
+}  // namespace
