@@ -167,13 +167,12 @@ class TQuickRep::Pass {
     report_.currentY_ = page.TopMargin;
     TQRCustomBand* footer = report_.BandOfType(rbPageFooter);
     report_.bottomLimit_ = page.Length() - page.BottomMargin - (footer ? footer->Size.Height : 0);
-    pageTop_ = report_.currentY_;
 
     if (TQRCustomBand* header = report_.BandOfType(rbPageHeader); header && (pageNumber_ > 1 || report_.Options.FirstPageHeader))
       PrintFixedBand(*header);
+    pageHasBody_ = false;
     if (TQRCustomBand* title = report_.BandOfType(rbTitle); title && pageNumber_ == 1) PrintBand(*title);
     if (TQRCustomBand* columns = report_.BandOfType(rbColumnHeader)) PrintFixedBand(*columns);
-    pageTop_ = report_.currentY_;
   }
 
   void EndPage(bool last) {
@@ -209,6 +208,7 @@ class TQuickRep::Pass {
     FitOnPage(band);
     band.Print(false);
     report_.currentY_ += band.PrintedHeight();
+    pageHasBody_ = true;
     // Controls with output left print again at the top of the next page.
     for (int continuation = 0; band.HasUnfinishedControls() && !printer_.Cancelled(); ++continuation) {
       if (continuation >= kMaxContinuations)
@@ -218,14 +218,16 @@ class TQuickRep::Pass {
       band.PrepareControls(true);
       band.Print(true);
       report_.currentY_ += band.PrintedHeight();
+      pageHasBody_ = true;
     }
   }
 
-  // Breaks the page when the band does not fit above the bottom limit. A band that stretched
-  // taller than an empty page is cut to the page.
+  // Breaks the page when the band does not fit above the bottom limit. A page with nothing
+  // but its headers gets no break (the next page would be no roomier); a band that stretched
+  // taller than such a page is cut to it.
   void FitOnPage(TQRCustomBand& band) {
     if (report_.currentY_ + band.PrintedHeight() <= report_.bottomLimit_ + kFitTolerance) return;
-    if (report_.currentY_ > pageTop_ + kFitTolerance) NewPage();
+    if (pageHasBody_) NewPage();
     const double room = report_.bottomLimit_ - report_.currentY_;
     if (band.PrintedHeight() > room + kFitTolerance) band.gained_ = std::max(0.0, room - band.Size.Height);
   }
@@ -266,7 +268,8 @@ class TQuickRep::Pass {
   int pageNumber_ = 0;
   int row_ = 0;
   bool pageOpen_ = false;
-  double pageTop_ = 0;
+  // The page holds more than its page and column headers.
+  bool pageHasBody_ = false;
 };
 
 int TQuickRep::Prepare() {

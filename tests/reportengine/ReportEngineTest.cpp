@@ -245,3 +245,17 @@ TEST(PrintPass, AnUnfinishedControlContinuesOnTheNextPages) {
   const std::string message = Message([&] { r.report.Prepare(); });
   EXPECT_NE(message.find("'Detail' did not finish printing"), std::string::npos) << message;
 }
+
+TEST(PrintPass, ARowThatDoesNotFitBelowATallTitleGoesToTheNextPage) {
+  SmallReport r(3);
+  r.title.Size.Height = 2000;  // 770 of the page's 2770 are left: not enough for 1000
+  r.detail.Size.Height = 1000;
+  TRecordingFilter filter;
+  r.report.ExportToFilter(filter);
+  std::vector<std::string> pages;
+  for (const auto& call : filter.calls) {
+    if (call == "NewPage") pages.emplace_back();
+    if (call.starts_with("TextOut")) pages.back() += call.substr(call.rfind(' ') + 1);
+  }
+  EXPECT_EQ(pages, (std::vector<std::string>{"Names", "12", "3"}));
+}
