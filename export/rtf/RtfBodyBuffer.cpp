@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -12,16 +13,41 @@
 
 TRtfBodyBuffer::~TRtfBodyBuffer() { RemoveSpillFile(); }
 
+namespace {
+constexpr size_t kChunkSize = 1 << 20;
+}  // namespace
+
 void TRtfBodyBuffer::Write(std::string_view bytes) {
-  if (memory_.size() + bytes.size() <= limit_) {
-    memory_.append(bytes);
+  if (memorySize_ + bytes.size() <= limit_) {
+    AppendToMemory(bytes);
     return;
   }
   SpillToTemp();
   if (bytes.size() > limit_)
     WriteToSpill(bytes);
   else
-    memory_.append(bytes);
+    AppendToMemory(bytes);
+}
+
+void TRtfBodyBuffer::AppendToMemory(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(size_t(std::min<uint64_t>(kChunkSize, std::max<uint64_t>(limit_, 1))));
+    }
+    std::string& chunk = chunks_.back();
+    const size_t take = std::min(bytes.size(), chunk.capacity() - chunk.size());
+    chunk.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    memorySize_ += take;
+  }
+}
+
+std::string TRtfBodyBuffer::Memory() const {
+  std::string all;
+  all.reserve(size_t(memorySize_));
+  for (const std::string& chunk : chunks_) all += chunk;
+  return all;
 }
 
 void TRtfBodyBuffer::SpillToTemp() {
@@ -38,8 +64,11 @@ void TRtfBodyBuffer::SpillToTemp() {
     fd_ = fd;
     spillFile_ = name;
   }
-  WriteToSpill(memory_);
-  memory_.clear();
+  for (const std::string& chunk : chunks_) WriteToSpill(chunk);
+  // The first chunk is kept for what follows; the rest is given back.
+  chunks_.resize(std::min<size_t>(chunks_.size(), 1));
+  if (!chunks_.empty()) chunks_.front().clear();
+  memorySize_ = 0;
 }
 
 void TRtfBodyBuffer::WriteToSpill(std::string_view bytes) {
@@ -74,7 +103,7 @@ void TRtfBodyBuffer::CopyTo(TgtStream& out) {
     }
     RemoveSpillFile();
   }
-  out.Write(memory_);
+  for (const std::string& chunk : chunks_) out.Write(chunk);
 }
 
 void TRtfBodyBuffer::RemoveSpillFile() {

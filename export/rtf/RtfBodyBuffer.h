@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/gtQRXport.h"
 
@@ -22,7 +23,7 @@ class TRtfBodyBuffer final : public TgtStream {
   // the end of the spill file first. Throws std::runtime_error when the spill file cannot be
   // created or written.
   void Write(std::string_view bytes) override;
-  uint64_t Size() const override { return spilledBytes_ + memory_.size(); }
+  uint64_t Size() const override { return spilledBytes_ + memorySize_; }
 
   // Writes the whole body, spilled part first, to the stream, then deletes the spill file.
   void CopyTo(TgtStream& out);
@@ -30,16 +31,21 @@ class TRtfBodyBuffer final : public TgtStream {
   bool Spilled() const { return fd_ >= 0 || spilledBytes_ > 0; }
   // The spill file's name while it exists; empty before the first spill and after the copy.
   const std::string& SpillFile() const { return spillFile_; }
-  const std::string& Memory() const { return memory_; }
+  // The part still in memory.
+  std::string Memory() const;
   uint64_t MemoryLimit() const { return limit_; }
 
  private:
   void SpillToTemp();
   void WriteToSpill(std::string_view bytes);
   void RemoveSpillFile();
+  void AppendToMemory(std::string_view bytes);
 
   uint64_t limit_;
-  std::string memory_;
+  // Fixed-size chunks rather than one growing string: growing would copy the body and hold it
+  // twice, and memory would no longer stay within the limit.
+  std::vector<std::string> chunks_;
+  uint64_t memorySize_ = 0;
   std::string spillFile_;
   int fd_ = -1;
   uint64_t spilledBytes_ = 0;
