@@ -68,6 +68,17 @@ std::string CutBytes(std::string bytes, size_t limit, int codePage) {
 
 constexpr size_t kMaxSheetNameLength = 31;
 
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (uint8_t(c) >= 0x80) return false;
+  return true;
+}
+
+// Every Windows ANSI code page keeps ASCII as it is, so most report texts need no converter.
+std::string ToCodePage(std::string_view utf8, int codePage) {
+  return IsAscii(utf8) ? std::string(utf8) : Utf8ToCodePage(utf8, codePage);
+}
+
 }  // namespace
 
 TgtExcelNumberLocale TgtExcelNumberLocale::System() {
@@ -137,6 +148,14 @@ int TgtExcelWorkbook::RegisterColor(TColor color) {
 }
 
 int TgtExcelWorkbook::RegisterFont(const TFont& font) {
+  // A report's runs mostly repeat the font before them.
+  if (lastFont_ && *lastFont_ == font) return lastFontIndex_;
+  lastFont_ = font;
+  lastFontIndex_ = RegisterFontEntry(font);
+  return lastFontIndex_;
+}
+
+int TgtExcelWorkbook::RegisterFontEntry(const TFont& font) {
   RegisterColor(font.Color());
   auto [it, added] = fontIndex_.try_emplace(FontKey(font), int(fonts_.size()));
   if (added) {
@@ -157,12 +176,15 @@ int TgtExcelWorkbook::RegisterFont(const TFont& font) {
 }
 
 int TgtExcelWorkbook::RegisterCellFormat(int fontNumber, TAlignment alignment, int numberFormat) {
+  const CellFormat wanted{fontNumber, numberFormat, uint8_t(alignment)};
+  if (lastCellFormat_ >= 0 && cellFormats_[lastCellFormat_] == wanted) return lastCellFormat_;
   std::string key = std::to_string(fontNumber);
   key += ' ';
   key += AlignmentName(alignment);
   key += std::to_string(numberFormat);
   auto [it, added] = cellFormatIndex_.try_emplace(std::move(key), int(cellFormats_.size()));
-  if (added) cellFormats_.push_back({fontNumber, numberFormat, uint8_t(alignment)});
+  if (added) cellFormats_.push_back(wanted);
+  lastCellFormat_ = it->second;
   return it->second;
 }
 
@@ -225,7 +247,7 @@ std::string TgtExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
   std::string clean(utf8Text);
   for (char& c : clean)
     if (uint8_t(c) < 0x20 || c == 0x7F) c = ' ';
-  return CutBytes(Utf8ToCodePage(clean, codePage_), kMaxLabelLength, codePage_);
+  return CutBytes(ToCodePage(clean, codePage_), kMaxLabelLength, codePage_);
 }
 
 void TgtExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view utf8Text,
@@ -292,13 +314,13 @@ std::string TgtExcelWorkbook::CloseWorksheet(const TgtExcelSheetOptions& options
   cellStream_.Clear();
   WriteEof(sheetStream_);
   sheetEnds_.push_back(sheetStream_.Size());
-  sheetNames_.push_back(CutBytes(Utf8ToCodePage(name, codePage_), 255, codePage_));
+  sheetNames_.push_back(CutBytes(ToCodePage(name, codePage_), 255, codePage_));
   sheetNamesUtf8_.push_back(name);
   return name;
 }
 
 void TgtExcelWorkbook::WriteFontRecord(ByteWriter& out, const TgtExcelFontAttrib& font) {
-  const std::string name = CutBytes(Utf8ToCodePage(font.Name, codePage_), 255, codePage_);
+  const std::string name = CutBytes(ToCodePage(font.Name, codePage_), 255, codePage_);
   TExcelFontRecord record;
   record.heightTwips = uint16_t(std::clamp(font.Size, 0, 3276) * 20);
   record.italic = font.Style.Contains(fsItalic);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,7 +94,9 @@ class TgtExcelWorkbook {
     int fontNumber;
     int numberFormat;
     uint8_t alignment;
+    bool operator==(const CellFormat&) const = default;
   };
+  int RegisterFontEntry(const TFont& font);
   void WriteSheetHeader(const TgtExcelSheetOptions& options);
   void WriteFontRecord(ByteWriter& out, const TgtExcelFontAttrib& font);
   bool CellNumber(int kind, std::string_view text, double& value) const;
@@ -104,7 +107,10 @@ class TgtExcelWorkbook {
   std::unordered_map<std::string, int> colorIndex_;
   std::vector<TgtExcelFontAttrib> fonts_;
   std::unordered_map<std::string, int> fontIndex_;
+  std::optional<TFont> lastFont_;
+  int lastFontIndex_ = 0;
   std::vector<CellFormat> cellFormats_;
+  int lastCellFormat_ = -1;
   std::unordered_map<std::string, int> cellFormatIndex_;
   ByteWriter cellStream_;
   ByteWriter sheetStream_;

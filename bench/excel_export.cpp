@@ -1,0 +1,233 @@
+// The Excel export of the extracted-data report, against libxlsxwriter writing the same cells
+// as an .xlsx workbook (its default mode, and its constant-memory mode), and against the same
+// print pass into a filter that writes nothing (what the writer adds). Each measurement runs
+// in a child process, so that its peak memory is its own, best of three runs: the report at 10,000 rows (one
+// worksheet) and at 50,000 rows (more rows than a worksheet holds, so several).
+#include <QGuiApplication>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Export_Config.h"
+#include "app/Print_Extracted_Data_F.h"
+#include "export/excel/gtQRXport_Excel.h"
+#include "platform/CodePage.h"
+#include "platform/Services.h"
+#include "tests/app/ReportFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Result {
+  double seconds = 0;
+  long peakKilobytes = 0;
+  uint64_t bytes = 0;
+  size_t cells = 0;
+  size_t sheets = 0;
+};
+
+// Runs work in a child process; work returns the seconds it measured and fills the counts.
+Result InChild(const std::function<void(Result&)>& work) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) std::abort();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    Result result;
+    work(result);
+    if (write(pipeFds[1], &result, sizeof result) != ssize_t(sizeof result)) _exit(1);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  Result result;
+  if (read(pipeFds[0], &result, sizeof result) != ssize_t(sizeof result)) {
+    std::fprintf(stderr, "a measurement failed\n");
+    std::exit(1);
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  result.peakKilobytes = usage.ru_maxrss;
+  return result;
+}
+
+uint16_t U16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
+uint32_t U32(const std::string& s, size_t at) { return U16(s, at) | uint32_t(U16(s, at + 2)) << 16; }
+
+struct Cell {
+  uint16_t row, column;
+  std::string utf8;
+};
+struct SheetCells {
+  std::string name;
+  std::vector<Cell> cells;
+};
+
+// The cells of a workbook this program's writer made ("Book" starts at sector 0).
+std::vector<SheetCells> ReadCells(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), {});
+  const uint32_t directory = U32(file, 48);
+  const std::string book = file.substr(512, U32(file, (directory + 1) * 512 + 128 + 120));
+  int codePage = 1252;
+  std::vector<SheetCells> sheets;
+  std::vector<uint32_t> offsets;
+  for (size_t at = 0; at + 4 <= book.size();) {
+    const uint16_t number = U16(book, at), length = U16(book, at + 2);
+    if (number == 0x0042) codePage = U16(book, at + 4);
+    if (number == 0x0085) {
+      offsets.push_back(U32(book, at + 4));
+      sheets.push_back({book.substr(at + 11, uint8_t(book[at + 10])), {}});
+    }
+    at += 4 + length;
+    if (number == 0x000A) break;
+  }
+  for (size_t s = 0; s < offsets.size(); ++s)
+    for (size_t at = offsets[s]; at + 4 <= book.size();) {
+      const uint16_t number = U16(book, at), length = U16(book, at + 2);
+      if (number == 0x0204)
+        sheets[s].cells.push_back({U16(book, at + 4), U16(book, at + 6),
+                                   CodePageToUtf8(book.substr(at + 12, U16(book, at + 10)), codePage)});
+      at += 4 + length;
+      if (number == 0x000A) break;
+    }
+  return sheets;
+}
+
+void ExportReport(int rows, const std::string& path, Result& result) {
+  int argc = 1;
+  char name[] = "bench_excel_export";
+  char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  InitializeExportFormats();
+  ConfigureMainFormExports();
+  ExcelExportSettings().Preferences().SetOpenAfterGenerate(false);
+  auto table = MakeExtractTable(rows);
+  const auto start = Clock::now();
+  {
+    TPrint_Extracted_Data form(*table);
+    TgtQRExcelExportFilter filter(path);
+    form.Report.ExportToFilter(filter);
+  }
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.bytes = fs::file_size(path);
+  const auto sheets = ReadCells(path);
+  result.sheets = sheets.size();
+  for (const auto& sheet : sheets) result.cells += sheet.cells.size();
+}
+
+// The document filter with a writer that writes nothing: what the print pass and the page items
+// cost before the workbook writer does anything.
+class TDiscardingWriter : public TgtQRDocumentExportFilter {
+ public:
+  using TgtQRDocumentExportFilter::TgtQRDocumentExportFilter;
+  std::string GetFilterName() override { return "discard"; }
+  std::string GetExtension() override { return "nul"; }
+  void EndPage() override {
+    TgtQRExportFilter::EndPage();
+    FlushTexts();
+  }
+};
+
+void DiscardReport(int rows, Result& result) {
+  int argc = 1;
+  char name[] = "bench_excel_export";
+  char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  InitializeExportFormats();
+  ConfigureMainFormExports();
+  auto table = MakeExtractTable(rows);
+  const auto start = Clock::now();
+  {
+    TPrint_Extracted_Data form(*table);
+    TDiscardingWriter filter("", ExcelExportSettings());
+    form.Report.ExportToFilter(filter);
+  }
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void WriteXlsx(const std::string& xls, const std::string& path, bool constantMemory, Result& result) {
+  // Not timed: the cells the report export made, in row order, as the constant-memory mode
+  // requires (it drops cells of rows it has already written).
+  auto sheets = ReadCells(xls);
+  for (auto& sheet : sheets)
+    std::stable_sort(sheet.cells.begin(), sheet.cells.end(), [](const Cell& a, const Cell& b) {
+      return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+  const auto start = Clock::now();
+  lxw_workbook_options options{};
+  options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+  for (const auto& sheet : sheets) {
+    lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.name.c_str());
+    for (const auto& cell : sheet.cells)
+      worksheet_write_string(worksheet, cell.row, cell.column, cell.utf8.c_str(), nullptr);
+    result.cells += sheet.cells.size();
+  }
+  if (workbook_close(workbook) != LXW_NO_ERROR) std::abort();
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.bytes = fs::file_size(path);
+  result.sheets = sheets.size();
+}
+
+// The best of three runs, since other work on the machine only ever adds time.
+Result Best(const std::function<void(Result&)>& work) {
+  Result best = InChild(work);
+  for (int i = 0; i < 2; ++i) {
+    const Result next = InChild(work);
+    if (next.seconds < best.seconds) best = next;
+  }
+  return best;
+}
+
+void Print(const char* what, const Result& r) {
+  std::printf("  %-34s %8.3f s  %10llu bytes  %8ld KiB peak  %7zu cells  %zu sheet(s)\n", what, r.seconds,
+              (unsigned long long)r.bytes, r.peakKilobytes, r.cells, r.sheets);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path dir = fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::vector<int> sizes = {10000, 50000};
+  if (argc > 1) sizes = {std::atoi(argv[1])};
+  for (int rows : sizes) {
+    const std::string xls = (dir / ("report" + std::to_string(rows) + ".xls")).string();
+    const std::string xlsx = (dir / ("cells" + std::to_string(rows) + ".xlsx")).string();
+    std::printf("%d rows:\n", rows);
+    const Result ours = Best([&](Result& r) { ExportReport(rows, xls, r); });
+    Print("report exported as .xls", ours);
+    const Result pass = Best([&](Result& r) { DiscardReport(rows, r); });
+    Print("same print pass, nothing written", pass);
+    const Result peer = Best([&](Result& r) { WriteXlsx(xls, xlsx, false, r); });
+    Print("same cells, libxlsxwriter", peer);
+    const Result lean = Best([&](Result& r) { WriteXlsx(xls, xlsx, true, r); });
+    Print("same cells, libxlsxwriter low-mem", lean);
+    std::printf("  time ratio .xls / .xlsx: %.2f (default), %.2f (constant memory)\n",
+                ours.seconds / peer.seconds, ours.seconds / lean.seconds);
+    const double writer = ours.seconds - pass.seconds;
+    std::printf("  the workbook writer's own time: %.3f s; against libxlsxwriter: %.2f (default), %.2f (constant memory)\n",
+                writer, writer / peer.seconds, writer / lean.seconds);
+  }
+  fs::remove_all(dir);
+  return 0;
+}
