@@ -1,6 +1,9 @@
 // Content stream text for one page's drawing.
 #include "export/pdf/PdfContent.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "export/gtQRUtils.h"
 #include "export/pdf/PdfFormat.h"
 
@@ -197,13 +200,36 @@ std::string ImageObjectHead(int n, int index, int width, int height, std::string
   return text;
 }
 
+void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontIndex, int fontSize, double x,
+                         double baseline, std::string_view literal) {
+  // Built in one piece and appended once: a report has a hundred thousand of these.
+  char numbers[64];
+  char* p = std::to_chars(numbers, numbers + 24, fontIndex).ptr;
+  *p++ = ' ';
+  p = std::to_chars(p, numbers + 60, fontSize).ptr;
+  const size_t fontPart = size_t(p - numbers);
+  char position[2 * kPdfNumberSize + 1];
+  char* q = WritePdfNumber(position, x);
+  *q++ = ' ';
+  q = WritePdfNumber(q, baseline);
+  static constexpr std::string_view kOpen = "\r\nq BT\r\n", kColor = " rg\r\n/F",
+                                    kFont = " Tf\r\n0 Tc\r\n0 Tw\r\n", kMove = " Td\r\n(",
+                                    kClose = ") Tj\r\nET Q";
+  const size_t at = out.size();
+  out.resize(at + kOpen.size() + colorText.size() + kColor.size() + fontPart + kFont.size() +
+             size_t(q - position) + kMove.size() + literal.size() + kClose.size());
+  char* w = out.data() + at;
+  for (std::string_view piece : {kOpen, colorText, kColor, std::string_view(numbers, fontPart), kFont,
+                                 std::string_view(position, size_t(q - position)), kMove, literal, kClose}) {
+    std::memcpy(w, piece.data(), piece.size());
+    w += piece.size();
+  }
+}
+
 std::string SimpleTextRun(TColor color, int fontIndex, int fontSize, double x, double baseline,
                           std::string_view literal) {
-  std::string text = "\r\nq BT\r\n" + ColorToRGBText(color) + " rg\r\n/F" + std::to_string(fontIndex) +
-                     " " + std::to_string(fontSize) + " Tf\r\n0 Tc\r\n0 Tw\r\n" + Num(x) + " " +
-                     Num(baseline) + " Td\r\n(";
-  text += literal;
-  text += ") Tj\r\nET Q";
+  std::string text;
+  AppendSimpleTextRun(text, ColorToRGBText(color), fontIndex, fontSize, x, baseline, literal);
   return text;
 }
 

@@ -50,5 +50,8 @@ std::string SimpleTextRun(TColor color, int fontIndex, int fontSize, double x, d
                           std::string_view literal);
 std::string CompositeTextRun(TColor color, int fontIndex, int fontSize, double x, double baseline,
                              std::string_view glyphHex);
+// The same, appended to a page buffer; colorText is ColorToRGBText of the colour.
+void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontIndex, int fontSize, double x,
+                         double baseline, std::string_view literal);
 // An underline or strike-out line under or through a run.
 std::string TextLine(TColor color, int thickness, double x, double y, double width);

@@ -3,20 +3,38 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
-void AppendPdfNumber(std::string& text, double value) {
+char* WritePdfNumber(char* buffer, double value) {
   // Not-a-number or infinity has no PDF form; 0 keeps the operand list valid.
   if (!std::isfinite(value)) value = 0;
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-  if (ec != std::errc()) {
-    text += "0.0000";
-    return;
+  if (std::fabs(value) >= 1e14) {
+    auto [end, ec] = std::to_chars(buffer, buffer + kPdfNumberSize, value, std::chars_format::fixed, 4);
+    return ec == std::errc() ? end : buffer;
   }
-  std::string_view digits(buffer, size_t(end - buffer));
+  // Ten-thousandths, rounded half away from zero; every page has thousands of these.
+  const long long units = std::llround(value * 10000.0);
   // A value that rounds to zero is written without a sign.
-  if (digits == "-0.0000") digits.remove_prefix(1);
-  text += digits;
+  const bool negative = units < 0;
+  unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(units)
+                                          : static_cast<unsigned long long>(units);
+  char digits[24];
+  char* p = digits + sizeof digits;
+  for (int i = 0; i < 4; ++i, magnitude /= 10) *--p = char('0' + magnitude % 10);
+  *--p = '.';
+  do {
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (negative) *--p = '-';
+  const size_t length = size_t(digits + sizeof digits - p);
+  std::memcpy(buffer, p, length);
+  return buffer + length;
+}
+
+void AppendPdfNumber(std::string& text, double value) {
+  char buffer[kPdfNumberSize];
+  text.append(buffer, WritePdfNumber(buffer, value));
 }
 
 std::string PdfFormatNumber(double value) {

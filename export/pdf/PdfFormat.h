@@ -7,6 +7,9 @@
 // Fixed point with four decimals and a full stop, whatever the locale: 12.5 -> "12.5000".
 std::string PdfFormatNumber(double value);
 void AppendPdfNumber(std::string& text, double value);
+// The same into a buffer of at least kPdfNumberSize bytes; returns the end.
+inline constexpr size_t kPdfNumberSize = 400;
+char* WritePdfNumber(char* buffer, double value);
 // Escapes a literal string's specials: backslash, parentheses; a tab becomes 8 blanks.
 std::string PdfEncodeText(std::string_view text);
 // Every byte as two upper-case hexadecimal digits.

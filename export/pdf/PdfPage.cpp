@@ -151,50 +151,90 @@ std::string TgtQRPDFExportFilter::DrawPageBackground() {
   return text + PatternFillText(x, y, w, h);
 }
 
+namespace {
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
 void TgtQRPDFExportFilter::WriteText(TgtTextItem& item) {
   if (Cancelled()) return;
   double x = ConvertX(item.X);
   const double y = ConvertY(item.Y);
-  if (FindFontFile(item.Font).Data().empty()) item.Font.SetName("Arial");
-  if (FindFontFile(item.Font).Data().empty()) return ReportNoTrueTypeFont();
+
+  TextCache& cache = textCache_;
+  const TFontStyles faceStyle = item.Font.Style().Without(fsUnderline).Without(fsStrikeOut);
+  if (!cache.Valid || cache.Name != item.Font.Name() || cache.Style != faceStyle ||
+      cache.Charset != item.Font.Charset()) {
+    cache.Valid = true;
+    cache.Name = item.Font.Name();
+    cache.Style = faceStyle;
+    cache.Charset = item.Font.Charset();
+    cache.HasData = !FindFontFile(item.Font).Data().empty();
+    cache.Index = -1;
+  }
+  if (!cache.HasData) {
+    item.Font.SetName("Arial");
+    if (FindFontFile(item.Font).Data().empty()) return ReportNoTrueTypeFont();
+  }
 
   if (item.Alignment == taRightJustify)
     x -= item.TextWidth + 2;
   else if (item.Alignment == taCenter)
     x -= item.TextWidth / 2 + 1;
 
-  const std::string name = PdfFontName(item.Font);
-  const uint8_t charset = item.Font.Charset();
-  int index;
-  if (auto it = fontIndex_.find(name + '\0' + char(charset)); it != fontIndex_.end())
-    index = it->second;
-  else
-    index = RegisterFont(item.Font, charset);
+  int index = cache.HasData ? cache.Index : -1;
+  if (index < 0) {
+    const std::string name = PdfFontName(item.Font);
+    const uint8_t charset = item.Font.Charset();
+    if (auto it = fontIndex_.find(name + '\0' + char(charset)); it != fontIndex_.end())
+      index = it->second;
+    else
+      index = RegisterFont(item.Font, charset);
+    if (cache.HasData) cache.Index = index;
+  }
   FontEntry& entry = *fonts_[size_t(index)];
 
-  std::string line;
-  for (const std::string& part : item.Lines) line += part;
-  line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-  line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+  // One line as it is; several joined, without line breaks.
+  std::string joined;
+  std::string_view line;
+  if (item.Lines.size() == 1 && item.Lines[0].find_first_of("\r\n") == std::string::npos) {
+    line = item.Lines[0];
+  } else {
+    for (const std::string& part : item.Lines) joined += part;
+    joined.erase(std::remove(joined.begin(), joined.end(), '\r'), joined.end());
+    joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+    line = joined;
+  }
 
   const double baseline = y - item.TextHeight + 3;
   const TColor color = item.Font.Color();
+  if (cache.ColorText.empty() || cache.Color != color) {
+    cache.Color = color;
+    cache.ColorText = ColorToRGBText(color);
+  }
   const int size = item.Font.Size();
-  std::string text;
+  std::string& out = static_cast<TgtMemoryStream*>(OutputStream())->Bytes();
   if (index == 0 || IsSimpleCharset(entry.Charset)) {
     // Single-byte text in the encoding the simple font declares.
-    text = SimpleTextRun(color, index, size, x, baseline, Utf8ToCodePage(line, 1252));
+    if (IsAscii(line))
+      AppendSimpleTextRun(out, cache.ColorText, index, size, x, baseline, line);
+    else
+      AppendSimpleTextRun(out, cache.ColorText, index, size, x, baseline, Utf8ToCodePage(line, 1252));
   } else {
     // Glyph codes stand for themselves, so the literal escapes come off first.
-    text = CompositeTextRun(color, index, size, x, baseline, GlyphString(entry, UnescapePdfText(line)));
+    out += CompositeTextRun(color, index, size, x, baseline, GlyphString(entry, UnescapePdfText(line)));
   }
+  std::string text;
   if (item.Font.Style().Contains(fsUnderline))
     text += TextLine(color, entry.Info.UnderlineThickness, x, baseline + entry.Info.UnderlinePosition,
                      item.TextWidth);
   if (item.Font.Style().Contains(fsStrikeOut))
     text += TextLine(color, entry.Info.StrikeOutThickness, x, baseline + entry.Info.StrikeOutPosition,
                      item.TextWidth);
-  if (!text.empty()) OutputStream()->Write(text);
+  if (!text.empty()) out += text;
 
   if (!Settings().Preferences().ActiveHyperLinks()) return;
   std::string search = UnescapePdfText(line);

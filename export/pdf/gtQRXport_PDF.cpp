@@ -135,6 +135,7 @@ void TgtQRPDFExportFilter::BeginDocument() {
   imageObjects_.clear();
   fonts_.clear();
   fontIndex_.clear();
+  textCache_ = {};
   backgroundImage_ = -1;
 
   const TgtPDFEncryption& encryption = Settings().Encryption();

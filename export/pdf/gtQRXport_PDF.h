@@ -163,6 +163,18 @@ class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
   int CompressionLevel() const;
   void ReportNoTrueTypeFont();
 
+  // The last text item's font and colour, since consecutive runs mostly share them.
+  struct TextCache {
+    std::string Name;
+    TFontStyles Style;
+    uint8_t Charset = 0;
+    bool Valid = false;
+    bool HasData = false;
+    int Index = -1;
+    TColor Color = 0;
+    std::string ColorText;
+  } textCache_;
+
   // Appends to the framework's output file.
   class OutputSink : public TPdfSink {
    public:
