@@ -104,12 +104,12 @@ class TQuickRep::Pass {
     printer_.SetTitle(report_.ReportTitle);
     printer_.SetPaperSize(report_.Page.Width(), report_.Page.Length());
     report_.filter_ = filter_;
-    if (filter_) {
-      filter_->SetOwner(&report_);
-      filter_->Start(int(std::nearbyint(report_.Page.Width())), int(std::nearbyint(report_.Page.Length())),
-                     report_.Font);
-    }
     try {
+      if (filter_) {
+        filter_->SetOwner(&report_);
+        filter_->Start(int(std::nearbyint(report_.Page.Width())), int(std::nearbyint(report_.Page.Length())),
+                       report_.Font);
+      }
       PrintPages();
     } catch (const std::exception& error) {
       Abandon();
