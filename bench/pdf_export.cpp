@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(ours);
     return 0;
   }
-  const double oursTime = Best(3, [&] { ReplayIntoPdfFilter(pages, capture.baseFont, ours); });
+  const double oursTime = Best(7, [&] { ReplayIntoPdfFilter(pages, capture.baseFont, ours); });
 
   // The same content uncompressed, then deflated alone stream by stream at the export's level.
   PDFExportSettings().SetCompressed(false);
@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
   size_t rawContent = 0;
   for (const auto& s : streams) rawContent += s.size();
   const int level = kPdfZlibLevels[unsigned(PDFExportSettings().CompressionMethod())];
-  const double deflateTime = Best(3, [&] {
+  const double deflateTime = Best(7, [&] {
     // Plain zlib, one stream set up per page stream, as any caller of the library would.
     for (const auto& s : streams) {
       uLongf size = compressBound(uLong(s.size()));
@@ -316,8 +316,8 @@ int main(int argc, char** argv) {
     }
   });
 
-  const double haruTime = Best(3, [&] { WriteWithLibharu(pages, haru); });
-  const double qtTime = Best(3, [&] { WriteWithQt(pages, qt); });
+  const double haruTime = Best(7, [&] { WriteWithLibharu(pages, haru); });
+  const double qtTime = Best(7, [&] { WriteWithQt(pages, qt); });
 
   std::printf("PDF export of the extracted-data report, %d rows, %.0f pages\n\n", rows, pageCount);
   std::printf("%-44s %9s %10s %12s\n", "", "seconds", "pages/s", "file bytes");
