@@ -1,0 +1,57 @@
+#include "app/Data_Module_F.h"
+
+#include "app/Global_Variables_Unit.h"
+#include "database/EDBEngineError.h"
+#include "database/Session.h"
+
+TData_Module* Data_Module = nullptr;
+
+TData_Module::TData_Module() {
+  Ins_DS.SetDataSet(&Ins_Table);
+  Ins_Table.SetDatabaseName("Fenwa_Header");
+  Ins_Table.SetTableName("Ins_Co_Details.DB");
+  Extract_DS.SetDataSet(&Extract_Table);
+  Extract_Table.SetDatabaseName("Fenwa_Header");
+  Extract_Table.SetTableName("Extract_Table.db");
+  Rep_Header_Query.SetDatabaseName("Fenwa_Header");
+}
+
+void DefineExtractFields(TFieldDefs& defs) {
+  defs.Add("Ins_Co_Name", ftString, 30);
+  defs.Add("Client_First_Name", ftString, 15);
+  defs.Add("Client_Last_Name", ftString, 25);
+  defs.Add("Tel_Code", ftString, 6);
+  defs.Add("Tel_No", ftString, 8);
+  defs.Add("Fax_Code", ftString, 6);
+  defs.Add("Fax_No", ftString, 8);
+  defs.Add("Cell_Code", ftString, 4);
+  defs.Add("Cell_No", ftString, 8);
+  defs.Add("eMail", ftString, 30);
+  defs.Add("DR_No", ftInteger, 0);
+}
+
+void TData_Module::CreateExtractTable() {
+  Extract_Table.Close();
+  Extract_Table.SetTableName("Extract_Table.DB");
+  Extract_Table.SetTableType(ttParadox);
+  Extract_Table.FieldDefs.Clear();
+  DefineExtractFields(Extract_Table.FieldDefs);
+  Extract_Table.IndexDefs.Clear();
+  Extract_Table.CreateTable();
+}
+
+void ResolveHeaderFolder() {
+  Session().AddPassword(TablePassword());
+  const auto lines = Session().GetAliasParams("Fenwa_Header");
+  if (lines.empty()) throw EDBEngineError("The database alias Fenwa_Header has no parameters");
+  const std::string folder = lines.front().size() > 5 ? lines.front().substr(5) : std::string();
+  // An empty folder would put the extract at the root of the file system.
+  if (folder.empty()) throw EDBEngineError("The database alias Fenwa_Header names no folder");
+  HeaderFolder = folder + "/";
+}
+
+void PrepareDatabaseSession() {
+  Session().AddPassword(TablePassword());
+  Session().SetKeepConnections(true);
+  ResolveHeaderFolder();
+}

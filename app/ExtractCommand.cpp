@@ -1,0 +1,202 @@
+#include "app/ExtractCommand.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include <QString>
+
+#include "app/Data_Module_F.h"
+#include "app/Extract_Data_F.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+
+namespace {
+
+void PrintUsage(std::ostream& out) {
+  out << "Usage: zandrel extract [--config FILE] [--insurer NAME|CODE]... [--all]\n"
+         "\n"
+         "Copies the client contacts of every quote placed with the chosen insurers into\n"
+         "Extract_Table.DB in the Fenwa_Header folder, replacing its rows.\n"
+         "\n"
+         "  --insurer NAME|CODE  an insurer, by its name (any case) or its code; repeat for more\n"
+         "  --all                every insurer\n"
+         "  --config FILE        the settings file (default $XDG_CONFIG_HOME/zandrel/zandrel.ini)\n"
+         "\n"
+         "A progress bar is drawn when standard error is a terminal. The last line gives the\n"
+         "counts of quotes read, rows written and quotes skipped.\n"
+         "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
+}
+
+// A one-line bar on standard error, redrawn at most every few hundredths of a second.
+class TTerminalProgress : public TExtractProgress {
+ public:
+  explicit TTerminalProgress(bool enabled) : enabled_(enabled) {}
+
+  void Start(int maximum) override {
+    maximum_ = maximum;
+    done_ = 0;
+    visible_ = enabled_;
+    Draw("");
+  }
+  void Step(const std::string& caption) override {
+    ++done_;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastDraw_ < std::chrono::milliseconds(40) && done_ != maximum_) return;
+    lastDraw_ = now;
+    Draw(caption);
+  }
+  void Finish() override {
+    Clear();
+    visible_ = false;
+  }
+  // Messages printed during the run start on a clean line; the bar comes back with the next step.
+  void Clear() {
+    if (visible_) std::cerr << "\r\033[K" << std::flush;
+  }
+
+ private:
+  void Draw(const std::string& caption) {
+    if (!visible_) return;
+    constexpr int kWidth = 30;
+    const int filled = maximum_ > 0 ? int(int64_t(done_) * kWidth / maximum_) : kWidth;
+    const int percent = maximum_ > 0 ? int(int64_t(done_) * 100 / maximum_) : 100;
+    std::cerr << "\r\033[K[" << std::string(size_t(filled), '#') << std::string(size_t(kWidth - filled), ' ')
+              << "] " << percent << "%  " << done_ << "/" << maximum_ << "  " << caption << std::flush;
+  }
+
+  bool enabled_;
+  bool visible_ = false;
+  int maximum_ = 0;
+  int done_ = 0;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+class TProgressMessages : public TMessageService {
+ public:
+  explicit TProgressMessages(TTerminalProgress& progress) : progress_(progress) {}
+  int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override {
+    progress_.Clear();
+    return plain_.Show(type, text, buttons);
+  }
+
+ private:
+  TTerminalProgress& progress_;
+  TStderrMessageService plain_;
+};
+
+bool IsDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+class EUsage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Record numbers of the insurers the arguments name, or of all with --all.
+std::vector<int> PickInsurers(TDataSet& insurers, const std::vector<std::string>& wanted, bool all) {
+  std::vector<int> rows;
+  std::vector<bool> found(wanted.size(), false);
+  int row = 0;
+  for (insurers.First(); !insurers.Eof(); insurers.Next(), ++row) {
+    const std::string code = insurers.FieldByName("Ins_Code").AsString();
+    const QString name = QString::fromStdString(insurers.FieldByName("Ins_Co_Name").AsString()).trimmed();
+    bool take = all;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      const bool match = IsDigits(wanted[i])
+                             ? !code.empty() && std::stoll(wanted[i]) == std::stoll(code)
+                             : QString::fromStdString(wanted[i]).trimmed().compare(name, Qt::CaseInsensitive) == 0;
+      if (match) take = found[i] = true;
+    }
+    if (take) rows.push_back(row);
+  }
+  for (size_t i = 0; i < wanted.size(); ++i)
+    if (!found[i]) throw EUsage("no insurer with the name or code '" + wanted[i] + "'");
+  return rows;
+}
+
+}  // namespace
+
+void LoadCommandSettings(const std::string& configFile) {
+  if (!configFile.empty()) {
+    Settings().LoadFile(configFile);
+    return;
+  }
+  std::error_code ignored;
+  const std::string path = TSettings::DefaultPath();
+  if (Settings().Path().empty() && std::filesystem::exists(path, ignored)) Settings().LoadFile(path);
+}
+
+int ExtractCommand(const TArguments& args) {
+  std::string configFile;
+  std::vector<std::string> insurers;
+  bool all = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const auto bad = [&](const std::string& why) {
+      std::cerr << "zandrel extract: " << why << "\nRun 'zandrel extract --help' for the options.\n";
+      return kExitUsage;
+    };
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage(std::cout);
+      return kExitOk;
+    } else if (arg == "--all") {
+      all = true;
+    } else if (arg == "--config" || arg == "--insurer") {
+      if (i + 1 >= args.size()) return bad(arg + " needs a value");
+      (arg == "--config" ? configFile : insurers.emplace_back()) = args[++i];
+    } else if (arg.rfind("--config=", 0) == 0) {
+      configFile = arg.substr(9);
+    } else if (arg.rfind("--insurer=", 0) == 0) {
+      insurers.push_back(arg.substr(10));
+    } else {
+      return bad("unknown argument '" + arg + "'");
+    }
+  }
+  if (!all && insurers.empty()) {
+    std::cerr << "zandrel extract: choose the insurers with --insurer NAME|CODE or --all\n"
+                 "Run 'zandrel extract --help' for the options.\n";
+    return kExitUsage;
+  }
+
+  TTerminalProgress progress(::isatty(STDERR_FILENO) == 1);
+  auto previous = SetMessageService(std::make_unique<TProgressMessages>(progress));
+  struct TRestore {
+    std::unique_ptr<TMessageService>& previous;
+    ~TRestore() { SetMessageService(std::move(previous)); }
+  } restore{previous};
+
+  TExtractCounts counts;
+  TExtractResult result = erNotLoaded;
+  try {
+    LoadCommandSettings(configFile);
+    PrepareDatabaseSession();
+    TData_Module data;
+    Data_Module = &data;
+    struct TForget {
+      ~TForget() { Data_Module = nullptr; }
+    } forget;
+    PrepareExtraction(data);
+    std::vector<int> rows;
+    try {
+      rows = PickInsurers(data.Ins_Table, insurers, all);
+    } catch (const EUsage& error) {
+      std::cerr << "zandrel extract: " << error.what() << '\n';
+      return kExitUsage;
+    }
+    const std::vector<std::string> codes = SelectedInsurerCodes(data.Ins_Table, rows);
+    result = GoGetTheData(data, codes, progress, &counts);
+    data.Ins_Table.Close();
+  } catch (const std::exception& error) {
+    progress.Clear();
+    std::cerr << "zandrel extract: " << error.what() << '\n';
+    return kExitFailed;
+  }
+  std::cout << "Quotes read: " << counts.quotesRead << ", rows written: " << counts.rowsWritten
+            << ", quotes skipped: " << counts.quotesSkipped << '\n';
+  return result == erLoaded ? kExitOk : kExitFailed;
+}

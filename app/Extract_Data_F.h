@@ -1,0 +1,76 @@
+// The extraction run without windows: the header query's SQL from the chosen insurers, the run
+// that copies each quote's contacts into Extract_Table.DB, and the path of a quote's general
+// table. The progress window and the command line's progress bar implement TExtractProgress.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TData_Module;
+class TDataSet;
+
+class TExtractProgress {
+ public:
+  virtual ~TExtractProgress() = default;
+  // The run starts: show the progress (and the busy cursor) for maximum quotes.
+  virtual void Start(int maximum) = 0;
+  // One quote, with the caption "DR No : " followed by its number.
+  virtual void Step(const std::string& caption) = 0;
+  // The run is over, whichever way it ended: release the display and the cursor.
+  virtual void Finish() = 0;
+  // True when the user asked to stop; the run then ends as failed and keeps the old table.
+  virtual bool StopRequested() const { return false; }
+};
+
+class TNoProgress : public TExtractProgress {
+ public:
+  void Start(int) override {}
+  void Step(const std::string&) override {}
+  void Finish() override {}
+};
+
+struct TExtractCounts {
+  int quotesRead = 0;
+  int rowsWritten = 0;
+  int quotesSkipped = 0;
+};
+
+// Prefixes "0" until the text is eight characters long; longer text stays as it is.
+std::string PadDrNumber(const std::string& text);
+// The general table of a quote from its padded number, without extension:
+// <Fenwa_Quote folder>/<first six>/<number without leading zeros>/G<second to eighth>.
+// Sets QuoteFolder to <Fenwa_Quote folder>/<first six>.
+std::string QuoteTablePath(const std::string& padded);
+// Opens General_Table on the quote's table. A database-engine error is shown as a message and
+// gives false (the quote is skipped); any other error propagates.
+bool OpenQuoteTable(TData_Module& data, int drNumber);
+
+// The header query for the insurer codes in the given order. Throws EDatabaseError when a
+// code is not a whole number: codes are the insurer table's auto-increment values.
+std::string HeaderSqlFor(const std::vector<std::string>& insurerCodes);
+// The Ins_Code of the selected rows (record numbers from 0) of the insurer data set, in table
+// order whatever order they were picked in. Leaves the data set on its first row.
+std::vector<std::string> SelectedInsurerCodes(TDataSet& insurers, std::vector<int> selectedRows);
+
+// Replaces the rows of Extract_Table.DB with one row per quote of HeaderSql whose general table
+// opens. The new rows go into a new file beside it, which replaces Extract_Table.DB only when
+// the run completes: a run that fails keeps the previous extract. On failure the error's
+// message is shown and false returned.
+bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCounts* counts = nullptr);
+
+// The "Extract the Data" steps before the selection window: creates Extract_Table.DB when
+// HeaderFolder has none and opens the insurer table.
+void PrepareExtraction(TData_Module& data);
+
+enum class TExtractResult { erNothingSelected, erLoaded, erNotLoaded };
+using enum TExtractResult;
+
+// The "Go Get the data !!" handler without its window: with no insurer chosen only a message
+// asks for one; otherwise sets HeaderSql, runs ExtractQuotes and shows the closing message.
+TExtractResult GoGetTheData(TData_Module& data, const std::vector<std::string>& insurerCodes,
+                            TExtractProgress& progress, TExtractCounts* counts = nullptr);
+
+// The closing messages.
+extern const char* const kLoadedMessage;
+extern const char* const kNotLoadedMessage;  // followed by SupportContact
+extern const char* const kSelectInsurerMessage;

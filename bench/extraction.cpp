@@ -1,0 +1,120 @@
+// The extraction run on a generated 100,000-quote database, against plain reading of the same
+// general-table files (open, read, close), with the peak memory of runs of two sizes: the run
+// should cost at most three times the plain reading, and its memory should not grow with the
+// number of quotes.
+//
+//   bench_extraction [QUOTES]     (default 100000; the small run has a tenth of them)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/Data_Module_F.h"
+#include "app/Extract_Data_F.h"
+#include "app/Global_Variables_Unit.h"
+#include "database/Session.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "tools/SampleDatabase.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Peak resident memory since the last reset, in KiB.
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+class TQuietMessages : public TMessageService {
+ public:
+  int Show(TMsgDlgType, const std::string&, TMsgDlgButtons) override { return mrOk; }
+};
+
+double PlainRead(const TSampleSummary& summary, long& bytes) {
+  const auto start = Clock::now();
+  static char buffer[1 << 16];
+  bytes = 0;
+  for (const auto& quote : summary.quotes) {
+    if (!quote.hasGeneralTable) continue;
+    const int fd = ::open(SampleGeneralTablePath(summary.quoteFolder, quote.drNo).c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes += got;
+    ::close(fd);
+  }
+  return Seconds(start);
+}
+
+struct TRun {
+  double seconds = 0;
+  long peakKiB = 0;
+  TExtractCounts counts;
+};
+
+TRun Extract(const TSampleSummary& summary) {
+  Settings().Clear();
+  Settings().LoadFile(summary.settingsFile);
+  Session().RemoveAllPasswords();
+  PrepareDatabaseSession();
+  TData_Module data;
+  PrepareExtraction(data);
+  HeaderSql = "Select DR_No, Ins_Code FROM Fenwa_Head ORDER BY Ins_Code";
+  TNoProgress progress;
+  TRun run;
+  ResetPeak();
+  const auto start = Clock::now();
+  if (!ExtractQuotes(data, progress, &run.counts)) std::fprintf(stderr, "the extraction failed\n");
+  run.seconds = Seconds(start);
+  run.peakKiB = PeakKiB();
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int quotes = argc > 1 ? std::atoi(argv[1]) : 100000;
+  SetMessageService(std::make_unique<TQuietMessages>());
+  char pattern[] = "/tmp/zandrel-bench-XXXXXX";
+  const std::string root = mkdtemp(pattern);
+
+  TSampleOptions options;
+  options.password = "bnch";
+  options.insurers = 12;
+  options.quotes = quotes / 10;
+  auto start = Clock::now();
+  const TSampleSummary small = WriteSampleDatabase(root + "/small", options);
+  options.quotes = quotes;
+  start = Clock::now();
+  const TSampleSummary large = WriteSampleDatabase(root + "/large", options);
+  const double generation = Seconds(start);
+
+  const TRun smallRun = Extract(small);
+  long bytes = 0;
+  PlainRead(large, bytes);  // brings the files into the page cache for both timings
+  const TRun run = Extract(large);
+  const double plain = PlainRead(large, bytes);
+
+  std::printf("generation:    %d quotes in %.2f s\n", quotes, generation);
+  std::printf("extraction:    %.2f s, %.0f quotes/s (%d read, %d rows, %d skipped)\n", run.seconds,
+              run.counts.quotesRead / run.seconds, run.counts.quotesRead, run.counts.rowsWritten,
+              run.counts.quotesSkipped);
+  std::printf("plain reading: %.2f s for %ld bytes of the same general tables\n", plain, bytes);
+  std::printf("ratio:         %.2f (goal: at most 3)\n", run.seconds / plain);
+  std::printf("peak memory:   %ld KiB for %d quotes, %ld KiB for %d quotes\n", smallRun.peakKiB,
+              smallRun.counts.quotesRead, run.peakKiB, run.counts.quotesRead);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  return 0;
+}

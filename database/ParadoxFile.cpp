@@ -1,0 +1,736 @@
+#include "database/ParadoxFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+extern "C" {
+#include <paradox.h>
+// Not in pxlib's header, but exported: decrypts one data block of an encrypted table.
+void px_decrypt_db_block(unsigned char* in, unsigned char* out, unsigned long encryption,
+                         unsigned long size, unsigned long blockNumber);
+}
+
+#include "database/EDBEngineError.h"
+#include "database/FileNames.h"
+#include "database/Session.h"
+#include "platform/CodePage.h"
+
+namespace paradox {
+
+namespace {
+
+constexpr size_t kPageSize = 16 * 1024;
+constexpr size_t kMaxPages = 64;          // 1 MiB of cache per open table
+constexpr int kDateToSdn = 1721425;       // a table's day numbers count from 1 Jan 0001
+
+uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t U32(const unsigned char* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (uint8_t(c) >= 0x80) return false;
+  return true;
+}
+
+void Boot() {
+  static std::once_flag once;
+  std::call_once(once, [] { PX_boot(); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TTableBytes
+
+struct TTableBytes::TPage {
+  uint64_t index = 0;
+  std::unique_ptr<char[]> data{new char[kPageSize]};
+  size_t valid = 0;  // bytes of the page that hold file content; the rest reads as zero
+  bool dirty = false;
+  uint64_t used = 0;
+};
+
+std::unique_ptr<TTableBytes> TTableBytes::OpenFile(const std::string& path, bool writable) {
+  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return nullptr;
+    throw EDBEngineError("Cannot open table " + path + ": " + SystemReason(error));
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw EDBEngineError("Cannot open table " + path + ": not a regular file");
+  }
+  std::unique_ptr<TTableBytes> bytes(new TTableBytes);
+  bytes->fd_ = fd;
+  bytes->writable_ = writable;
+  bytes->size_ = uint64_t(info.st_size);
+  return bytes;
+}
+
+std::unique_ptr<TTableBytes> TTableBytes::CreateFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw EDBEngineError("Cannot create table " + path + ": " + SystemReason(errno));
+  std::unique_ptr<TTableBytes> bytes(new TTableBytes);
+  bytes->fd_ = fd;
+  bytes->writable_ = true;
+  return bytes;
+}
+
+std::unique_ptr<TTableBytes> TTableBytes::InMemory(std::string data) {
+  std::unique_ptr<TTableBytes> bytes(new TTableBytes);
+  bytes->inMemory_ = true;
+  bytes->writable_ = true;
+  bytes->size_ = data.size();
+  bytes->memory_ = std::move(data);
+  return bytes;
+}
+
+TTableBytes::~TTableBytes() {
+  if (stream_) std::fclose(stream_);
+  if (fd_ >= 0) {
+    for (auto& page : pages_)
+      if (page->dirty) WritePage(*page);
+    ::close(fd_);
+  }
+}
+
+TTableBytes::TPage& TTableBytes::PageAt(uint64_t index) {
+  for (auto& page : pages_)
+    if (page->index == index) {
+      page->used = ++clock_;
+      return *page;
+    }
+  std::unique_ptr<TPage> page;
+  if (pages_.size() < kMaxPages) {
+    page = std::make_unique<TPage>();
+  } else {
+    auto oldest = std::min_element(pages_.begin(), pages_.end(),
+                                   [](const auto& a, const auto& b) { return a->used < b->used; });
+    if ((*oldest)->dirty) WritePage(**oldest);
+    page = std::move(*oldest);
+    pages_.erase(oldest);
+  }
+  page->index = index;
+  page->dirty = false;
+  page->valid = 0;
+  const uint64_t start = index * kPageSize;
+  while (start < size_ && page->valid < kPageSize) {
+    const ssize_t got = ::pread(fd_, page->data.get() + page->valid, kPageSize - page->valid,
+                                off_t(start + page->valid));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    page->valid += size_t(got);
+  }
+  page->used = ++clock_;
+  pages_.push_back(std::move(page));
+  return *pages_.back();
+}
+
+size_t TTableBytes::ReadAt(uint64_t offset, void* buffer, size_t count) {
+  if (offset >= size_) return 0;
+  count = size_t(std::min<uint64_t>(count, size_ - offset));
+  if (inMemory_) {
+    std::memcpy(buffer, memory_.data() + offset, count);
+    return count;
+  }
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const uint64_t at = offset + done;
+    TPage& page = PageAt(at / kPageSize);
+    const size_t inPage = size_t(at % kPageSize);
+    const size_t piece = std::min(count - done, kPageSize - inPage);
+    const size_t real = inPage < page.valid ? std::min(piece, page.valid - inPage) : 0;
+    std::memcpy(out + done, page.data.get() + inPage, real);
+    std::memset(out + done + real, 0, piece - real);
+    done += piece;
+  }
+  return count;
+}
+
+bool TTableBytes::WriteAt(uint64_t offset, const void* buffer, size_t count) {
+  if (!writable_) return false;
+  const auto* in = static_cast<const char*>(buffer);
+  if (inMemory_) {
+    if (memory_.size() < offset + count) memory_.resize(offset + count);
+    std::memcpy(memory_.data() + offset, in, count);
+    size_ = memory_.size();
+    return true;
+  }
+  size_t done = 0;
+  while (done < count) {
+    const uint64_t at = offset + done;
+    TPage& page = PageAt(at / kPageSize);
+    const size_t inPage = size_t(at % kPageSize);
+    const size_t piece = std::min(count - done, kPageSize - inPage);
+    if (inPage > page.valid) std::memset(page.data.get() + page.valid, 0, inPage - page.valid);
+    std::memcpy(page.data.get() + inPage, in + done, piece);
+    page.valid = std::max(page.valid, inPage + piece);
+    page.dirty = true;
+    done += piece;
+  }
+  size_ = std::max(size_, offset + count);
+  return writeError_ == 0;
+}
+
+bool TTableBytes::WritePage(TPage& page) {
+  size_t done = 0;
+  while (done < page.valid) {
+    const ssize_t put = ::pwrite(fd_, page.data.get() + done, page.valid - done,
+                                 off_t(page.index * kPageSize + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      writeError_ = put < 0 ? errno : EIO;
+      return false;
+    }
+    done += size_t(put);
+  }
+  page.dirty = false;
+  return true;
+}
+
+void TTableBytes::Flush(const std::string& name) {
+  if (stream_) std::fflush(stream_);
+  if (fd_ >= 0)
+    for (auto& page : pages_)
+      if (page->dirty) WritePage(*page);
+  if (writeError_ != 0) throw EDBEngineError("Cannot write table " + name + ": " + SystemReason(writeError_));
+}
+
+struct TStreamFunctions {
+  static ssize_t Read(void* cookie, char* buffer, size_t count) {
+    auto* bytes = static_cast<TTableBytes*>(cookie);
+    const size_t got = bytes->ReadAt(bytes->position_, buffer, count);
+    bytes->position_ += got;
+    return ssize_t(got);
+  }
+  static ssize_t Write(void* cookie, const char* buffer, size_t count) {
+    auto* bytes = static_cast<TTableBytes*>(cookie);
+    if (!bytes->WriteAt(bytes->position_, buffer, count)) return -1;
+    bytes->position_ += count;
+    return ssize_t(count);
+  }
+  static int Seek(void* cookie, off64_t* offset, int whence) {
+    auto* bytes = static_cast<TTableBytes*>(cookie);
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(bytes->position_) : int64_t(bytes->size_);
+    const int64_t target = base + *offset;
+    if (target < 0) return -1;
+    bytes->position_ = uint64_t(target);
+    *offset = target;
+    return 0;
+  }
+};
+
+FILE* TTableBytes::Stream() {
+  if (!stream_) {
+    cookie_io_functions_t functions{TStreamFunctions::Read, TStreamFunctions::Write,
+                                    TStreamFunctions::Seek, nullptr};
+    stream_ = fopencookie(this, writable_ ? "r+" : "r", functions);
+    if (!stream_) throw EDBEngineError("Out of memory opening a table");
+    // A small buffer: pxlib seeks before nearly every read, which drops the buffer, and an
+    // unbuffered stream would hand the bytes over one at a time.
+    std::setvbuf(stream_, streamBuffer_, _IOFBF, sizeof streamBuffer_);
+  }
+  return stream_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The header check
+
+int FixedFieldSize(uint8_t type) {
+  switch (type) {
+    case kDate: case kLong: case kTime: case kAutoInc: return 4;
+    case kShort: return 2;
+    case kCurrency: case kNumber: case kTimestamp: return 8;
+    case kLogical: return 1;
+    case kBcd: return 17;
+    default: return 0;
+  }
+}
+
+namespace {
+
+bool FieldSizeFits(uint8_t type, int size) {
+  if (int fixed = FixedFieldSize(type)) return size == fixed;
+  switch (type) {
+    case kAlpha: case kBytes: return size >= 1 && size <= 255;
+    case kMemo: case kBlob: case kFmtMemo: case kOle: case kGraphic: return size >= 10 && size <= 250;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+THeader CheckTable(TTableBytes& bytes, const std::string& name) {
+  const auto damaged = [&](const std::string& what) -> EDBEngineError {
+    return EDBEngineError("Table " + name + " is damaged or not a Paradox table: " + what);
+  };
+  const uint64_t fileSize = bytes.Size();
+  unsigned char fixed[0x78] = {};
+  if (fileSize < 0x58) throw damaged(fileSize == 0 ? "the file is empty" : "the file is too short");
+  bytes.ReadAt(0, fixed, sizeof fixed);
+
+  THeader header;
+  header.recordSize = U16(fixed + 0x00);
+  header.headerSize = U16(fixed + 0x02);
+  header.fileType = fixed[0x04];
+  const int blockKilobytes = fixed[0x05];
+  header.numRecords = U32(fixed + 0x06);
+  header.fileBlocks = U16(fixed + 0x0C);
+  header.firstBlock = U16(fixed + 0x0E);
+  header.lastBlock = U16(fixed + 0x10);
+  const int numFields = U16(fixed + 0x21);
+  header.fileVersion = fixed[0x39];
+  header.encryption = U32(fixed + 0x25);
+
+  if (header.fileType != pxfFileTypIndexDB && header.fileType != pxfFileTypNonIndexDB)
+    throw damaged("it is not a data table (file type " + std::to_string(header.fileType) + ")");
+  if (header.fileVersion < 3 || header.fileVersion > 12)
+    throw damaged("unknown file version " + std::to_string(header.fileVersion));
+  const bool extended = header.fileVersion >= 5;
+  if (blockKilobytes != 1 && blockKilobytes != 2 && blockKilobytes != 3 && blockKilobytes != 4 &&
+      blockKilobytes != 8 && blockKilobytes != 16 && blockKilobytes != 32)
+    throw damaged("invalid block size");
+  header.blockSize = blockKilobytes * 0x400;
+  if (header.recordSize == 0) throw damaged("the record size is 0");
+  if (header.recordSize > header.blockSize - 6) throw damaged("the record size is larger than a block");
+  if (numFields == 0 || numFields > 1024) throw damaged("invalid number of fields");
+  if (header.headerSize < (extended ? 0x78 : 0x58) || uint64_t(header.headerSize) > fileSize)
+    throw damaged("invalid header size");
+  if (extended) {
+    if (header.encryption == 0xFF00FF00u) header.encryption = U32(fixed + 0x5C);
+    header.codePage = U16(fixed + 0x6A);
+  } else {
+    header.codePage = 437;
+  }
+  if (header.codePage == 0) header.codePage = AnsiCodePage();
+
+  // Field descriptions, then the table name and the field names, all inside the header.
+  std::string head(size_t(header.headerSize), '\0');
+  bytes.ReadAt(0, head.data(), head.size());
+  const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+  size_t at = extended ? 0x78 : 0x58;
+  const size_t tableNameLength = header.fileVersion >= 12 ? 261 : 79;
+  const size_t namesStart = at + size_t(numFields) * 2 + 4 + size_t(numFields) * 4 + tableNameLength;
+  if (namesStart > head.size()) throw damaged("the field list does not fit in the header");
+  int offset = 0;
+  for (int i = 0; i < numFields; ++i) {
+    TFieldInfo field;
+    field.type = h[at + size_t(i) * 2];
+    field.size = h[at + size_t(i) * 2 + 1];
+    if (!FieldSizeFits(field.type, field.size))
+      throw damaged("field " + std::to_string(i + 1) + " has an invalid type or size");
+    field.offset = offset;
+    offset += field.size;
+    header.fields.push_back(std::move(field));
+  }
+  if (offset != header.recordSize) throw damaged("the fields do not add up to the record size");
+  size_t nameAt = namesStart;
+  for (auto& field : header.fields) {
+    const size_t end = head.find('\0', nameAt);
+    if (end == std::string::npos) throw damaged("a field name runs past the header");
+    field.name = CodePageToUtf8(std::string_view(head).substr(nameAt, end - nameAt), header.codePage);
+    nameAt = end + 1;
+  }
+
+  // The block chain: every link inside the file, no block twice, records adding up.
+  const uint64_t blocksInFile = (fileSize - uint64_t(header.headerSize)) / uint64_t(header.blockSize);
+  if (uint64_t(header.fileBlocks) > blocksInFile) throw damaged("the file is shorter than its blocks");
+  if (header.firstBlock > header.fileBlocks || header.lastBlock > header.fileBlocks)
+    throw damaged("a block number is past the end of the file");
+  std::vector<bool> seen(size_t(header.fileBlocks) + 1, false);
+  std::string block(size_t(header.blockSize), '\0');
+  std::string plain(size_t(header.blockSize), '\0');
+  int64_t records = 0;
+  int previous = 0;
+  for (int number = header.firstBlock; number != 0;) {
+    if (number > header.fileBlocks) throw damaged("a block link points past the end of the file");
+    if (seen[size_t(number)]) throw damaged("the block links form a cycle");
+    seen[size_t(number)] = true;
+    const uint64_t start = uint64_t(header.headerSize) + uint64_t(number - 1) * uint64_t(header.blockSize);
+    bytes.ReadAt(start, block.data(), block.size());
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(block.data());
+    if (header.encryption != 0) {
+      px_decrypt_db_block(reinterpret_cast<unsigned char*>(block.data()),
+                          reinterpret_cast<unsigned char*>(plain.data()), header.encryption,
+                          unsigned(header.blockSize), unsigned(number));
+      b = reinterpret_cast<const unsigned char*>(plain.data());
+    }
+    const int next = U16(b);
+    const int16_t lastOffset = int16_t(U16(b + 4));
+    if (lastOffset % header.recordSize != 0 || lastOffset < -header.recordSize)
+      throw damaged("block " + std::to_string(number) + " has an invalid record count");
+    const int inBlock = lastOffset / header.recordSize + 1;
+    if (6 + int64_t(inBlock) * header.recordSize > header.blockSize)
+      throw damaged("block " + std::to_string(number) + " holds more records than fit");
+    records += inBlock;
+    previous = number;
+    number = next;
+  }
+  if (records != header.numRecords) throw damaged("the record count does not match the blocks");
+  if (previous != header.lastBlock && header.numRecords != 0) throw damaged("the last block is not the end of the chain");
+  return header;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TParadoxFile
+
+void ErrorHandler(px_doc*, int level, const char* message, void* data) {
+  if (level == PX_Warning || !data) return;
+  static_cast<TParadoxFile*>(data)->lastError_ = message ? message : "unknown error";
+}
+
+TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, std::string name)
+    : bytes_(std::move(bytes)), header_(std::move(header)), name_(std::move(name)) {
+  Boot();
+  doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, this);
+  if (!doc_) throw EDBEngineError("Out of memory opening table " + name_);
+  if (PX_open_fp(doc_, bytes_->Stream()) < 0) {
+    PX_delete(doc_);
+    doc_ = nullptr;
+    throw EDBEngineError("Cannot open table " + name_ + ": " + lastError_);
+  }
+}
+
+std::unique_ptr<TParadoxFile> TParadoxFile::Create(const std::string& path,
+                                                   const std::vector<TFieldInfo>& fields,
+                                                   const std::string& password) {
+  Boot();
+  std::unique_ptr<TParadoxFile> file(new TParadoxFile);
+  file->name_ = path;
+  file->bytes_ = TTableBytes::CreateFile(path);
+  file->doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, file.get());
+  if (!file->doc_) throw EDBEngineError("Out of memory creating table " + path);
+  px_doc* doc = file->doc_;
+  // pxlib takes the field array and the names and frees them with the document.
+  auto* pxFields = static_cast<pxfield_t*>(doc->malloc(doc, fields.size() * sizeof(pxfield_t), "fields"));
+  if (!pxFields) throw EDBEngineError("Out of memory creating table " + path);
+  int offset = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string name = Utf8ToCodePage(fields[i].name, 1252);
+    pxFields[i].px_fname = PX_strdup(doc, name.c_str());
+    pxFields[i].px_ftype = char(fields[i].type);
+    pxFields[i].px_flen = fields[i].size;
+    pxFields[i].px_fdc = 0;
+    file->header_.fields.push_back(fields[i]);
+    file->header_.fields.back().offset = offset;
+    offset += fields[i].size;
+  }
+  if (PX_create_fp(doc, pxFields, int(fields.size()), file->bytes_->Stream(), pxfFileTypNonIndexDB) < 0)
+    file->Fail("Cannot create table " + path);
+  // pxlib picks large blocks for wide records (16 KiB for a one-row quote table); the smallest
+  // block that holds a record keeps a folder of small tables small. No block exists yet.
+  for (int kilobytes : {2, 4, 8, 16, 32})
+    if (kilobytes * 0x400 - 6 >= offset) {
+      if (kilobytes < doc->px_head->px_maxtablesize) doc->px_head->px_maxtablesize = kilobytes;
+      break;
+    }
+  if (!password.empty() && PX_set_parameter(doc, "password", password.c_str()) < 0)
+    file->Fail("Cannot encrypt table " + path);
+  // The name a table carries in its header is its file name without folder and extension.
+  std::string tableName = path.substr(path.find_last_of('/') + 1);
+  tableName = tableName.substr(0, tableName.find('.'));
+  if (PX_set_tablename(doc, Utf8ToCodePage(tableName, 1252).c_str()) < 0) file->Fail("Cannot create table " + path);
+  file->header_.recordSize = offset;
+  file->header_.codePage = doc->px_head->px_doscodepage ? doc->px_head->px_doscodepage : 1252;
+  file->header_.encryption = uint32_t(doc->px_head->px_encryption);
+  file->header_.numRecords = 0;
+  return file;
+}
+
+TParadoxFile::~TParadoxFile() {
+  if (doc_) {
+    PX_close(doc_);
+    PX_delete(doc_);
+  }
+}
+
+void TParadoxFile::Fail(const std::string& what) {
+  throw EDBEngineError(what + (lastError_.empty() ? std::string() : ": " + lastError_));
+}
+
+void TParadoxFile::ReadRecord(int64_t recno, std::string& record) {
+  record.resize(size_t(header_.recordSize));
+  int deleted = 0;
+  pxdatablockinfo_t info{};
+  lastError_.clear();
+  if (recno < 0 || recno >= header_.numRecords ||
+      !PX_get_record2(doc_, int(recno), record.data(), &deleted, &info))
+    Fail("Cannot read record " + std::to_string(recno + 1) + " of table " + name_);
+}
+
+void TParadoxFile::AppendRecord(const std::string& record) {
+  lastError_.clear();
+  std::string copy = record;
+  copy.resize(size_t(header_.recordSize), '\0');
+  if (PX_put_recordn(doc_, copy.data(), int(header_.numRecords)) < 0)
+    Fail("Cannot add a record to table " + name_);
+  ++header_.numRecords;
+}
+
+void TParadoxFile::Close() {
+  if (!doc_) return;
+  PX_close(doc_);
+  PX_delete(doc_);
+  doc_ = nullptr;
+  bytes_->Flush(name_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening a table by path
+
+namespace {
+
+std::unique_ptr<TTableBytes> OpenTableBytes(const std::string& path, bool writable) {
+  auto bytes = TTableBytes::OpenFile(path, writable);
+  if (!bytes)
+    if (auto found = FindPathIgnoringCase(path)) bytes = TTableBytes::OpenFile(*found, writable);
+  if (!bytes) throw EDBEngineError("Table does not exist: " + path);
+  return bytes;
+}
+
+// The encrypted table opens only with a registered password whose checksum it stores:
+// pxlib itself would decrypt it without asking.
+void CheckPassword(const THeader& header, const std::string& name) {
+  if (header.encryption != 0 && !Session().HasPasswordFor(header.encryption))
+    throw EDBEngineError("Table " + name + " is protected by a password, and the password is missing or wrong");
+}
+
+}  // namespace
+
+std::unique_ptr<TParadoxFile> OpenTable(const std::string& path, bool writable) {
+  auto bytes = OpenTableBytes(path, writable);
+  THeader header = CheckTable(*bytes, path);
+  CheckPassword(header, path);
+  return std::make_unique<TParadoxFile>(std::move(bytes), std::move(header), path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field values
+
+namespace {
+
+uint64_t BigEndian(const char* p, int size) {
+  uint64_t value = 0;
+  for (int i = 0; i < size; ++i) value = value << 8 | uint8_t(p[i]);
+  return value;
+}
+
+void PutBigEndian(char* p, int size, uint64_t value) {
+  for (int i = size - 1; i >= 0; --i) {
+    p[i] = char(value & 0xFF);
+    value >>= 8;
+  }
+}
+
+bool AllZero(const char* p, int size) {
+  for (int i = 0; i < size; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+[[noreturn]] void NotValid(std::string_view text, const TFieldInfo& field, const char* kind) {
+  throw EDatabaseError("'" + std::string(text) + "' is not a valid " + kind + " value for field '" + field.name + "'");
+}
+
+std::string TwoDigits(int value) {
+  char text[3] = {char('0' + value / 10 % 10), char('0' + value % 10), 0};
+  return text;
+}
+
+std::string DateText(int64_t days) {
+  int year = 0, month = 0, day = 0;
+  PX_SdnToGregorian(long(days + kDateToSdn), &year, &month, &day);
+  std::string text = std::to_string(year);
+  text.insert(0, std::string(text.size() < 4 ? 4 - text.size() : 0, '0'));
+  return text + "-" + TwoDigits(month) + "-" + TwoDigits(day);
+}
+
+std::string TimeText(int64_t milliseconds) {
+  const int64_t seconds = milliseconds / 1000;
+  return TwoDigits(int(seconds / 3600 % 24)) + ":" + TwoDigits(int(seconds / 60 % 60)) + ":" + TwoDigits(int(seconds % 60));
+}
+
+std::string NumberText(double value) {
+  char text[32];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// Cuts code-page text to size bytes without splitting a double-byte character.
+void CutToSize(std::string& text, size_t size, int codePage) {
+  if (text.size() <= size) return;
+  size_t keep = 0;
+  while (keep < size) {
+    const size_t step = IsDBCSLeadByteEx(codePage, uint8_t(text[keep])) ? 2 : 1;
+    if (keep + step > size) break;
+    keep += step;
+  }
+  text.resize(keep);
+}
+
+}  // namespace
+
+bool FieldIsNull(const TFieldInfo& field, const char* record) {
+  const char* p = record + field.offset;
+  if (field.type == kAlpha) return p[0] == 0;
+  return AllZero(p, field.size);
+}
+
+std::optional<int64_t> FieldInteger(const TFieldInfo& field, const char* record) {
+  const char* p = record + field.offset;
+  switch (field.type) {
+    case kShort:
+      if (AllZero(p, 2)) return std::nullopt;
+      return int16_t(uint16_t(BigEndian(p, 2) ^ 0x8000u));
+    case kLong:
+    case kAutoInc:
+      // An empty field is all zero bytes, which decodes to the lowest long: read it as empty.
+      if (AllZero(p, 4)) return std::nullopt;
+      return int32_t(uint32_t(BigEndian(p, 4) ^ 0x80000000u));
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<double> FieldNumber(const TFieldInfo& field, const char* record) {
+  const char* p = record + field.offset;
+  if (field.type != kNumber && field.type != kCurrency && field.type != kTimestamp)
+    return std::nullopt;
+  if (AllZero(p, 8)) return std::nullopt;
+  uint64_t bits = BigEndian(p, 8);
+  bits = (bits & 0x8000000000000000ull) ? bits & 0x7FFFFFFFFFFFFFFFull : ~bits;
+  return std::bit_cast<double>(bits);
+}
+
+std::string FieldText(const TFieldInfo& field, const char* record, int codePage) {
+  const char* p = record + field.offset;
+  switch (field.type) {
+    case kAlpha: {
+      const std::string_view raw(p, strnlen(p, size_t(field.size)));
+      return IsAscii(raw) ? std::string(raw) : CodePageToUtf8(raw, codePage);
+    }
+    case kShort: case kLong: case kAutoInc: {
+      auto value = FieldInteger(field, record);
+      return value ? std::to_string(*value) : std::string();
+    }
+    case kNumber: case kCurrency: {
+      auto value = FieldNumber(field, record);
+      return value ? NumberText(*value) : std::string();
+    }
+    case kLogical:
+      if (p[0] == 0) return {};
+      return (uint8_t(p[0]) & 0x7F) ? "True" : "False";
+    case kDate: case kTime: {
+      if (AllZero(p, 4)) return {};
+      const int64_t value = int32_t(uint32_t(BigEndian(p, 4) ^ 0x80000000u));
+      return field.type == kDate ? DateText(value) : TimeText(value);
+    }
+    case kTimestamp: {
+      auto value = FieldNumber(field, record);
+      if (!value || !std::isfinite(*value)) return {};
+      const int64_t milliseconds = int64_t(*value);
+      return DateText(milliseconds / 86400000) + " " + TimeText(milliseconds % 86400000);
+    }
+    default:
+      return {};
+  }
+}
+
+void SetFieldInteger(const TFieldInfo& field, char* record, int64_t value) {
+  char* p = record + field.offset;
+  switch (field.type) {
+    case kShort:
+      if (value < -32767 || value > 32767) NotValid(std::to_string(value), field, "small integer");
+      PutBigEndian(p, 2, uint16_t(value) ^ 0x8000u);
+      return;
+    case kLong: case kAutoInc: case kDate: case kTime:
+      if (value < -2147483647 || value > 2147483647) NotValid(std::to_string(value), field, "integer");
+      PutBigEndian(p, 4, uint32_t(value) ^ 0x80000000u);
+      return;
+    default:
+      SetFieldText(field, record, std::to_string(value), 1252);
+  }
+}
+
+void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, int codePage) {
+  char* p = record + field.offset;
+  const std::string_view value = field.type == kAlpha ? utf8 : Trimmed(utf8);
+  if (value.empty()) {
+    std::memset(p, 0, size_t(field.size));
+    return;
+  }
+  switch (field.type) {
+    case kAlpha: {
+      std::string bytes = IsAscii(value) ? std::string(value) : Utf8ToCodePage(value, codePage);
+      CutToSize(bytes, size_t(field.size), codePage);
+      std::memset(p, 0, size_t(field.size));
+      std::memcpy(p, bytes.data(), bytes.size());
+      return;
+    }
+    case kShort: case kLong: case kAutoInc: {
+      int64_t number = 0;
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (error != std::errc() || end != value.data() + value.size()) NotValid(value, field, "integer");
+      SetFieldInteger(field, record, number);
+      return;
+    }
+    case kNumber: case kCurrency: {
+      double number = 0;
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number))
+        NotValid(value, field, "floating point");
+      uint64_t bits = std::bit_cast<uint64_t>(number);
+      bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+      PutBigEndian(p, 8, bits);
+      return;
+    }
+    case kLogical: {
+      const char first = char(value[0] | 0x20);
+      if (first == 't' || value == "1") p[0] = char(0x81);
+      else if (first == 'f' || value == "0") p[0] = char(0x80);
+      else NotValid(value, field, "boolean");
+      return;
+    }
+    case kDate: {
+      int year = 0, month = 0, day = 0;
+      const char* text = value.data();
+      const char* end = text + value.size();
+      auto a = std::from_chars(text, end, year);
+      if (a.ec == std::errc() && a.ptr < end && *a.ptr == '-') {
+        auto b = std::from_chars(a.ptr + 1, end, month);
+        if (b.ec == std::errc() && b.ptr < end && *b.ptr == '-') {
+          auto c = std::from_chars(b.ptr + 1, end, day);
+          if (c.ec == std::errc() && c.ptr == end && month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 1 && year <= 9999) {
+            SetFieldInteger(field, record, PX_GregorianToSdn(year, month, day) - kDateToSdn);
+            return;
+          }
+        }
+      }
+      NotValid(value, field, "date");
+    }
+    default:
+      throw EDatabaseError("Field '" + field.name + "' cannot be assigned as text");
+  }
+}
+
+}  // namespace paradox

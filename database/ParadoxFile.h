@@ -1,0 +1,155 @@
+// Paradox table files at the byte level: our own check of a table's header and block chain
+// before pxlib is given the file, the field value codecs, and pxlib's document wrapped for C++.
+// pxlib trusts the file completely, so nothing reaches it that CheckTable has not accepted.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct px_doc;
+
+namespace paradox {
+
+// Field types as a table file stores them.
+enum TFieldCode : uint8_t {
+  kAlpha = 0x01, kDate = 0x02, kShort = 0x03, kLong = 0x04, kCurrency = 0x05, kNumber = 0x06,
+  kLogical = 0x09, kMemo = 0x0C, kBlob = 0x0D, kFmtMemo = 0x0E, kOle = 0x0F, kGraphic = 0x10,
+  kTime = 0x14, kTimestamp = 0x15, kAutoInc = 0x16, kBcd = 0x17, kBytes = 0x18
+};
+
+struct TFieldInfo {
+  std::string name;  // UTF-8
+  uint8_t type = kAlpha;
+  int size = 0;      // bytes in the record
+  int offset = 0;    // from the start of the record
+};
+
+struct THeader {
+  int recordSize = 0;
+  int headerSize = 0;
+  int fileType = 0;
+  int blockSize = 0;
+  int fileVersion = 0;
+  int codePage = 1252;
+  int64_t numRecords = 0;
+  int fileBlocks = 0;
+  int firstBlock = 0;
+  int lastBlock = 0;
+  uint32_t encryption = 0;  // the password checksum; 0 when the table is not encrypted
+  std::vector<TFieldInfo> fields;
+};
+
+// The bytes of one table file behind a small page cache (or a buffer in memory), with a stdio
+// stream over them for pxlib. pxlib seeks and reads a few bytes at a time; served from memory
+// that costs nothing, served by the kernel it is most of the run time.
+class TTableBytes {
+ public:
+  // Null when the file does not exist; throws EDBEngineError with the system's reason for
+  // any other failure.
+  static std::unique_ptr<TTableBytes> OpenFile(const std::string& path, bool writable);
+  // Creates the file, or empties an existing one.
+  static std::unique_ptr<TTableBytes> CreateFile(const std::string& path);
+  static std::unique_ptr<TTableBytes> InMemory(std::string bytes);
+  ~TTableBytes();
+  TTableBytes(const TTableBytes&) = delete;
+  TTableBytes& operator=(const TTableBytes&) = delete;
+
+  uint64_t Size() const { return size_; }
+  // Reads up to count bytes; fewer at the end of the file.
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count);
+  bool WriteAt(uint64_t offset, const void* buffer, size_t count);
+  // Writes the cached changes to the file; throws EDBEngineError naming the table when any
+  // write failed.
+  void Flush(const std::string& name);
+  // An unbuffered stream over the bytes; owned by this object.
+  FILE* Stream();
+
+ private:
+  TTableBytes() = default;
+  struct TPage;
+  TPage& PageAt(uint64_t index);
+  bool WritePage(TPage& page);
+
+  int fd_ = -1;
+  bool writable_ = false;
+  bool inMemory_ = false;
+  std::string memory_;
+  uint64_t size_ = 0;
+  std::vector<std::unique_ptr<TPage>> pages_;
+  uint64_t clock_ = 0;
+  int writeError_ = 0;
+  FILE* stream_ = nullptr;
+  char streamBuffer_[256];
+  uint64_t position_ = 0;
+
+  friend struct TStreamFunctions;
+};
+
+// Reads the header, checks every value pxlib relies on and walks the block chain (decrypting
+// the block heads of an encrypted table). Throws EDBEngineError naming the table.
+THeader CheckTable(TTableBytes& bytes, const std::string& name);
+
+class TParadoxFile;
+
+// Finds the file (without regard to case), checks it and its password against the session's
+// and opens it. Throws EDBEngineError naming the table.
+std::unique_ptr<TParadoxFile> OpenTable(const std::string& path, bool writable);
+
+// A checked table opened by pxlib.
+class TParadoxFile {
+ public:
+  // Throws EDBEngineError when pxlib refuses the file.
+  TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, std::string name);
+  // Writes a new, empty table; encrypted when a password is given.
+  static std::unique_ptr<TParadoxFile> Create(const std::string& path,
+                                              const std::vector<TFieldInfo>& fields,
+                                              const std::string& password);
+  ~TParadoxFile();
+  TParadoxFile(const TParadoxFile&) = delete;
+  TParadoxFile& operator=(const TParadoxFile&) = delete;
+
+  const THeader& Header() const { return header_; }
+  int64_t RecordCount() const { return header_.numRecords; }
+  // Copies record recno (from 0) into record, which is resized to the record size.
+  void ReadRecord(int64_t recno, std::string& record);
+  void AppendRecord(const std::string& record);
+  // Writes the header and every cached block; throws EDBEngineError when that failed.
+  void Close();
+
+ private:
+  TParadoxFile() = default;
+  [[noreturn]] void Fail(const std::string& what);
+
+  std::unique_ptr<TTableBytes> bytes_;
+  THeader header_;
+  std::string name_;
+  px_doc* doc_ = nullptr;
+  std::string lastError_;
+
+  friend void ErrorHandler(px_doc*, int, const char*, void*);
+};
+
+// Field values. Text is UTF-8 on our side and in the table's code page in the record.
+bool FieldIsNull(const TFieldInfo& field, const char* record);
+// "" when the field is empty or of a kind we do not decode (memo, blob, BCD).
+std::string FieldText(const TFieldInfo& field, const char* record, int codePage);
+// The value of a whole-number field (short, long, auto-increment); nullopt when empty or of
+// another kind.
+std::optional<int64_t> FieldInteger(const TFieldInfo& field, const char* record);
+std::optional<double> FieldNumber(const TFieldInfo& field, const char* record);
+// Stores a value given as text; "" empties the field. Text longer than an alpha field is cut
+// to the field's size in the code page, never inside a double-byte character. Throws
+// EDatabaseError for text the field's kind cannot hold.
+void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, int codePage);
+void SetFieldInteger(const TFieldInfo& field, char* record, int64_t value);
+
+// The size in a record of a field of that kind, or 0 when the kind takes its size from the
+// definition (alpha, bytes, memo and blob kinds).
+int FixedFieldSize(uint8_t type);
+
+}  // namespace paradox

@@ -1,0 +1,62 @@
+#include "database/Session.h"
+
+#include "database/EDBEngineError.h"
+#include "platform/Settings.h"
+
+// pxlib's checksum of a table password, the value a table stores in its header.
+extern "C" unsigned long px_passwd_checksum(const char* password);
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t TSession::PasswordChecksum(const std::string& password) {
+  return uint32_t(px_passwd_checksum(password.c_str()));
+}
+
+void TSession::AddPassword(const std::string& password) {
+  if (password.empty()) return;
+  const uint32_t checksum = PasswordChecksum(password);
+  for (const auto& known : passwords_)
+    if (known.text == password) return;
+  passwords_.push_back({password, checksum});
+}
+
+std::vector<std::string> TSession::GetAliasParams(const std::string& alias) const {
+  const TSettings& settings = settings_ ? *settings_ : Settings();
+  auto value = settings.Value(alias);
+  if (!value) throw EDBEngineError("Unknown database alias: " + alias);
+  // The settings file holds one parameter line per alias; an empty value is an alias
+  // without parameters.
+  if (value->empty()) return {};
+  return {*value};
+}
+
+std::string TSession::AliasFolder(const std::string& alias) const {
+  for (const auto& line : GetAliasParams(alias))
+    if (StartsWithNoCase(line, "PATH=") && line.size() > 5) return line.substr(5);
+  throw EDBEngineError("The database alias " + alias + " names no folder (PATH=...)");
+}
+
+bool TSession::HasPasswordFor(uint32_t checksum) const { return PasswordFor(checksum).has_value(); }
+
+std::optional<std::string> TSession::PasswordFor(uint32_t checksum) const {
+  for (const auto& known : passwords_)
+    if (known.checksum == checksum) return known.text;
+  return std::nullopt;
+}
+
+TSession& Session() {
+  static TSession session;
+  return session;
+}

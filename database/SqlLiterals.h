@@ -1,0 +1,11 @@
+// The local SQL dialect writes string literals in double quotes ("12"), with a double quote
+// inside a literal written twice. SQLite reads double quotes as identifiers, so every such
+// literal becomes a single-quoted SQL string before SQLite sees the text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Single-quoted strings and comments pass unchanged. Throws EDBEngineError for a literal
+// that is not closed.
+std::string ConvertQuotedLiterals(std::string_view sql);

@@ -1,0 +1,114 @@
+// TTable: one Paradox table, reached by alias plus file name or by a full path (the ".DB"
+// extension is added when the name has none). Reads and writes go through pxlib after our
+// own check of the file; text is UTF-8 here and in the table's code page in the file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DataSet.h"
+
+namespace paradox {
+class TParadoxFile;
+struct TFieldInfo;
+}
+
+enum class TTableType { ttDefault, ttParadox };
+using enum TTableType;
+
+struct TFieldDef {
+  std::string Name;
+  TFieldType DataType = ftString;
+  int Size = 0;
+  bool Required = false;
+};
+
+class TFieldDefs {
+ public:
+  void Clear() { defs_.clear(); }
+  void Add(const std::string& name, TFieldType type, int size = 0, bool required = false) {
+    defs_.push_back({name, type, size, required});
+  }
+  int Count() const { return int(defs_.size()); }
+  const TFieldDef& operator[](int index) const { return defs_.at(size_t(index)); }
+  auto begin() const { return defs_.begin(); }
+  auto end() const { return defs_.end(); }
+
+ private:
+  std::vector<TFieldDef> defs_;
+};
+
+// The tables we write have no indexes; the list exists so that code can clear it.
+class TIndexDefs {
+ public:
+  void Clear() {}
+  int Count() const { return 0; }
+};
+
+class TTable : public TDataSet {
+ public:
+  TTable();
+  ~TTable() override;
+
+  // An alias of the session, or "" when the table name is a full path.
+  const std::string& DatabaseName() const { return databaseName_; }
+  void SetDatabaseName(const std::string& alias);
+  const std::string& TableName() const { return tableName_; }
+  void SetTableName(const std::string& name);
+  TTableType TableType() const { return tableType_; }
+  void SetTableType(TTableType type) { tableType_ = type; }
+
+  TFieldDefs FieldDefs;
+  TIndexDefs IndexDefs;
+
+  // The path of the table file: the existing file that matches without regard to case, or
+  // the path as named when there is none.
+  std::string FileName() const;
+  bool Exists() const;
+
+  void Open() override;
+  void Close() override;
+  bool Active() const override { return file_ != nullptr; }
+  void First() override;
+  void Next() override;
+  bool Eof() const override;
+  int RecordCount() const override;
+  int FieldCount() const override { return int(fields_.size()); }
+  TField& Fields(int index) override;
+
+  // Starts a new record at the end of the table; Post writes it, Cancel drops it.
+  void Append();
+  void Post();
+  void Cancel();
+  bool Inserting() const { return inserting_; }
+
+  // Removes every record and keeps the structure (and the encryption). The table must be closed.
+  void EmptyTable();
+  // Writes a new empty table from FieldDefs (string with size, smallint, integer,
+  // auto-increment, float, currency, boolean, date), replacing any file of that name.
+  // The table must be closed. With a password the table is encrypted, as the office's are.
+  void CreateTable(const std::string& password = {});
+
+ private:
+  class TTableField;
+  void CheckInactive(const char* operation) const;
+  std::string DisplayName() const;
+  void OpenFile(bool writable);
+  void LoadRecord();
+
+  std::string databaseName_;
+  std::string tableName_;
+  TTableType tableType_ = ttDefault;
+  std::unique_ptr<paradox::TParadoxFile> file_;
+  bool writable_ = false;
+  std::vector<std::unique_ptr<TTableField>> fields_;
+  std::string record_;
+  int64_t current_ = 0;
+  bool inserting_ = false;
+  bool written_ = false;
+};
+
+// Opens a table file held in memory, reads every record and every field as text and closes
+// it, as the program would: the path a fuzzer drives. Throws EDatabaseError for a bad file.
+void ReadTableBytes(const std::string& bytes);

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DatabaseFixture.h"
+#include "database/EDBEngineError.h"
+#include "database/Table.h"
+
+extern "C" {
+#include <paradox.h>
+}
+
+namespace {
+
+class TableTest : public DatabaseTest {
+ protected:
+  // A table of three fields in the alias folder, with the given rows.
+  void MakeContacts(const std::string& name, const std::vector<std::pair<std::string, int>>& rows,
+                    const std::string& password = {}) {
+    TTable table;
+    table.SetDatabaseName("Fenwa_Header");
+    table.SetTableName(name);
+    table.FieldDefs.Add("Client_Last_Name", ftString, 25);
+    table.FieldDefs.Add("eMail", ftString, 30);
+    table.FieldDefs.Add("DR_No", ftInteger);
+    table.CreateTable(password);
+    table.Open();
+    for (const auto& [last, dr] : rows) {
+      table.Append();
+      table.FieldByName("Client_Last_Name").SetAsString(last);
+      table.FieldByName("DR_No").SetAsInteger(dr);
+      table.Post();
+    }
+    table.Close();
+  }
+
+  std::vector<std::string> ReadLastNames(const std::string& name) {
+    TTable table;
+    table.SetDatabaseName("Fenwa_Header");
+    table.SetTableName(name);
+    table.Open();
+    std::vector<std::string> names;
+    for (; !table.Eof(); table.Next()) names.push_back(table.FieldByName("client_last_name").AsString());
+    return names;
+  }
+};
+
+TEST_F(TableTest, WrittenRowsReadBackInOrderWithTheirValues) {
+  MakeContacts("Contacts", {{"Ferreira", 1234}, {"Müller", 5}, {"Nkosi", 0}});
+  TTable table;
+  table.SetTableName(folder_ / "Contacts");  // a full path without extension
+  table.Open();
+  ASSERT_EQ(table.RecordCount(), 3);
+  EXPECT_EQ(table.FieldCount(), 3);
+  EXPECT_EQ(table.FieldByName("Client_Last_Name").AsString(), "Ferreira");
+  EXPECT_EQ(table.FieldByName("DR_No").AsInteger(), 1234);
+  table.Next();
+  EXPECT_EQ(table.FieldByName("Client_Last_Name").AsString(), "Müller");
+  EXPECT_EQ(table.FieldByName("DR_No").AsString(), "5");
+  table.Next();
+  EXPECT_EQ(table.FieldByName("DR_No").AsInteger(), 0);  // zero is a value, not empty
+  EXPECT_FALSE(table.FieldByName("DR_No").IsNull());
+  EXPECT_TRUE(table.FieldByName("eMail").IsNull());
+  table.Next();
+  EXPECT_TRUE(table.Eof());
+}
+
+TEST_F(TableTest, TextIsStoredInTheTablesCodePage) {
+  MakeContacts("Contacts", {{"Gonçalves", 1}});
+  const std::string bytes = ReadFile(folder_ / "Contacts.DB");
+  EXPECT_NE(bytes.find("Gon\xE7" "alves"), std::string::npos);  // cp1252, one byte for ç
+}
+
+TEST_F(TableTest, TextLongerThanTheFieldIsCutToItsSize) {
+  const std::string email40 = "thandiwe.van-der-merwe@brokerage-mail.co";
+  ASSERT_EQ(email40.size(), 40u);
+  TTable table;
+  table.SetDatabaseName("Fenwa_Header");
+  table.SetTableName("Contacts");
+  table.FieldDefs.Add("eMail", ftString, 30);
+  table.FieldDefs.Add("Name", ftString, 5);
+  table.CreateTable();
+  table.Open();
+  table.Append();
+  table.FieldByName("eMail").SetAsString(email40);
+  table.FieldByName("Name").SetAsString("Zoë Renée");  // accented letters count as one character each
+  table.Post();
+  table.Close();
+  table.Open();
+  EXPECT_EQ(table.FieldByName("eMail").AsString(), email40.substr(0, 30));
+  EXPECT_EQ(table.FieldByName("Name").AsString(), "Zoë R");
+}
+
+TEST_F(TableTest, EmptyLongIntegerReadsAsEmptyNotAsTheLowestNumber) {
+  MakeContacts("Contacts", {{"Naidoo", 7}});
+  TTable table;
+  table.SetDatabaseName("Fenwa_Header");
+  table.SetTableName("Contacts");
+  table.Open();
+  table.Append();
+  table.FieldByName("Client_Last_Name").SetAsString("Dubois");
+  table.Post();
+  table.First();
+  table.Next();
+  EXPECT_TRUE(table.FieldByName("DR_No").IsNull());
+  EXPECT_EQ(table.FieldByName("DR_No").AsString(), "");
+  EXPECT_EQ(table.FieldByName("DR_No").AsInteger(), 0);
+}
+
+TEST_F(TableTest, EmptyTableKeepsTheStructureAndDropsTheRows) {
+  MakeContacts("Contacts", {{"Ferreira", 1}, {"Smith", 2}});
+  TTable table;
+  table.SetDatabaseName("Fenwa_Header");
+  table.SetTableName("Contacts");
+  table.Open();
+  EXPECT_THROW(table.EmptyTable(), EDatabaseError);  // only while closed
+  table.Close();
+  table.EmptyTable();
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 0);
+  EXPECT_EQ(table.FieldCount(), 3);
+  EXPECT_TRUE(table.Eof());
+}
+
+TEST_F(TableTest, FieldsCanOnlyBeAssignedWhileAppending) {
+  MakeContacts("Contacts", {{"Ferreira", 1}});
+  TTable table;
+  table.SetDatabaseName("Fenwa_Header");
+  table.SetTableName("Contacts");
+  table.Open();
+  EXPECT_THROW(table.FieldByName("DR_No").SetAsInteger(3), EDatabaseError);
+  table.Append();
+  EXPECT_THROW(table.FieldByName("DR_No").SetAsString("12a"), EDatabaseError);
+  EXPECT_THROW(table.FieldByName("No_Such_Field"), EDatabaseError);
+}
+
+TEST_F(TableTest, TableNamedInAnotherCaseIsFound) {
+  std::filesystem::create_directories(folder_ / "Quote/000012/1234");
+  MakeContacts("Contacts", {{"Ferreira", 1234}});
+  std::filesystem::rename(folder_ / "Contacts.DB", folder_ / "Quote/000012/1234/g0001234.db");
+  TTable table;
+  table.SetTableName(folder_ / "QUOTE/000012/1234/G0001234");
+  table.Open();
+  EXPECT_EQ(table.FieldByName("DR_No").AsInteger(), 1234);
+  EXPECT_EQ(table.FileName(), folder_ / "Quote/000012/1234/g0001234.db");
+}
+
+TEST_F(TableTest, MissingTableAndUnknownAliasAreEngineErrors) {
+  TTable missing;
+  missing.SetTableName(folder_ / "000012/1234/G0001234");
+  try {
+    missing.Open();
+    FAIL();
+  } catch (const EDBEngineError& error) {
+    EXPECT_NE(std::string(error.what()).find("G0001234.DB"), std::string::npos) << error.what();
+  }
+  TTable unknown;
+  unknown.SetDatabaseName("No_Such_Alias");
+  unknown.SetTableName("Contacts");
+  EXPECT_THROW(unknown.Open(), EDBEngineError);
+}
+
+TEST_F(TableTest, EncryptedTableOpensOnlyWithItsPassword) {
+  Session().AddPassword("k3Yz");
+  MakeContacts("Secret", {{"Ferreira", 1}}, "k3Yz");
+  Session().RemoveAllPasswords();
+  const std::string bytes = ReadFile(folder_ / "Secret.DB");
+  EXPECT_EQ(bytes.find("Ferreira"), std::string::npos);  // the rows are encrypted on disk
+
+  const auto openMessage = [&] {
+    TTable table;
+    table.SetDatabaseName("Fenwa_Header");
+    table.SetTableName("Secret");
+    try {
+      table.Open();
+      return std::string();
+    } catch (const EDBEngineError& error) {
+      return std::string(error.what());
+    }
+  };
+  EXPECT_NE(openMessage().find("Secret.DB"), std::string::npos);  // no password registered
+  Session().AddPassword("nope");
+  const std::string wrong = openMessage();
+  EXPECT_NE(wrong.find("password"), std::string::npos);
+  EXPECT_EQ(wrong.find("nope"), std::string::npos);  // a password is never shown
+  Session().AddPassword("k3Yz");
+  EXPECT_EQ(openMessage(), "");
+  EXPECT_EQ(ReadLastNames("Secret"), std::vector<std::string>{"Ferreira"});
+}
+
+TEST_F(TableTest, EmptiedEncryptedTableStaysEncrypted) {
+  Session().AddPassword("k3Yz");
+  MakeContacts("Secret", {{"Ferreira", 1}}, "k3Yz");
+  TTable table;
+  table.SetDatabaseName("Fenwa_Header");
+  table.SetTableName("Secret");
+  table.EmptyTable();
+  Session().RemoveAllPasswords();
+  EXPECT_THROW(table.Open(), EDBEngineError);
+}
+
+TEST_F(TableTest, WrittenTableReadsBackWithPxlib) {
+  MakeContacts("Contacts", {{"Smith", 42}});
+  pxdoc_t* doc = PX_new();
+  ASSERT_EQ(PX_open_file(doc, (folder_ / "Contacts.DB").c_str()), 0);
+  EXPECT_EQ(PX_get_num_records(doc), 1);
+  ASSERT_EQ(PX_get_num_fields(doc), 3);
+  EXPECT_STREQ(PX_get_field(doc, 0)->px_fname, "Client_Last_Name");
+  EXPECT_EQ(PX_get_field(doc, 2)->px_ftype, pxfLong);
+  PX_close(doc);
+  PX_delete(doc);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// A made-up brokerage database for trying the program and for tests: the insurer table and
+// the quote header table in DIR/header, one general table per quote under DIR/quote in the
+// office's folder scheme, all encrypted with the table password, and a settings file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TSampleOptions {
+  int insurers = 8;
+  int quotes = 500;
+  // Encrypts every table when not empty.
+  std::string password;
+  uint64_t seed = 1;
+  // The DR numbers to use instead of made-up ones (tests).
+  std::vector<int> drNumbers;
+  // Every this-many quotes one has no general table; 0 for none missing.
+  int missingEvery = 29;
+};
+
+struct TSampleQuote {
+  int drNo = 0;
+  int insCode = 0;
+  bool hasGeneralTable = true;
+};
+
+struct TSampleSummary {
+  std::string headerFolder;
+  std::string quoteFolder;
+  std::string settingsFile;
+  std::vector<std::string> insurerNames;  // by code - 1
+  std::vector<TSampleQuote> quotes;       // in header-table order
+  int generalTables = 0;
+};
+
+// Writes the database into dir (created when missing). Throws EDatabaseError or
+// std::runtime_error on failure.
+TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions& options);
+
+// The general table of a quote: folder/<first six of the padded number>/<number>/G<2nd to 8th>.DB.
+std::string SampleGeneralTablePath(const std::string& quoteFolder, int drNo);
