@@ -448,3 +448,19 @@ TEST(RtfSettings, ComponentsShareTheProcessSettings) {
   TgtQRRTFExportFilter filter("x.rtf");
   EXPECT_EQ(&filter.Settings(), &RTFExportSettings());
 }
+
+TEST(RtfFilter, PageFrameBecomesPageBordersWithADefinedColour) {
+  TempDir dir;
+  Settings settings;
+  RowReport report(3);
+  report.report.Frame.DrawTop = report.report.Frame.DrawLeft = true;
+  report.report.Frame.Color = clRed;
+  report.report.Frame.Width = 1;
+  std::string doc = report.Export(settings, dir.File("border.rtf"));
+  // The frame's colour is numbered after the text's black and the labels' white, and is in the
+  // table that precedes it.
+  EXPECT_NE(doc.find("{\\colortbl;\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"),
+            std::string::npos);
+  EXPECT_NE(doc.find("\r\n\\pgbrdrhead\\pgbrdrfoot\\pgbrdrt\\brdrs\\brdrw30\\brdrcf3\\pgbrdrl\\brdrs\\brdrw30\\brdrcf3\r\n"),
+            std::string::npos);
+}
