@@ -288,3 +288,33 @@ TEST(PdfSettings, FormatIsRegisteredUnderItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without any TrueType font the export stops with a message instead of writing a file whose
+// text cannot be shown. Fonts are found once per process, so the case runs in a child process
+// of this program under a font configuration that has no fonts.
+TEST(PdfFonts, NoTrueTypeFontStopsTheExport) {
+  if (std::getenv("ZANDREL_PDF_NO_FONTS_CHILD")) {
+    ScratchDir dir;
+    auto settings = TestSettings();
+    std::string messages;
+    settings->SetOnErrorMessage([&](TgtQRExportFilter*, const std::string& text) { messages += text; });
+    const std::string path = dir.File("nofont.pdf");
+    Export(*settings, path, {{{100, 100, "text"}}});
+    EXPECT_NE(messages.find("No TrueType font was found"), std::string::npos) << messages;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    return;
+  }
+  ScratchDir dir;
+  const std::string config = dir.File("fonts.conf");
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << dir.File("none")
+                        << "</dir><cachedir>" << dir.File("cache") << "</cachedir></fontconfig>\n";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  CommandResult child = RunCommand("ZANDREL_PDF_NO_FONTS_CHILD=1 FONTCONFIG_FILE=" + Quote(config) + " " +
+                                   Quote(self) + " --gtest_filter=PdfFonts.NoTrueTypeFontStopsTheExport");
+  EXPECT_EQ(child.Status, 0) << child.Output;
+  EXPECT_NE(child.Output.find("[  PASSED  ] 1 test"), std::string::npos) << child.Output;
+}
+
+}  // namespace

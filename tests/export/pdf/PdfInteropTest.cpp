@@ -136,6 +136,25 @@ TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
   }
 }
 
+TEST_F(PdfInterop, DocumentInformationReadsBack) {
+  settings->DocInfo().SetTitle("Kontakty – Žluťoučký kůň");
+  settings->DocInfo().SetAuthor("  Office  ");
+  settings->DocInfo().SetSubject(" ");
+  const std::string path = dir.File("info.pdf");
+  Export(*settings, path, SamplePages());
+  ExpectQpdfCheck(path);
+  const std::string info = RunCommand("pdfinfo " + Quote(path)).Output;
+  EXPECT_NE(info.find("Title:           Kontakty – Žluťoučký kůň"), std::string::npos) << info;
+  EXPECT_NE(info.find("Author:            Office"), std::string::npos) << info;
+  EXPECT_EQ(info.find("Subject:"), std::string::npos) << info;  // blank values are left out
+  EXPECT_NE(info.find("Creator:         QuickReport"), std::string::npos) << info;
+  EXPECT_NE(info.find("CreationDate:"), std::string::npos) << info;
+  EXPECT_EQ(info.find("CreationDate:    \n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+  // Non-ASCII text is written as UTF-16 with a byte order mark, in hexadecimal.
+  EXPECT_NE(ReadFile(path).find("/Title <FEFF004B006F006E"), std::string::npos);
+}
+
 TEST_F(PdfInterop, RenderedPageShowsTheText) {
   const std::string path = dir.File("render.pdf");
   Export(*settings, path, SamplePages());
