@@ -1,15 +1,13 @@
 #include "app/ExportCommand.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include "app/Data_Module_F.h"
 #include "app/Export_Config.h"
 #include "app/Print_Extracted_Data_F.h"
-#include "database/Session.h"
-#include "database/Table.h"
 #include "export/gtQRXport.h"
 #include "platform/Settings.h"
 #include "reportengine/QRPageSet.h"
@@ -174,15 +172,12 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
 }
 
 std::shared_ptr<TDataSet> OpenExtractTable() {
-  // The data module's table, opened as "Print the Data" opens it.
-  std::string password = Settings().StringValue("TablePassword");
-  if (const char* fromEnvironment = std::getenv("ZANDREL_TABLE_PASSWORD")) password = fromEnvironment;
-  if (!password.empty()) Session().AddPassword(password);
-  auto table = std::make_shared<TTable>();
-  table->SetDatabaseName("Fenwa_Header");
-  table->SetTableName("Extract_Table.db");
-  table->Open();
-  return table;
+  // As "Print the Data" does: the session prepared as at start-up, then the data module's
+  // table, which keeps its module alive for as long as the report reads it.
+  PrepareDatabaseSession();
+  auto module = std::make_shared<TData_Module>();
+  module->Extract_Table.Open();
+  return std::shared_ptr<TDataSet>(module, &module->Extract_Table);
 }
 
 int ExportCommand(const TArguments& args) {
