@@ -128,9 +128,6 @@ void ExportReport(int rows, const std::string& path, Result& result) {
   }
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result.bytes = fs::file_size(path);
-  const auto sheets = ReadCells(path);
-  result.sheets = sheets.size();
-  for (const auto& sheet : sheets) result.cells += sheet.cells.size();
 }
 
 // The document filter with a writer that writes nothing: what the print pass and the page items
@@ -206,7 +203,10 @@ void Print(const char* what, const Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path dir = fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()));
+  // bench_excel_export [ROWS [DIR]]: one size only, and the files kept in DIR to look at.
+  const bool keep = argc > 2;
+  const fs::path dir = keep ? fs::path(argv[2])
+                            : fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::vector<int> sizes = {10000, 50000};
   if (argc > 1) sizes = {std::atoi(argv[1])};
@@ -214,11 +214,15 @@ int main(int argc, char** argv) {
     const std::string xls = (dir / ("report" + std::to_string(rows) + ".xls")).string();
     const std::string xlsx = (dir / ("cells" + std::to_string(rows) + ".xlsx")).string();
     std::printf("%d rows:\n", rows);
-    const Result ours = Best([&](Result& r) { ExportReport(rows, xls, r); });
-    Print("report exported as .xls", ours);
+    Result ours = Best([&](Result& r) { ExportReport(rows, xls, r); });
     const Result pass = Best([&](Result& r) { DiscardReport(rows, r); });
-    Print("same print pass, nothing written", pass);
     const Result peer = Best([&](Result& r) { WriteXlsx(xls, xlsx, false, r); });
+    // The cells and worksheets the export made, as the peer read them (so that reading them
+    // back does not count in the export's peak memory).
+    ours.cells = peer.cells;
+    ours.sheets = peer.sheets;
+    Print("report exported as .xls", ours);
+    Print("same print pass, nothing written", pass);
     Print("same cells, libxlsxwriter", peer);
     const Result lean = Best([&](Result& r) { WriteXlsx(xls, xlsx, true, r); });
     Print("same cells, libxlsxwriter low-mem", lean);
@@ -228,6 +232,6 @@ int main(int argc, char** argv) {
     std::printf("  the workbook writer's own time: %.3f s; against libxlsxwriter: %.2f (default), %.2f (constant memory)\n",
                 writer, writer / peer.seconds, writer / lean.seconds);
   }
-  fs::remove_all(dir);
+  if (!keep) fs::remove_all(dir);
   return 0;
 }

@@ -2,6 +2,7 @@
 // and spacing modes, and the stacking of pages in a worksheet.
 #include "export/excel/ExcelGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,6 +41,9 @@ void TgtExcelGridLayout::AssignPage(std::vector<TgtQRExcelTextRec>& cells) {
     row.insert(row.begin() + std::ptrdiff_t(at), i);
   }
   if (!row.empty()) AssignRows(row, counter, cells);
+  // Each record goes after every earlier one whose column is not to its right: a stable sort.
+  std::stable_sort(columnOrder_.begin(), columnOrder_.end(),
+                   [&](size_t a, size_t b) { return cells[a].X < cells[b].X; });
 }
 
 void TgtExcelGridLayout::AssignRows(std::vector<size_t>& row, int n,
@@ -71,11 +75,7 @@ void TgtExcelGridLayout::AssignRows(std::vector<size_t>& row, int n,
     rec.X = k;
     LastColumn = k;
     if (h == kDefaultRowMark && AbsHeight(rec.Font) > h) h = AbsHeight(rec.Font);
-    if (geometry_.ColumnSpacing != -1) {
-      size_t at = columnOrder_.size();
-      while (at > 0 && cells[columnOrder_[at - 1]].X > k) --at;
-      columnOrder_.insert(columnOrder_.begin() + std::ptrdiff_t(at), index);
-    }
+    if (geometry_.ColumnSpacing != -1) columnOrder_.push_back(index);  // ordered by OrderColumns
   }
   LastRow = r;
   row.clear();

@@ -74,6 +74,13 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// Text a LABEL carries as it is.
+bool IsPrintableAscii(std::string_view text) {
+  for (char c : text)
+    if (uint8_t(c) < 0x20 || uint8_t(c) >= 0x7F) return false;
+  return true;
+}
+
 // Every Windows ANSI code page keeps ASCII as it is, so most report texts need no converter.
 std::string ToCodePage(std::string_view utf8, int codePage) {
   return IsAscii(utf8) ? std::string(utf8) : Utf8ToCodePage(utf8, codePage);
@@ -255,6 +262,8 @@ void TgtExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view
   double value = 0;
   if (kind >= 1 && kind <= 3 && CellNumber(kind, utf8Text, value))
     WriteNumber(cellStream_, uint16_t(row), uint16_t(column), formatIndex, value);
+  else if (IsPrintableAscii(utf8Text) && utf8Text.size() <= kMaxLabelLength)
+    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, utf8Text);
   else
     WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, LabelBytes(utf8Text));
 }
@@ -372,5 +381,8 @@ std::string TgtExcelWorkbook::WorkbookStream(const TFont& defaultFont) {
   }
   WriteEof(out);
   out.Bytes(sheetStream_.bytes());
+  // The worksheets now live in the result; a 50,000-row report need not hold them twice.
+  sheetStream_ = ByteWriter();
+  cellStream_ = ByteWriter();
   return out.Take();
 }

@@ -78,7 +78,8 @@ class TgtExcelWorkbook {
   // Whether the open worksheet has cells.
   bool HasOpenCells() const { return cellStream_.Size() > 0; }
 
-  // The workbook stream: globals with the default font, then every closed worksheet.
+  // The workbook stream: globals with the default font, then every closed worksheet, which
+  // the workbook gives up.
   std::string WorkbookStream(const TFont& defaultFont);
 
   // A sheet name the format accepts: no : \ / ? * [ ], no apostrophe at either end, at most 31

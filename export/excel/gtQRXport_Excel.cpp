@@ -281,6 +281,7 @@ void TgtQRExcelExportFilter::EndPage() {
   if (Cancelled() || !InRange() || !PageStarted() || PageNumber() == LastEndedPage()) return;
   TgtQRExportFilter::EndPage();
   FlushBands();
+  pageCells_.reserve(TextList().size());
   FlushTexts();
   if (!workbook_ || !documentOpen_) {
     pageCells_.clear();
