@@ -173,13 +173,13 @@ std::string TgtQRPDFExportFilter::GlyphString(FontEntry& entry, std::string_view
   return hex;
 }
 
-void TgtQRPDFExportFilter::WriteFontFile(int fileObject, const FontEntry& entry) {
+void TgtQRPDFExportFilter::WriteFontFile(int fileObject, const FontEntry& entry, bool simple) {
   const std::string& data = entry.File->Data();
   const int lengthObject = objects_.NextObjectNumber();
   std::string packed;
   const size_t length = CompressStream(data, packed, -1);
   if (encrypt_) encrypt_->EncryptStream(packed.data(), packed.size(), fileObject);
-  objects_.WriteStreamObject("/Length1 " + std::to_string(data.size()) + "/Length\r\n" +
+  objects_.WriteStreamObject((simple ? "/Length1 \r\n" : "/Length1 ") + std::to_string(data.size()) + "/Length\r\n" +
                                  ObjectRef(lengthObject) + "/Filter/FlateDecode",
                              fileObject, packed);
   objects_.WriteLengthObject(lengthObject, length);
@@ -215,7 +215,7 @@ void TgtQRPDFExportFilter::WriteSimpleFont(int index, FontEntry& entry) {
     descriptor += "/FontFile2 " + ObjectRef(fileObject);
   }
   objects_.WriteObject(descriptor + "\r\n", info.DescriptorObject, true);
-  if (embed) WriteFontFile(fileObject, entry);
+  if (embed) WriteFontFile(fileObject, entry, true);
 }
 
 void TgtQRPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
@@ -246,7 +246,7 @@ void TgtQRPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
           "/ItalicAngle " + std::to_string(info.ItalicAngle) + "/FontFile2 " + ObjectRef(fileObject) +
           "\r\n",
       info.DescriptorObject, true);
-  WriteFontFile(fileObject, entry);
+  WriteFontFile(fileObject, entry, false);
 
   const int lengthObject = objects_.NextObjectNumber();
   std::string packed;

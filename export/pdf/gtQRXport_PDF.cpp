@@ -123,6 +123,18 @@ void TgtQRPDFExportFilter::ReportNoTrueTypeFont() {
   ReportExportError(this, Settings(), sPDFNoTrueTypeFont);
 }
 
+namespace {
+// Passwords are matched as single-byte text, which readers build from what the user types.
+// One that the code page cannot hold keeps its UTF-8 bytes: replacing the characters by '?'
+// would let different passwords open the file.
+std::string PasswordBytes(const std::string& password) {
+  const std::string trimmed = TrimPassword(password);
+  bool lossless = true;
+  std::string bytes = Utf8ToCodePage(trimmed, 1252, &lossless);
+  return lossless ? bytes : trimmed;
+}
+}  // namespace
+
 void TgtQRPDFExportFilter::BeginDocument() {
   if (Cancelled()) return;
   SetTextBackgrounds(true);
@@ -140,10 +152,9 @@ void TgtQRPDFExportFilter::BeginDocument() {
 
   const TgtPDFEncryption& encryption = Settings().Encryption();
   if (encryption.Enable) {
-    // Passwords are matched as single-byte text, which readers build from what the user types.
     encrypt_ = std::make_unique<TgtPDFEncrypt>();
-    std::string owner = Utf8ToCodePage(TrimPassword(encryption.OwnerPassword), 1252);
-    std::string user = Utf8ToCodePage(TrimPassword(encryption.UserPassword), 1252);
+    std::string owner = PasswordBytes(encryption.OwnerPassword);
+    std::string user = PasswordBytes(encryption.UserPassword);
     encrypt_->Setup(encryption.UserPermissions, owner, user);
     std::fill(owner.begin(), owner.end(), '\0');
     std::fill(user.begin(), user.end(), '\0');

@@ -149,7 +149,7 @@ class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
   void WriteFonts();
   void WriteSimpleFont(int index, FontEntry& entry);
   void WriteCompositeFont(int index, FontEntry& entry);
-  void WriteFontFile(int fileObject, const FontEntry& entry);
+  void WriteFontFile(int fileObject, const FontEntry& entry, bool simple);
   void WriteCompressedStream(const std::string& dictionaryHead, int n, const std::string& data);
   void WriteBackgroundPattern(int patternObject);
   void WriteEncryptionDictionary();

@@ -136,6 +136,19 @@ TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
   }
 }
 
+TEST_F(PdfInterop, PasswordsOutsideTheCodePageDoNotCollide) {
+  TgtPDFEncryption encryption;
+  encryption.OwnerPassword = "owner";
+  encryption.UserPassword = "пароль";
+  settings->SetEncryption(&encryption);
+  const std::string path = dir.File("cyrillic.pdf");
+  Export(*settings, path, SamplePages());
+  EXPECT_EQ(RunCommand("qpdf --check --password-mode=bytes --password='пароль' " + Quote(path)).Status, 0);
+  // Another password of the same length must not open it.
+  EXPECT_NE(RunCommand("qpdf --check --password-mode=bytes --password='дверка' " + Quote(path)).Status, 0);
+  EXPECT_NE(RunCommand("qpdf --check --password='??????' " + Quote(path)).Status, 0);
+}
+
 TEST_F(PdfInterop, DocumentInformationReadsBack) {
   settings->DocInfo().SetTitle("Kontakty – Žluťoučký kůň");
   settings->DocInfo().SetAuthor("  Office  ");
