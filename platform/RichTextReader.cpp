@@ -3,9 +3,11 @@
 // hostile input costs time and memory in proportion to its length.
 #include "platform/RichTextReader.h"
 
+#include <QFontInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ constexpr size_t kMaxDepth = 512;
 constexpr size_t kMaxFonts = 4096;
 constexpr size_t kMaxColors = 4096;
 constexpr size_t kMaxFontNameBytes = 256;
+constexpr size_t kMaxFamilies = 64;
 constexpr int kMaxUnicodeSkip = 16;
 
 enum class Destination : uint8_t { Text, Skip, FontTable, ColorTable };
@@ -495,11 +498,20 @@ void Reader::Fill(QTextDocument& document) {
   // A paragraph mark at the very end closes the last paragraph; it does not open an empty one.
   if (paragraphs_.size() > 1 && paragraphs_.back().Empty()) paragraphs_.pop_back();
 
+  // Each name is matched to an installed family once (a document's "Arial" is laid out in
+  // the family that stands in for it); finding a match is slow, so a document gets a bounded
+  // number of them and further names use the default font.
+  std::map<std::string, QString> families;
   auto fontName = [&](int font) -> QString {
     if (font < 0) font = defaultFont_;
     auto it = fonts_.find(font);
     if (it == fonts_.end() || it->second.name.empty()) return {};
-    return QString::fromStdString(it->second.name).trimmed();
+    auto known = families.find(it->second.name);
+    if (known != families.end()) return known->second;
+    if (families.size() >= kMaxFamilies) return {};
+    QString family = QFontInfo(QFont(QString::fromStdString(it->second.name).trimmed())).family();
+    families.emplace(it->second.name, family);
+    return family;
   };
   auto color = [&](int index) -> QColor {
     if (index <= 0 || size_t(index) >= colors_.size()) return QColor();
@@ -507,6 +519,8 @@ void Reader::Fill(QTextDocument& document) {
   };
 
   QTextCursor cursor(&document);
+  // One edit block: the document lays itself out once at the end, not after every run.
+  cursor.beginEditBlock();
   bool first = true;
   for (const Paragraph& paragraph : paragraphs_) {
     QTextBlockFormat blockFormat;
@@ -531,6 +545,7 @@ void Reader::Fill(QTextDocument& document) {
       cursor.insertText(run.text, format);
     }
   }
+  cursor.endEditBlock();
 }
 
 }  // namespace
@@ -552,26 +567,86 @@ void ReadRichText(std::string_view rtf, QTextDocument& document) {
   reader.Fill(document);
 }
 
+namespace {
+
+// Long paragraphs are laid out a piece at a time: the text layout's cost grows with the
+// product of a paragraph's lines and its format changes, so a piece holds a bounded amount.
+constexpr int kLayoutPiece = 4096;
+
+struct LineSpan {
+  int start;
+  int length;
+};
+
+// The lines of text[start, end) with the formats that overlap it, starting at formats[first].
+std::vector<LineSpan> LayOutPiece(const QString& text, int start, int end, const QFont& font,
+                                  const QList<QTextLayout::FormatRange>& formats, qsizetype first,
+                                  double width) {
+  QTextLayout layout(text.mid(start, end - start), font);
+  QList<QTextLayout::FormatRange> local;
+  for (qsizetype i = first; i < formats.size() && formats[i].start < end; ++i) {
+    const int from = std::max(formats[i].start, start);
+    const int to = std::min(formats[i].start + formats[i].length, end);
+    if (to > from) local.push_back({from - start, to - from, formats[i].format});
+  }
+  layout.setFormats(local);
+  QTextOption option;
+  option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout.setTextOption(option);
+  std::vector<LineSpan> spans;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width > 0 ? width : 1e9);
+    spans.push_back({start + line.textStart(), line.textLength()});
+  }
+  layout.endLayout();
+  return spans;
+}
+
+}  // namespace
+
 std::vector<std::string> LaidOutLines(QTextDocument& document, double width) {
   std::vector<std::string> lines;
   if (document.isEmpty()) return lines;
-  document.setTextWidth(width > 0 ? width : -1);
-  document.size();  // lays the whole document out
+  const QFont font = document.defaultFont();
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     const QString text = block.text();
-    QTextLayout* layout = block.layout();
-    if (!layout || layout->lineCount() == 0) {
-      lines.push_back(text.toStdString());
+    const int n = int(text.size());
+    if (n == 0) {
+      lines.push_back({});
       continue;
     }
-    for (int i = 0; i < layout->lineCount(); ++i) {
-      QTextLine line = layout->lineAt(i);
-      QString part = text.mid(line.textStart(), line.textLength());
+    QList<QTextLayout::FormatRange> formats;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      formats.push_back({fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
+    }
+    auto addLine = [&](const LineSpan& span, bool last) {
+      QString part = text.mid(span.start, span.length);
       part.remove(QChar(QChar::LineSeparator));
-      if (i + 1 < layout->lineCount()) {
+      if (!last)
         while (part.endsWith(' ')) part.chop(1);
-      }
       lines.push_back(part.toStdString());
+    };
+    qsizetype first = 0;
+    int start = 0;
+    int piece = kLayoutPiece;
+    while (start < n) {
+      const int end = int(std::min<qint64>(n, qint64(start) + piece));
+      std::vector<LineSpan> spans = LayOutPiece(text, start, end, font, formats, first, width);
+      if (end == n) {
+        for (size_t i = 0; i < spans.size(); ++i) addLine(spans[i], i + 1 == spans.size());
+        break;
+      }
+      if (spans.size() < 2) {
+        piece *= 2;  // one line longer than the piece: try again with more text
+        continue;
+      }
+      // The piece's last line may have been cut short; it starts the next piece.
+      for (size_t i = 0; i + 1 < spans.size(); ++i) addLine(spans[i], false);
+      start = spans.back().start;
+      piece = kLayoutPiece;
+      while (first < formats.size() && formats[first].start + formats[first].length <= start) ++first;
     }
   }
   return lines;

@@ -169,3 +169,30 @@ TEST(RichTextReader, LinesAreTheDocumentLaidOutAtAWidth) {
   EXPECT_EQ(joined, "alpha beta gamma delta epsilon zeta eta theta iota kappa");
   EXPECT_EQ(RichTextLines(wide, 5000).size(), 1u);
 }
+
+// Long paragraphs are laid out piece by piece; the lines must be those of laying out the
+// whole paragraph at once.
+TEST(RichTextReader, PiecewiseLayoutOfALongParagraphGivesTheWholeLayoutsLines) {
+  std::string rtf = R"({\rtf1{\fonttbl{\f0 Liberation Sans;}{\f1 Liberation Serif;}}\f0 )";
+  for (int i = 0; i < 3000; ++i) {
+    rtf += i % 3 ? "word" : "{\\b\\f1\\fs30 Bold}";
+    rtf += std::to_string(i % 97) + (i % 50 == 49 ? "\\tab " : " ");
+  }
+  rtf += std::string(9000, 'x') + "}";
+  QTextDocument document;
+  ReadRichText(rtf, document);
+  ASSERT_GT(document.begin().text().size(), 3 * 4096);
+
+  std::vector<std::string> whole;
+  document.setTextWidth(300);
+  document.size();
+  QTextBlock block = document.begin();
+  for (int i = 0; i < block.layout()->lineCount(); ++i) {
+    QTextLine line = block.layout()->lineAt(i);
+    QString part = block.text().mid(line.textStart(), line.textLength());
+    if (i + 1 < block.layout()->lineCount())
+      while (part.endsWith(' ')) part.chop(1);
+    whole.push_back(part.toStdString());
+  }
+  EXPECT_EQ(LaidOutLines(document, 300), whole);
+}
