@@ -77,6 +77,22 @@ size_t GroupEnd(std::string_view text, size_t open) {
   return std::string_view::npos;
 }
 
+// A colour definition as the colour table takes it: its control words and the closing ";".
+// Anything else (braces, control symbols) of a broken source would break the table.
+std::string CleanColorDefinition(std::string_view definition) {
+  std::string out;
+  for (size_t i = 0; i < definition.size(); ++i) {
+    char c = definition[i];
+    if (c == '\\') {
+      if (i + 1 < definition.size() && IsLetter(definition[i + 1])) out += c;
+      else ++i;
+      continue;
+    }
+    if (IsLetter(c) || IsDigit(c) || c == '-' || c == ' ') out += c;
+  }
+  return out + ";";
+}
+
 }  // namespace
 
 std::string BalanceGroups(std::string_view text) {
@@ -117,7 +133,8 @@ std::string EmbedRichText(std::string_view source, const TgtBox& box, TColor bac
       numbers.emplace(n, long(fonts.size()));
       fonts.push_back({std::string(kReservedFontName), 1});
     }
-    richFontTable += Renumber(part, "f", numbers);
+    // The definitions go into the document's own font table: a broken source must not unbalance it.
+    richFontTable += BalanceGroups(Renumber(part, "f", numbers));
     text = Renumber(text, "f", numbers);
   }
 
@@ -132,7 +149,7 @@ std::string EmbedRichText(std::string_view source, const TgtBox& box, TColor bac
     for (size_t red = part.find("\\red"); red != std::string::npos;) {
       size_t end = part.find(';', red);
       if (end == std::string::npos) break;
-      colors.push_back(part.substr(red, end + 1 - red));
+      colors.push_back(CleanColorDefinition(std::string_view(part).substr(red, end - red)));
       numbers.emplace(++k, long(colors.size()));
       red = part.find("\\red", end);
     }

@@ -1,6 +1,8 @@
 // Byte tests of the RTF writer's drawing objects, pictures and embedded rich text.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "export/rtf/RtfDrawing.h"
 #include "export/rtf/RtfRichText.h"
 #include "export/rtf/RtfSyntax.h"
@@ -211,4 +213,24 @@ TEST(RtfRichText, BrokenSourcesStillMakeBalancedGroups) {
   EXPECT_EQ(out.find("\\rtf1"), std::string::npos);
   EXPECT_NE(out.find("{\\f0 text}"), std::string::npos);
   EXPECT_EQ(BalanceGroups("a}b{c\\}"), "ab{c\\}}");
+}
+
+TEST(RtfRichText, RandomSourcesNeverBreakTheDocument) {
+  // Pieces of rich text in random order: every mix of tables, references and braces.
+  const char* pieces[] = {"{", "}", "\\", "{\\f0", "{\\f1", "\\f1", "\\f12", ";}}", ";}", "\\colortbl", "\\red1",
+                          "\\green2\\blue3;", "\\cf1", "\\cf2", "{\\fonttbl", "{\\rtf1", "\\fs20", "\\lang1049\\",
+                          "text", " ", "\\\\", "\\{", "{\\red9", "\\red1\\", std::string(1, '\0').c_str()};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string source;
+    for (int n = int(next() % 24); n > 0; --n) source += pieces[next() % std::size(pieces)];
+    std::vector<FontEntry> fonts = {{"Arial", 1}};
+    std::vector<std::string> colors;
+    std::string table;
+    std::string out = EmbedRichText(source, {0, 0, 10, 10}, clWhite, fonts, colors, table);
+    ASSERT_TRUE(source.empty() || Balanced(out)) << source;
+    ASSERT_TRUE(Balanced("{\\fonttbl" + table + "}")) << source;
+    for (const std::string& color : colors) ASSERT_TRUE(std::regex_match(color, std::regex(R"(([^{}\\;]|\\[a-z])*;)")));
+  }
 }
