@@ -154,3 +154,23 @@ TEST(PageSet, AnOpaqueLabelHidesAControlThatRunsIntoIt) {
   next.Transparent = true;
   EXPECT_TRUE(HasInk(report.PreparePages()->RenderImage(0, 96), underNext));
 }
+
+TEST(PageSet, ADataImageDrawsThePictureOfEachRowAndSkipsBytesThatAreNone) {
+  TBitmap black(40, 40);
+  black.Canvas().Brush.Color = clBlack;
+  black.Canvas().FillRect({0, 0, 40, 40});
+  TMemDataSet data({{"Photo", ftGraphic, 0}});
+  data.AppendRow({black.SaveToBytes()});
+  data.AppendRow({"not a picture"});
+  data.Open();
+  TQuickRep report;
+  report.DataSet = &data;
+  TQRCustomBand& detail = report.AddBand("Detail", rbDetail);
+  detail.Size.Height = 200;
+  TQRDBImage& photo = detail.Add<TQRDBImage>("Photo");
+  photo.DataField = "Photo";
+  photo.Size = {0, 0, 200, 200};
+  const QImage page = report.PreparePages()->RenderImage(0, 96);
+  EXPECT_TRUE(HasInk(page, QRect(5, 5, 4, 4)));
+  EXPECT_FALSE(HasInk(page, QRect(0, 76, 76, 76)));  // the second row's box stays empty
+}
