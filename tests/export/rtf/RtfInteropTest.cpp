@@ -152,6 +152,8 @@ TEST(RtfInterop, ExtractedDataReportInBothModes) {
   for (const std::string& pdf : pdfs) {
     SCOPED_TRACE(pdf);
     EXPECT_EQ(PageCount(pdf), pages);
+    EXPECT_NE(PageText(pdf, 1).find("Anna1 "), std::string::npos);
+    EXPECT_NE(PageText(pdf, pages).find("Anna40 "), std::string::npos);
     std::string all;
     for (int page = 1; page <= PageCount(pdf); ++page) all += PageText(pdf, page);
     for (const char* heading : {"Client", "First Name", "Last Name", "Fax", "email", "Cell", "Tel", "DR No"})
