@@ -380,3 +380,26 @@ TEST(ExcelSettings, TheFormatRegistersAsAnExcelWorksheet) {
   EXPECT_EQ(entry->FilterName, "Microsoft Excel Worksheet");
   EXPECT_EQ(entry->ClassName, "TgtQRExcelExportFilter");
 }
+
+TEST(ExcelExport, OversizedAndControlInputStaysWithinTheRecords) {
+  ExcelJob job;
+  TgtQRExcelExportFilter filter(job.path, job.settings);
+  TFont font("Arial", 10);
+  filter.Start(2970, 2100, font);
+  filter.NewPage();
+  filter.TextOut(100, 100, font, clWhite, taLeftJustify, std::string(100000, 'a'));
+  filter.TextOut(100, 200, font, clWhite, taLeftJustify, "tab\there\x07" "bell");
+  TFont longName(std::string(300, 'F'), 10);
+  filter.TextOut(100, 300, longName, clWhite, taLeftJustify, "long font");
+  filter.EndPage();
+  filter.Finish();
+  const auto wb = ReadWorkbook(ReadFile(job.path));
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  std::vector<std::string> texts;
+  for (const auto& [key, cell] : wb.sheets[0].cells) texts.push_back(cell.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{std::string(254, 'a'), "tab here bell", "long font"}));
+  size_t longest = 0;
+  for (const auto& r : wb.globals)
+    if (r.number == excel::rnFont) longest = std::max<size_t>(longest, uint8_t(r.data[14]));
+  EXPECT_EQ(longest, 255u);
+}
