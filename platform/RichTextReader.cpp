@@ -4,6 +4,7 @@
 #include "platform/RichTextReader.h"
 
 #include <QFontInfo>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,11 +13,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
 
 #include "platform/CodePage.h"
+#include "platform/Font.h"
 
 namespace {
 
@@ -582,7 +585,15 @@ struct LineSpan {
 std::vector<LineSpan> LayOutPiece(const QString& text, int start, int end, const QFont& font,
                                   const QList<QTextLayout::FormatRange>& formats, qsizetype first,
                                   double width) {
-  QTextLayout layout(text.mid(start, end - start), font);
+  // Point sizes become pixels at the program's screen resolution, whatever the display's.
+  static const QImage device = [] {
+    QImage image(1, 1, QImage::Format_RGB32);
+    const int dotsPerMeter = int(std::lround(ScreenPixelsPerInch() / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
+  }();
+  QTextLayout layout(text.mid(start, end - start), QFont(font, &device), const_cast<QImage*>(&device));
   QList<QTextLayout::FormatRange> local;
   for (qsizetype i = first; i < formats.size() && formats[i].start < end; ++i) {
     const int from = std::max(formats[i].start, start);
