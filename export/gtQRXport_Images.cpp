@@ -61,9 +61,9 @@ std::unique_ptr<TBitmap> ImageToBitmap(TgtQRDocumentExportFilter& filter, TgtIma
   TCanvas& canvas = bitmap->Canvas();
 
   if (item.IsRichText) {
-    if (resolution == -1)
-      canvas.StretchDraw(TRect{0, 0, bitmap->Width(), bitmap->Height()}, *graphic);
-    else
+    if (resolution == -1) {
+      if (graphic) canvas.StretchDraw(TRect{0, 0, bitmap->Width(), bitmap->Height()}, *graphic);
+    } else
       ScaleToDPI(graphic, resolution, *bitmap);
     return bitmap;
   }

@@ -146,6 +146,12 @@ TEST_F(Images, EmptyPicturesGiveEmptyOrWhiteResults) {
       EXPECT_NO_THROW(ImageToMetafile(filter, item));
     }
   }
+  TgtImageItem richWithoutPicture = Item(nullptr);
+  richWithoutPicture.IsRichText = true;
+  EXPECT_TRUE(ImageToBitmap(filter, richWithoutPicture)->Empty());
+  settings.SetRichTextDPI(-1);
+  EXPECT_TRUE(ImageToBitmap(filter, richWithoutPicture)->Empty());
+
   TgtImageItem emptyStretch = Item(&frameless);
   emptyStretch.Stretch = true;
   EXPECT_TRUE(ImageToBitmap(filter, emptyStretch)->Empty());
