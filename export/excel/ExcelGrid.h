@@ -2,6 +2,7 @@
 // page and worksheet position state between pages.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>

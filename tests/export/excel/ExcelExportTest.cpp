@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 
 #include "ExcelTestSupport.h"
@@ -37,7 +38,7 @@ class ExcelJob {
   exceltest::Workbook Run(const std::vector<Page>& pages,
                           const std::function<void(TgtQRExcelExportFilter&, int page)>& extra = {}) {
     TgtQRExcelExportFilter filter(path, settings);
-    filter.SetNumberLocale({".", ","});
+    if (!systemLocale) filter.SetNumberLocale({".", ","});
     TFont font("Arial", 10);
     filter.Start(2970, 2100, font);
     for (size_t p = 0; p < pages.size(); ++p) {
@@ -55,6 +56,7 @@ class ExcelJob {
   TgtQRExcelExportSettings settings;
   std::string path;
   TServiceRecorder services;
+  bool systemLocale = false;  // read numbers with the process's LC_NUMERIC
 
  private:
   std::filesystem::path dir_;
@@ -402,4 +404,24 @@ TEST(ExcelExport, OversizedAndControlInputStaysWithinTheRecords) {
   for (const auto& r : wb.globals)
     if (r.number == excel::rnFont) longest = std::max<size_t>(longest, uint8_t(r.data[14]));
   EXPECT_EQ(longest, 255u);
+}
+
+TEST(ExcelExport, NumbersFollowTheProcesssLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  ExcelJob job;
+  job.systemLocale = true;
+  const auto wb = job.Run({{}}, [](TgtQRExcelExportFilter& filter, int) {
+    TgtTextItem amount = Item({"1.234,50 EUR"}, 3, 100);
+    filter.WriteText(amount);
+    TgtTextItem fraction = Item({"2,5"}, 2, 200);
+    filter.WriteText(fraction);
+    TgtTextItem english = Item({"2.5"}, 2, 300);
+    filter.WriteText(english);
+  });
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  std::vector<std::pair<uint16_t, double>> cells;
+  for (const auto& [key, cell] : wb.sheets[0].cells) cells.push_back({cell.record, cell.number});
+  EXPECT_EQ(cells, (std::vector<std::pair<uint16_t, double>>{
+                       {excel::rnNumber, 1234.5}, {excel::rnNumber, 2.5}, {excel::rnLabel, 0}}));
 }
