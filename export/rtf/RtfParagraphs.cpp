@@ -37,7 +37,9 @@ RunWords RunFormatting(const TFont& font, int fontNumber, int colorNumber) {
 std::string FrameBorderWords(const FrameLines& frame, int colorNumber) {
   if (!frame.Any()) return {};
   std::string border = "\\brdrs\\brdrw" + Num(frame.Width) + "\\brsp0\\brdrcf" + std::to_string(colorNumber);
-  if (frame.All()) return "\\par\\box" + border;
+  // No "\par" before "\box": it would end an empty ordinary paragraph for every boxed label,
+  // and a page of them would push the page's frames onto the pages after it.
+  if (frame.All()) return "\\box" + border;
   std::string out;
   if (frame.Top) out += "\\brdrt" + border;
   if (frame.Right) out += "\\brdrr" + border;

@@ -236,7 +236,7 @@ TEST(RtfFilter, TextItems) {
   boxed.Frame.DrawTop = boxed.Frame.DrawBottom = boxed.Frame.DrawLeft = boxed.Frame.DrawRight = true;
   boxed.TallerThanText = true;
   EXPECT_EQ(WriteOne(settings, path, boxed),
-            "\\par}\\pard\\par\\box\\brdrs\\brdrw15\\brsp0\\brdrcf1\\pvpg\\phpg\\absh283\\posy1134\\posx567\\dpfillpat0\\ql"
+            "\\par}\\pard\\box\\brdrs\\brdrw15\\brsp0\\brdrcf1\\pvpg\\phpg\\absh283\\posy1134\\posx567\\dpfillpat0\\ql"
             "{\\f0\\cf1\\fs20 B\r\n");
 
   TgtTextItem below = Label({"U"});

@@ -110,7 +110,32 @@ std::unique_ptr<TMemDataSet> ExtractRows(int count) {
 
 }  // namespace
 
-TEST(RtfInterop, TwoPagePositionalReportKeepsEachPagesValuesOnItsPage) {
+// Two pages of boxed labels written as the export library's own controls hand them over: one
+// text item each, framed on all four sides.
+std::string BoxedLabels(const std::string& path) {
+  Settings settings;
+  TgtQRRTFExportFilter filter(path, settings);
+  filter.Start(2100, 2970, TFont("Arial", 10));
+  for (int page = 1; page <= 2; ++page) {
+    filter.NewPage();
+    for (int row = 0; row < 40; ++row)
+      for (int column = 0; column < 4; ++column) {
+        TgtTextItem item;
+        item.X = 150 + column * 450;
+        item.Y = 150 + row * 66;
+        item.Box = {int(item.X), int(item.Y), 400, 50};
+        item.BackColor = clWhite;
+        item.Lines = {"P" + std::to_string(page) + "R" + std::to_string(row + 1) + "C" + std::to_string(column + 1)};
+        item.Frame.DrawTop = item.Frame.DrawBottom = item.Frame.DrawLeft = item.Frame.DrawRight = true;
+        filter.WriteText(item);
+      }
+    filter.EndPage();
+  }
+  filter.Finish();
+  return path;
+}
+
+TEST(RtfInterop, TwoPagePositionalReportsKeepEachPagesValuesOnItsPage) {
   TempDir dir;
   Settings settings;
   TMemDataSet data({{"Name", ftString, 40}});
@@ -126,15 +151,26 @@ TEST(RtfInterop, TwoPagePositionalReportKeepsEachPagesValuesOnItsPage) {
   text.DataField = "Name";
   text.Size = {13, 11, 400, 45};
   ASSERT_EQ(report.Prepare(), 2);
-  std::string pdf = ConvertToPdf(dir, {Export(report, settings, dir.File("two.rtf"))})[0];
-  ASSERT_EQ(PageCount(pdf), 2);
-  const std::string first = PageText(pdf, 1), second = PageText(pdf, 2);
+  std::vector<std::string> pdfs =
+      ConvertToPdf(dir, {Export(report, settings, dir.File("two.rtf")), BoxedLabels(dir.File("boxed.rtf"))});
+
+  ASSERT_EQ(PageCount(pdfs[0]), 2);
+  const std::string first = PageText(pdfs[0], 1), second = PageText(pdfs[0], 2);
   EXPECT_NE(first.find("Value 1\n"), std::string::npos);
   EXPECT_NE(first.find("Value 41\n"), std::string::npos);
   EXPECT_EQ(first.find("Value 42"), std::string::npos);
   EXPECT_NE(second.find("Value 42\n"), std::string::npos);
   EXPECT_NE(second.find("Value 70\n"), std::string::npos);
   EXPECT_EQ(second.find("Value 41\n"), std::string::npos);
+
+  ASSERT_EQ(PageCount(pdfs[1]), 2);
+  for (int page = 1; page <= 2; ++page) {
+    const std::string text = PageText(pdfs[1], page);
+    const std::string mine = "P" + std::to_string(page), other = "P" + std::to_string(3 - page);
+    EXPECT_NE(text.find(mine + "R1C1"), std::string::npos) << page;
+    EXPECT_NE(text.find(mine + "R40C4"), std::string::npos) << page;
+    EXPECT_EQ(text.find(other + "R"), std::string::npos) << page;
+  }
 }
 
 TEST(RtfInterop, ExtractedDataReportInBothModes) {

@@ -137,7 +137,7 @@ TEST(RtfParagraphs, RunWordsAlignmentAndLines) {
 
 TEST(RtfParagraphs, FrameBorders) {
   FrameLines frame{true, true, true, true, clBlack, 15};
-  EXPECT_EQ(FrameBorderWords(frame, 2), "\\par\\box\\brdrs\\brdrw15\\brsp0\\brdrcf2");
+  EXPECT_EQ(FrameBorderWords(frame, 2), "\\box\\brdrs\\brdrw15\\brsp0\\brdrcf2");
   FrameLines bottom{false, false, true, false, clBlack, 15};
   EXPECT_EQ(FrameBorderWords(bottom, 2), "\\brdrb\\brdrs\\brdrw15\\brsp0\\brdrcf2");
   FrameLines sides{true, true, false, true, clBlack, 15};
