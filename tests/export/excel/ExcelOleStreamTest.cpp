@@ -80,7 +80,8 @@ TEST(ExcelOleStream, HundredByteWorkbook) {
               "feffffff 00000000 18000000"));
   EXPECT_EQ(U32At(file, 80), 0xFFFFFFFFu);
   EXPECT_EQ(file.substr(512, 100), workbook);
-  EXPECT_EQ(file.substr(612, 16 * 512 + 3996 - 100 + 100), std::string(16 * 512 + 3996, '\0'));
+  // The padding of "Book" and both property streams are zero bytes.
+  EXPECT_EQ(file.substr(612, 3996 + 16 * 512), std::string(3996 + 16 * 512, '\0'));
 
   std::vector<uint32_t> expected;
   for (uint32_t k = 0; k < 24; ++k) expected.push_back(k % 8 == 7 ? kEnd : k + 1);
