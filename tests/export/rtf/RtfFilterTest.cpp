@@ -464,3 +464,15 @@ TEST(RtfFilter, PageFrameBecomesPageBordersWithADefinedColour) {
   EXPECT_NE(doc.find("\r\n\\pgbrdrhead\\pgbrdrfoot\\pgbrdrt\\brdrs\\brdrw30\\brdrcf3\\pgbrdrl\\brdrs\\brdrw30\\brdrcf3\r\n"),
             std::string::npos);
 }
+
+TEST(RtfFilter, ASpillThatFailsEndsTheJobWithoutAFile) {
+  TempDir dir;
+  TServiceRecorder recorder;
+  Settings settings;
+  settings.SetBodyBufferLimit(1000);
+  setenv("TMPDIR", "/proc", 1);  // no file can be made there, even by root
+  RowReport report(200);
+  EXPECT_ANY_THROW(report.Export(settings, dir.File("failed.rtf")));
+  unsetenv("TMPDIR");
+  EXPECT_FALSE(fs::exists(dir.File("failed.rtf")));
+}
