@@ -133,6 +133,19 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
     query.Open();
     finish.Start(query.RecordCount());
     TField& queryDrNo = query.FieldByName("DR_No");
+    // The general table's fields to the extract's, in the order they are copied.
+    const std::pair<const char*, TField*> copies[] = {
+        {"Client_First_Name", &rows.FieldByName("Client_First_Name")},
+        {"Client_Last_Name", &rows.FieldByName("Client_Last_Name")},
+        {"Ins_Co_Name", &rows.FieldByName("Ins_Co_Name")},
+        {"Cust_Phone_Code_2", &rows.FieldByName("Fax_Code")},
+        {"Cust_Phone_2", &rows.FieldByName("Fax_No")},
+        {"Cust_Phone_Code_1", &rows.FieldByName("Tel_Code")},
+        {"Cust_Phone_1", &rows.FieldByName("Tel_No")},
+        {"Cust_Cell_Code", &rows.FieldByName("Cell_Code")},
+        {"Cust_Cell_Phone", &rows.FieldByName("Cell_No")},
+        {"Cust_E_Mail", &rows.FieldByName("eMail")}};
+    TField& rowDrNo = rows.FieldByName("DR_No");
     while (!query.Eof()) {
       if (progress.StopRequested()) throw EDatabaseError("The run was stopped before all quotes were read");
       const int drNumber = queryDrNo.AsInteger();
@@ -141,20 +154,8 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
       if (OpenQuoteTable(data, drNumber)) {
         TTable& general = data.General_Table;
         rows.Append();
-        const auto copy = [&](const char* from, const char* to) {
-          rows.FieldByName(to).SetAsString(general.FieldByName(from).AsString());
-        };
-        copy("Client_First_Name", "Client_First_Name");
-        copy("Client_Last_Name", "Client_Last_Name");
-        copy("Ins_Co_Name", "Ins_Co_Name");
-        copy("Cust_Phone_Code_2", "Fax_Code");
-        copy("Cust_Phone_2", "Fax_No");
-        copy("Cust_Phone_Code_1", "Tel_Code");
-        copy("Cust_Phone_1", "Tel_No");
-        copy("Cust_Cell_Code", "Cell_Code");
-        copy("Cust_Cell_Phone", "Cell_No");
-        copy("Cust_E_Mail", "eMail");
-        rows.FieldByName("DR_No").SetAsInteger(general.FieldByName("DR_No").AsInteger());
+        for (const auto& [from, to] : copies) to->SetAsString(general.FieldByName(from).AsString());
+        rowDrNo.SetAsInteger(general.FieldByName("DR_No").AsInteger());
         rows.Post();
         general.Close();
         ++count.rowsWritten;

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <vector>
 
 namespace {
 
@@ -40,27 +39,19 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
 std::optional<std::string> FindPathIgnoringCase(const std::string& path) {
   if (path.empty()) return std::nullopt;
   if (Exists(path)) return path;
-  std::vector<std::string> parts;
-  size_t start = path.front() == '/' ? 1 : 0;
-  while (start <= path.size()) {
-    const size_t end = path.find('/', start);
-    std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!part.empty()) parts.push_back(std::move(part));
-    if (end == std::string::npos) break;
-    start = end + 1;
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t slash = trimmed.find_last_of('/');
+  const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  std::string parent = slash == std::string::npos ? "" : slash == 0 ? "/" : trimmed.substr(0, slash);
+  // Usually only the last name differs, so the parent is tried as it is before it is searched.
+  if (!parent.empty() && !Exists(parent)) {
+    auto found = FindPathIgnoringCase(parent);
+    if (!found) return std::nullopt;
+    parent = *found;
   }
-  std::string resolved = path.front() == '/' ? "/" : "";
-  for (const auto& part : parts) {
-    const std::string exact = resolved + part;
-    if (part == "." || part == ".." || Exists(exact)) {
-      resolved = exact;
-    } else if (auto entry = FindEntry(resolved, part)) {
-      resolved += *entry;
-    } else {
-      return std::nullopt;
-    }
-    resolved += '/';
-  }
-  resolved.pop_back();
-  return resolved;
+  auto entry = FindEntry(parent, name);
+  if (!entry) return std::nullopt;
+  return parent.empty() ? *entry : parent == "/" ? "/" + *entry : parent + "/" + *entry;
 }

@@ -14,8 +14,11 @@
 
 extern "C" {
 #include <paradox.h>
-// Not in pxlib's header, but exported: decrypts one data block of an encrypted table.
+// Not in pxlib's header, but exported: the cipher of the data blocks of an encrypted table.
+// It works in 256-byte pieces from the start of a block, so a prefix can be done on its own.
 void px_decrypt_db_block(unsigned char* in, unsigned char* out, unsigned long encryption,
+                         unsigned long size, unsigned long blockNumber);
+void px_encrypt_db_block(unsigned char* in, unsigned char* out, unsigned long encryption,
                          unsigned long size, unsigned long blockNumber);
 }
 
@@ -29,8 +32,9 @@ namespace paradox {
 namespace {
 
 constexpr size_t kPageSize = 16 * 1024;
-constexpr size_t kMaxPages = 64;          // 1 MiB of cache per open table
+constexpr size_t kMaxPages = 8;  // 128 KiB per open table: reads and appends go forward
 constexpr int kDateToSdn = 1721425;       // a table's day numbers count from 1 Jan 0001
+constexpr size_t kCipherPiece = 256;
 
 uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t U32(const unsigned char* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
@@ -68,15 +72,25 @@ std::unique_ptr<TTableBytes> TTableBytes::OpenFile(const std::string& path, bool
     if (error == ENOENT || error == ENOTDIR) return nullptr;
     throw EDBEngineError("Cannot open table " + path + ": " + SystemReason(error));
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw EDBEngineError("Cannot open table " + path + ": not a regular file");
-  }
   std::unique_ptr<TTableBytes> bytes(new TTableBytes);
   bytes->fd_ = fd;
   bytes->writable_ = writable;
-  bytes->size_ = uint64_t(info.st_size);
+  // Most tables fit in the first page, whose read then also gives the size.
+  bytes->size_ = kPageSize;
+  TPage& first = bytes->PageAt(0);
+  if (first.valid < kPageSize) {
+    char probe;
+    if (first.valid == 0 && ::pread(fd, &probe, 1, 0) < 0) {
+      const int error = errno;
+      throw EDBEngineError("Cannot read table " + path + ": " + SystemReason(error));
+    }
+    bytes->size_ = first.valid;
+  } else {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+      throw EDBEngineError("Cannot open table " + path + ": not a regular file");
+    bytes->size_ = uint64_t(info.st_size);
+  }
   return bytes;
 }
 
@@ -159,6 +173,15 @@ size_t TTableBytes::ReadAt(uint64_t offset, void* buffer, size_t count) {
     done += piece;
   }
   return count;
+}
+
+const char* TTableBytes::Peek(uint64_t offset, size_t count) {
+  if (offset + count > size_ || offset + count < offset) return nullptr;
+  if (inMemory_) return memory_.data() + offset;
+  const size_t inPage = size_t(offset % kPageSize);
+  if (inPage + count > kPageSize) return nullptr;
+  TPage& page = PageAt(offset / kPageSize);
+  return inPage + count <= page.valid ? page.data.get() + inPage : nullptr;
 }
 
 bool TTableBytes::WriteAt(uint64_t offset, const void* buffer, size_t count) {
@@ -319,9 +342,15 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   if (header.codePage == 0) header.codePage = AnsiCodePage();
 
   // Field descriptions, then the table name and the field names, all inside the header.
-  std::string head(size_t(header.headerSize), '\0');
-  bytes.ReadAt(0, head.data(), head.size());
-  const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+  std::string copy;
+  const char* start = bytes.Peek(0, size_t(header.headerSize));
+  if (!start) {
+    copy.resize(size_t(header.headerSize));
+    bytes.ReadAt(0, copy.data(), copy.size());
+    start = copy.data();
+  }
+  const std::string_view head(start, size_t(header.headerSize));
+  const auto* h = reinterpret_cast<const unsigned char*>(start);
   size_t at = extended ? 0x78 : 0x58;
   const size_t tableNameLength = header.fileVersion >= 12 ? 261 : 79;
   const size_t namesStart = at + size_t(numFields) * 2 + 4 + size_t(numFields) * 4 + tableNameLength;
@@ -342,7 +371,8 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   for (auto& field : header.fields) {
     const size_t end = head.find('\0', nameAt);
     if (end == std::string::npos) throw damaged("a field name runs past the header");
-    field.name = CodePageToUtf8(std::string_view(head).substr(nameAt, end - nameAt), header.codePage);
+    const std::string_view name = head.substr(nameAt, end - nameAt);
+    field.name = IsAscii(name) ? std::string(name) : CodePageToUtf8(name, header.codePage);
     nameAt = end + 1;
   }
 
@@ -352,8 +382,8 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   if (header.firstBlock > header.fileBlocks || header.lastBlock > header.fileBlocks)
     throw damaged("a block number is past the end of the file");
   std::vector<bool> seen(size_t(header.fileBlocks) + 1, false);
-  std::string block(size_t(header.blockSize), '\0');
-  std::string plain(size_t(header.blockSize), '\0');
+  unsigned char block[kCipherPiece];
+  unsigned char plain[kCipherPiece];
   int64_t records = 0;
   int previous = 0;
   for (int number = header.firstBlock; number != 0;) {
@@ -361,13 +391,13 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
     if (seen[size_t(number)]) throw damaged("the block links form a cycle");
     seen[size_t(number)] = true;
     const uint64_t start = uint64_t(header.headerSize) + uint64_t(number - 1) * uint64_t(header.blockSize);
-    bytes.ReadAt(start, block.data(), block.size());
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(block.data());
+    const unsigned char* b = block;
     if (header.encryption != 0) {
-      px_decrypt_db_block(reinterpret_cast<unsigned char*>(block.data()),
-                          reinterpret_cast<unsigned char*>(plain.data()), header.encryption,
-                          unsigned(header.blockSize), unsigned(number));
-      b = reinterpret_cast<const unsigned char*>(plain.data());
+      bytes.ReadAt(start, block, kCipherPiece);
+      px_decrypt_db_block(block, plain, header.encryption, kCipherPiece, unsigned(number));
+      b = plain;
+    } else {
+      bytes.ReadAt(start, block, 6);
     }
     const int next = U16(b);
     const int16_t lastOffset = int16_t(U16(b + 4));
@@ -377,6 +407,7 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
     if (6 + int64_t(inBlock) * header.recordSize > header.blockSize)
       throw damaged("block " + std::to_string(number) + " holds more records than fit");
     records += inBlock;
+    header.blocks.push_back({number, inBlock});
     previous = number;
     number = next;
   }
@@ -388,20 +419,29 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // TParadoxFile
 
-void ErrorHandler(px_doc*, int level, const char* message, void* data) {
-  if (level == PX_Warning || !data) return;
-  static_cast<TParadoxFile*>(data)->lastError_ = message ? message : "unknown error";
+namespace {
+
+void PutU16(unsigned char* p, int value) {
+  p[0] = uint8_t(value);
+  p[1] = uint8_t(value >> 8);
 }
+
+struct TPxErrors {
+  std::string last;
+};
+
+void PxErrorHandler(px_doc*, int level, const char* message, void* data) {
+  if (level != PX_Warning && data) static_cast<TPxErrors*>(data)->last = message ? message : "unknown error";
+}
+
+}  // namespace
 
 TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, std::string name)
     : bytes_(std::move(bytes)), header_(std::move(header)), name_(std::move(name)) {
-  Boot();
-  doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, this);
-  if (!doc_) throw EDBEngineError("Out of memory opening table " + name_);
-  if (PX_open_fp(doc_, bytes_->Stream()) < 0) {
-    PX_delete(doc_);
-    doc_ = nullptr;
-    throw EDBEngineError("Cannot open table " + name_ + ": " + lastError_);
+  int64_t first = 0;
+  for (const auto& block : header_.blocks) {
+    firstRecord_.push_back(first);
+    first += block.records;
   }
 }
 
@@ -409,83 +449,166 @@ std::unique_ptr<TParadoxFile> TParadoxFile::Create(const std::string& path,
                                                    const std::vector<TFieldInfo>& fields,
                                                    const std::string& password) {
   Boot();
-  std::unique_ptr<TParadoxFile> file(new TParadoxFile);
-  file->name_ = path;
-  file->bytes_ = TTableBytes::CreateFile(path);
-  file->doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, file.get());
-  if (!file->doc_) throw EDBEngineError("Out of memory creating table " + path);
-  px_doc* doc = file->doc_;
+  auto bytes = TTableBytes::CreateFile(path);
+  TPxErrors errors;
+  px_doc* doc = PX_new3(PxErrorHandler, nullptr, nullptr, nullptr, &errors);
+  if (!doc) throw EDBEngineError("Out of memory creating table " + path);
+  const auto fail = [&](const std::string& what) {
+    PX_delete(doc);
+    return EDBEngineError(what + (errors.last.empty() ? std::string() : ": " + errors.last));
+  };
   // pxlib takes the field array and the names and frees them with the document.
   auto* pxFields = static_cast<pxfield_t*>(doc->malloc(doc, fields.size() * sizeof(pxfield_t), "fields"));
-  if (!pxFields) throw EDBEngineError("Out of memory creating table " + path);
-  int offset = 0;
+  if (!pxFields) throw fail("Out of memory creating table " + path);
+  int recordSize = 0;
   for (size_t i = 0; i < fields.size(); ++i) {
     const std::string name = Utf8ToCodePage(fields[i].name, 1252);
     pxFields[i].px_fname = PX_strdup(doc, name.c_str());
     pxFields[i].px_ftype = char(fields[i].type);
     pxFields[i].px_flen = fields[i].size;
     pxFields[i].px_fdc = 0;
-    file->header_.fields.push_back(fields[i]);
-    file->header_.fields.back().offset = offset;
-    offset += fields[i].size;
+    recordSize += fields[i].size;
   }
-  if (PX_create_fp(doc, pxFields, int(fields.size()), file->bytes_->Stream(), pxfFileTypNonIndexDB) < 0)
-    file->Fail("Cannot create table " + path);
-  // pxlib picks large blocks for wide records (16 KiB for a one-row quote table); the smallest
-  // block that holds a record keeps a folder of small tables small. No block exists yet.
-  for (int kilobytes : {2, 4, 8, 16, 32})
-    if (kilobytes * 0x400 - 6 >= offset) {
-      if (kilobytes < doc->px_head->px_maxtablesize) doc->px_head->px_maxtablesize = kilobytes;
-      break;
-    }
+  if (PX_create_fp(doc, pxFields, int(fields.size()), bytes->Stream(), pxfFileTypNonIndexDB) < 0)
+    throw fail("Cannot create table " + path);
   if (!password.empty() && PX_set_parameter(doc, "password", password.c_str()) < 0)
-    file->Fail("Cannot encrypt table " + path);
+    throw fail("Cannot encrypt table " + path);
   // The name a table carries in its header is its file name without folder and extension.
   std::string tableName = path.substr(path.find_last_of('/') + 1);
   tableName = tableName.substr(0, tableName.find('.'));
-  if (PX_set_tablename(doc, Utf8ToCodePage(tableName, 1252).c_str()) < 0) file->Fail("Cannot create table " + path);
-  file->header_.recordSize = offset;
-  file->header_.codePage = doc->px_head->px_doscodepage ? doc->px_head->px_doscodepage : 1252;
-  file->header_.encryption = uint32_t(doc->px_head->px_encryption);
-  file->header_.numRecords = 0;
-  return file;
+  if (PX_set_tablename(doc, Utf8ToCodePage(tableName, 1252).c_str()) < 0) throw fail("Cannot create table " + path);
+  PX_close(doc);
+  PX_delete(doc);
+  std::fflush(bytes->Stream());
+
+  // pxlib picks large blocks for wide records (16 KiB for a one-row quote table); the smallest
+  // block that holds a record keeps a folder of small tables small.
+  for (uint8_t kilobytes : {2, 4, 8, 16, 32})
+    if (kilobytes * 0x400 - 6 >= recordSize) {
+      unsigned char current = 0;
+      bytes->ReadAt(0x05, &current, 1);
+      if (kilobytes < current) bytes->WriteAt(0x05, &kilobytes, 1);
+      break;
+    }
+  THeader header = CheckTable(*bytes, path);
+  return std::make_unique<TParadoxFile>(std::move(bytes), std::move(header), path);
 }
 
 TParadoxFile::~TParadoxFile() {
-  if (doc_) {
-    PX_close(doc_);
-    PX_delete(doc_);
+  try {
+    Close();
+  } catch (...) {
+    // Only an explicit Close() can report a failed write.
   }
 }
 
-void TParadoxFile::Fail(const std::string& what) {
-  throw EDBEngineError(what + (lastError_.empty() ? std::string() : ": " + lastError_));
+void TParadoxFile::LoadBlock(size_t index) {
+  if (index == blockIndex_) return;
+  if (tailDirty_) WriteTail();
+  const THeader::TBlock& block = header_.blocks[index];
+  const size_t used = 6 + size_t(block.records) * size_t(header_.recordSize);
+  block_.resize(size_t(header_.blockSize));
+  const uint64_t start = uint64_t(header_.headerSize) + uint64_t(block.number - 1) * uint64_t(header_.blockSize);
+  if (header_.encryption != 0) {
+    const size_t size = std::min(size_t(header_.blockSize), (used + kCipherPiece - 1) / kCipherPiece * kCipherPiece);
+    std::string cipher(size, '\0');
+    bytes_->ReadAt(start, cipher.data(), size);
+    px_decrypt_db_block(reinterpret_cast<unsigned char*>(cipher.data()),
+                        reinterpret_cast<unsigned char*>(block_.data()), header_.encryption, size, unsigned(block.number));
+  } else {
+    bytes_->ReadAt(start, block_.data(), used);
+  }
+  blockIndex_ = index;
 }
 
 void TParadoxFile::ReadRecord(int64_t recno, std::string& record) {
-  record.resize(size_t(header_.recordSize));
-  int deleted = 0;
-  pxdatablockinfo_t info{};
-  lastError_.clear();
-  if (recno < 0 || recno >= header_.numRecords ||
-      !PX_get_record2(doc_, int(recno), record.data(), &deleted, &info))
-    Fail("Cannot read record " + std::to_string(recno + 1) + " of table " + name_);
+  if (recno < 0 || recno >= header_.numRecords)
+    throw EDBEngineError("Cannot read record " + std::to_string(recno + 1) + " of table " + name_);
+  size_t index = blockIndex_ < firstRecord_.size() && recno >= firstRecord_[blockIndex_] ? blockIndex_ : 0;
+  if (recno >= firstRecord_[index] + header_.blocks[index].records)
+    index = size_t(std::upper_bound(firstRecord_.begin(), firstRecord_.end(), recno) - firstRecord_.begin()) - 1;
+  LoadBlock(index);
+  const size_t at = 6 + size_t(recno - firstRecord_[index]) * size_t(header_.recordSize);
+  record.assign(block_, at, size_t(header_.recordSize));
 }
 
 void TParadoxFile::AppendRecord(const std::string& record) {
-  lastError_.clear();
-  std::string copy = record;
-  copy.resize(size_t(header_.recordSize), '\0');
-  if (PX_put_recordn(doc_, copy.data(), int(header_.numRecords)) < 0)
-    Fail("Cannot add a record to table " + name_);
+  if (closed_) throw EDBEngineError("Table " + name_ + " is closed");
+  const size_t recordSize = size_t(header_.recordSize);
+  const size_t perBlock = (size_t(header_.blockSize) - 6) / recordSize;
+  if (header_.blocks.empty() || size_t(header_.blocks.back().records) >= perBlock) {
+    // A new block at the end of the file, linked after the last one.
+    const int number = header_.fileBlocks + 1;
+    if (number > 0xFFFF) throw EDBEngineError("Table " + name_ + " is full");
+    if (!header_.blocks.empty()) {
+      LoadBlock(header_.blocks.size() - 1);
+      PutU16(reinterpret_cast<unsigned char*>(block_.data()), number);
+      tailDirty_ = true;
+      WriteTail();
+    }
+    const int previous = header_.blocks.empty() ? 0 : header_.blocks.back().number;
+    header_.blocks.push_back({number, 0});
+    firstRecord_.push_back(header_.numRecords);
+    header_.fileBlocks = number;
+    header_.lastBlock = number;
+    if (header_.firstBlock == 0) header_.firstBlock = number;
+    block_.assign(size_t(header_.blockSize), '\0');
+    auto* b = reinterpret_cast<unsigned char*>(block_.data());
+    PutU16(b, 0);
+    PutU16(b + 2, previous);
+    blockIndex_ = header_.blocks.size() - 1;
+  } else {
+    LoadBlock(header_.blocks.size() - 1);
+  }
+  THeader::TBlock& tail = header_.blocks.back();
+  const size_t at = 6 + size_t(tail.records) * recordSize;
+  block_.replace(at, recordSize, record, 0, std::min(record.size(), recordSize));
+  if (record.size() < recordSize) std::memset(block_.data() + at + record.size(), 0, recordSize - record.size());
+  ++tail.records;
+  PutU16(reinterpret_cast<unsigned char*>(block_.data()) + 4, int((tail.records - 1) * int(recordSize)));
   ++header_.numRecords;
+  tailDirty_ = true;
+  headerDirty_ = true;
+}
+
+void TParadoxFile::WriteTail() {
+  if (!tailDirty_) return;
+  const THeader::TBlock& block = header_.blocks[blockIndex_];
+  const uint64_t start = uint64_t(header_.headerSize) + uint64_t(block.number - 1) * uint64_t(header_.blockSize);
+  if (header_.encryption != 0) {
+    std::string cipher(block_.size(), '\0');
+    px_encrypt_db_block(reinterpret_cast<unsigned char*>(block_.data()),
+                        reinterpret_cast<unsigned char*>(cipher.data()), header_.encryption,
+                        unsigned(block_.size()), unsigned(block.number));
+    if (!bytes_->WriteAt(start, cipher.data(), cipher.size())) throw EDBEngineError("Cannot write table " + name_);
+  } else if (!bytes_->WriteAt(start, block_.data(), block_.size())) {
+    throw EDBEngineError("Cannot write table " + name_);
+  }
+  tailDirty_ = false;
+}
+
+// The counts pxlib's own writer keeps in the header.
+void TParadoxFile::WriteHeaderCounts() {
+  unsigned char counts[0x12];
+  bytes_->ReadAt(0, counts, sizeof counts);
+  const uint32_t records = uint32_t(header_.numRecords);
+  for (int i = 0; i < 4; ++i) counts[0x06 + i] = uint8_t(records >> (8 * i));
+  PutU16(counts + 0x0A, header_.fileBlocks);
+  PutU16(counts + 0x0C, header_.fileBlocks);
+  PutU16(counts + 0x0E, header_.firstBlock);
+  PutU16(counts + 0x10, header_.lastBlock);
+  unsigned char used[2];
+  PutU16(used, header_.fileBlocks);
+  if (!bytes_->WriteAt(0, counts, sizeof counts) || !bytes_->WriteAt(0x3A, used, 2))
+    throw EDBEngineError("Cannot write table " + name_);
+  headerDirty_ = false;
 }
 
 void TParadoxFile::Close() {
-  if (!doc_) return;
-  PX_close(doc_);
-  PX_delete(doc_);
-  doc_ = nullptr;
+  if (closed_) return;
+  closed_ = true;
+  WriteTail();
+  if (headerDirty_) WriteHeaderCounts();
   bytes_->Flush(name_);
 }
 

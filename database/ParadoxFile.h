@@ -1,6 +1,8 @@
-// Paradox table files at the byte level: our own check of a table's header and block chain
-// before pxlib is given the file, the field value codecs, and pxlib's document wrapped for C++.
-// pxlib trusts the file completely, so nothing reaches it that CheckTable has not accepted.
+// Paradox table files at the byte level: our own check of a table's header and block chain,
+// the records read from the checked blocks and appended in whole blocks, and the field value
+// codecs. pxlib writes the header of a new table and does the block cipher. Its own reader
+// trusts the file completely (it loops on a cyclic chain, reads past the end) and costs more
+// than the rest of an extraction run, so records never go through it.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct px_doc;
 
 namespace paradox {
 
@@ -42,6 +42,12 @@ struct THeader {
   int lastBlock = 0;
   uint32_t encryption = 0;  // the password checksum; 0 when the table is not encrypted
   std::vector<TFieldInfo> fields;
+  // The data blocks in chain order, with their record counts.
+  struct TBlock {
+    int number = 0;
+    int records = 0;
+  };
+  std::vector<TBlock> blocks;
 };
 
 // The bytes of one table file behind a small page cache (or a buffer in memory), with a stdio
@@ -63,6 +69,8 @@ class TTableBytes {
   // Reads up to count bytes; fewer at the end of the file.
   size_t ReadAt(uint64_t offset, void* buffer, size_t count);
   bool WriteAt(uint64_t offset, const void* buffer, size_t count);
+  // The bytes in place when they lie inside the file and one cached page; null otherwise.
+  const char* Peek(uint64_t offset, size_t count);
   // Writes the cached changes to the file; throws EDBEngineError naming the table when any
   // write failed.
   void Flush(const std::string& name);
@@ -100,12 +108,11 @@ class TParadoxFile;
 // and opens it. Throws EDBEngineError naming the table.
 std::unique_ptr<TParadoxFile> OpenTable(const std::string& path, bool writable);
 
-// A checked table opened by pxlib.
+// A checked table: records read from its blocks, and added at its end.
 class TParadoxFile {
  public:
-  // Throws EDBEngineError when pxlib refuses the file.
   TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, std::string name);
-  // Writes a new, empty table; encrypted when a password is given.
+  // Writes a new, empty table (its header by pxlib); encrypted when a password is given.
   static std::unique_ptr<TParadoxFile> Create(const std::string& path,
                                               const std::vector<TFieldInfo>& fields,
                                               const std::string& password);
@@ -117,21 +124,27 @@ class TParadoxFile {
   int64_t RecordCount() const { return header_.numRecords; }
   // Copies record recno (from 0) into record, which is resized to the record size.
   void ReadRecord(int64_t recno, std::string& record);
+  // Needs a table opened for writing.
   void AppendRecord(const std::string& record);
-  // Writes the header and every cached block; throws EDBEngineError when that failed.
+  // Writes the last block, the header's counts and every cached page; throws EDBEngineError
+  // when that failed.
   void Close();
 
  private:
-  TParadoxFile() = default;
-  [[noreturn]] void Fail(const std::string& what);
+  // Loads a block's used part, decrypted, into block_.
+  void LoadBlock(size_t index);
+  void WriteTail();
+  void WriteHeaderCounts();
 
   std::unique_ptr<TTableBytes> bytes_;
   THeader header_;
   std::string name_;
-  px_doc* doc_ = nullptr;
-  std::string lastError_;
-
-  friend void ErrorHandler(px_doc*, int, const char*, void*);
+  std::string block_;          // the plain bytes of blocks_[blockIndex_]
+  size_t blockIndex_ = SIZE_MAX;
+  std::vector<int64_t> firstRecord_;  // of each block
+  bool tailDirty_ = false;     // block_ holds the last block with records not yet written
+  bool headerDirty_ = false;
+  bool closed_ = false;
 };
 
 // Field values. Text is UTF-8 on our side and in the table's code page in the record.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <limits>
 
 #include "database/EDBEngineError.h"
@@ -116,6 +117,8 @@ void TQuery::Prepare() {
     UnPrepare();
     throw EDBEngineError("Cannot start the SQL engine: " + message);
   }
+  // The sort of a large result spills to a temporary file instead of growing in memory.
+  sqlite3_exec(db_, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
   // SQLite names the first table it does not know; each is declared from the alias folder
   // and the text compiled again, until it compiles or names a table the folder lacks.
   for (int declared = 0;; ++declared) {
@@ -216,12 +219,25 @@ void TQuery::Next() {
 int TQuery::RecordCount() const {
   if (!active_) throw EDatabaseError("Cannot perform this operation on a closed query");
   if (recordCount_ >= 0) return recordCount_;
+  // Counting through a sub-query lets SQLite skip the sort; a statement it will not wrap is
+  // counted by running it.
+  std::string body = engineSql_;
+  while (!body.empty() && (body.back() == ';' || std::isspace(uint8_t(body.back())))) body.pop_back();
+  const std::string wrapped = "SELECT COUNT(*) FROM (" + body + "\n)";
   sqlite3_stmt* counter = nullptr;
-  if (sqlite3_prepare_v2(db_, engineSql_.c_str(), int(engineSql_.size()), &counter, nullptr) != SQLITE_OK)
-    Fail("");
   int count = 0;
-  int result = SQLITE_ROW;
-  while ((result = sqlite3_step(counter)) == SQLITE_ROW) ++count;
+  int result = SQLITE_ERROR;
+  if (sqlite3_prepare_v2(db_, wrapped.c_str(), int(wrapped.size()), &counter, nullptr) == SQLITE_OK) {
+    if ((result = sqlite3_step(counter)) == SQLITE_ROW) {
+      count = sqlite3_column_int(counter, 0);
+      result = SQLITE_DONE;
+    }
+  } else {
+    sqlite3_finalize(counter);
+    counter = nullptr;
+    if (sqlite3_prepare_v2(db_, engineSql_.c_str(), int(engineSql_.size()), &counter, nullptr) != SQLITE_OK) Fail("");
+    while ((result = sqlite3_step(counter)) == SQLITE_ROW) ++count;
+  }
   sqlite3_finalize(counter);
   if (result != SQLITE_DONE) Fail("");
   recordCount_ = count;

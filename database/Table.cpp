@@ -66,6 +66,10 @@ class TTable::TTableField : public TField {
     paradox::SetFieldInteger(info_, owner_.record_.data(), value);
   }
 
+ bool Matches(const TFieldInfo& info) const {
+    return info.type == info_.type && info.size == info_.size && info.offset == info_.offset && info.name == info_.name;
+  }
+
  private:
   bool HasValue() const { return owner_.Active() && (owner_.inserting_ || !owner_.Eof()); }
   void CheckEditing() const {
@@ -134,26 +138,23 @@ void TTable::OpenFile(bool writable) {
 void TTable::Open() {
   if (Active()) return;
   OpenFile(false);
-  fields_.clear();
-  for (const auto& info : file_->Header().fields) fields_.push_back(std::make_unique<TTableField>(*this, info));
+  // A table reopened on another file of the same layout (the per-quote table) keeps its fields.
+  const auto& infos = file_->Header().fields;
+  bool same = infos.size() == fields_.size();
+  for (size_t i = 0; same && i < infos.size(); ++i) same = fields_[i]->Matches(infos[i]);
+  if (!same) {
+    fields_.clear();
+    for (const auto& info : infos) fields_.push_back(std::make_unique<TTableField>(*this, info));
+  }
   First();
 }
 
 void TTable::Close() {
   inserting_ = false;
-  written_ = false;
-  fields_.clear();
   if (auto file = std::move(file_)) file->Close();
 }
 
 void TTable::LoadRecord() {
-  if (written_) {
-    // pxlib does not find records added through the same document: read them from a fresh one.
-    file_->Close();
-    file_.reset();
-    OpenFile(writable_);
-    written_ = false;
-  }
   if (current_ < file_->RecordCount()) file_->ReadRecord(current_, record_);
 }
 
@@ -198,7 +199,6 @@ void TTable::Post() {
   file_->AppendRecord(record_);
   current_ = file_->RecordCount() - 1;
   inserting_ = false;
-  written_ = true;
 }
 
 void TTable::Cancel() {

@@ -74,7 +74,7 @@ class TTable : public TDataSet {
   void Next() override;
   bool Eof() const override;
   int RecordCount() const override;
-  int FieldCount() const override { return int(fields_.size()); }
+  int FieldCount() const override { return Active() ? int(fields_.size()) : 0; }
   TField& Fields(int index) override;
 
   // Starts a new record at the end of the table; Post writes it, Cancel drops it.
@@ -106,7 +106,6 @@ class TTable : public TDataSet {
   std::string record_;
   int64_t current_ = 0;
   bool inserting_ = false;
-  bool written_ = false;
 };
 
 // Opens a table file held in memory, reads every record and every field as text and closes
