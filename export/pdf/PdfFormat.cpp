@@ -44,6 +44,8 @@ std::string PdfFormatNumber(double value) {
 }
 
 std::string PdfEncodeText(std::string_view text) {
+  // Most runs have nothing to escape.
+  if (text.find_first_of("\\()\t") == std::string_view::npos) return std::string(text);
   std::string result;
   result.reserve(text.size() + 8);
   for (char c : text) {

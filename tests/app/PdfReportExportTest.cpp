@@ -29,6 +29,20 @@ TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {
   TServiceRecorder services;
   InitializeExportFormats();
   ConfigureMainFormExports();
+  // The main form's values: at once, default zlib level, JPEG at 80, rich text at 300 dpi.
+  const TgtQRPDFExportSettings& pdf = PDFExportSettings();
+  EXPECT_FALSE(pdf.ShowSetupDialog());
+  EXPECT_FALSE(pdf.RestrictToPages());
+  EXPECT_TRUE(pdf.Compressed());
+  EXPECT_EQ(pdf.CompressionMethod(), cmMaxCompress);
+  EXPECT_EQ(pdf.ExportImageFormat(), ifJPG);
+  EXPECT_EQ(pdf.JPEGQuality(), 80);
+  EXPECT_EQ(pdf.RichTextDPI(), 300);
+  EXPECT_EQ(pdf.RichTextEncodingType(), rtImage);
+  EXPECT_EQ(pdf.ImagePixelFormat(), pf16bit);
+  EXPECT_FALSE(pdf.Preferences().ActiveHyperLinks());
+  EXPECT_TRUE(pdf.ViewerPreferences().CenterWindow);
+  EXPECT_EQ(pdf.DocInfo().Creator(), "QuickReport");
   const std::string path =
       (std::filesystem::temp_directory_path() / ("zandrel-report-" + std::to_string(getpid()) + ".pdf")).string();
   {
