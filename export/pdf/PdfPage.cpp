@@ -217,15 +217,27 @@ void TgtQRPDFExportFilter::WriteText(TgtTextItem& item) {
   }
   const int size = item.Font.Size();
   std::string& out = static_cast<TgtMemoryStream*>(OutputStream())->Bytes();
-  if (index == 0 || IsSimpleCharset(entry.Charset)) {
+  bool simple = index == 0 || IsSimpleCharset(entry.Charset);
+  std::string singleByte;
+  if (simple && !IsAscii(line)) {
+    bool lossless = true;
+    singleByte = Utf8ToCodePage(line, 1252, &lossless);
+    if (!lossless) {
+      // Characters the single-byte encoding cannot hold would print as '?': such a run goes
+      // through a composite entry of the same font instead.
+      const std::string key = PdfFontName(item.Font) + '\0' + char(kCompositeFallbackCharset);
+      auto it = fontIndex_.find(key);
+      index = it != fontIndex_.end() ? it->second : RegisterFont(item.Font, kCompositeFallbackCharset);
+      simple = false;
+    }
+  }
+  FontEntry& font = *fonts_[size_t(index)];
+  if (simple) {
     // Single-byte text in the encoding the simple font declares.
-    if (IsAscii(line))
-      AppendSimpleTextRun(out, cache.ColorText, index, size, x, baseline, line);
-    else
-      AppendSimpleTextRun(out, cache.ColorText, index, size, x, baseline, Utf8ToCodePage(line, 1252));
+    AppendSimpleTextRun(out, cache.ColorText, index, size, x, baseline, singleByte.empty() ? line : singleByte);
   } else {
     // Glyph codes stand for themselves, so the literal escapes come off first.
-    out += CompositeTextRun(color, index, size, x, baseline, GlyphString(entry, UnescapePdfText(line)));
+    out += CompositeTextRun(color, index, size, x, baseline, GlyphString(font, UnescapePdfText(line)));
   }
   std::string text;
   if (item.Font.Style().Contains(fsUnderline))

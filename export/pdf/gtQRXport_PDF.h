@@ -144,6 +144,9 @@ class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
   int RegisterFont(const TFont& font, uint8_t charset);
   // Simple fonts take single-byte text; every other font is composite.
   static bool IsSimpleCharset(uint8_t charset);
+  // The character set byte of the composite entry that takes a simple font's runs whose
+  // characters the single-byte encoding cannot hold.
+  static constexpr uint8_t kCompositeFallbackCharset = OEM_CHARSET;
 
  private:
   void WriteFonts();

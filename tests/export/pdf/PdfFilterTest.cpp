@@ -234,6 +234,16 @@ TEST_F(PdfFilter, CompositeFontMapsEveryGlyphBackToItsCharacter) {
   EXPECT_NE(PdfToText(path, "-raw").find(text), std::string::npos);
 }
 
+TEST_F(PdfFilter, SingleByteFontRunOutsideItsCodePageKeepsItsCharacters) {
+  // The report's fonts carry the default character set; a Czech name must not print as '?'.
+  const std::string bytes = ExportPages({{{100, 100, "Antonín Dvořák (skladatel)"}, {100, 200, "Café"}}});
+  ExpectQpdfCheck(path);
+  const std::string text = PdfToText(path, "-raw");
+  EXPECT_NE(text.find("Antonín Dvořák (skladatel)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Café"), std::string::npos) << text;
+  EXPECT_EQ(text.find('?'), std::string::npos) << text;
+}
+
 TEST(PdfSettings, DefaultsAndRefusedValues) {
   TServiceRecorder services;
   TgtQRPDFExportSettings settings;
