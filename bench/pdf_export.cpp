@@ -139,6 +139,29 @@ void ReplayIntoPdfFilter(const Pages& pages, const TFont& baseFont, const std::s
   filter.Finish();
 }
 
+// The document filter with a writer that writes nothing: what building the page items costs.
+class ItemsOnlyFilter : public TgtQRDocumentExportFilter {
+ public:
+  explicit ItemsOnlyFilter(TgtQRDocumentExportSettings& settings) : TgtQRDocumentExportFilter("", settings) {}
+  void EndPage() override {
+    TgtQRDocumentExportFilter::EndPage();
+    FlushTexts();
+  }
+};
+
+void ReplayIntoItemsOnly(const Pages& pages, const TFont& baseFont) {
+  static TgtQRDocumentExportSettings settings;
+  settings.SetShowSetupDialog(false);
+  ItemsOnlyFilter filter(settings);
+  filter.Start(2970, 2100, baseFont);
+  for (const auto& page : pages) {
+    filter.NewPage();
+    for (const RunRecord& run : page) filter.TextOut(run.X, run.Y, run.Font, clWhite, run.Alignment, run.Text);
+    filter.EndPage();
+  }
+  filter.Finish();
+}
+
 void WriteWithLibharu(const Pages& pages, const std::string& file) {
   HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
   HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
@@ -316,6 +339,7 @@ int main(int argc, char** argv) {
     }
   });
 
+  const double itemsTime = Best(7, [&] { ReplayIntoItemsOnly(pages, capture.baseFont); });
   const double haruTime = Best(7, [&] { WriteWithLibharu(pages, haru); });
   const double qtTime = Best(7, [&] { WriteWithQt(pages, qt); });
 
@@ -325,6 +349,8 @@ int main(int argc, char** argv) {
               report.Pages / report.Seconds, report.Bytes);
   std::printf("%-44s %9.3f %10.0f %12llu\n", "writer alone (the same runs replayed)", oursTime, pageCount / oursTime,
               (unsigned long long)FileSize(ours));
+  std::printf("%-44s %9.3f %10.0f %12s\n", "  of which page items (framework, no writing)", itemsTime,
+              pageCount / itemsTime, "-");
   std::printf("%-44s %9.3f %10.0f %12zu\n", "deflate alone of the same content bytes", deflateTime,
               pageCount / deflateTime, rawContent);
   std::printf("%-44s %9.3f %10.0f %12llu\n", "libharu, embedded TrueType, compressed", haruTime, pageCount / haruTime,
