@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/SampleDatabase.h"
+
+namespace {
+
+struct TResult {
+  int exitCode = -1;
+  std::string out;
+};
+
+TResult RunZandrel(const std::string& arguments) {
+  const std::string command = std::string(ZANDREL_BINARY) + " " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  TResult result;
+  char buffer[512];
+  while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) result.out.append(buffer, got);
+  result.exitCode = WEXITSTATUS(pclose(pipe));
+  return result;
+}
+
+TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-cli-XXXXXX").string();
+  const std::string root = mkdtemp(pattern.data());
+  TSampleOptions options;
+  options.quotes = 30;
+  options.insurers = 3;
+  options.password = "k3Yz";
+  const TSampleSummary summary = WriteSampleDatabase(root, options);
+  const std::string config = " --config " + summary.settingsFile;
+  int missing = 0;
+  for (const auto& quote : summary.quotes) missing += !quote.hasGeneralTable;
+
+  const TResult all = RunZandrel("extract" + config + " --all");
+  EXPECT_EQ(all.exitCode, 0);
+  EXPECT_EQ(all.out, "Quotes read: 30, rows written: " + std::to_string(30 - missing) +
+                         ", quotes skipped: " + std::to_string(missing) + "\n");
+  // By name in another case, and by code; a leading --config is passed on too.
+  std::string upper = summary.insurerNames[0];
+  for (char& c : upper) c = char(std::toupper(uint8_t(c)));
+  EXPECT_EQ(RunZandrel("--config " + summary.settingsFile + " extract --insurer '" + upper + "' --insurer 2").exitCode, 0);
+
+  EXPECT_EQ(RunZandrel("extract" + config).exitCode, 2);                         // no insurer chosen
+  EXPECT_EQ(RunZandrel("extract" + config + " --insurer 'No Such Insurer'").exitCode, 2);
+  EXPECT_EQ(RunZandrel("extract" + config + " --frobnicate").exitCode, 2);
+  EXPECT_EQ(RunZandrel("extract --config " + root + "/missing.ini --all").exitCode, 1);
+  std::filesystem::remove(summary.headerFolder + "/Fenwa_Head.DB");
+  const TResult failed = RunZandrel("extract" + config + " --all");
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.out, "Quotes read: 0, rows written: 0, quotes skipped: 0\n");
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// A small sample brokerage database, loaded as the program's settings, with the session and
+// the program-wide values reset around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/Data_Module_F.h"
+#include "app/Extract_Data_F.h"
+#include "app/Global_Variables_Unit.h"
+#include "database/Session.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "tools/SampleDatabase.h"
+
+// Records what the run shows, and checks that every start is finished.
+class TRecordingProgress : public TExtractProgress {
+ public:
+  void Start(int maximum) override {
+    ++starts;
+    this->maximum = maximum;
+  }
+  void Step(const std::string& caption) override { captions.push_back(caption); }
+  void Finish() override { ++finishes; }
+  int starts = 0;
+  int finishes = 0;
+  int maximum = -1;
+  std::vector<std::string> captions;
+};
+
+class ExtractTest : public testing::Test {
+ protected:
+  void MakeDatabase(TSampleOptions options) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-extract-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    if (options.password.empty()) options.password = "k3Yz";
+    summary_ = WriteSampleDatabase(root_, options);
+    Settings().Clear();
+    Settings().LoadFile(summary_.settingsFile);
+    Session().RemoveAllPasswords();
+    PrepareDatabaseSession();
+    data_ = std::make_unique<TData_Module>();
+    PrepareExtraction(*data_);
+  }
+  void TearDown() override {
+    data_.reset();
+    Settings().Clear();
+    Session().RemoveAllPasswords();
+    HeaderSql.clear();
+    if (!root_.empty()) std::filesystem::remove_all(root_);
+  }
+
+  std::string ExtractPath() const { return HeaderFolder + "Extract_Table.DB"; }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The codes of every insurer, in table order.
+  std::vector<std::string> AllCodes() {
+    std::vector<int> rows;
+    for (int i = 0; i < int(summary_.insurerNames.size()); ++i) rows.push_back(i);
+    return SelectedInsurerCodes(data_->Ins_Table, rows);
+  }
+  // Extract_Table's rows: DR_No and e-mail.
+  std::vector<std::pair<int, std::string>> ExtractRows() {
+    TTable table;
+    table.SetDatabaseName("Fenwa_Header");
+    table.SetTableName("Extract_Table.DB");
+    table.Open();
+    std::vector<std::pair<int, std::string>> rows;
+    for (; !table.Eof(); table.Next())
+      rows.emplace_back(table.FieldByName("DR_No").AsInteger(), table.FieldByName("eMail").AsString());
+    return rows;
+  }
+
+  std::string root_;
+  TSampleSummary summary_;
+  std::unique_ptr<TData_Module> data_;
+  TServiceRecorder services_;
+};

@@ -1,0 +1,250 @@
+#include <filesystem>
+
+#include "ExtractFixture.h"
+#include "database/EDBEngineError.h"
+#include "platform/CodePage.h"
+
+extern "C" {
+#include <paradox.h>
+}
+
+namespace {
+
+TEST(ExtractSql, CodesInDoubleQuotesJoinedByOr) {
+  EXPECT_EQ(HeaderSqlFor({"3", "7", "12"}),
+            "Select DR_No, Ins_Code FROM Fenwa_Head WHERE Ins_Code = \"3\"  OR Ins_Code = \"7\"  OR Ins_Code = \"12\"  ORDER BY Ins_Code");
+  EXPECT_EQ(HeaderSqlFor({"4"}), "Select DR_No, Ins_Code FROM Fenwa_Head WHERE Ins_Code = \"4\"  ORDER BY Ins_Code");
+  // A code goes into the query's text: anything but a whole number is refused.
+  for (const char* bad : {"", "1\" OR \"1\"=\"1", "2;", "-3", "1 "})
+    EXPECT_THROW(HeaderSqlFor({"1", bad}), EDatabaseError) << bad;
+}
+
+TEST(ExtractSql, SelectionIsInTableOrderWhateverThePickingOrder) {
+  TMemDataSet insurers({{"Ins_Co_Name", ftString, 30}, {"Ins_Code", ftAutoInc, 0}});
+  insurers.AppendRow({"Karoo Mutual", "4"});
+  insurers.AppendRow({"Meridian Shield", "9"});
+  insurers.AppendRow({"Protea Underwriters", "11"});
+  insurers.Open();
+  EXPECT_EQ(SelectedInsurerCodes(insurers, {2, 0}), (std::vector<std::string>{"4", "11"}));
+  EXPECT_EQ(SelectedInsurerCodes(insurers, {1, 2, 1}), (std::vector<std::string>{"9", "11"}));
+}
+
+TEST_F(ExtractTest, QuoteTablePathsAndNames) {
+  MakeDatabase({});
+  const std::string quote = summary_.quoteFolder;
+  const struct {
+    int dr;
+    const char* padded;
+    std::string folder;
+    std::string table;
+  } cases[] = {
+      {5, "00000005", quote + "/000000", quote + "/000000/5/G0000005"},
+      {1234, "00001234", quote + "/000012", quote + "/000012/1234/G0001234"},
+      {123456789, "123456789", quote + "/123456", quote + "/123456/123456789/G2345678"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PadDrNumber(std::to_string(c.dr)), c.padded);
+    EXPECT_EQ(QuoteTablePath(c.padded), c.table);
+    EXPECT_EQ(QuoteFolder, c.folder);
+    EXPECT_EQ(SampleGeneralTablePath(quote, c.dr), c.table + ".DB");  // where the generator put it
+  }
+}
+
+TEST_F(ExtractTest, RunCopiesEveryQuoteAndSkipsAMissingTable) {
+  TSampleOptions options;
+  options.insurers = 3;
+  options.drNumbers = {5, 1234, 123456789, 1001, 2002};
+  options.missingEvery = 4;  // 1001 has no general table
+  MakeDatabase(options);
+  TRecordingProgress progress;
+  TExtractCounts counts;
+  ASSERT_EQ(GoGetTheData(*data_, AllCodes(), progress, &counts), erLoaded);
+  EXPECT_EQ(counts.quotesRead, 5);
+  EXPECT_EQ(counts.rowsWritten, 4);
+  EXPECT_EQ(counts.quotesSkipped, 1);
+  EXPECT_EQ(progress.maximum, 5);
+  EXPECT_EQ(progress.captions.size(), 5u);  // the skipped quote advances the bar too
+  EXPECT_EQ(progress.finishes, 1);
+
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].text.find("/000010/1001/G0001001.DB"), std::string::npos) << messages[0].text;
+  EXPECT_EQ(messages[1].text, kLoadedMessage);
+
+  // Rows in query order: ascending Ins_Code.
+  std::set<int> expected{5, 1234, 123456789, 2002};
+  const auto rows = ExtractRows();
+  ASSERT_EQ(rows.size(), 4u);
+  std::set<int> got;
+  for (const auto& [dr, mail] : rows) {
+    got.insert(dr);
+    EXPECT_LE(mail.size(), 30u);
+  }
+  EXPECT_EQ(got, expected);
+  std::vector<int> captionsDr;
+  for (const auto& caption : progress.captions) {
+    ASSERT_EQ(caption.rfind("DR No : ", 0), 0u) << caption;
+    captionsDr.push_back(std::stoi(caption.substr(8)));
+  }
+  int previousCode = 0;
+  for (int dr : captionsDr)
+    for (const auto& quote : summary_.quotes)
+      if (quote.drNo == dr) {
+        EXPECT_GE(quote.insCode, previousCode);
+        previousCode = quote.insCode;
+      }
+}
+
+TEST_F(ExtractTest, ExtractReadsBackWithPxlibAndASecondRunReplacesItsRowsInterop) {
+  TSampleOptions options;
+  options.insurers = 4;
+  options.quotes = 60;
+  MakeDatabase(options);
+  TNoProgress progress;
+  TExtractCounts all;
+  ASSERT_EQ(GoGetTheData(*data_, AllCodes(), progress, &all), erLoaded);
+  const std::vector<std::string> one{AllCodes()[1]};
+  TExtractCounts second;
+  ASSERT_EQ(GoGetTheData(*data_, one, progress, &second), erLoaded);
+  ASSERT_LT(second.rowsWritten, all.rowsWritten);
+
+  pxdoc_t* doc = PX_new();
+  ASSERT_EQ(PX_open_file(doc, ExtractPath().c_str()), 0);
+  EXPECT_EQ(PX_get_num_records(doc), second.rowsWritten);
+  const struct {
+    const char* name;
+    char type;
+    int size;
+  } fields[] = {{"Ins_Co_Name", pxfAlpha, 30}, {"Client_First_Name", pxfAlpha, 15},
+                {"Client_Last_Name", pxfAlpha, 25}, {"Tel_Code", pxfAlpha, 6}, {"Tel_No", pxfAlpha, 8},
+                {"Fax_Code", pxfAlpha, 6}, {"Fax_No", pxfAlpha, 8}, {"Cell_Code", pxfAlpha, 4},
+                {"Cell_No", pxfAlpha, 8}, {"eMail", pxfAlpha, 30}, {"DR_No", pxfLong, 4}};
+  ASSERT_EQ(PX_get_num_fields(doc), 11);
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_STREQ(PX_get_field(doc, i)->px_fname, fields[i].name);
+    EXPECT_EQ(PX_get_field(doc, i)->px_ftype, fields[i].type);
+    EXPECT_EQ(PX_get_field(doc, i)->px_flen, fields[i].size);
+  }
+  char record[200];
+  ASSERT_NE(PX_get_record(doc, 0, record), nullptr);
+  const std::string insurer(record, strnlen(record, 30));
+  EXPECT_EQ(insurer, Utf8ToCodePage(summary_.insurerNames[1], 1252).substr(0, 30));
+  PX_close(doc);
+  PX_delete(doc);
+  for (const auto& entry : std::filesystem::directory_iterator(summary_.headerFolder))
+    EXPECT_EQ(entry.path().string().find(".new"), std::string::npos) << entry.path();  // no leftovers
+}
+
+TEST_F(ExtractTest, NoMatchingQuotesLeavesAnEmptyTableAndSucceeds) {
+  TSampleOptions options;
+  options.insurers = 30;
+  options.quotes = 3;
+  MakeDatabase(options);
+  std::set<int> used;
+  for (const auto& quote : summary_.quotes) used.insert(quote.insCode);
+  int idle = 1;
+  while (used.count(idle)) ++idle;
+  TRecordingProgress progress;
+  EXPECT_EQ(GoGetTheData(*data_, {std::to_string(idle)}, progress, nullptr), erLoaded);
+  EXPECT_EQ(progress.maximum, 0);
+  EXPECT_TRUE(ExtractRows().empty());
+  EXPECT_EQ(services_.Messages().messages.back().text, kLoadedMessage);
+}
+
+class ExtractFaultTest : public ExtractTest {
+ protected:
+  void SetUp() override {
+    TSampleOptions options;
+    options.insurers = 2;
+    options.quotes = 12;
+    options.missingEvery = 0;
+    MakeDatabase(options);
+    TNoProgress progress;
+    ASSERT_EQ(GoGetTheData(*data_, AllCodes(), progress, nullptr), erLoaded);
+    before_ = ReadFile(ExtractPath());
+    services_.Messages().messages.clear();
+  }
+  void ExpectPreviousExtractKept() {
+    EXPECT_EQ(ReadFile(ExtractPath()), before_);
+    for (const auto& entry : std::filesystem::directory_iterator(summary_.headerFolder))
+      EXPECT_EQ(entry.path().string().find(".new"), std::string::npos) << entry.path();
+    EXPECT_FALSE(data_->General_Table.Active());
+    EXPECT_FALSE(data_->Rep_Header_Query.Prepared());
+  }
+  std::string before_;
+};
+
+TEST_F(ExtractFaultTest, NoInsurerSelectedRunsNothing) {
+  TRecordingProgress progress;
+  EXPECT_EQ(GoGetTheData(*data_, {}, progress, nullptr), erNothingSelected);
+  ASSERT_EQ(services_.Messages().messages.size(), 1u);
+  EXPECT_EQ(services_.Messages().messages[0].text, kSelectInsurerMessage);
+  EXPECT_EQ(progress.starts, 0);
+  ExpectPreviousExtractKept();
+}
+
+TEST_F(ExtractFaultTest, RejectedQueryLeavesThePreviousExtract) {
+  std::filesystem::rename(summary_.headerFolder + "/Fenwa_Head.DB", summary_.headerFolder + "/Fenwa_Head.old");
+  TRecordingProgress progress;
+  EXPECT_EQ(GoGetTheData(*data_, AllCodes(), progress, nullptr), erNotLoaded);
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].text.find("Fenwa_Head"), std::string::npos) << messages[0].text;
+  EXPECT_EQ(messages[1].text, kNotLoadedMessage + SupportContact());
+  EXPECT_EQ(progress.starts, progress.finishes);
+  ExpectPreviousExtractKept();
+}
+
+TEST_F(ExtractFaultTest, GeneralTableWithoutAFieldEndsTheRunAndKeepsThePreviousExtract) {
+  // The third quote's table lacks Cust_E_Mail.
+  const std::string path = SampleGeneralTablePath(summary_.quoteFolder, summary_.quotes[2].drNo);
+  TTable broken;
+  broken.SetTableName(path);
+  broken.FieldDefs.Add("Client_First_Name", ftString, 20);
+  broken.FieldDefs.Add("DR_No", ftInteger);
+  broken.CreateTable("k3Yz");
+  TRecordingProgress progress;
+  TExtractCounts counts;
+  EXPECT_FALSE(ExtractQuotes(*data_, progress, &counts));
+  EXPECT_EQ(progress.starts, 1);
+  EXPECT_EQ(progress.finishes, 1);  // the display is released on the way out
+  ASSERT_EQ(services_.Messages().messages.size(), 1u);
+  EXPECT_NE(services_.Messages().messages[0].text.find("not found"), std::string::npos);
+  ExpectPreviousExtractKept();
+}
+
+TEST_F(ExtractFaultTest, WrongPasswordRefusesTheTables) {
+  Session().RemoveAllPasswords();
+  Session().AddPassword("nope");
+  data_->Ins_Table.Close();
+  EXPECT_THROW(data_->Ins_Table.Open(), EDBEngineError);
+  TRecordingProgress progress;
+  EXPECT_FALSE(ExtractQuotes(*data_, progress, nullptr));
+  EXPECT_NE(services_.Messages().messages.back().text.find("password"), std::string::npos);
+  EXPECT_EQ(services_.Messages().messages.back().text.find("k3Yz"), std::string::npos);
+  ExpectPreviousExtractKept();
+}
+
+TEST_F(ExtractTest, ExtractTableIsCreatedOnceAndTheHeaderFolderResolved) {
+  TSampleOptions options;
+  options.quotes = 4;
+  MakeDatabase(options);
+  EXPECT_EQ(HeaderFolder, summary_.headerFolder + "/");
+  ASSERT_TRUE(std::filesystem::exists(ExtractPath()));
+  TNoProgress progress;
+  ASSERT_EQ(GoGetTheData(*data_, AllCodes(), progress, nullptr), erLoaded);
+  const auto rows = ExtractRows().size();
+  data_->Ins_Table.Close();
+  PrepareExtraction(*data_);  // a second "Extract the Data" does not recreate the table
+  EXPECT_EQ(ExtractRows().size(), rows);
+
+  Settings().SetValue("Fenwa_Header", "");
+  EXPECT_THROW(ResolveHeaderFolder(), EDBEngineError);
+  Settings().SetValue("Fenwa_Header", "PATH=/srv/brokerage/header");
+  ResolveHeaderFolder();
+  EXPECT_EQ(HeaderFolder, "/srv/brokerage/header/");
+  Settings().Clear();
+  EXPECT_THROW(ResolveHeaderFolder(), EDBEngineError);
+}
+
+}  // namespace

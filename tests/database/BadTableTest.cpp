@@ -1,0 +1,132 @@
+// Broken table files: every one must give an engine error naming the table, never a crash, a
+// hang or a read outside the file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "DatabaseFixture.h"
+#include "database/EDBEngineError.h"
+#include "database/Table.h"
+
+extern "C" {
+#include <paradox.h>
+}
+
+namespace {
+
+uint16_t U16(const std::string& bytes, size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); }
+void PutU16(std::string& bytes, size_t at, int value) {
+  bytes[at] = char(value & 0xFF);
+  bytes[at + 1] = char(value >> 8 & 0xFF);
+}
+
+class BadTableTest : public DatabaseTest {
+ protected:
+  // A valid table of several blocks.
+  std::string MakeTable(int rows, const std::string& password = {}) {
+    if (!password.empty()) Session().AddPassword(password);
+    TTable table;
+    table.SetTableName(folder_ / "Good.DB");
+    table.FieldDefs.Add("Name", ftString, 200);
+    table.FieldDefs.Add("DR_No", ftInteger);
+    table.CreateTable(password);
+    table.Open();
+    for (int i = 0; i < rows; ++i) {
+      table.Append();
+      table.FieldByName("Name").SetAsString("row " + std::to_string(i));
+      table.FieldByName("DR_No").SetAsInteger(i);
+      table.Post();
+    }
+    table.Close();
+    return ReadFile(folder_ / "Good.DB");
+  }
+
+  std::string OpenMessage(const std::string& bytes) {
+    WriteFile(folder_ / "Bad.DB", bytes);
+    TTable table;
+    table.SetTableName(folder_ / "Bad");
+    try {
+      table.Open();
+      for (; !table.Eof(); table.Next()) table.FieldByName("Name").AsString();
+      return "";
+    } catch (const EDBEngineError& error) {
+      return error.what();
+    }
+  }
+};
+
+TEST_F(BadTableTest, BrokenFilesAreRefusedWithAMessageNamingTheTable) {
+  const std::string good = MakeTable(25);  // 10 records a block: three blocks
+  const size_t headerSize = U16(good, 0x02);
+  const size_t blockSize = size_t(uint8_t(good[0x05])) * 1024;
+  ASSERT_EQ(U16(good, 0x0C), 3);
+  const auto patched = [&](auto change) {
+    std::string bytes = good;
+    change(bytes);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"shorter than a header", good.substr(0, 40)},
+      {"cut inside the field list", good.substr(0, 0x90)},
+      {"cut inside the blocks", good.substr(0, headerSize + blockSize + 100)},
+      {"record size 0", patched([](std::string& b) { PutU16(b, 0x00, 0); })},
+      {"record size not the fields' sum", patched([](std::string& b) { PutU16(b, 0x00, 100); })},
+      {"header size past the end", patched([](std::string& b) { PutU16(b, 0x02, 0xF000); })},
+      {"header size too small", patched([](std::string& b) { PutU16(b, 0x02, 0x20); })},
+      {"block size 0", patched([](std::string& b) { b[0x05] = 0; })},
+      {"more blocks than the file holds", patched([](std::string& b) { PutU16(b, 0x0C, 40); })},
+      {"first block past the end", patched([](std::string& b) { PutU16(b, 0x0E, 9); })},
+      {"link past the end", patched([&](std::string& b) { PutU16(b, headerSize, 77); })},
+      {"links in a cycle", patched([&](std::string& b) { PutU16(b, headerSize + blockSize, 1); })},
+      {"more records than a block holds", patched([&](std::string& b) { PutU16(b, headerSize + 4, 204 * 50); })},
+      {"record count unlike the blocks'", patched([](std::string& b) { b[0x06] = 30; })},
+      {"index file, not a table", patched([](std::string& b) { b[0x04] = 1; })},
+      {"unknown field type", patched([](std::string& b) { b[0x78] = 0x7F; })},
+  };
+  for (const auto& c : cases) {
+    const std::string message = OpenMessage(c.bytes);
+    EXPECT_NE(message.find("Bad.DB"), std::string::npos) << c.what << ": '" << message << "'";
+  }
+  EXPECT_EQ(OpenMessage(good), "");  // the patches above are what breaks the file
+}
+
+TEST_F(BadTableTest, UnreadableFolderIsAnEngineError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  MakeTable(1);
+  std::filesystem::create_directory(folder_ / "locked");
+  std::filesystem::rename(folder_ / "Good.DB", folder_ / "locked/Good.DB");
+  chmod((folder_ / "locked").c_str(), 0);
+  TTable table;
+  table.SetTableName(folder_ / "locked/Good");
+  EXPECT_THROW(table.Open(), EDBEngineError);
+  chmod((folder_ / "locked").c_str(), 0700);
+}
+
+// Our block writer against pxlib's own reader.
+TEST_F(BadTableTest, TablesOfSeveralBlocksReadBackWithPxlibInterop) {
+  for (const std::string password : {"", "k3Yz"}) {
+    MakeTable(25, password);
+    pxdoc_t* doc = PX_new();
+    ASSERT_EQ(PX_open_file(doc, (folder_ / "Good.DB").c_str()), 0);
+    ASSERT_EQ(PX_get_num_records(doc), 25);
+    for (int i = 0; i < 25; ++i) {
+      char record[204];
+      ASSERT_NE(PX_get_record(doc, i, record), nullptr);
+      EXPECT_STREQ(record, ("row " + std::to_string(i)).c_str()) << password;
+      long value = 0;
+      PX_get_data_long(doc, record + 200, 4, &value);
+      EXPECT_EQ(value, i);
+    }
+    PX_close(doc);
+    PX_delete(doc);
+  }
+}
+
+}  // namespace
