@@ -171,8 +171,8 @@ bool LoadStartupSettings(const std::string& configFile) {
 
 int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   TZandrelApplication app(argc, argv);
-  QApplication::setApplicationName("zandrel");
-  QApplication::setApplicationDisplayName("Zandrel");
+  // The application title; a display name would be appended to every window's title.
+  QApplication::setApplicationName("Zandrel");
   QApplication::setWindowIcon(QIcon::fromTheme("zandrel"));
   InstallGuiServices();
   InitializeExportFormats();
