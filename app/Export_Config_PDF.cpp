@@ -70,7 +70,7 @@ void Encrypt(TgtQRPDFExportSettings& settings, TgtUserPermissions permissions) {
   encryption.OwnerPassword = PasswordFromEnvironment("ZANDREL_PDF_OWNER_PASSWORD");
   encryption.UserPassword = PasswordFromEnvironment("ZANDREL_PDF_USER_PASSWORD");
   encryption.UserPermissions = permissions;
-  const bool warn = !settings.Encryption().Enable && TrimPassword(encryption.OwnerPassword).empty();
+  const bool warn = !settings.Encryption().Enable && pdf::TrimPassword(encryption.OwnerPassword).empty();
   settings.SetEncryption(&encryption);
   std::fill(encryption.OwnerPassword.begin(), encryption.OwnerPassword.end(), '\0');
   std::fill(encryption.UserPassword.begin(), encryption.UserPassword.end(), '\0');

@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> streams = ContentStreams(rawBytes);
   size_t rawContent = 0;
   for (const auto& s : streams) rawContent += s.size();
-  const int level = kPdfZlibLevels[unsigned(PDFExportSettings().CompressionMethod())];
+  const int level = pdf::kPdfZlibLevels[unsigned(PDFExportSettings().CompressionMethod())];
   const double deflateTime = Best(7, [&] {
     // Plain zlib, one stream set up per page stream, as any caller of the library would.
     for (const auto& s : streams) {

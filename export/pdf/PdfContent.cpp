@@ -7,6 +7,8 @@
 #include "export/gtQRUtils.h"
 #include "export/pdf/PdfFormat.h"
 
+namespace pdf {
+
 namespace {
 
 // Number followed by a blank, as every operand of a path is written.
@@ -247,3 +249,5 @@ std::string TextLine(TColor color, int thickness, double x, double y, double wid
   return "\r\n" + ColorToRGBText(color) + " RG \r\n" + std::to_string(thickness) + " w\r\n" + Num(x) +
          " " + Num(y) + " m\r\n" + Num(x + width) + " " + Num(y) + " l\r\nS";
 }
+
+}  // namespace pdf

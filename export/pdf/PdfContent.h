@@ -10,6 +10,8 @@
 #include "platform/Font.h"
 #include "reportengine/QRControls.h"
 
+namespace pdf {
+
 // The Bezier constant for a quarter ellipse.
 inline constexpr double kBezierK = 0.5522847498307935;
 
@@ -55,3 +57,5 @@ void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontI
                          double baseline, std::string_view literal);
 // An underline or strike-out line under or through a run.
 std::string TextLine(TColor color, int thickness, double x, double y, double width);
+
+}  // namespace pdf

@@ -7,6 +7,8 @@
 
 #include "export/pdf/gtQRXport_PDFConsts.h"
 
+namespace pdf {
+
 namespace {
 
 // Clears memory that held key material; the compiler may not drop it as a dead store.
@@ -148,6 +150,10 @@ std::string TrimPassword(std::string_view password) {
   while (!password.empty() && uint8_t(password.back()) <= ' ') password.remove_suffix(1);
   return std::string(password);
 }
+
+}  // namespace pdf
+
+using namespace pdf;
 
 const TgtPDFEncrypt::Value32& TgtPDFEncrypt::Padding() {
   static const Value32 padding = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace pdf {
+
 // RFC 1321 message digest.
 class TMD5 {
  public:
@@ -48,6 +50,8 @@ class TRC4 {
   uint8_t j_ = 0;
 };
 
+}  // namespace pdf
+
 enum class TgtUserPermissionsType : uint8_t { AllowCopy, AllowModify, AllowPrint };
 using enum TgtUserPermissionsType;
 
@@ -69,9 +73,11 @@ class TgtUserPermissions {
   uint8_t bits_ = 0;
 };
 
+namespace pdf {
 // Blanks and control characters are cut from both ends of a password, so a password typed
 // with a stray space still opens the file.
 std::string TrimPassword(std::string_view password);
+}  // namespace pdf
 
 // The standard security handler of one document: O, U and the 40-bit document key, computed
 // once from the passwords and permissions; then every string and stream is encrypted with a

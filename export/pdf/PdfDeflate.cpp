@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <zlib.h>
 
+namespace pdf {
+
 namespace {
 
 class Deflater {
@@ -53,3 +55,5 @@ size_t CompressStream(std::string_view source, std::string& target, int level) {
   if (level != 0 && level != 1 && level != 9) level = Z_DEFAULT_COMPRESSION;
   return DeflaterFor(level).Compress(source, target);
 }
+
+}  // namespace pdf

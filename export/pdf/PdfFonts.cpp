@@ -12,6 +12,8 @@
 #include "platform/FontFile.h"
 #include "platform/TextMetrics.h"
 
+namespace pdf {
+
 std::string PdfFontName(const TFont& font) {
   std::string name;
   for (char c : font.Name())
@@ -134,6 +136,10 @@ std::string UnescapePdfText(std::string_view text) {
   }
   return plain;
 }
+
+}  // namespace pdf
+
+using namespace pdf;
 
 // ---------------------------------------------------------------------------------------------
 // The filter's font operations

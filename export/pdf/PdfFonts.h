@@ -12,6 +12,8 @@
 
 class TFontFile;
 
+namespace pdf {
+
 // The name with its blanks removed, then ",Bold", ",Italic" or ",BoldItalic".
 std::string PdfFontName(const TFont& font);
 // Metrics of a font at its own size, with the widths of codes 21 .. 1000 measured at size 1000.
@@ -22,3 +24,5 @@ std::string CompositeWidths(const TFontFile& file);
 std::string ToUnicodeCMap(const std::map<uint16_t, char32_t>& glyphs);
 // Undoes the literal-string escapes, for text that goes out as glyph codes instead.
 std::string UnescapePdfText(std::string_view text);
+
+}  // namespace pdf

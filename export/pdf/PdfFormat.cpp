@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace pdf {
+
 char* WritePdfNumber(char* buffer, double value) {
   // Not-a-number or infinity has no PDF form; 0 keeps the operand list valid.
   if (!std::isfinite(value)) value = 0;
@@ -94,3 +96,5 @@ std::string TrimBlanks(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
   return std::string(text);
 }
+
+}  // namespace pdf

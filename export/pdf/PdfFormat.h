@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace pdf {
+
 // Fixed point with four decimals and a full stop, whatever the locale: 12.5 -> "12.5000".
 std::string PdfFormatNumber(double value);
 void AppendPdfNumber(std::string& text, double value);
@@ -18,3 +20,5 @@ std::string PdfHexText(std::string_view bytes);
 std::string PdfTimeZoneText(int biasMinutes);
 // Cuts blanks and control characters from both ends.
 std::string TrimBlanks(std::string_view text);
+
+}  // namespace pdf

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+namespace pdf {
+
 namespace {
 
 void AppendPadded(std::string& text, uint64_t value, int width) {
@@ -75,3 +77,5 @@ void TPdfObjectWriter::WriteXrefAndTrailer(int encryptObject) {
   text += ">>\r\nstartxref\r\n" + std::to_string(xref) + "\r\n%%EOF";
   out_.Write(text);
 }
+
+}  // namespace pdf

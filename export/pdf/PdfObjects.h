@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace pdf {
+
 // Where the file's bytes go: the export's output file, or memory in tests. Size() is the
 // offset the next byte gets.
 class TPdfSink {
@@ -62,3 +64,5 @@ class TPdfObjectWriter {
 
 // "%PDF-1.3", then a comment of four bytes above 127 that marks the file as binary.
 inline constexpr std::string_view kPdfHeader = "%PDF-1.3\r\n%\xE2\xE3\xCF\xD3\r\n";
+
+}  // namespace pdf

@@ -18,6 +18,8 @@
 #include "platform/Jpeg.h"
 #include "platform/TextMetrics.h"
 
+using namespace pdf;
+
 namespace {
 QImage DrawOnWhite(const TGraphic& graphic, int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);

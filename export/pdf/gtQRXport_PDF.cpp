@@ -20,6 +20,8 @@
 #include "reportengine/QRPrinter.h"
 #include "reportengine/QuickRep.h"
 
+using namespace pdf;
+
 // ---------------------------------------------------------------------------------------------
 // Settings
 

@@ -179,7 +179,7 @@ class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
   } textCache_;
 
   // Appends to the framework's output file.
-  class OutputSink : public TPdfSink {
+  class OutputSink : public pdf::TPdfSink {
    public:
     void Write(std::string_view bytes) override { stream->Write(bytes); }
     uint64_t Size() const override { return stream->Size(); }
@@ -188,7 +188,7 @@ class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
 
   std::unique_ptr<TgtFileStream> file_;
   OutputSink sink_;
-  TPdfObjectWriter objects_{sink_};
+  pdf::TPdfObjectWriter objects_{sink_};
   bool documentOpen_ = false;
   std::string pageKids_;
   int pageObject_ = 0, contentObject_ = 0, contentLengthObject_ = 0;

@@ -4,6 +4,8 @@
 
 #include "export/pdf/PdfContent.h"
 
+using namespace pdf;
+
 namespace {
 
 TQRFrame Frame(bool top, bool right, bool bottom, bool left, int width = 1, TColor color = clBlack) {

@@ -6,6 +6,8 @@
 #include "export/pdf/PdfCrypto.h"
 #include "export/pdf/PdfFormat.h"
 
+using namespace pdf;
+
 namespace {
 
 std::string Hex(const uint8_t* data, size_t n) {

@@ -14,6 +14,8 @@
 #include "platform/Services.h"
 #include "tests/export/pdf/PdfTestSupport.h"
 
+using namespace pdf;
+
 using namespace pdftest;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "export/pdf/PdfObjects.h"
 #include "export/pdf/gtQRXport_PDFPro.h"
 
+using namespace pdf;
+
 namespace {
 
 TEST(PdfStructure, FormatNumberHasFourDecimalsAndAPointUnderAnyLocale) {
