@@ -13,6 +13,8 @@ std::vector<Page> SamplePages() {
   TFont bold("Arial", 12, fsBold);
   TFont czech("Arial", 11);
   czech.SetCharset(EASTEUROPE_CHARSET);
+  TFont czechBold("Arial", 11, fsBold);
+  czechBold.SetCharset(EASTEUROPE_CHARSET);
   TFont underlined("Times New Roman", 10, fsUnderline);
   std::vector<Page> pages;
   for (int p = 1; p <= 3; ++p) {
@@ -20,6 +22,7 @@ std::vector<Page> SamplePages() {
                  {100, 200, "Smith (John) \\ 011 555 1234", TFont("Arial", 10)},
                  {100, 300, "Křižík Ďáblová – čeština", czech},
                  {100, 400, "underlined serif", underlined},
+                 {100, 600, "Řeřicha tučně", czechBold},
                  {2800, 500, "right", TFont("Arial", 10), taRightJustify}};
     pages.push_back(page);
   }
@@ -40,6 +43,7 @@ TEST_F(PdfInterop, ReadersAgreeOnTextAndFonts) {
   ExpectQpdfCheck(path);
   const std::string text = PdfToText(path);
   for (const char* expected : {"Page 1", "Page 3", "Smith (John) \\ 011 555 1234", "Křižík Ďáblová – čeština",
+                               "Řeřicha tučně",
                                "underlined serif", "right"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   const std::string fonts = RunCommand("pdffonts " + Quote(path)).Output;
@@ -62,7 +66,15 @@ TEST_F(PdfInterop, ReadersAgreeOnTextAndFonts) {
     ++listed;
   }
   // Font 0 and the runs' Arial differ in their character set byte, so both are listed.
-  EXPECT_EQ(listed, 5) << fonts;
+  EXPECT_EQ(listed, 6) << fonts;
+  EXPECT_NE(fonts.find("WYOIAS+Arial,Bold"), std::string::npos) << fonts;
+  // Each composite font has its own ToUnicode map.
+  const std::string bytes = ReadFile(path);
+  std::vector<std::string> maps;
+  for (size_t at = bytes.find("/ToUnicode "); at != std::string::npos; at = bytes.find("/ToUnicode ", at + 1))
+    maps.push_back(bytes.substr(at + 11, bytes.find(" 0 R", at) - at - 11));
+  ASSERT_EQ(maps.size(), 2u);
+  EXPECT_NE(maps[0], maps[1]);
 }
 
 struct EncryptionCase {
