@@ -145,9 +145,14 @@ TEST_F(PdfFilter, FastestCompressionWritesStoredBlocks) {
 }
 
 TEST_F(PdfFilter, HardTextGivesValidStrings) {
-  std::string everyByte;
-  for (int b = 1; b < 128; ++b) everyByte += char(b);
+  std::string everyByte, highBytes;
+  for (int b = 0; b < 128; ++b) everyByte += char(b);
+  for (int b = 128; b < 256; ++b) highBytes += char(b);  // not UTF-8: each byte is a bad character
+  TFont czech("Arial", 10);
+  czech.SetCharset(EASTEUROPE_CHARSET);
   const std::vector<Page> pages = {{{100, 100, everyByte},
+                                    {100, 150, highBytes},
+                                    {100, 170, highBytes + everyByte, czech},
                                     {100, 200, "(unbalanced ((( \\ back\\slash )"},
                                     {100, 300, "tab\there"},
                                     {100, 400, std::string(5000, 'W')},
