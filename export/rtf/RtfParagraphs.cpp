@@ -142,10 +142,11 @@ std::string PositionedParagraphText(const PositionedParagraph& p) {
   return out;
 }
 
-std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFont& font, std::string_view text) {
-  std::string out = tabX != 0 ? "{\\cgrid0\\plain \\tab}{" : "{\\cgrid0\\plain }{";
+std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFont& font, std::string_view text,
+                        bool overlapped) {
+  std::string out = tabX != 0 && !overlapped ? "{\\cgrid0\\plain \\tab}{" : "{\\cgrid0\\plain }{";
   out += "\\f" + std::to_string(fontNumber) + "\\cf" + std::to_string(colorNumber) + "\\cgrid0\\fs" +
-         std::to_string(HalfPoints(font)) + StyleOpenWords(font) + " ";
+         std::to_string(HalfPoints(font)) + StyleOpenWords(font) + (overlapped ? "  " : " ");
   out += text;
   out += "}{\\cgrid0" + StyleCloseWords(font) + " }";
   return out;

@@ -62,7 +62,11 @@ struct FlowRun {
   TAlignment Alignment = taLeftJustify;
   std::string Segment;     // FlowSegment()
 };
-std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFont& font, std::string_view text);
+// A run's segment: a tab to its stop, unless it starts the line at the margin. A run that the
+// previous run's text already reaches (overlapping) follows it after a blank instead: its tab
+// would jump to the next stop and push every later value of the line one column on.
+std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFont& font, std::string_view text,
+                        bool overlapped = false);
 
 // The paragraphs of one page's lines, for runs in reading order. toTwips converts report units;
 // reachedTop is set when a line starts at the top of the page, since the document's top margin

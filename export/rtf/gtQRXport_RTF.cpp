@@ -353,8 +353,14 @@ std::string TgtQRRTFExportFilter::EmbedRichText(const std::string& source, const
 }
 
 void TgtQRRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TgtTextItem>>& items) {
+  // A run that the line's text already reaches (the report's values overlap) follows that text
+  // after a blank: its tab would jump to a later stop and push the rest of the line a column
+  // on, until the line wraps. The slack is the room a word processor needs on top of our
+  // widths, which are summed from whole screen pixels.
+  const double slack = ConvertX(6 / XFactor());
   std::vector<rtf::FlowRun> runs;
   runs.reserve(items.size());
+  double lineY = 0, lineEnd = 0;  // where the current line's text so far ends, twips from the margin
   for (const auto& item : items) {
     if (item->IsRichText) {
       // Rich text keeps its own formatting in a text box at its place, outside the flow.
@@ -370,9 +376,23 @@ void TgtQRRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TgtTextIte
     run.Alignment = item->Alignment;
     std::string text;
     for (size_t i = 0; i < item->Lines.size(); ++i) text += (i ? "\r\n" : "") + item->Lines[i];
+
+    // The file asks for the font in whole points; the report measured it in whole pixels.
+    const double pixelPoints = std::abs(item->Font.Height()) * 72.0 / ScreenPixelsPerInch();
+    const double scale = pixelPoints > 0 ? rtf::HalfPoints(item->Font) / 2.0 / pixelPoints : 1;
+    double width = item->TextWidth * scale;
+    const double start = run.Alignment == taRightJustify ? run.TabX - width
+                         : run.Alignment == taCenter     ? run.TabX - width / 2
+                                                         : run.TabX;
+    if (runs.empty() || run.Y != lineY) lineEnd = -1;
+    const bool overlapped = lineEnd >= 0 && lineEnd + slack > start;
+    if (overlapped) width += ConvertSize(TextExtent(item->Font, " ").cx, 0).Width * scale;  // the blank before it
+    lineEnd = std::max(lineEnd, (overlapped ? lineEnd : start) + width);
+    lineY = run.Y;
+
     const int fontNumber = FontNumber(item->Font);
     const int colorNumber = ColorNumber(item->Font.Color());
-    run.Segment = rtf::FlowSegment(run.TabX, fontNumber, colorNumber, item->Font, text);
+    run.Segment = rtf::FlowSegment(run.TabX, fontNumber, colorNumber, item->Font, text, overlapped);
     runs.push_back(std::move(run));
   }
   bool reachedTop = false;

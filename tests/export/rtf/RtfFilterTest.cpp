@@ -476,3 +476,32 @@ TEST(RtfFilter, ASpillThatFailsEndsTheJobWithoutAFile) {
   unsetenv("TMPDIR");
   EXPECT_FALSE(fs::exists(dir.File("failed.rtf")));
 }
+
+TEST(RtfFilter, LineFlowKeepsColumnsAfterAnOverlappingValue) {
+  TempDir dir;
+  Settings settings;
+  settings.SetOptimizationMode(omEaseOfEditing);
+  TgtQRRTFExportFilter filter(dir.File("overlap.rtf"), settings);
+  filter.Start(2100, 2970, TFont("Arial", 10));
+  filter.NewPage();
+  // Three values of one line at 0, 1000 and 2000 twips; the first is 1500 twips wide.
+  std::vector<std::unique_ptr<TgtTextItem>> items;
+  for (double x : {0.0, 1000.0, 2000.0}) {
+    auto item = std::make_unique<TgtTextItem>();
+    item->X = x * 254 / 1440;
+    item->Y = 500;
+    item->TextWidth = x == 0 ? 1500 : 300;
+    item->Lines = {"V" + std::to_string(int(x))};
+    items.push_back(std::move(item));
+  }
+  const size_t mark = filter.BodyBuffer()->Memory().size();
+  filter.LineFlowLayout(items);
+  const std::string line = filter.BodyBuffer()->Memory().substr(mark);
+  EXPECT_NE(line.find("\\tx0\\tx1000\\tx2000{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20 V0}{\\cgrid0 }"
+                      "{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20  V1000}{\\cgrid0 }"
+                      "{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 V2000}{\\cgrid0 }"),
+            std::string::npos)
+      << line;
+  filter.EndPage();
+  filter.Finish();
+}

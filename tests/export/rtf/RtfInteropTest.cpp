@@ -93,7 +93,7 @@ std::string Export(TQuickRep& report, TgtQRRTFExportSettings& settings, const st
 }
 
 // The rows of the extracted table, as the extraction writes them.
-std::unique_ptr<TMemDataSet> ExtractRows(int count) {
+std::unique_ptr<TMemDataSet> ExtractRows(int count, bool longMail = false) {
   const char* fields[] = {"Client_First_Name", "Client_Last_Name", "Fax_Code", "Fax_No", "eMail", "Cell_Code",
                           "Cell_No", "Tel_Code", "Tel_No", "DR_No", "Ins_Co_Name"};
   std::vector<TMemDataSet::FieldDef> defs;
@@ -101,8 +101,10 @@ std::unique_ptr<TMemDataSet> ExtractRows(int count) {
   auto data = std::make_unique<TMemDataSet>(defs);
   for (int i = 1; i <= count; ++i) {
     std::string n = std::to_string(i);
-    data->AppendRow({"Anna" + n, "Smit" + n, "011", "555" + n, "a" + n + "@x.za", "082", "777" + n, "021", "444" + n,
-                     "DR" + n, "Insurer" + n});
+    // A long address runs into the next column, as real ones do.
+    std::string mail = longMail ? "anna.smit" + n + ".accounts@brokerage-clients.example" : "a" + n + "@x.za";
+    data->AppendRow({"Anna" + n, "Smit" + n, "011", "555" + n, mail, "082", "777" + n, "021", "444" + n, "DR" + n,
+                     "Insurer" + n});
   }
   data->Open();
   return data;
@@ -183,7 +185,23 @@ TEST(RtfInterop, ExtractedDataReportInBothModes) {
   const std::string positional = Export(form.Report, settings, dir.File("positional.rtf"));
   settings.SetOptimizationMode(omEaseOfEditing);
   const std::string editing = Export(form.Report, settings, dir.File("editing.rtf"));
-  std::vector<std::string> pdfs = ConvertToPdf(dir, {positional, editing});
+  auto longRows = ExtractRows(40, true);
+  TPrint_Extracted_Data longForm(*longRows);
+  const std::string overlapping = Export(longForm.Report, settings, dir.File("overlapping.rtf"));
+  std::vector<std::string> pdfs = ConvertToPdf(dir, {positional, editing, overlapping});
+
+  // Values that run into the next column still leave every row on one line, and the later
+  // values in their columns.
+  ASSERT_EQ(PageCount(pdfs[2]), pages);
+  std::string overlapText;
+  for (int page = 1; page <= pages; ++page) overlapText += PageText(pdfs[2], page);
+  for (int i = 1; i <= 40; ++i) {
+    std::string n = std::to_string(i);
+    EXPECT_TRUE(std::regex_search(overlapText, std::regex("Anna" + n + " +Smit" + n + " .*example +082 +777" + n +
+                                                           " +021 +444" + n + " +DR" + n + " +Insurer" + n + "\n")))
+        << "row " << i;
+  }
+  pdfs.pop_back();
 
   for (const std::string& pdf : pdfs) {
     SCOPED_TRACE(pdf);

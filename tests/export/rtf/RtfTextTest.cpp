@@ -172,6 +172,8 @@ TEST(RtfParagraphs, LineFlowWithTwoTabStops) {
   std::string page = FlowLines(runs, Twips, top);
   EXPECT_TRUE(top);
   EXPECT_EQ(runs[1].Segment, "{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 B}{\\cgrid0 }");
+  // A run that the text before it overlaps follows it after a blank, without a tab.
+  EXPECT_EQ(FlowSegment(2000, 0, 1, font, "B", true), "{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20  B}{\\cgrid0 }");
   // Two top-of-page spacers (the first line's flush and the final one), then the line: the
   // second run's height counts, the first run's went to the (empty) line before.
   EXPECT_EQ(page, "\\pard\\sl-0\\par \\pard\\sl-0\\par \\pard\\sl-" + Num(Twips(500 - 34)) + "\\tx0\\tx2000" +
