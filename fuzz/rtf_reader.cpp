@@ -21,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QTextDocument document;
   ReadRichText(input, document);
   LaidOutLines(document, 200);
+  // Qt's font cache drops unused fonts on a timer; without an event loop it would only grow.
+  QCoreApplication::processEvents();
   return 0;
 }
