@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,11 +29,11 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Peak resident memory since the last reset, in KiB.
-long PeakKiB() {
+// A memory figure of /proc/self/status in KiB: VmHWM the peak since the last reset, VmRSS now.
+long StatusKiB(const char* key) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
   return -1;
 }
 
@@ -60,6 +61,7 @@ double PlainRead(const TSampleSummary& summary, long& bytes) {
 struct TRun {
   double seconds = 0;
   long peakKiB = 0;
+  long growthKiB = 0;  // peak during the run above the memory in use before it
   TExtractCounts counts;
 };
 
@@ -74,10 +76,12 @@ TRun Extract(const TSampleSummary& summary) {
   TNoProgress progress;
   TRun run;
   ResetPeak();
+  const long before = StatusKiB("VmRSS:");
   const auto start = Clock::now();
   if (!ExtractQuotes(data, progress, &run.counts)) std::fprintf(stderr, "the extraction failed\n");
   run.seconds = Seconds(start);
-  run.peakKiB = PeakKiB();
+  run.peakKiB = StatusKiB("VmHWM:");
+  run.growthKiB = run.peakKiB - before;
   return run;
 }
 
@@ -114,6 +118,8 @@ int main(int argc, char** argv) {
   std::printf("ratio:         %.2f (goal: at most 3)\n", run.seconds / plain);
   std::printf("peak memory:   %ld KiB for %d quotes, %ld KiB for %d quotes\n", smallRun.peakKiB,
               smallRun.counts.quotesRead, run.peakKiB, run.counts.quotesRead);
+  std::printf("run's growth:  %ld KiB for %d quotes, %ld KiB for %d quotes (above the memory in use before it)\n",
+              smallRun.growthKiB, smallRun.counts.quotesRead, run.growthKiB, run.counts.quotesRead);
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return 0;

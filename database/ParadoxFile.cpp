@@ -770,7 +770,8 @@ std::string FieldText(const TFieldInfo& field, const char* record, int codePage)
     }
     case kTimestamp: {
       auto value = FieldNumber(field, record);
-      if (!value || !std::isfinite(*value)) return {};
+      // Milliseconds since year 1: anything beyond year 9999 is not a time stamp.
+      if (!value || !std::isfinite(*value) || std::fabs(*value) > 3.2e14) return {};
       const int64_t milliseconds = int64_t(*value);
       return DateText(milliseconds / 86400000) + " " + TimeText(milliseconds % 86400000);
     }

@@ -109,5 +109,6 @@ class TTable : public TDataSet {
 };
 
 // Opens a table file held in memory, reads every record and every field as text and closes
-// it, as the program would: the path a fuzzer drives. Throws EDatabaseError for a bad file.
+// it, as the program would (an encrypted table as if its password were registered): the path
+// a fuzzer drives. Throws EDatabaseError for a bad file.
 void ReadTableBytes(const std::string& bytes);
