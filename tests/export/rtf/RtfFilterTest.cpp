@@ -228,6 +228,12 @@ TEST(RtfFilter, TextItems) {
   right.X = 400;  // the right edge
   EXPECT_NE(WriteOne(settings, path, right).find("\\posx567\\dpfillpat0\\qr{"), std::string::npos);
 
+  // A run of the engine's own controls has no box: its own width tells where it starts.
+  TgtTextItem engineRun = right;
+  engineRun.Box = {};
+  engineRun.TextWidth = 100 * 1440 / 254.0;
+  EXPECT_NE(WriteOne(settings, path, engineRun).find("\\posx1701\\dpfillpat0\\qr{"), std::string::npos);
+
   TgtTextItem two = Label({"One", "Two"});
   EXPECT_EQ(WriteOne(settings, path, two),
             "\\par}\\pard\\pvpg\\phpg\\absw1701\\posy1134\\posx567\\dpfillpat0\\ql{\\f0\\cf1\\fs20 One\r\n\\par Two\r\n");
