@@ -181,6 +181,12 @@ int TTable::RecordCount() const {
 
 TField& TTable::Fields(int index) { return *fields_.at(size_t(index)); }
 
+TField& TTable::FieldByName(std::string_view name) {
+  if (TField* field = FindField(name)) return *field;
+  throw EDBEngineError("Field '" + std::string(name) + "' not found in table " +
+                       (Active() ? DisplayName() : DisplayName() + " (the table is closed)"));
+}
+
 void TTable::Append() {
   if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed table " + DisplayName());
   if (inserting_) Post();

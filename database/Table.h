@@ -76,6 +76,8 @@ class TTable : public TDataSet {
   int RecordCount() const override;
   int FieldCount() const override { return Active() ? int(fields_.size()) : 0; }
   TField& Fields(int index) override;
+  // As the data set's, but a field the table lacks is an engine error naming the table.
+  TField& FieldByName(std::string_view name);
 
   // Starts a new record at the end of the table; Post writes it, Cancel drops it.
   void Append();

@@ -131,7 +131,12 @@ TEST_F(TableTest, FieldsCanOnlyBeAssignedWhileAppending) {
   EXPECT_THROW(table.FieldByName("DR_No").SetAsInteger(3), EDatabaseError);
   table.Append();
   EXPECT_THROW(table.FieldByName("DR_No").SetAsString("12a"), EDatabaseError);
-  EXPECT_THROW(table.FieldByName("No_Such_Field"), EDatabaseError);
+  try {
+    table.FieldByName("No_Such_Field");
+    FAIL();
+  } catch (const EDBEngineError& error) {
+    EXPECT_NE(std::string(error.what()).find("Contacts.DB"), std::string::npos) << error.what();
+  }
 }
 
 TEST_F(TableTest, TableNamedInAnotherCaseIsFound) {
