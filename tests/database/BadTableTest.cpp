@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "DatabaseFixture.h"
@@ -126,6 +127,35 @@ TEST_F(BadTableTest, TablesOfSeveralBlocksReadBackWithPxlibInterop) {
     }
     PX_close(doc);
     PX_delete(doc);
+  }
+}
+
+// pxlib's own writer (and its cipher) against our reader.
+TEST_F(BadTableTest, TablesWrittenByPxlibReadBackInterop) {
+  for (const std::string password : {"", "k3Yz"}) {
+    pxdoc_t* doc = PX_new();
+    auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, 2 * sizeof(pxfield_t), "fields"));
+    fields[0] = {PX_strdup(doc, "Name"), pxfAlpha, 200, 0};
+    fields[1] = {PX_strdup(doc, "DR_No"), pxfLong, 4, 0};
+    ASSERT_EQ(PX_create_file(doc, fields, 2, (folder_ / "Theirs.DB").c_str(), pxfFileTypNonIndexDB), 0);
+    if (!password.empty()) PX_set_parameter(doc, "password", password.c_str());
+    for (int i = 0; i < 25; ++i) {
+      char record[204] = {};
+      std::snprintf(record, 200, "M\xFCller %d", i);  // the table's code page, 1252
+      PX_put_data_long(doc, record + 200, 4, i == 3 ? 0 : i);
+      PX_put_recordn(doc, record, i);
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    Session().AddPassword("k3Yz");
+    TTable table;
+    table.SetTableName(folder_ / "Theirs");
+    table.Open();
+    ASSERT_EQ(table.RecordCount(), 25);
+    for (int i = 0; !table.Eof(); table.Next(), ++i) {
+      EXPECT_EQ(table.FieldByName("DR_No").AsInteger(), i == 3 ? 0 : i) << password;
+      EXPECT_EQ(table.FieldByName("Name").AsString(), "Müller " + std::to_string(i));
+    }
   }
 }
 
