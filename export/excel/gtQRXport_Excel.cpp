@@ -171,6 +171,16 @@ void TgtQRExcelExportFilter::WriteText(TgtTextItem& item) {
   if (!workbook_) return;
   TgtQRExcelTextRec rec;
   rec.X = ConvertX(item.Box.X);
+  // The engine's own labels and data texts carry no box; their runs' own positions then give the
+  // column, or every run of a line would start at the page's left edge and an empty field would
+  // shift the later values one column left. A right-aligned run's X is its right edge and a
+  // centred run's its middle.
+  if (item.Box == TgtIntBox{}) {
+    double left = ConvertX(item.X);
+    if (item.Alignment == taRightJustify) left -= item.TextWidth;
+    if (item.Alignment == taCenter) left -= item.TextWidth / 2;
+    rec.X = std::max(0.0, left);
+  }
   rec.Y = ConvertY(item.Y);
   rec.TextWidth = item.TextWidth;
   rec.TextHeight = item.TextHeight;

@@ -2,15 +2,17 @@
 // by xlrd, olefile and LibreOffice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/ExportCommand.h"
 #include "app/Export_Config.h"
-#include "app/ReportFixture.h"
 #include "export/excel/gtQRXport_Excel.h"
+#include "platform/DataSet.h"
 #include "platform/Services.h"
 
 namespace {
@@ -28,20 +30,61 @@ std::string Shell(const std::string& command, int* status = nullptr) {
   return output;
 }
 
-// What a reader expects of the report of MakeExtractTable: the heading lines, then one line per
-// row with its values in the report's left-to-right order.
-std::vector<std::vector<std::string>> ExpectedLines(int rows) {
-  std::vector<std::vector<std::string>> lines = {
-      {"Client "}, {"First Name", "Last Name", "Fax", "email", "Cell", "Tel", "DR No"}};
+// The report's eleven values of row i in its left-to-right order; the insurer column has no heading.
+enum Field { fFirst, fLast, fFaxCode, fFax, fMail, fCellCode, fCell, fTelCode, fTel, fDr, fInsurer, kFields };
+
+using Values = std::vector<std::string>;
+
+Values RowValues(int i) {
+  const std::string n = std::to_string(i);
+  return {"First" + n, "Last" + n, "012", "666" + n, "client" + n + "@example.com", "082",
+          "777" + n, "011", "555" + n, std::to_string(1000 + i), "Insurer " + n};
+}
+
+// Rows whose fields the extraction left empty; the engine prints nothing for an empty field.
+const std::map<int, std::vector<Field>> kEmptyFields = {
+    {3, {fFaxCode, fFax}}, {7, {fMail}},     {12, {fCellCode, fCell}}, {18, {fFirst}},
+    {30, {fFax}},          {41, {fMail, fCellCode, fCell}},           {45, {fLast, fDr}},
+    {56, {fFaxCode, fFax}}, {58, {fInsurer}}, {59, {fTel}}};
+
+Values ReportValues(int i) {
+  Values values = RowValues(i);
+  if (auto it = kEmptyFields.find(i); it != kEmptyFields.end())
+    for (Field f : it->second) values[f].clear();
+  return values;
+}
+
+std::unique_ptr<TMemDataSet> MakeTableWithGaps(int rows) {
+  auto table = std::make_unique<TMemDataSet>(std::vector<TMemDataSet::FieldDef>{
+      {"Ins_Co_Name", ftString, 30}, {"Client_First_Name", ftString, 15},
+      {"Client_Last_Name", ftString, 25}, {"Tel_Code", ftString, 6}, {"Tel_No", ftString, 8},
+      {"Fax_Code", ftString, 6}, {"Fax_No", ftString, 8}, {"Cell_Code", ftString, 4},
+      {"Cell_No", ftString, 8}, {"eMail", ftString, 30}, {"DR_No", ftInteger, 0}});
   for (int i = 1; i <= rows; ++i) {
-    const std::string n = std::to_string(i);
-    lines.push_back({"First" + n, "Last" + n, "012", "666" + n, "client" + n + "@example.com", "082",
-                     "777" + n, "011", "555" + n, std::to_string(1000 + i), "Insurer " + n});
+    const Values v = ReportValues(i);
+    table->AppendRow({v[fInsurer], v[fFirst], v[fLast], v[fTelCode], v[fTel], v[fFaxCode], v[fFax],
+                      v[fCellCode], v[fCell], v[fMail], v[fDr]});
+  }
+  table->Open();
+  return table;
+}
+
+// What a reader expects: the heading lines, then one line per row with its printed values in order.
+std::vector<Values> ExpectedLines(int rows) {
+  std::vector<Values> lines = {{"Client "}, {"First Name", "Last Name", "Fax", "email", "Cell", "Tel", "DR No"}};
+  for (int i = 1; i <= rows; ++i) {
+    Values line;
+    for (const std::string& value : ReportValues(i))
+      if (!value.empty()) line.push_back(value);
+    lines.push_back(line);
   }
   return lines;
 }
 
-std::string AsText(const std::vector<std::vector<std::string>>& lines, char separator) {
+// Worksheet rows, each a map from column to text.
+using Grid = std::vector<std::map<int, std::string>>;
+
+std::string AsText(const std::vector<Values>& lines, char separator) {
   std::string text;
   for (const auto& line : lines) {
     for (size_t i = 0; i < line.size(); ++i) text += (i ? std::string(1, separator) : "") + line[i];
@@ -50,9 +93,34 @@ std::string AsText(const std::vector<std::vector<std::string>>& lines, char sepa
   return text;
 }
 
+std::vector<Values> LinesOf(const Grid& grid) {
+  std::vector<Values> lines;
+  for (const auto& row : grid) {
+    Values line;
+    for (const auto& [column, text] : row) line.push_back(text);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The grid as a spreadsheet's CSV shows it: every column up to the row's last, empty ones included.
+std::string AsCsv(const Grid& grid) {
+  std::string csv;
+  for (const auto& row : grid) {
+    int next = 0;
+    for (const auto& [column, text] : row) {
+      for (; next < column; ++next) csv += ',';
+      csv += text;
+    }
+    csv += '\n';
+  }
+  return csv;
+}
+
 }  // namespace
 
-TEST(ExcelReportInterop, ExtractedDataReportReadsBackOneLinePerRow) {
+TEST(ExcelReportInterop, ExtractedDataReportKeepsEachFieldInItsColumn) {
+  constexpr int kRows = 60;  // three pages: 26 rows under the headings, then 27, then 7
   const fs::path dir = fs::temp_directory_path() / ("zandrel-xls-report-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string file = (dir / "report.xls").string();
@@ -60,27 +128,82 @@ TEST(ExcelReportInterop, ExtractedDataReportReadsBackOneLinePerRow) {
   const TExportRequest request = ParseExportArguments({"--format", "xls", "-o", file, "--open"});
   PrepareExportFormats(request);
   TServiceRecorder opened;  // in place of the desktop's program that --open starts
-  auto table = MakeExtractTable(60);
+  auto table = MakeTableWithGaps(kRows);
   std::ostringstream out;
   ExportReport(request, *table, out);
   EXPECT_EQ(opened.OpenedFiles(), std::vector<std::string>{file});
   EXPECT_TRUE(opened.Messages().messages.empty());
 
-  // Every cell as xlrd reads it, one line per worksheet row; all in the general format.
+  // Every cell as xlrd reads it: row, column and text; all text cells in the general format.
   const fs::path script = dir / "read.py";
   std::ofstream(script) << "import sys, xlrd\n"
                            "book = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
                            "assert book.nsheets == 1 and book.sheet_names() == ['sheet1']\n"
                            "s = book.sheet_by_index(0)\n"
+                           "print(s.nrows)\n"
                            "for r in range(s.nrows):\n"
-                           "    cells = [c for c in s.row(r) if c.ctype != xlrd.XL_CELL_EMPTY]\n"
-                           "    assert all(c.ctype == xlrd.XL_CELL_TEXT for c in cells)\n"
-                           "    assert all(book.format_map[book.xf_list[c.xf_index].format_key].format_str == 'General' for c in cells)\n"
-                           "    print('|'.join(c.value for c in cells))\n";
+                           "    for c, cell in enumerate(s.row(r)):\n"
+                           "        if cell.ctype == xlrd.XL_CELL_EMPTY: continue\n"
+                           "        assert cell.ctype == xlrd.XL_CELL_TEXT\n"
+                           "        assert book.format_map[book.xf_list[cell.xf_index].format_key].format_str == 'General'\n"
+                           "        print(r, c, cell.value, sep='\\t')\n";
   int status = -1;
   const std::string cells = Shell("/usr/bin/python3 " + script.string() + " " + file, &status);
-  EXPECT_EQ(status, 0) << cells;
-  EXPECT_EQ(cells, AsText(ExpectedLines(60), '|'));
+  ASSERT_EQ(status, 0) << cells;
+  std::istringstream lines(cells);
+  size_t rowCount = 0;
+  lines >> rowCount;
+  Grid grid(rowCount);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string row, column, text;
+    std::getline(fields, row, '\t');
+    std::getline(fields, column, '\t');
+    std::getline(fields, text);
+    grid.at(std::stoul(row))[std::stoi(column)] = text;
+  }
+  // One report line per worksheet row, in order.
+  ASSERT_EQ(AsText(LinesOf(grid), '|'), AsText(ExpectedLines(kRows), '|'));
+
+  // Each value sits in the column of the same field of the page's first complete row.
+  const auto columnsOf = [&](int i) {
+    std::vector<int> columns(kFields, -1);
+    auto cell = grid[size_t(i + 1)].begin();
+    const Values values = ReportValues(i);
+    for (int f = 0; f < kFields; ++f)
+      if (!values[size_t(f)].empty()) columns[size_t(f)] = (cell++)->first;
+    return columns;
+  };
+  const auto pageOf = [](int i) { return i <= 26 ? 0 : 1 + (i - 27) / 27; };
+  std::map<int, std::vector<int>> complete;  // page -> columns of its first complete row
+  for (int i = 1; i <= kRows; ++i)
+    if (!kEmptyFields.count(i)) complete.emplace(pageOf(i), columnsOf(i));
+  ASSERT_EQ(complete.size(), 3u);
+  for (const auto& [page, columns] : complete)
+    for (int f = 1; f < kFields; ++f) EXPECT_GT(columns[size_t(f)], columns[size_t(f - 1)]) << "page " << page + 1;
+  for (int i = 1; i <= kRows; ++i) {
+    const std::vector<int> columns = columnsOf(i);
+    const std::vector<int>& reference = complete.at(pageOf(i));
+    for (int f = 0; f < kFields; ++f)
+      if (columns[size_t(f)] >= 0) EXPECT_EQ(columns[size_t(f)], reference[size_t(f)]) << "row " << i << " field " << f;
+  }
+  // The headings stand over their fields; "email" sits where it is printed, right of where the
+  // e-mail values start.
+  const std::map<int, std::string>& headings = grid[1];
+  const std::vector<int>& first = complete.at(0);
+  const std::pair<const char*, Field> over[] = {{"First Name", fFirst}, {"Last Name", fLast}, {"Fax", fFax},
+                                                {"Cell", fCellCode},     {"Tel", fTelCode},   {"DR No", fDr}};
+  for (const auto& [heading, field] : over) {
+    auto it = std::find_if(headings.begin(), headings.end(), [&](const auto& c) { return c.second == heading; });
+    ASSERT_NE(it, headings.end()) << heading;
+    EXPECT_EQ(it->first, first[field]) << heading;
+  }
+  auto mail = std::find_if(headings.begin(), headings.end(), [](const auto& c) { return c.second == "email"; });
+  ASSERT_NE(mail, headings.end());
+  EXPECT_GE(mail->first, first[fMail]);
+  EXPECT_LT(mail->first, first[fCellCode]);
 
   const std::string book = Shell("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
                                  "print(o.listdir(), o.get_size('Book'), o.openstream('Book').read(2).hex())\" " + file,
@@ -89,19 +212,20 @@ TEST(ExcelReportInterop, ExtractedDataReportReadsBackOneLinePerRow) {
   EXPECT_NE(book.find("['Book']"), std::string::npos) << book;
   EXPECT_NE(book.find(" 0908\n"), std::string::npos) << book;  // the stream starts with a BOF
 
-  // LibreOffice pads every line to the widest row; the padding goes before comparing.
+  // LibreOffice reads the same cells in the same columns. It pads every line to the widest row;
+  // the padding goes before comparing.
   const std::string convert = Shell("cd " + dir.string() + " && libreoffice -env:UserInstallation=file://" +
                                         dir.string() + "/profile --headless --convert-to "
                                         "'csv:Text - txt - csv (StarCalc):44,34,76' report.xls",
                                     &status);
   ASSERT_EQ(status, 0) << convert;
   std::ifstream csvFile(dir / "report.csv");
-  std::string csv, line;
+  std::string csv;
   while (std::getline(csvFile, line)) {
     while (!line.empty() && line.back() == ',') line.pop_back();
     csv += line + '\n';
   }
-  EXPECT_EQ(csv, AsText(ExpectedLines(60), ','));
+  EXPECT_EQ(csv, AsCsv(grid));
   fs::remove_all(dir);
 }
 

@@ -91,7 +91,8 @@ TEST(ExcelExport, RunsBecomeCellsOneRowPerLine) {
   EXPECT_EQ(wb.sheets[0].name, "sheet1");
   const auto& cells = wb.sheets[0].cells;
   ASSERT_EQ(cells.size(), 4u);
-  // Runs without a control box all start at the page's left edge, so they take columns in order.
+  // Runs without a control box are placed by their own X: 100 and 400 report units are grid
+  // columns 0 and 2.
   const int row = cells.begin()->first.first;
   EXPECT_EQ(cells.at({row, 0}).text, "Name");
   EXPECT_EQ(cells.at({row, 2}).text, "Name");
