@@ -7,6 +7,7 @@
 
 #include "app/Data_Module_F.h"
 #include "app/Export_Config.h"
+#include "app/ExtractCommand.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "export/gtQRXport.h"
 #include "platform/Settings.h"
@@ -188,7 +189,7 @@ int ExportCommand(const TArguments& args) {
       PrintExportUsage(std::cout);
       return kExitOk;
     }
-    if (!request.ConfigFile.empty()) Settings().LoadFile(request.ConfigFile);
+    LoadCommandSettings(request.ConfigFile);
     PrepareExportFormats(request);
   } catch (const EExportUsage& error) {
     std::cerr << "zandrel export: " << error.what() << "\nRun 'zandrel export --help' for the options.\n";

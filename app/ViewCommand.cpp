@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/ExtractCommand.h"
 #include "platform/Settings.h"
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QRPreview.h"
@@ -55,7 +56,7 @@ int ViewCommand(const TArguments& args) {
     return kExitUsage;
   }
   try {
-    if (!configFile.empty()) Settings().LoadFile(configFile);
+    LoadCommandSettings(configFile);
     std::unique_ptr<TQRPageSet> pages = LoadSavedReport(path);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
       std::cerr << "zandrel view: the preview needs the desktop, and this run has no windows\n";
