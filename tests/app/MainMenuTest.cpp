@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "app/Data_Module_F.h"
 #include "app/Extract_Data_F.h"
@@ -201,6 +202,95 @@ TEST_F(MainMenuTest, PrintingAnEmptyTablePreviewsOnePage) {
   menu_->PrintTheData();
   EXPECT_EQ(pages, 1);
   EXPECT_FALSE(data_->Extract_Table.Active());
+}
+
+}  // namespace
+
+namespace {
+
+std::string RunTool(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    if (pclose(pipe) != 0) output += "\n(exit status not zero)";
+  }
+  return output;
+}
+
+TEST_F(MainMenuTest, ClosingTheSelectionWindowDuringARunKeepsThePreviousExtract) {
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    SelectRows(window, {0});
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  const int previous = ExtractedRows();
+  ASSERT_GT(previous, 0);
+
+  // The close arrives while the run lets pending events through, after its first quote.
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    SelectRows(window, {0, 1, 2});
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    window.BitBtn1()->click();
+    EXPECT_FALSE(window.isVisible());
+  });
+  menu_->ExtractTheData();
+  EXPECT_EQ(ExtractedRows(), previous);
+  EXPECT_EQ(services_.Messages().messages.back().text.rfind(kNotLoadedMessage, 0), 0u);
+}
+
+TEST_F(MainMenuTest, AMissingHeaderFolderIsAMessageAndTheMenuStaysUsable) {
+  fs::remove_all(sample_.headerFolder);
+  menu_->ExtractTheData();
+  ASSERT_EQ(services_.Messages().messages.size(), 1u);
+  EXPECT_EQ(services_.Messages().messages[0].type, mtError);
+  menu_->PrintTheData();
+  EXPECT_EQ(services_.Messages().messages.size(), 2u);
+}
+
+TEST_F(MainMenuTest, AWrongPasswordIsAMessageNamingTheTable) {
+  Session().RemoveAllPasswords();
+  Session().AddPassword("wrong");
+  menu_->ExtractTheData();
+  ASSERT_EQ(services_.Messages().messages.size(), 1u);
+  EXPECT_NE(services_.Messages().messages[0].text.find("Ins_Co_Details"), std::string::npos);
+  EXPECT_EQ(services_.Messages().messages[0].text.find("jIGa"), std::string::npos);
+  EXPECT_FALSE(data_->Ins_Table.Active());
+}
+
+// The preview's Save with the main form's export values: each file passes its reader, and the
+// Excel file, which the main form opens after saving, reaches the shell once.
+TEST_F(MainMenuTest, SavingFromThePreviewInEveryFormatInterop) {
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    SelectRows(window, {0, 1, 2});
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  const fs::path out = dir_ / "saved";
+  fs::create_directories(out);
+  std::map<std::string, bool> saved;
+  WhenModal<TQRPreviewWindow>([&](TQRPreviewWindow& preview) {
+    const QStringList filters = preview.SaveFilters();
+    for (int i = 0; i < filters.size(); ++i) {
+      const std::string extension = filters[i].section("*.", 1).chopped(1).toLower().toStdString();
+      if (extension == "qrp") continue;
+      saved[extension] = preview.SaveAs((out / ("report." + extension)).string(), i);
+    }
+    preview.close();
+  });
+  menu_->PrintTheData();
+  EXPECT_EQ(saved, (std::map<std::string, bool>{{"pdf", true}, {"rtf", true}, {"xls", true}}));
+  EXPECT_EQ(services_.OpenedFiles(), std::vector<std::string>{(out / "report.xls").string()});
+
+  const std::string pdf = (out / "report.pdf").string();
+  EXPECT_NE(RunTool("qpdf --check '" + pdf + "'").find("No syntax or stream encoding errors"), std::string::npos);
+  EXPECT_NE(RunTool("pdftotext -layout '" + pdf + "' -").find("First Name"), std::string::npos);
+  const std::string rows = RunTool("/usr/bin/python3 -c 'import sys, xlrd; "
+                                   "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows)' '" +
+                                   (out / "report.xls").string() + "'");
+  EXPECT_GE(std::atoi(rows.c_str()), int(sample_.quotes.size())) << rows;
+  const std::string rtf = RunTool("head -c 6 '" + (out / "report.rtf").string() + "'");
+  EXPECT_EQ(rtf, "{\\rtf1");
 }
 
 }  // namespace
