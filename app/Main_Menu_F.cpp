@@ -137,10 +137,6 @@ void TMain_Menu::PrintTheData() {
 
 void TMain_Menu::Exit() { QApplication::quit(); }
 
-namespace {
-
-// A readable settings file that names both aliases, or a message saying what is missing and how
-// to make a settings file.
 bool LoadStartupSettings(const std::string& configFile) {
   const std::string path = configFile.empty() ? TSettings::DefaultPath() : configFile;
   const std::string howTo =
@@ -166,8 +162,6 @@ bool LoadStartupSettings(const std::string& configFile) {
   }
   return true;
 }
-
-}  // namespace
 
 int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   TZandrelApplication app(argc, argv);

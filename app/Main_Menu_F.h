@@ -40,6 +40,11 @@ class TMain_Menu : public QMainWindow {
   QPlainTextEdit* memo_;
 };
 
+// Loads the settings file (the default one when configFile is empty). A file that is missing,
+// unreadable or without the two aliases gives a message saying what is missing and how to make
+// one, and false.
+bool LoadStartupSettings(const std::string& configFile);
+
 // The program block: application title "Zandrel", the settings, the main form, the data
 // module and the message loop. Returns the exit code.
 int RunMainMenu(int argc, char** argv, const std::string& configFile);

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <map>
 
 #include "app/Data_Module_F.h"
@@ -294,3 +295,24 @@ TEST_F(MainMenuTest, SavingFromThePreviewInEveryFormatInterop) {
 }
 
 }  // namespace
+
+TEST(StartupSettings, AMissingFileOrAliasSaysWhatIsMissingAndHowToMakeOne) {
+  const fs::path dir = fs::temp_directory_path() / ("zandrel-startup-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path partial = dir / "partial.ini";
+  { std::ofstream(partial) << "Fenwa_Header=PATH=/srv/brokerage/header\n"; }
+  struct Case {
+    fs::path file;
+    const char* expected;
+  };
+  for (const Case& c : {Case{dir / "none.ini", "There is no settings file"}, Case{partial, "no setting Fenwa_Quote"}}) {
+    TServiceRecorder services;
+    Settings().Clear();
+    EXPECT_FALSE(LoadStartupSettings(c.file.string()));
+    ASSERT_EQ(services.Messages().messages.size(), 1u);
+    const std::string& text = services.Messages().messages[0].text;
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    EXPECT_NE(text.find("zandrel sample-db"), std::string::npos) << text;
+  }
+  fs::remove_all(dir);
+}
