@@ -68,11 +68,35 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Mail-box names keep ASCII letters only, as addresses do.
+// Mail-box names keep ASCII letters only, as addresses do; accented letters lose their accent
+// (Zoë writes zoe, Søren soren) rather than the letter.
 std::string MailName(const std::string& text) {
+  static const std::pair<std::string_view, std::string_view> kPlain[] = {
+      {"á", "a"}, {"à", "a"}, {"â", "a"}, {"ä", "a"}, {"å", "a"}, {"ã", "a"}, {"æ", "ae"},
+      {"ç", "c"}, {"é", "e"}, {"è", "e"}, {"ê", "e"}, {"ë", "e"}, {"í", "i"}, {"ì", "i"},
+      {"î", "i"}, {"ï", "i"}, {"ñ", "n"}, {"ó", "o"}, {"ò", "o"}, {"ô", "o"}, {"ö", "o"},
+      {"õ", "o"}, {"ø", "o"}, {"ú", "u"}, {"ù", "u"}, {"û", "u"}, {"ü", "u"}, {"ý", "y"},
+      {"ß", "ss"}, {"Á", "a"}, {"É", "e"}, {"Ö", "o"}, {"Ø", "o"}, {"Ü", "u"}};
+  const std::string lower = Lower(text);
   std::string out;
-  for (char c : Lower(text))
-    if ((c >= 'a' && c <= 'z') || c == '-') out += c;
+  for (size_t i = 0; i < lower.size();) {
+    const char c = lower[i];
+    if ((c >= 'a' && c <= 'z') || c == '-') {
+      out += c;
+      ++i;
+      continue;
+    }
+    bool replaced = false;
+    for (const auto& [accented, plain] : kPlain) {
+      if (std::string_view(lower).substr(i, accented.size()) == accented) {
+        out += plain;
+        i += accented.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) ++i;
+  }
   return out;
 }
 
