@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QItemSelectionModel>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -51,11 +52,15 @@ void WhenModal(std::function<void(T&)> action) {
   QTimer::singleShot(0, *attempt);
 }
 
+// Clicks the rows as a user does: the first plainly, the others with Ctrl held.
 void SelectRows(TSelect_Ins& window, std::initializer_list<int> rows) {
   QTableView* grid = window.Ins_DBGrid();
-  for (int row : rows)
-    grid->selectionModel()->select(grid->model()->index(row, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  for (int row : rows) {
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+    modifiers = Qt::ControlModifier;
+  }
 }
 
 class MainMenuTest : public testing::Test {
@@ -128,6 +133,19 @@ TEST_F(MainMenuTest, TwoSelectedInsurersAreExtracted) {
   ASSERT_FALSE(services_.Messages().messages.empty());
   EXPECT_EQ(services_.Messages().messages.back().text, kLoadedMessage);
   EXPECT_FALSE(data_->Ins_Table.Active());
+}
+
+TEST_F(MainMenuTest, ShiftClickSelectsARangeOfInsurers) {
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    QTableView* grid = window.Ins_DBGrid();
+    auto centre = [grid](int row) { return grid->visualRect(grid->model()->index(row, 0)).center(); };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(2));
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 3);
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  EXPECT_EQ(ExtractedRows(), QuotesOf({1, 2, 3}));
 }
 
 TEST_F(MainMenuTest, CancelExtractsNothingAndLeavesTheInsurersOpen) {
