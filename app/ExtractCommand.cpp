@@ -92,6 +92,12 @@ bool IsDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Codes compared as digit strings, so that a code of any length is only "not found".
+std::string WithoutLeadingZeros(const std::string& digits) {
+  const size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? "0" : digits.substr(first);
+}
+
 class EUsage : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -108,7 +114,7 @@ std::vector<int> PickInsurers(TDataSet& insurers, const std::vector<std::string>
     bool take = all;
     for (size_t i = 0; i < wanted.size(); ++i) {
       const bool match = IsDigits(wanted[i])
-                             ? !code.empty() && std::stoll(wanted[i]) == std::stoll(code)
+                             ? IsDigits(code) && WithoutLeadingZeros(wanted[i]) == WithoutLeadingZeros(code)
                              : QString::fromStdString(wanted[i]).trimmed().compare(name, Qt::CaseInsensitive) == 0;
       if (match) take = found[i] = true;
     }

@@ -48,6 +48,8 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
 
   EXPECT_EQ(RunZandrel("extract" + config).exitCode, 2);                         // no insurer chosen
   EXPECT_EQ(RunZandrel("extract" + config + " --insurer 'No Such Insurer'").exitCode, 2);
+  EXPECT_EQ(RunZandrel("extract" + config + " --insurer 99999999999999999999").exitCode, 2);  // no such code
+  EXPECT_EQ(RunZandrel("extract" + config + " --insurer 0001").exitCode, 0);
   EXPECT_EQ(RunZandrel("extract" + config + " --frobnicate").exitCode, 2);
   EXPECT_EQ(RunZandrel("extract --config " + root + "/missing.ini --all").exitCode, 1);
   std::filesystem::remove(summary.headerFolder + "/Fenwa_Head.DB");
