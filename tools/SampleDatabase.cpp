@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -215,7 +216,9 @@ TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions&
   if (options.insurers < 1 || options.quotes < 0) throw std::invalid_argument("need at least one insurer");
   TRandom random(options.seed);
   TSampleSummary summary;
-  const std::string root = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+  // The settings file names the folders, so they must not depend on where it is used from.
+  std::string root = std::filesystem::absolute(dir).lexically_normal().string();
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
   summary.headerFolder = root + "/header";
   summary.quoteFolder = root + "/quote";
   summary.settingsFile = root + "/zandrel.ini";

@@ -130,6 +130,14 @@ TEST_F(SampleDatabaseTest, CommandWritesTheDatabaseAndNeverPrintsThePassword) {
 
   const std::string bad = std::string(ZANDREL_BINARY) + " sample-db " + root_ + "/db2 --quotes many >/dev/null 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2);
+
+  // A folder named relative to where the command ran still works from anywhere else.
+  const std::string relative = "cd " + root_ + " && " + ZANDREL_BINARY +
+                               " sample-db rel --quotes 5 --insurers 2 --password s3cr >/dev/null 2>&1";
+  ASSERT_EQ(WEXITSTATUS(std::system(relative.c_str())), 0);
+  const std::string extract = std::string("cd / && ") + ZANDREL_BINARY + " extract --config " + root_ +
+                              "/rel/zandrel.ini --all >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(extract.c_str())), 0);
 }
 
 }  // namespace
