@@ -7,6 +7,7 @@
 #include <string>
 
 #include "database/ParadoxFile.h"
+#include "database/SqlLiterals.h"
 
 namespace {
 
@@ -24,15 +25,6 @@ struct TCursor {
   int64_t row = 0;
   std::string record;
 };
-
-std::string QuotedIdentifier(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 const char* DeclaredType(uint8_t type) {
   switch (type) {
@@ -76,7 +68,7 @@ int Connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab*
   for (size_t i = 0; i < created->header.fields.size(); ++i) {
     const TFieldInfo& field = created->header.fields[i];
     if (i) declaration += ", ";
-    declaration += QuotedIdentifier(field.name) + " " + DeclaredType(field.type);
+    declaration += SqlIdentifier(field.name) + " " + DeclaredType(field.type);
   }
   declaration += ")";
   const int result = sqlite3_declare_vtab(db, declaration.c_str());

@@ -2,6 +2,22 @@
 
 #include "database/EDBEngineError.h"
 
+namespace {
+
+std::string Quoted(std::string_view text, char quote) {
+  std::string quoted(1, quote);
+  for (char c : text) {
+    if (c == quote) quoted += quote;
+    quoted += c;
+  }
+  return quoted + quote;
+}
+
+}  // namespace
+
+std::string SqlString(std::string_view text) { return Quoted(text, '\''); }
+std::string SqlIdentifier(std::string_view name) { return Quoted(name, '"'); }
+
 std::string ConvertQuotedLiterals(std::string_view sql) {
   std::string out;
   out.reserve(sql.size() + 8);

@@ -9,3 +9,7 @@
 // Single-quoted strings and comments pass unchanged. Throws EDBEngineError for a literal
 // that is not closed.
 std::string ConvertQuotedLiterals(std::string_view sql);
+
+// Text as an SQLite string literal, and as a quoted identifier (a table or field name).
+std::string SqlString(std::string_view text);
+std::string SqlIdentifier(std::string_view name);

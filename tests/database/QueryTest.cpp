@@ -23,6 +23,8 @@ TEST(SqlLiterals, DoubleQuotedLiteralsBecomeSqlStrings) {
   for (const auto& c : cases) EXPECT_EQ(ConvertQuotedLiterals(c.dialect), c.engine) << c.dialect;
   EXPECT_THROW(ConvertQuotedLiterals(R"(WHERE a = "open)"), EDBEngineError);
   EXPECT_THROW(ConvertQuotedLiterals("WHERE a = 'open"), EDBEngineError);
+  EXPECT_EQ(SqlString("/q/O'Brien's.DB"), "'/q/O''Brien''s.DB'");
+  EXPECT_EQ(SqlIdentifier(R"(Size "A")"), R"("Size ""A""")");
 }
 
 class QueryTest : public DatabaseTest {
