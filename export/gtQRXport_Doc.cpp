@@ -393,8 +393,9 @@ double TgtQRDocumentExportFilter::ConvertY(double reportUnits) {
 }
 
 std::string TgtQRDocumentExportFilter::FormatNumber(double value) {
-  const double rounded = std::isfinite(value) ? std::nearbyint(value) : 0.0;
-  char digits[32];
+  // Adding 0.0 turns a negative zero into zero, so -0.4 writes "0", not "-0".
+  const double rounded = (std::isfinite(value) ? std::nearbyint(value) : 0.0) + 0.0;
+  char digits[320];  // room for every digit of the largest double
   const auto result = std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 0);
   return std::string(digits, result.ptr);
 }
@@ -482,10 +483,3 @@ std::string TgtQRDocumentExportFilter::DrawItemFrame(TgtShapeItem& item, const T
   }
   return WriteBox(ConvertBox(b), item.Brush.Color, 1, 1, 0, fill, frame);
 }
-
-// The rich-text routine lives with the image routines (gtQRXport_RichText.cpp). Until that
-// unit exists, rich text is dropped here so the filter links; the weak symbol gives way to it.
-#if !__has_include("export/gtQRXport_RichText.cpp")
-__attribute__((weak)) void TgtQRDocumentExportFilter::AddRichText(TQRPrintable&, const TMetafile&, bool, double,
-                                                                  double, const std::string&) {}
-#endif

@@ -430,7 +430,9 @@ TEST(DocumentFilter, BaseConversionsAndNumbers) {
     double value;
     const char* text;
   };
-  for (Case c : {Case{2.5, "2"}, {3.5, "4"}, {-2.5, "-2"}, {-3.4, "-3"}, {1234567.6, "1234568"}, {0, "0"}})
+  for (Case c : {Case{2.5, "2"}, {3.5, "4"}, {-2.5, "-2"}, {-3.4, "-3"}, {1234567.6, "1234568"}, {0, "0"},
+                 // A value that rounds to zero from below is no "-0"; a huge one keeps all its digits.
+                 {-0.4, "0"}, {1e40, "10000000000000000303786028427003666890752"}})
     EXPECT_EQ(w.writer.FormatNumber(c.value), c.text) << c.value;
 }
 
