@@ -3,7 +3,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "export/gtQRXport_Doc.h"
@@ -15,14 +17,15 @@ namespace {
 constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
 
 void CheckBitmapSize(int64_t width, int64_t height) {
-  if (width > 0 && height > 0 && (width > 1 << 20 || height > 1 << 20 || width * height > kMaxBitmapPixels))
+  if (width > 1 << 20 || height > 1 << 20 || (width > 0 && height > 0 && width * height > kMaxBitmapPixels))
     throw std::runtime_error("The picture is too large to convert: " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels");
 }
 
-void SetBitmapSize(TBitmap& bitmap, int width, int height) {
+// Checked first, so the conversion to int below cannot overflow.
+void SetBitmapSize(TBitmap& bitmap, int64_t width, int64_t height) {
   CheckBitmapSize(width, height);
-  bitmap.SetSize(std::max(width, 0), std::max(height, 0));
+  bitmap.SetSize(int(std::max<int64_t>(width, 0)), int(std::max<int64_t>(height, 0)));
 }
 
 void FillWhite(TCanvas& canvas, int width, int height) {
@@ -30,19 +33,21 @@ void FillWhite(TCanvas& canvas, int width, int height) {
   canvas.FillRect(TRect{0, 0, width, height});
 }
 
-int ScaledSize(int resolution, int size) { return int(std::nearbyint(double(resolution) * size / 72.0)); }
+// A computed size in whole pixels, capped below what int64_t holds so that an absurd size
+// reaches CheckBitmapSize instead of an undefined conversion; not positive (or NaN) gives 0.
+int64_t PixelCount(double size) { return size > 0 ? int64_t(std::nearbyint(std::min(size, 1e15))) : 0; }
+
+int64_t ScaledSize(int resolution, int size) { return PixelCount(double(resolution) * size / 72.0); }
 
 }  // namespace
 
 void ScaleToDPI(const TGraphic* graphic, int resolution, TBitmap& bitmap) {
   if (!graphic) return;
-  const int width = ScaledSize(resolution, graphic->Width());
-  const int height = ScaledSize(resolution, graphic->Height());
-  SetBitmapSize(bitmap, width, height);
+  SetBitmapSize(bitmap, ScaledSize(resolution, graphic->Width()), ScaledSize(resolution, graphic->Height()));
   if (bitmap.Empty()) return;
   const TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
   if (auto* metafile = dynamic_cast<const TMetafile*>(graphic)) {
-    TMetafile scaled(width, height);
+    TMetafile scaled(bitmap.Width(), bitmap.Height());
     scaled.Canvas().StretchDraw(whole, *metafile);
     bitmap.Canvas().Draw(0, 0, scaled);
   } else {
@@ -149,9 +154,9 @@ std::string BitmapToJPEGStream(const TBitmap& bitmap, int quality) { return Bitm
 
 std::unique_ptr<TBitmap> ShapeToBitmap(TgtQRDocumentExportFilter& filter, const TgtShapeItem& item,
                                        TPixelFormat pixelFormat, TColor backgroundColor) {
-  const int width = int(std::nearbyint(item.PixelWidth));
-  const int height = int(std::nearbyint(item.PixelHeight));
-  CheckBitmapSize(width, height);
+  CheckBitmapSize(PixelCount(item.PixelWidth), PixelCount(item.PixelHeight));
+  const int width = int(PixelCount(item.PixelWidth));
+  const int height = int(PixelCount(item.PixelHeight));
   auto bitmap = std::make_unique<TBitmap>(width, height, pixelFormat);
   TCanvas& canvas = bitmap->Canvas();
   canvas.Brush = TBrush{backgroundColor, bsSolid};

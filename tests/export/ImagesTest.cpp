@@ -161,6 +161,13 @@ TEST_F(Images, EmptyPicturesGiveEmptyOrWhiteResults) {
   TgtImageItem huge = Item(&big);
   huge.Stretch = true;
   EXPECT_THROW(ImageToBitmap(filter, huge), std::runtime_error);
+  // Sizes past what an integer holds are refused too, not wrapped into a small bitmap.
+  TBitmap target;
+  EXPECT_THROW(ScaleToDPI(&big, 1 << 30, target), std::runtime_error);
+  TgtShapeItem vast;
+  vast.PixelWidth = 1e12;
+  vast.PixelHeight = 10;
+  EXPECT_THROW(ShapeToBitmap(filter, vast, pf24bit, clWhite), std::runtime_error);
 }
 
 TEST_F(Images, ImageToMetafileDrawsIntoTheItemsPixelSize) {
