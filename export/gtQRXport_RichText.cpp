@@ -2,6 +2,7 @@
 // RTF source.
 #include <QTextDocument>
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "export/gtQRXport_Doc.h"
@@ -52,7 +53,11 @@ void TgtQRDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafi
         TextOut(x, lineY, font, color, taLeftJustify, line);
         lineY += lineHeight;
       }
+      // The band item was decided above with the print's own continuation flag; the one that
+      // EndTextControl would add again would paint the band twice.
+      const size_t bands = BandList().size();
       EndTextControl(control, x, false, y);
+      BandList().erase(BandList().begin() + std::ptrdiff_t(bands), BandList().end());
       break;
     }
     case rtRichTextAsRichText: {

@@ -122,6 +122,7 @@ TEST_F(RichTextReport, PlainTextGivesOneLeftAlignedRunPerLineOneLineHeightApart)
     EXPECT_FALSE(found[0]->IsRichText);
   }
   EXPECT_TRUE(writer.images.empty());
+  EXPECT_EQ(writer.boxes.size(), 1u);  // the title band once, though the lines end a text control
   // A paragraph wider than the control gives several runs.
   writer.texts.clear();
   rich.Rtf = R"({\rtf1 alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu})";
