@@ -49,6 +49,14 @@ void PrintUsage(std::ostream& out) {
          "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
 }
 
+// Qt ends the process when its platform finds no display, so a run without one is told so
+// instead. A platform the user names is taken on trust.
+bool DisplayAvailable() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
+}
+
 }  // namespace
 
 int ZandrelMain(int argc, char** argv) {
@@ -72,13 +80,21 @@ int ZandrelMain(int argc, char** argv) {
     PrintUsage(std::cout);
     return kExitOk;
   }
-  if (args.empty()) return RunMainMenu(argc, argv, configFile);
+  if (args.empty()) {
+    if (!DisplayAvailable()) {
+      std::cerr << "zandrel: the main menu needs a display, and this session has none.\n"
+                   "Run 'zandrel --help' for the commands that work without one.\n";
+      return kExitFailed;
+    }
+    return RunMainMenu(argc, argv, configFile);
+  }
   if (!configFile.empty() && args[0] != "sample-db") {
     args.insert(args.begin() + 1, configFile);
     args.insert(args.begin() + 1, "--config");
   }
   try {
-    const bool windows = args[0] == "view";
+    // Without a display the view command still reads its file and then says why it shows nothing.
+    const bool windows = args[0] == "view" && DisplayAvailable();
     // Commands without windows measure and draw text off screen, with or without a display.
     if (!windows) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::unique_ptr<QGuiApplication> app;

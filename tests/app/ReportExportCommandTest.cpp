@@ -91,6 +91,35 @@ TEST(ReportExportCommand, ViewRefusesWhatItCannotShow) {
   EXPECT_EQ(ViewCommand({dir.filePath("missing.QRP").toStdString()}), kExitFailed);
 }
 
+TEST(ReportExportCommand, WithoutADisplayTheWindowsSaySoInsteadOfAborting) {
+  QTemporaryDir dir;
+  auto table = MakeExtractTable(3);
+  const std::string saved = dir.filePath("saved.QRP").toStdString();
+  std::ostringstream out;
+  ExportReport(ParseExportArguments({"--format", "qrp", "-o", saved}), *table, out);
+  struct Case {
+    QStringList args;
+    QString says;
+  };
+  const Case cases[] = {
+      {{"view", QString::fromStdString(saved)}, "needs the desktop"},
+      {{}, "needs a display"},
+  };
+  for (const Case& c : cases) {
+    QProcess zandrel;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
+    environment.insert("XDG_CONFIG_HOME", dir.path());
+    zandrel.setProcessEnvironment(environment);
+    zandrel.start(ZANDREL_BINARY, c.args);
+    ASSERT_TRUE(zandrel.waitForFinished());
+    const QString error = QString::fromUtf8(zandrel.readAllStandardError());
+    EXPECT_EQ(zandrel.exitStatus(), QProcess::NormalExit) << error.toStdString();
+    EXPECT_EQ(zandrel.exitCode(), kExitFailed) << error.toStdString();
+    EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+  }
+}
+
 TEST(ReportInterop, ThePdfOfTheReportHasItsPagesAndText) {
   QTemporaryDir dir;
   auto table = MakeExtractTable(100);
