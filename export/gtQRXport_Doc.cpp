@@ -58,6 +58,8 @@ bool IsLineShape(TQRShapeType shape) {
 
 }  // namespace
 
+TColor TextControlColor(const TQRPrintable& control) { return LookOf(control, TFont()).color; }
+
 TgtIntBox RoundBox(const TgtBox& box) {
   return {RoundToInt(box.X), RoundToInt(box.Y), RoundToInt(box.Width), RoundToInt(box.Height)};
 }

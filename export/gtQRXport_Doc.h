@@ -143,6 +143,9 @@ class TgtTextControl {
   virtual bool TextAutoSize() const { return false; }
 };
 
+// A text control's colour as the filter reads it; white for a printable that is no text control.
+TColor TextControlColor(const TQRPrintable& control);
+
 // ---------------------------------------------------------------------------------------------
 // Document settings
 

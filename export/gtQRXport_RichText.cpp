@@ -9,17 +9,6 @@
 #include "platform/RichTextReader.h"
 #include "platform/TextMetrics.h"
 
-namespace {
-
-// The control's background colour, as the text routines read it.
-TColor ControlColor(const TQRPrintable& control) {
-  if (auto* label = dynamic_cast<const TQRCustomLabel*>(&control)) return label->Color;
-  if (auto* text = dynamic_cast<const TgtTextControl*>(&control)) return text->TextColor();
-  return clWhite;
-}
-
-}  // namespace
-
 void TgtQRDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing,
                                             double y, double x, const std::string& richText) {
   if (!Collecting()) return;
@@ -28,7 +17,7 @@ void TgtQRDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafi
 
   TFont font = DefaultFont();
   font.SetSize(std::abs(font.Size()));
-  const TColor color = ControlColor(control);
+  const TColor color = TextControlColor(control);
   const TgtBox box{x, y, rendering.Width() / XFactor(), rendering.Height() / YFactor()};
 
   switch (Settings().RichTextEncodingType()) {
