@@ -273,7 +273,9 @@ TEST(DocumentFilter, FlushShapesWritesLinesAndShapesAsIncluded) {
     }
     w.writer.FlushShapes();
     EXPECT_EQ(int(w.writer.shapes.size()), c.written) << int(c.included.Bits());
-    if (c.included == TgtIncludedItems{ikShape}) EXPECT_EQ(w.writer.shapes[0].Shape, qrsRoundRect);
+    if (c.included == TgtIncludedItems{ikShape}) {
+      EXPECT_EQ(w.writer.shapes[0].Shape, qrsRoundRect);
+    }
     EXPECT_TRUE(w.writer.ShapeList().empty());
   }
 }

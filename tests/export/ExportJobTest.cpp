@@ -208,7 +208,9 @@ TEST(ExportJob, EMailStepRepeatsWhileTheHandlerAsksToContinue) {
       EXPECT_GE(info.CreationTime.Year, 2000);
       EXPECT_TRUE(info.Recipients.empty() && info.CCRecipients.empty() && info.BCCRecipients.empty() && info.Body.empty());
       EXPECT_EQ(f.EMailInfo(), &info);
-      if (calls == 1) EXPECT_FALSE(more || cancel);
+      if (calls == 1) {
+        EXPECT_FALSE(more || cancel);
+      }
       more = calls <= c.continueFor;
       if (c.cancelAtEnd && calls == c.continueFor) cancel = true;
     });

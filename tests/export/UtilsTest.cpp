@@ -138,7 +138,9 @@ TEST(Utils, FindHyperlink) {
     EXPECT_EQ(FindHyperlink(text, position, link), c.found) << c.text;
     EXPECT_EQ(position, c.newPosition) << c.text;
     EXPECT_EQ(link, c.link) << c.text;
-    if (c.newText) EXPECT_EQ(text, c.newText) << c.text;
+    if (c.newText) {
+      EXPECT_EQ(text, c.newText) << c.text;
+    }
   }
 }
 
