@@ -286,9 +286,14 @@ void TgtExcelWorkbook::WriteSheetHeader(const TgtExcelSheetOptions& options) {
 }
 
 std::string TgtExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
-  QString name = QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size()));
-  for (QChar& c : name)
-    if (QStringView(u":\\/?*[]").contains(c) || c.unicode() < 0x20) c = u'_';
+  // A character the code page lacks would be written as "?", which a sheet name may not hold.
+  QString name;
+  for (char32_t code : QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size())).toUcs4()) {
+    bool kept = code >= 0x20 && !QStringView(u":\\/?*[]").contains(QChar(code));
+    const QString character = QString::fromUcs4(&code, 1);
+    if (kept && code >= 0x80) Utf8ToCodePage(character.toStdString(), codePage_, &kept);
+    name += kept ? character : QStringLiteral("_");
+  }
   while (name.startsWith(u'\'')) name.remove(0, 1);
   while (name.endsWith(u'\'')) name.chop(1);
   if (name.trimmed().isEmpty()) name = QStringLiteral("sheet%1").arg(sheetNames_.size() + 1);

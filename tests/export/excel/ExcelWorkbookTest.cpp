@@ -263,6 +263,18 @@ TEST(ExcelWorkbook, SheetNamesAreMadeValid) {
   EXPECT_EQ(book.SheetCount(), std::size(cases));
 }
 
+// The code page's stand-in for a character it lacks is "?", which a sheet name may not hold,
+// and two different names would become the same bytes.
+TEST(ExcelWorkbook, SheetNamesKeepToTheCodePage) {
+  TgtExcelWorkbook book(1252);
+  EXPECT_EQ(book.CloseWorksheet({}, "Müller Отчёт"), "Müller _____");
+  EXPECT_EQ(book.CloseWorksheet({}, "Müller Проба"), "Müller _____ (2)");
+  std::vector<std::string> names;
+  for (const auto& r : Records(book.WorkbookStream(Font())))
+    if (r.number == rnBoundSheet) names.push_back(r.data.substr(7));
+  EXPECT_EQ(names, (std::vector<std::string>{"M\xFCller _____", "M\xFCller _____ (2)"}));
+}
+
 TEST(ExcelWorkbook, MoreThan56ColoursShareThePalette) {
   TgtExcelWorkbook book(1252);
   for (int i = 0; i < 60; ++i) book.RegisterFont(Font("Arial", 10, RGB(uint8_t(i * 4), 0, 0)));
