@@ -1,6 +1,7 @@
 #include "export/excel/ExcelOleStream.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -217,7 +218,8 @@ TEST(ExcelOleStream, RefusesToBuildWithoutAWorkbook) {
 }
 
 TEST(ExcelOleStreamInterop, OlefileReadsSmallAndLargeContainers) {
-  const auto dir = std::filesystem::temp_directory_path() / "zandrel-ole-interop";
+  // Of this process alone: suites run side by side must not share or remove each other's files.
+  const auto dir = std::filesystem::temp_directory_path() / ("zandrel-ole-interop-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   for (uint64_t size : {uint64_t(100), uint64_t(56320), uint64_t(16'500'000)}) {
     std::string workbook(size, 'x');
