@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -11,22 +12,13 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool SameNameNoCase(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] && i < b.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return a[i] == 0 && i == b.size();
-}
-
 // The entry of folder whose name matches name without regard to case.
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* entry = ::readdir(dir))
-    if (SameNameNoCase(entry->d_name, name)) {
+    if (SameTextNoCase(entry->d_name, name)) {
       found = entry->d_name;
       break;
     }

@@ -10,18 +10,11 @@
 #include "database/ParadoxModule.h"
 #include "database/Session.h"
 #include "database/SqlLiterals.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
 constexpr std::string_view kNoSuchTable = "no such table: ";
-
-bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i)
-    if (std::tolower(uint8_t(text[text.size() - suffix.size() + i])) != std::tolower(uint8_t(suffix[i])))
-      return false;
-  return true;
-}
 
 bool OnlyBlanks(const char* text) {
   for (; text && *text; ++text)

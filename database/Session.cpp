@@ -1,24 +1,11 @@
 #include "database/Session.h"
 
 #include "database/EDBEngineError.h"
+#include "platform/AsciiText.h"
 #include "platform/Settings.h"
 
 // pxlib's checksum of a table password, the value a table stores in its header.
 extern "C" unsigned long px_passwd_checksum(const char* password);
-
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 uint32_t TSession::PasswordChecksum(const std::string& password) {
   return uint32_t(px_passwd_checksum(password.c_str()));

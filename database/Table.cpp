@@ -1,12 +1,10 @@
 #include "database/Table.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "database/EDBEngineError.h"
 #include "database/FileNames.h"
 #include "database/ParadoxFile.h"
 #include "database/Session.h"
+#include "platform/AsciiText.h"
 
 using paradox::TFieldInfo;
 
@@ -231,9 +229,7 @@ void TTable::CreateTable(const std::string& password) {
     if (def.Name.empty() || def.Name.size() > 25)
       throw EDBEngineError("Invalid field name '" + def.Name + "' for table " + DisplayName());
     for (const auto& other : fields)
-      if (other.name.size() == def.Name.size() &&
-          std::equal(other.name.begin(), other.name.end(), def.Name.begin(),
-                     [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); }))
+      if (SameTextNoCase(other.name, def.Name))
         throw EDBEngineError("Duplicate field name '" + def.Name + "' for table " + DisplayName());
     switch (def.DataType) {
       case ftString:

@@ -2,18 +2,7 @@
 
 #include <charconv>
 
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "platform/AsciiText.h"
 
 int TField::AsInteger() const {
   const std::string text = AsString();
@@ -29,7 +18,7 @@ void TField::SetAsInteger(int value) { SetAsString(std::to_string(value)); }
 
 TField* TDataSet::FindField(std::string_view name) {
   for (int i = 0; i < FieldCount(); ++i)
-    if (SameName(Fields(i).FieldName(), name)) return &Fields(i);
+    if (SameTextNoCase(Fields(i).FieldName(), name)) return &Fields(i);
   return nullptr;
 }
 
