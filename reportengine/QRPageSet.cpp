@@ -184,10 +184,14 @@ void TQRPageSet::LoadFromFile(const std::string& path) {
 TQRPageRecorder::TQRPageRecorder(TQRPageSet& pages) : pages_(pages) {}
 TQRPageRecorder::~TQRPageRecorder() = default;
 
-QPainter* TQRPageRecorder::BeginPage(int, int, int) {
+QPainter* TQRPageRecorder::BeginPage(int, int widthPixels, int heightPixels) {
   current_ = QPicture();
   painter_ = std::make_unique<QPainter>(&current_);
   painter_->setRenderHint(QPainter::TextAntialiasing);
+  // A pass at another screen resolution is kept at the pages' own, as Render and the file expect.
+  if (widthPixels > 0 && heightPixels > 0 &&
+      (widthPixels != pages_.PixelWidth() || heightPixels != pages_.PixelHeight()))
+    painter_->scale(double(pages_.PixelWidth()) / widthPixels, double(pages_.PixelHeight()) / heightPixels);
   return painter_.get();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "platform/DataSet.h"
 #include "reportengine/QRPageSet.h"
@@ -46,6 +47,21 @@ TEST(PageSet, RecordsEveryPageAndRendersItWhereTheLayoutPutIt) {
   EXPECT_FALSE(HasInk(image, QRect(0, 0, 36, 1123)));
   // Rendering at twice the resolution doubles the page.
   EXPECT_EQ(pages->RenderImage(1, 192).size(), QSize(1588, 2246));
+}
+
+TEST(PageSet, APassAtAnotherScreenResolutionIsKeptAtThePagesOwn) {
+  TQRPageSet pages;
+  pages.PaperWidth = 2100;
+  pages.PaperLength = 2970;
+  TQRPageRecorder recorder(pages);
+  // A pass at 120 pixels per inch: the page is 992 x 1403 of its pixels.
+  QPainter* painter = recorder.BeginPage(1, 992, 1403);
+  painter->fillRect(QRect(496, 702, 496, 701), Qt::black);  // the lower right quarter
+  recorder.EndPage();
+  const QImage image = pages.RenderImage(0, 96);
+  EXPECT_TRUE(HasInk(image, QRect(400, 565, 4, 4)));
+  EXPECT_TRUE(HasInk(image, QRect(790, 1119, 3, 3)));
+  EXPECT_FALSE(HasInk(image, QRect(390, 555, 4, 4)));
 }
 
 TEST(PageSet, ASavedFileOpensWithTheSamePages) {
