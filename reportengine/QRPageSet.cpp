@@ -22,6 +22,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -162,11 +163,17 @@ void TQRPageSet::LoadFromBytes(std::string_view bytes) {
 }
 
 void TQRPageSet::SaveToFile(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   const std::string bytes = SaveToBytes();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const bool opened = bool(out);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   out.close();
-  if (!out) throw EQRReportError("Cannot write the file '" + path + "'");
+  if (out) return;
+  // Part of a report must not pass for all of it (a full disk); a device or link target stays.
+  std::error_code ignored;
+  if (opened && std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+    std::filesystem::remove(path, ignored);
+  throw EQRReportError("Cannot write the file '" + path + "'");
 }
 
 void TQRPageSet::LoadFromFile(const std::string& path) {

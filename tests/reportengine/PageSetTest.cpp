@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "platform/DataSet.h"
 #include "reportengine/QRPageSet.h"
@@ -116,6 +122,24 @@ TEST(PageSet, AFileThatCannotBeOpenedIsNamed) {
   } catch (const EQRReportError& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent/report.QRP"), std::string::npos);
   }
+}
+
+TEST(PageSet, AFileCutShortByAFullDiskIsRemoved) {
+  const auto pages = TwoPages();
+  ASSERT_GT(pages->SaveToBytes().size(), 2048u);
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("cut.QRP").toStdString();
+  // A file-size limit stands in for the full disk: writes past it fail.
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = previous;
+  limited.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  EXPECT_THROW(pages->SaveToFile(path), EQRReportError);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }
 
 TEST(PageSet, ShapesImagesAndFramesAreDrawnAndOfferedToAFilterThatTakesGraphics) {
