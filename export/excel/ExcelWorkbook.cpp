@@ -53,6 +53,16 @@ std::string FontKey(const TFont& font) {
   return key;
 }
 
+TgtExcelFontAttrib FontAttrib(const TFont& font) {
+  TgtExcelFontAttrib attrib;
+  attrib.Name = font.Name();
+  attrib.Size = font.Size();
+  attrib.Style = font.Style();
+  attrib.Charset = font.Charset();
+  attrib.Color = font.Color();
+  return attrib;
+}
+
 // Cuts bytes in a code page to at most limit bytes without splitting a double-byte character.
 std::string CutBytes(std::string bytes, size_t limit, int codePage) {
   if (bytes.size() <= limit) return bytes;
@@ -166,12 +176,7 @@ int TgtExcelWorkbook::RegisterFontEntry(const TFont& font) {
   RegisterColor(font.Color());
   auto [it, added] = fontIndex_.try_emplace(FontKey(font), int(fonts_.size()));
   if (added) {
-    TgtExcelFontAttrib attrib;
-    attrib.Name = font.Name();
-    attrib.Size = font.Size();
-    attrib.Style = font.Style();
-    attrib.Charset = font.Charset();
-    attrib.Color = font.Color();
+    TgtExcelFontAttrib attrib = FontAttrib(font);
     // Text in the window colour would vanish on a sheet's white cells.
     if (ColorToRGB(font.Color()) == ColorToRGB(clWindow)) {
       attrib.Color = clWindowText;
@@ -353,12 +358,7 @@ std::string TgtExcelWorkbook::WorkbookStream(const TFont& defaultFont) {
   WriteBof(out, 0x0500, btWorkbookGlobals);
   WriteCodePage(out, uint16_t(codePage_));
   WriteWindow1(out);
-  TgtExcelFontAttrib base;
-  base.Name = defaultFont.Name();
-  base.Size = defaultFont.Size();
-  base.Style = defaultFont.Style();
-  base.Charset = defaultFont.Charset();
-  base.Color = defaultFont.Color();
+  const TgtExcelFontAttrib base = FontAttrib(defaultFont);
   RegisterColor(base.Color);
   for (int i = 0; i < 4; ++i) WriteFontRecord(out, base);
   for (const auto& font : fonts_) WriteFontRecord(out, font);

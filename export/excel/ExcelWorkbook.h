@@ -75,8 +75,6 @@ class TgtExcelWorkbook {
   std::string CloseWorksheet(const TgtExcelSheetOptions& options, std::string_view utf8Name);
   size_t SheetCount() const { return sheetNames_.size(); }
   const std::vector<std::string>& SheetNames() const { return sheetNamesUtf8_; }
-  // Whether the open worksheet has cells.
-  bool HasOpenCells() const { return cellStream_.Size() > 0; }
 
   // The workbook stream: globals with the default font, then every closed worksheet, which
   // the workbook gives up.

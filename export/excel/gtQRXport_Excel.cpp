@@ -13,7 +13,6 @@
 #include "platform/CodePage.h"
 #include "platform/Services.h"
 #include "platform/TextMetrics.h"
-#include "reportengine/QRPrinter.h"
 
 const char* const SExcelImageFormatError = "The Excel export supports only  BMP and Metafile image formats";
 const char* const SExcelDisplayTypeError = "The Excel export supports only Tile display type";
@@ -127,11 +126,6 @@ std::string TgtQRExcelExportFilter::WriteShape(TgtShapeItem& item, const TPen& p
   return drawing_ ? drawing_->WriteShape(item, pen, brush) : std::string();
 }
 
-double TgtQRExcelExportFilter::HorizontalFactor() const {
-  if (const TQRPrinter* printer = Printer()) return printer->XFactor();
-  return ScreenPixelsPerInch() / 254.0;
-}
-
 void TgtQRExcelExportFilter::BeginDocument() {
   file_ = CreateOutputFile(OutputFileName());
   if (!file_) return;
@@ -145,7 +139,7 @@ void TgtQRExcelExportFilter::BeginDocument() {
   // The pitch is held here, not in the setting, so the setting reads the same after the job.
   const TgtQRExcelFormatting& formatting = Settings().Formatting();
   const TgtQRExcelGridDimension& dimension = formatting.DefaultGridDimension();
-  const double xs = HorizontalFactor();
+  const double xs = XFactor();
   charWidth_ = std::max(1, TextExtent(jobFont_, "W").cx);
   columnPitch_ = dimension.Width() * charWidth_ * 96.0 / 72.0 * xs;
   defaultColumnWidth_ = uint16_t(std::nearbyint(dimension.Width()));

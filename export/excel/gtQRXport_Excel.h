@@ -172,7 +172,6 @@ class TgtQRExcelExportFilter : public TgtQRDocumentExportFilter {
   void WritePageCells();
   void CloseWorksheet();
   TgtExcelSheetOptions SheetOptions() const;
-  double HorizontalFactor() const;
 
   std::unique_ptr<TgtExcelWorkbook> workbook_;
   std::unique_ptr<TgtFileStream> file_;

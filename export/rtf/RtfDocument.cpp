@@ -1,22 +1,10 @@
 // Header tables, page setup and page control words of the RTF writer.
 #include "export/rtf/RtfDocument.h"
 
+#include "export/gtQRUtils.h"
 #include "export/rtf/RtfSyntax.h"
 
 namespace rtf {
-
-namespace {
-int HexPair(std::string_view text, size_t at) {
-  auto digit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
-  };
-  if (at + 1 >= text.size()) return 0;
-  return digit(text[at]) * 16 + digit(text[at + 1]);
-}
-}  // namespace
 
 std::string DocumentStart(int codePage) {
   return "{\\rtf1\\ansi\\ansicpg" + std::to_string(codePage) + "\\deff0\\deftab0";
@@ -41,11 +29,6 @@ std::string FontTable(const std::vector<FontEntry>& fonts, int codePage, std::st
   return out;
 }
 
-std::string ColorKey(TColor color) {
-  TColor rgb = ColorToRGB(color);
-  return HexBytes(std::string{char(GetRValue(rgb)), char(GetGValue(rgb)), char(GetBValue(rgb))});
-}
-
 std::string ColorTable(const std::vector<std::string>& colors) {
   std::string out = "{\\colortbl;";
   for (const std::string& entry : colors) {
@@ -53,8 +36,11 @@ std::string ColorTable(const std::vector<std::string>& colors) {
       out += entry;
       continue;
     }
-    out += "\\red" + std::to_string(HexPair(entry, 0)) + "\\green" + std::to_string(HexPair(entry, 2)) +
-           "\\blue" + std::to_string(HexPair(entry, 4)) + ';';
+    auto pair = [&entry](size_t at) {
+      return at < entry.size() ? HexToDecimal(std::string_view(entry).substr(at, 2)) : 0;
+    };
+    out += "\\red" + std::to_string(pair(0)) + "\\green" + std::to_string(pair(2)) + "\\blue" +
+           std::to_string(pair(4)) + ';';
   }
   out += '}';
   return out;

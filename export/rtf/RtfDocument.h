@@ -35,8 +35,6 @@ std::string DocumentStart(int codePage);
 std::string FontTable(const std::vector<FontEntry>& fonts, int codePage, std::string_view richFontTable);
 // "{\colortbl;" ... "}": entries are six hexadecimal digits (RGB) or a copied definition.
 std::string ColorTable(const std::vector<std::string>& colors);
-// The six-digit key of a colour in the colour list.
-std::string ColorKey(TColor color);
 
 struct DocumentInfo {
   std::string Title, Subject, Author, Keywords;  // UTF-8, escaped here

@@ -17,7 +17,7 @@ std::string Components(std::string_view r, std::string_view g, std::string_view 
 std::string Le(uint32_t value, int bytes) {
   std::string raw;
   for (int i = 0; i < bytes; ++i) raw += char((value >> (8 * i)) & 0xFF);
-  return HexBytes(raw);
+  return TextToHex(raw);
 }
 }  // namespace
 
@@ -132,10 +132,10 @@ std::string PictureGroup(const PictureData& data, const PictureLayout& layout) {
     for (int i = 0; i < 4 && size_t(2 + i) < data.Bytes.size(); ++i)
       fileSize |= uint32_t(uint8_t(data.Bytes[2 + i])) << (8 * i);
     out += MetafileHeader(fileSize / 2 + 7, data.Height, data.Width);
-    out += HexBytes(std::string_view(data.Bytes).substr(std::min<size_t>(14, data.Bytes.size())));
+    out += TextToHex(std::string_view(data.Bytes).substr(std::min<size_t>(14, data.Bytes.size())));
     out += "030000000000";
   } else {
-    out += HexBytes(data.Bytes);
+    out += TextToHex(data.Bytes);
   }
   out += "}";
   if (layout.EaseOfEditing || layout.InHeader) {

@@ -21,7 +21,4 @@ std::string ToCodePage(std::string_view utf8, int codePage);
 // The \fcharset value that goes with a Windows code page; 0 for a code page not known.
 int CodePageCharset(int codePage);
 
-// Two upper-case hexadecimal digits per byte.
-std::string HexBytes(std::string_view bytes);
-
 }  // namespace rtf

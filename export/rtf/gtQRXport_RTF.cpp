@@ -15,7 +15,6 @@
 #include "platform/Dib.h"
 #include "platform/Services.h"
 #include "platform/SystemInfo.h"
-#include "reportengine/QRPrinter.h"
 #include "reportengine/QuickRep.h"
 
 const char* const sRTFFilterName = "Rich Text Format";
@@ -118,16 +117,6 @@ int TgtQRRTFExportFilter::RunSetupDialog() { return RunSetupDialogHook("TgtQRRTF
 double TgtQRRTFExportFilter::ConvertX(double reportUnits) { return reportUnits * kTwipsPerUnit; }
 double TgtQRRTFExportFilter::ConvertY(double reportUnits) { return reportUnits * kTwipsPerUnit; }
 
-double TgtQRRTFExportFilter::XFactor() const {
-  const TQRPrinter* printer = Printer();
-  return printer ? printer->XFactor() : ScreenPixelsPerInch() / 254.0;
-}
-
-double TgtQRRTFExportFilter::YFactor() const {
-  const TQRPrinter* printer = Printer();
-  return printer ? printer->YFactor() : ScreenPixelsPerInch() / 254.0;
-}
-
 bool TgtQRRTFExportFilter::Landscape() const { return Owner() && Owner()->Page.Orientation == poLandscape; }
 
 TgtExtent TgtQRRTFExportFilter::ConvertSize(int width, int height) {
@@ -144,7 +133,7 @@ int TgtQRRTFExportFilter::FontNumber(const TFont& font) {
 }
 
 int TgtQRRTFExportFilter::ColorNumber(TColor color) {
-  const std::string key = rtf::ColorKey(color);
+  const std::string key = ColorToRGBHex(color);
   auto same = [&key](const std::string& entry) {
     return entry.size() == key.size() &&
            std::equal(entry.begin(), entry.end(), key.begin(), [](char a, char b) { return std::toupper(a) == b; });

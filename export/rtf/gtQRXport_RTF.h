@@ -147,8 +147,6 @@ class TgtQRRTFExportFilter : public TgtQRDocumentExportFilter {
   void LineFlowLayout(std::vector<std::unique_ptr<TgtTextItem>>& items);
 
  private:
-  double XFactor() const;
-  double YFactor() const;
   bool Landscape() const;
   bool EaseOfEditing() const { return Settings().OptimizationMode() == omEaseOfEditing; }
 

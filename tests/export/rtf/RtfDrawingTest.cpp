@@ -97,7 +97,7 @@ TEST(RtfDrawing, BitmapInAMetafile) {
   EXPECT_EQ(hex.substr(0, 36), "0100090000034E00000000002A0000000000");  // 78 words, largest record 42
   EXPECT_EQ(hex.substr(hex.size() - 12), "030000000000");
   EXPECT_EQ(MetafileHeader(42, 2, 2).substr(0, 36), hex.substr(0, 36));
-  EXPECT_EQ(hex.substr(2 * 94, 2 * 56), HexBytes(data.Bytes.substr(14)));
+  EXPECT_EQ(hex.substr(2 * 94, 2 * 56), TextToHex(data.Bytes.substr(14)));
 }
 
 TEST(RtfDrawing, JpegPictures) {

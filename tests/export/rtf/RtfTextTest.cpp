@@ -1,6 +1,7 @@
 // Byte tests of the RTF writer's lexical layer, document groups and text paragraphs.
 #include <gtest/gtest.h>
 
+#include "export/gtQRUtils.h"
 #include "export/rtf/RtfDocument.h"
 #include "export/rtf/RtfParagraphs.h"
 #include "export/rtf/RtfSyntax.h"
@@ -68,8 +69,8 @@ TEST(RtfDocument, FontTableCharsetsFollowTheCodePage) {
 
 TEST(RtfDocument, ColorTableWritesKeysAndCopiedDefinitions) {
   EXPECT_EQ(ColorTable({}), "{\\colortbl;}");
-  EXPECT_EQ(ColorKey(clWindowText), "000000");
-  EXPECT_EQ(ColorKey(clRed), "FF0000");
+  EXPECT_EQ(ColorToRGBHex(clWindowText), "000000");
+  EXPECT_EQ(ColorToRGBHex(clRed), "FF0000");
   EXPECT_EQ(ColorTable({"FF8000", "\\red1\\green2\\blue3;"}),
             "{\\colortbl;\\red255\\green128\\blue0;\\red1\\green2\\blue3;}");
 }
