@@ -67,21 +67,21 @@ QFont ToQFont(const TFont& font) {
 
 namespace {
 
-// Raster operations of the pen mode; the ones a painter cannot mix are drawn as copies.
+// Raster operations of the pen mode; a device that cannot mix draws them as copies.
 void ApplyPenMode(QPainter& painter, TPenMode mode) {
   QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
   switch (mode) {
     case pmNot: composition = QPainter::RasterOp_NotDestination; break;
     case pmNotCopy: composition = QPainter::RasterOp_NotSource; break;
     case pmMerge: composition = QPainter::RasterOp_SourceOrDestination; break;
-    case pmNotMerge: composition = QPainter::RasterOp_NotSourceOrDestination; break;
+    case pmNotMerge: composition = QPainter::RasterOp_NotSourceAndNotDestination; break;
     case pmMask: composition = QPainter::RasterOp_SourceAndDestination; break;
-    case pmNotMask: composition = QPainter::RasterOp_NotSourceAndDestination; break;
+    case pmNotMask: composition = QPainter::RasterOp_NotSourceOrNotDestination; break;
     case pmXor: composition = QPainter::RasterOp_SourceXorDestination; break;
     case pmNotXor: composition = QPainter::RasterOp_NotSourceXorDestination; break;
     case pmMaskPenNot: composition = QPainter::RasterOp_SourceAndNotDestination; break;
     case pmMaskNotPen: composition = QPainter::RasterOp_NotSourceAndDestination; break;
-    case pmMergePenNot: composition = QPainter::RasterOp_NotSourceOrDestination; break;
+    case pmMergePenNot: composition = QPainter::RasterOp_SourceOrNotDestination; break;
     case pmMergeNotPen: composition = QPainter::RasterOp_NotSourceOrDestination; break;
     default: break;
   }

@@ -125,6 +125,39 @@ TEST(Graphics, PenStylesAndModes) {
   EXPECT_EQ(line(TPen{clRed, 1, psSolid, pmNot}), 40);
 }
 
+TEST(Graphics, PenModesMixPenAndScreenBitByBit) {
+  const TColor screen = RGB(0xF0, 0x0F, 0xCC), pen = RGB(0xAA, 0x55, 0x3C);
+  const auto mix = [](TColor a, TColor b, uint8_t (*op)(uint8_t, uint8_t)) {
+    return RGB(op(GetRValue(a), GetRValue(b)), op(GetGValue(a), GetGValue(b)), op(GetBValue(a), GetBValue(b)));
+  };
+  const struct {
+    TPenMode mode;
+    uint8_t (*op)(uint8_t p, uint8_t s);
+  } cases[] = {
+      {pmCopy, [](uint8_t p, uint8_t) { return p; }},
+      {pmNotCopy, [](uint8_t p, uint8_t) { return uint8_t(~p); }},
+      {pmNot, [](uint8_t, uint8_t s) { return uint8_t(~s); }},
+      {pmMerge, [](uint8_t p, uint8_t s) { return uint8_t(p | s); }},
+      {pmNotMerge, [](uint8_t p, uint8_t s) { return uint8_t(~(p | s)); }},
+      {pmMask, [](uint8_t p, uint8_t s) { return uint8_t(p & s); }},
+      {pmNotMask, [](uint8_t p, uint8_t s) { return uint8_t(~(p & s)); }},
+      {pmXor, [](uint8_t p, uint8_t s) { return uint8_t(p ^ s); }},
+      {pmNotXor, [](uint8_t p, uint8_t s) { return uint8_t(~(p ^ s)); }},
+      {pmMaskPenNot, [](uint8_t p, uint8_t s) { return uint8_t(p & ~s); }},
+      {pmMaskNotPen, [](uint8_t p, uint8_t s) { return uint8_t(~p & s); }},
+      {pmMergePenNot, [](uint8_t p, uint8_t s) { return uint8_t(p | ~s); }},
+      {pmMergeNotPen, [](uint8_t p, uint8_t s) { return uint8_t(~p | s); }},
+  };
+  for (const auto& c : cases) {
+    TBitmap bitmap = Filled(8, 3, screen);
+    bitmap.Canvas().Pen = TPen{pen, 1, psSolid, c.mode};
+    bitmap.Canvas().MoveTo(0, 1);
+    bitmap.Canvas().LineTo(8, 1);
+    EXPECT_EQ(bitmap.Pixel(3, 1), mix(pen, screen, c.op)) << "mode " << int(c.mode);
+    EXPECT_EQ(bitmap.Pixel(3, 0), screen) << "mode " << int(c.mode);
+  }
+}
+
 TEST(Graphics, DrawAndStretchDrawAnotherGraphic) {
   TBitmap source = Filled(2, 2, clBlue);
   TBitmap target = Filled(10, 10, clWhite);
