@@ -111,6 +111,10 @@ class TQuickRep::Pass {
                        report_.Font);
       }
       PrintPages();
+      if (filter_) {
+        finishing_ = true;
+        filter_->Finish();
+      }
     } catch (const std::exception& error) {
       Abandon();
       if (dynamic_cast<const EQRReportError*>(&error)) throw;
@@ -119,7 +123,6 @@ class TQuickRep::Pass {
       Abandon();
       throw;
     }
-    if (filter_) filter_->Finish();
     Detach();
     return pageNumber_;
   }
@@ -238,12 +241,13 @@ class TQuickRep::Pass {
   }
 
   // A failed pass: stop, close the open page and let the filter finish as cancelled, so that a
-  // half-written file is removed rather than left looking complete.
+  // half-written file is removed rather than left looking complete. A filter whose Finish
+  // failed is not finished twice; the engine lets go of it either way, since it is freed next.
   void Abandon() {
     printer_.Cancel();
     try {
       ClosePage();
-      if (filter_) filter_->Finish();
+      if (filter_ && !finishing_) filter_->Finish();
     } catch (...) {
       // The first failure is the one to report.
     }
@@ -268,6 +272,7 @@ class TQuickRep::Pass {
   int pageNumber_ = 0;
   int row_ = 0;
   bool pageOpen_ = false;
+  bool finishing_ = false;
   // The page holds more than its page and column headers.
   bool pageHasBody_ = false;
 };

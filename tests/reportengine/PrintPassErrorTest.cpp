@@ -126,6 +126,21 @@ TEST(PrintPassErrors, ADataSetThatFailsMidwayIsReportedAndTheFilterFinishesCance
   EXPECT_FALSE(r.report.Exporting());
 }
 
+TEST(PrintPassErrors, AFilterThatFailsToFinishIsReportedAndLetGo) {
+  Report r;
+  struct Filter : TRecordingFilter {
+    void Finish() override {
+      TRecordingFilter::Finish();
+      throw std::runtime_error("Cannot read the temporary file");
+    }
+  } filter;
+  const std::string message = r.Run(filter);
+  EXPECT_NE(message.find("Cannot read the temporary file"), std::string::npos) << message;
+  EXPECT_EQ(filter.Count("Finish"), 1);
+  EXPECT_TRUE(r.report.Printer().Cancelled());
+  EXPECT_FALSE(r.report.Exporting());
+}
+
 TEST(PrintPass, ACancelRequestStopsThePagesAndStillFinishes) {
   Report r;  // 60 rows, 29 per page: three pages
   struct Filter : TRecordingFilter {
