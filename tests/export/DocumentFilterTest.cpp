@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "RecordingWriter.h"
 #include "platform/TextMetrics.h"
 
@@ -231,11 +233,16 @@ TEST(DocumentFilter, OneBandItemPerPrintedBandAtItsLastControl) {
   footer.Size.Height = 100;
   footer.Add<TAnnouncedLabel>("FooterText").Caption = "end";
 
-  std::filesystem::path file = std::filesystem::temp_directory_path() / "zandrel-band-items.rec";
+  // Named per process: test programs of several build folders may run at once.
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("zandrel-band-items-" + std::to_string(::getpid()) + ".rec");
   TgtQRDocumentExportSettings settings;
   settings.SetShowSetupDialog(false);
   TRecordingWriter writer(file.string(), settings);
   r.report.ExportToFilter(writer);
+  std::ifstream in(file, std::ios::binary);
+  const std::string content(std::istreambuf_iterator<char>(in), {});
+  std::filesystem::remove(file);
 
   ASSERT_EQ(writer.boxes.size(), 4u);  // title once, detail per row
   const double f = 96 / 254.0;
@@ -246,9 +253,6 @@ TEST(DocumentFilter, OneBandItemPerPrintedBandAtItsLastControl) {
   EXPECT_TRUE(writer.boxFrames[1].DrawBottom);
 
   // Bands and shapes are written before the text of the page.
-  std::ifstream in(file, std::ios::binary);
-  const std::string content(std::istreambuf_iterator<char>(in), {});
-  std::filesystem::remove(file);
   const size_t lastBox = content.rfind("Box ");
   const size_t firstText = content.find("Text ");
   ASSERT_NE(lastBox, std::string::npos);

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <locale>
 
+#include <unistd.h>
+
 namespace {
 
 // Switches the process to a German locale (decimal comma) for one test.
@@ -96,7 +98,8 @@ TEST(Utils, FramesBoxesAndFiles) {
   EXPECT_TRUE(AllFrameSides(frame));
   EXPECT_EQ(MakeBox(1.5, 2, 3, 4.25), (TgtBox{1.5, 2, 3, 4.25}));
 
-  const auto path = std::filesystem::temp_directory_path() / "zandrel-utils-delete.tmp";
+  const auto path =
+      std::filesystem::temp_directory_path() / ("zandrel-utils-delete-" + std::to_string(::getpid()) + ".tmp");
   std::ofstream(path) << "x";
   DeleteFileQuietly(path.string());
   EXPECT_FALSE(std::filesystem::exists(path));
