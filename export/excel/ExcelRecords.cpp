@@ -60,7 +60,7 @@ void WriteMargin(ByteWriter& out, RecordNumber which, double inches) {
   out.F64(inches);
 }
 
-// Four bytes where two would do: the files this writer replaces carried them.
+// Four bytes where two would do; the readers we test with take the first word.
 void WritePrintGridLines(ByteWriter& out) {
   const std::array<uint16_t, 2> data = {0x0001, 0x0000};
   WriteRecord(out, rnPrintGridLines, data);

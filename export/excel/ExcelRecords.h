@@ -48,7 +48,8 @@ constexpr uint16_t kFirstPaletteIndex = 8;
 void WriteRecordHeader(ByteWriter& out, uint16_t number, uint16_t length);
 void WriteRecord(ByteWriter& out, uint16_t number, std::span<const uint16_t> words);
 
-// BOF: version 0x0500 for the globals, 0 for worksheets (as the files we must match have it).
+// BOF: version 0x0500 for the globals; worksheets carry version 0, which the readers we test
+// with accept.
 void WriteBof(ByteWriter& out, uint16_t version, BofType type);
 void WriteEof(ByteWriter& out);
 // DIMENSIONS with fixed values; readers take the used range from the cells.
