@@ -1,6 +1,6 @@
 // The settings file: key=value lines ($XDG_CONFIG_HOME/zandrel/zandrel.ini, or --config FILE).
-// Aliases are BDE parameter lines (Fenwa_Header=PATH=/srv/brokerage/header); keys match
-// without regard to case, as BDE alias names do.
+// A database alias maps to its parameter line (Fenwa_Header=PATH=/srv/brokerage/header); keys
+// match without regard to case, as the office's alias names always have.
 #pragma once
 
 #include <map>
