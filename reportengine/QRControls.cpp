@@ -39,11 +39,6 @@ QPainter* CanvasOf(const TQRPrintable& control) {
   return printer ? printer->Canvas() : nullptr;
 }
 
-QColor QtColor(TColor color) {
-  const TColor rgb = ColorToRGB(color);
-  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
-
 QString QtText(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
 // Device rectangle of a box in report units.
@@ -83,16 +78,9 @@ std::string Millimetres(double units) {
 
 void TQRFrame::Paint(QPainter& painter, double left, double top, double width, double height) const {
   if (!AnySide() || Style == psClear) return;
-  QPen pen(QtColor(Color));
-  pen.setWidthF(std::max(1, Width));
+  QPen pen = ToQPen(TPen{Color, Width, Style});
+  // The sides meet in full corners.
   pen.setCapStyle(Qt::SquareCap);
-  switch (Style) {
-    case psDash: pen.setStyle(Qt::DashLine); break;
-    case psDot: pen.setStyle(Qt::DotLine); break;
-    case psDashDot: pen.setStyle(Qt::DashDotLine); break;
-    case psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
-    default: pen.setStyle(Qt::SolidLine); break;
-  }
   painter.save();
   painter.setPen(pen);
   // Sides lie inside the box, as the pen of a frame is drawn within the control.
@@ -187,7 +175,7 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     // An opaque label hides what lies beneath it: its band, and any control printed before it
     // that runs into its box. On its own band's colour with nothing beneath, filling would only
     // repeat the band.
-    if (!Transparent && (Color != ParentColor() || OverlapsEarlierControl(*this))) painter->fillRect(box, QtColor(Color));
+    if (!Transparent && (Color != ParentColor() || OverlapsEarlierControl(*this))) painter->fillRect(box, ToQColor(Color));
     std::vector<int> widths(static_cast<size_t>(count));
     bool overflows = false;
     for (int i = 0; i < count; ++i) {
@@ -200,7 +188,7 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
       painter->setClipRect(box.adjusted(0, 0, 1, 1));
     }
     painter->setFont(ReportQFont(Font));
-    painter->setPen(QtColor(Font.Color()));
+    painter->setPen(ToQColor(Font.Color()));
     const int ascent = GetTextMetrics(Font).tmAscent;
     for (int i = 0; i < count; ++i) {
       const std::string& line = lines_[size_t(i)];
@@ -280,13 +268,8 @@ void TQRShape::Print(double offsetX, double offsetY) {
   if (QPainter* painter = CanvasOf(*this)) {
     const QRectF box = DeviceBox(*this, offsetX + Size.Left, offsetY + Size.Top, Size.Width, Size.Height);
     painter->save();
-    QPen pen(QtColor(Pen.Color));
-    pen.setWidthF(std::max(1, Pen.Width));
-    if (Pen.Style == psClear) pen = Qt::NoPen;
-    painter->setPen(pen);
-    QBrush brush(QtColor(Brush.Color));
-    if (Brush.Style == bsClear) brush = Qt::NoBrush;
-    painter->setBrush(brush);
+    painter->setPen(ToQPen(Pen));
+    painter->setBrush(ToQBrush(Brush));
     const double inset = std::max(1, Pen.Width) / 2.0;
     const QRectF inner = box.adjusted(inset, inset, -inset, -inset);
     switch (Shape) {

@@ -55,10 +55,7 @@ void TQRCustomBand::Print(bool continuing) {
   if (QPainter* painter = printer.Canvas()) {
     const QRectF box(printer.XPos(x), printer.YPos(y), printer.XPos(Size.Width),
                      printer.YPos(PrintedHeight()));
-    if (Color != clNone) {
-      const TColor rgb = ColorToRGB(Color);
-      painter->fillRect(box, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
-    }
+    if (Color != clNone) painter->fillRect(box, ToQColor(Color));
     Frame.Paint(*painter, box.left(), box.top(), box.width(), box.height());
   }
   for (const auto& control : controls_) {

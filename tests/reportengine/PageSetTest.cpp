@@ -176,6 +176,29 @@ TEST(PageSet, ShapesImagesAndFramesAreDrawnAndOfferedToAFilterThatTakesGraphics)
   EXPECT_EQ(filter.seen, (std::vector<std::string>{"Circle", "Logo"}));
 }
 
+TEST(PageSet, AShapeDrawsWithItsPenAndBrushStyles) {
+  TQuickRep report;
+  TQRCustomBand& title = report.AddBand("Title", rbTitle);
+  title.Size.Height = 500;
+  TQRShape& line = title.Add<TQRShape>("DashedLine");
+  line.Shape = qrsHorLine;
+  line.Pen.Style = psDash;
+  line.Size = {0, 0, 1000, 100};  // the line runs along y = 19 pixels
+  TQRShape& box = title.Add<TQRShape>("HatchedBox");
+  box.Brush = {clBlack, bsHorizontal};
+  box.Pen.Style = psClear;
+  box.Size = {0, 200, 1000, 200};  // pixels 76 to 151 down
+
+  const QImage page = report.PreparePages()->RenderImage(0, 96);
+  int inkOnLine = 0, inkInBox = 0;
+  for (int x = 0; x < 370; ++x) inkOnLine += HasInk(page, QRect(x, 19, 1, 1));
+  for (int y = 80; y < 148; ++y) inkInBox += HasInk(page, QRect(190, y, 1, 1));
+  EXPECT_GT(inkOnLine, 100);
+  EXPECT_LT(inkOnLine, 300) << "a dashed line has gaps";
+  EXPECT_GT(inkInBox, 0);
+  EXPECT_LT(inkInBox, 40) << "a hatched brush leaves room between its lines";
+}
+
 TEST(PageSet, AnOpaqueLabelHidesAControlThatRunsIntoIt) {
   TQuickRep report;
   TQRCustomBand& title = report.AddBand("Title", rbTitle);
