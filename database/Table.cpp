@@ -113,23 +113,22 @@ std::string TTable::DisplayName() const {
   return HasExtension(path) ? path : path + ".DB";
 }
 
-std::string TTable::FileName() const {
+std::string TTable::NamedPath() const {
   if (tableName_.empty()) throw EDBEngineError("No table name given");
   std::string path = databaseName_.empty() ? tableName_ : Session().AliasFolder(databaseName_) + "/" + tableName_;
   if (!HasExtension(path)) path += ".DB";
+  return path;
+}
+
+std::string TTable::FileName() const {
+  const std::string path = NamedPath();
   return FindPathIgnoringCase(path).value_or(path);
 }
 
-bool TTable::Exists() const {
-  std::string path = FileName();
-  return FindPathIgnoringCase(path).has_value();
-}
+bool TTable::Exists() const { return FindPathIgnoringCase(NamedPath()).has_value(); }
 
 void TTable::OpenFile(bool writable) {
-  if (tableName_.empty()) throw EDBEngineError("No table name given");
-  std::string path = databaseName_.empty() ? tableName_ : Session().AliasFolder(databaseName_) + "/" + tableName_;
-  if (!HasExtension(path)) path += ".DB";
-  file_ = paradox::OpenTable(path, writable);
+  file_ = paradox::OpenTable(NamedPath(), writable);
   writable_ = writable;
 }
 

@@ -96,6 +96,8 @@ class TTable : public TDataSet {
   class TTableField;
   void CheckInactive(const char* operation) const;
   std::string DisplayName() const;
+  // The table's path as named (the alias folder and ".DB" added), before any case matching.
+  std::string NamedPath() const;
   void OpenFile(bool writable);
   void LoadRecord();
 
