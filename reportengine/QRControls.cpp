@@ -68,13 +68,13 @@ bool OverlapsEarlierControl(const TQRPrintable& control) {
 
 std::string ControlLabel(const TQRPrintable& control) { return "control '" + control.Name + "'"; }
 
+}  // namespace
+
 std::string Millimetres(double units) {
   char buffer[32];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::nearbyint(units) / 10.0);
   return std::string(buffer, end) + " mm";
 }
-
-}  // namespace
 
 void TQRFrame::Paint(QPainter& painter, double left, double top, double width, double height) const {
   if (!AnySide() || Style == psClear) return;

@@ -25,6 +25,9 @@ class EQRReportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A length in report units for such a message, in millimetres ("12.7 mm").
+std::string Millimetres(double units);
+
 // The sides drawn around a control, band or page.
 struct TQRFrame {
   TColor Color = clBlack;

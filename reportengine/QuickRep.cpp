@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "platform/DataSet.h"
@@ -17,12 +16,6 @@ namespace {
 constexpr double kFitTolerance = 1e-6;
 // A band that keeps asking for another print is a fault, not a long report.
 constexpr int kMaxContinuations = 10000;
-
-std::string Millimetres(double units) {
-  char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::nearbyint(units) / 10.0);
-  return std::string(buffer, end) + " mm";
-}
 
 }  // namespace
 
