@@ -3,9 +3,16 @@
 // multi-byte character must never match another.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+inline std::string AsciiLowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
+}
 
 constexpr bool SameTextNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

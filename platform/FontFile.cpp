@@ -8,16 +8,11 @@
 #include <sstream>
 #include <tuple>
 
+#include "platform/AsciiText.h"
+
 const std::string TFontFile::empty_;
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return lower;
-}
 
 // The Windows families the reports name, answered by their metric-compatible faces.
 std::string_view StandIn(std::string_view family) {
@@ -26,7 +21,7 @@ std::string_view StandIn(std::string_view family) {
       {"times new roman", "Liberation Serif"},
       {"courier new", "Liberation Mono"},
   };
-  auto found = standIns.find(Lower(family));
+  auto found = standIns.find(AsciiLowered(family));
   return found == standIns.end() ? family : found->second;
 }
 
@@ -65,12 +60,12 @@ TMatch Match(std::string_view family, bool bold, bool italic) {
       match.path = reinterpret_cast<const char*>(file);
     FcPatternGetInteger(found, FC_INDEX, 0, &match.index);
     match.index &= 0xFFFF;  // the high bits name an instance of a variable font, not a face
-    const std::string wanted = Lower(family);
+    const std::string wanted = AsciiLowered(family);
     FcChar8* matched = nullptr;
     for (int i = 0; FcPatternGetString(found, FC_FAMILY, i, &matched) == FcResultMatch; ++i) {
       const std::string text = reinterpret_cast<const char*>(matched);
       if (i == 0) match.family = text;
-      if (Lower(text) == wanted) {
+      if (AsciiLowered(text) == wanted) {
         match.family = text;
         match.sameFamily = true;
         break;
@@ -129,7 +124,7 @@ std::unique_ptr<TFontFile> TFontFile::FromBytes(std::string bytes, std::string p
 const TFontFile& FindFontFile(std::string_view family, bool bold, bool italic) {
   TFontCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
-  auto key = std::make_tuple(Lower(family), bold, italic);
+  auto key = std::make_tuple(AsciiLowered(family), bold, italic);
   if (auto found = cache.names.find(key); found != cache.names.end()) return *found->second;
 
   static const bool initialised = FcInit();

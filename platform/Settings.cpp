@@ -6,14 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace {
+#include "platform/AsciiText.h"
 
-std::string UpperKey(std::string_view key) {
-  std::string upper(key);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return upper;
-}
+namespace {
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -41,12 +36,12 @@ void TSettings::LoadText(std::string_view text) {
     if (line.empty() || line.front() == '#' || line.front() == ';' || line.front() == '[') continue;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    values_[UpperKey(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
+    values_[AsciiLowered(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
   }
 }
 
 std::optional<std::string> TSettings::Value(std::string_view key) const {
-  auto found = values_.find(UpperKey(key));
+  auto found = values_.find(AsciiLowered(key));
   if (found == values_.end()) return std::nullopt;
   return found->second;
 }
@@ -66,7 +61,7 @@ int TSettings::IntValue(std::string_view key, int fallback, int min, int max) co
 }
 
 void TSettings::SetValue(std::string_view key, std::string value) {
-  values_[UpperKey(key)] = std::move(value);
+  values_[AsciiLowered(key)] = std::move(value);
 }
 
 std::string TSettings::DefaultPath() {

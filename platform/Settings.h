@@ -27,7 +27,7 @@ class TSettings {
   static std::string DefaultPath();
 
  private:
-  std::map<std::string, std::string> values_;  // keys upper-cased
+  std::map<std::string, std::string> values_;  // keys lower-cased
   std::string path_;
 };
 

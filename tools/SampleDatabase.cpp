@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "database/ParadoxFile.h"
+#include "platform/AsciiText.h"
 
 using paradox::TFieldInfo;
 
@@ -63,12 +64,6 @@ const char* const kCellCodes[] = {"082", "083", "072", "084", "076", "+2782"};
 const char* const kTitles[] = {"Mr", "Mrs", "Ms", "Dr", "Prof"};
 const char* const kMakes[] = {"Toyota", "Volkswagen", "Ford", "Nissan", "Mercedes-Benz", "BMW"};
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
 // Mail-box names keep ASCII letters only, as addresses do; accented letters lose their accent
 // (Zoë writes zoe, Søren soren) rather than the letter.
 std::string MailName(const std::string& text) {
@@ -78,7 +73,7 @@ std::string MailName(const std::string& text) {
       {"î", "i"}, {"ï", "i"}, {"ñ", "n"}, {"ó", "o"}, {"ò", "o"}, {"ô", "o"}, {"ö", "o"},
       {"õ", "o"}, {"ø", "o"}, {"ú", "u"}, {"ù", "u"}, {"û", "u"}, {"ü", "u"}, {"ý", "y"},
       {"ß", "ss"}, {"Á", "a"}, {"É", "e"}, {"Ö", "o"}, {"Ø", "o"}, {"Ü", "u"}};
-  const std::string lower = Lower(text);
+  const std::string lower = AsciiLowered(text);
   std::string out;
   for (size_t i = 0; i < lower.size();) {
     const char c = lower[i];
@@ -236,7 +231,7 @@ TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions&
     if (code > int(std::size(kInsurers))) name += " " + std::to_string((code - 1) / int(std::size(kInsurers)) + 1);
     summary.insurerNames.push_back(name);
     insurers.SetInteger("Ins_Code", code);
-    insurers.Set("Short_Name", Lower(name).substr(0, 8));
+    insurers.Set("Short_Name", AsciiLowered(name).substr(0, 8));
     insurers.Set("Ins_Co_Name", name);
     insurers.Set("Contact_Person", std::string(random.Pick(kFirstNames)) + " " + random.Pick(kLastNames));
     insurers.Set("Phone", std::string(random.Pick(kAreaCodes)) + " 555 " + random.Digits(4));
