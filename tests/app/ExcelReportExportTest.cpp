@@ -11,6 +11,7 @@
 
 #include "app/ExportCommand.h"
 #include "app/Export_Config.h"
+#include "app/ShellCommand.h"
 #include "export/excel/gtQRXport_Excel.h"
 #include "platform/DataSet.h"
 #include "platform/Services.h"
@@ -18,17 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int rc = pipe ? pclose(pipe) : -1;
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return output;
-}
 
 // The report's eleven values of row i in its left-to-right order; the insurer column has no heading.
 enum Field { fFirst, fLast, fFaxCode, fFax, fMail, fCellCode, fCell, fTelCode, fTel, fDr, fInsurer, kFields };
@@ -186,8 +176,11 @@ TEST(ExcelReportInterop, ExtractedDataReportKeepsEachFieldInItsColumn) {
   for (int i = 1; i <= kRows; ++i) {
     const std::vector<int> columns = columnsOf(i);
     const std::vector<int>& reference = complete.at(pageOf(i));
-    for (int f = 0; f < kFields; ++f)
-      if (columns[size_t(f)] >= 0) EXPECT_EQ(columns[size_t(f)], reference[size_t(f)]) << "row " << i << " field " << f;
+    for (int f = 0; f < kFields; ++f) {
+      if (columns[size_t(f)] >= 0) {
+        EXPECT_EQ(columns[size_t(f)], reference[size_t(f)]) << "row " << i << " field " << f;
+      }
+    }
   }
   // The headings stand over their fields; "email" sits where it is printed, right of where the
   // e-mail values start.

@@ -8,20 +8,11 @@
 
 #include "app/ExportCommand.h"
 #include "app/ReportFixture.h"
+#include "app/ShellCommand.h"
 #include "export/pdf/gtQRXport_PDF.h"
 #include "platform/Services.h"
 
 namespace {
-
-std::string Shell(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  if (pipe) pclose(pipe);
-  return output;
-}
 
 // The process's PDF settings as the main form leaves them, for the next test.
 void ResetPdfSettings() {

@@ -9,21 +9,11 @@
 #include "app/Export_Config.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "app/ReportFixture.h"
+#include "app/ShellCommand.h"
 #include "export/pdf/gtQRXport_PDF.h"
 #include "platform/Services.h"
 
 namespace {
-
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  int rc = pipe ? pclose(pipe) : -1;
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return output;
-}
 
 TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {
   TServiceRecorder services;
