@@ -11,6 +11,7 @@
 
 #include "app/ExportCommand.h"
 #include "app/Export_Config.h"
+#include "app/ReportFixture.h"
 #include "app/ShellCommand.h"
 #include "export/excel/gtQRXport_Excel.h"
 #include "platform/DataSet.h"
@@ -45,11 +46,7 @@ Values ReportValues(int i) {
 }
 
 std::unique_ptr<TMemDataSet> MakeTableWithGaps(int rows) {
-  auto table = std::make_unique<TMemDataSet>(std::vector<TMemDataSet::FieldDef>{
-      {"Ins_Co_Name", ftString, 30}, {"Client_First_Name", ftString, 15},
-      {"Client_Last_Name", ftString, 25}, {"Tel_Code", ftString, 6}, {"Tel_No", ftString, 8},
-      {"Fax_Code", ftString, 6}, {"Fax_No", ftString, 8}, {"Cell_Code", ftString, 4},
-      {"Cell_No", ftString, 8}, {"eMail", ftString, 30}, {"DR_No", ftInteger, 0}});
+  auto table = std::make_unique<TMemDataSet>(ExtractTableFields());
   for (int i = 1; i <= rows; ++i) {
     const Values v = ReportValues(i);
     table->AppendRow({v[fInsurer], v[fFirst], v[fLast], v[fTelCode], v[fTel], v[fFaxCode], v[fFax],
