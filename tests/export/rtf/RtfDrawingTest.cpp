@@ -187,7 +187,8 @@ TEST(RtfRichText, FontsAndColoursAreRenumbered) {
 }
 
 TEST(RtfRichText, BrokenSourcesStillMakeBalancedGroups) {
-  const char* sources[] = {
+  // Strings, not pointers: a source may hold a NUL.
+  const std::string sources[] = {
       "plain words",
       "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 no colours}",
       "{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cf1 no fonts}",
@@ -195,9 +196,9 @@ TEST(RtfRichText, BrokenSourcesStillMakeBalancedGroups) {
       "}}}{\\b unbalanced}}{{{",
       "ends in a backslash\\",
       "{\\colortbl;\\red1",
-      std::string("{\\rtf1 x}\0", 10).c_str(),
+      std::string("{\\rtf1 x}\0", 10),
   };
-  for (const char* source : sources) {
+  for (const std::string& source : sources) {
     std::vector<FontEntry> fonts;
     std::vector<std::string> colors;
     std::string table;
@@ -217,9 +218,10 @@ TEST(RtfRichText, BrokenSourcesStillMakeBalancedGroups) {
 
 TEST(RtfRichText, RandomSourcesNeverBreakTheDocument) {
   // Pieces of rich text in random order: every mix of tables, references and braces.
-  const char* pieces[] = {"{", "}", "\\", "{\\f0", "{\\f1", "\\f1", "\\f12", ";}}", ";}", "\\colortbl", "\\red1",
-                          "\\green2\\blue3;", "\\cf1", "\\cf2", "{\\fonttbl", "{\\rtf1", "\\fs20", "\\lang1049\\",
-                          "text", " ", "\\\\", "\\{", "{\\red9", "\\red1\\", std::string(1, '\0').c_str()};
+  const std::string pieces[] = {"{", "}", "\\", "{\\f0", "{\\f1", "\\f1", "\\f12", ";}}", ";}", "\\colortbl",
+                                "\\red1", "\\green2\\blue3;", "\\cf1", "\\cf2", "{\\fonttbl", "{\\rtf1", "\\fs20",
+                                "\\lang1049\\", "text", " ", "\\\\", "\\{", "{\\red9", "\\red1\\",
+                                std::string(1, '\0')};
   uint32_t seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
   for (int round = 0; round < 3000; ++round) {
