@@ -80,9 +80,15 @@ TEST(ExcelColumns, AnEmptyFieldLeavesTheLaterValuesInTheirColumns) {
     ASSERT_EQ(cells.size(), 10u) << name;
     for (int field = 0; field < 4; ++field) {
       const int column = ColumnOf(cells, "a" + std::to_string(field));
-      if (field > 0) EXPECT_GT(column, ColumnOf(cells, "a" + std::to_string(field - 1))) << name;
-      if (field != 1) EXPECT_EQ(ColumnOf(cells, "b" + std::to_string(field)), column) << name << " b" << field;
-      if (field != 0) EXPECT_EQ(ColumnOf(cells, "c" + std::to_string(field)), column) << name << " c" << field;
+      if (field > 0) {
+        EXPECT_GT(column, ColumnOf(cells, "a" + std::to_string(field - 1))) << name;
+      }
+      if (field != 1) {
+        EXPECT_EQ(ColumnOf(cells, "b" + std::to_string(field)), column) << name << " b" << field;
+      }
+      if (field != 0) {
+        EXPECT_EQ(ColumnOf(cells, "c" + std::to_string(field)), column) << name << " c" << field;
+      }
     }
   }
 }

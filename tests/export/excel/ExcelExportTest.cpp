@@ -211,7 +211,9 @@ TEST(ExcelExport, ValueKindsAndNumberFormats) {
   for (const auto& [key, cell] : wb.sheets[0].cells) {
     EXPECT_EQ(cell.record, cases[i].record) << cases[i].text;
     EXPECT_EQ(formatOfXf[cell.xf], cases[i].numberFormat) << cases[i].text;
-    if (cell.record == excel::rnNumber && cases[i].kind == 3) EXPECT_EQ(cell.number, 1234.5);
+    if (cell.record == excel::rnNumber && cases[i].kind == 3) {
+      EXPECT_EQ(cell.number, 1234.5);
+    }
     ++i;
   }
 

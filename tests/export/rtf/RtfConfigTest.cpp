@@ -1,16 +1,13 @@
 // The main form's RTF configuration, and `zandrel export --format rtf` with its options.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "RtfTestSupport.h"
 #include "app/ExportCommand.h"
 #include "app/Export_Config.h"
 #include "export/rtf/gtQRXport_RTF.h"
 #include "platform/DataSet.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 std::unique_ptr<TMemDataSet> Rows(int count) {
@@ -24,12 +21,7 @@ std::unique_ptr<TMemDataSet> Rows(int count) {
   return data;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using rtftest::ReadFile;
 }  // namespace
 
 TEST(RtfConfiguration, MainFormAsksWithItsDialogAndRestrictsPages) {
@@ -54,16 +46,15 @@ TEST(RtfConfiguration, MainFormAsksWithItsDialogAndRestrictsPages) {
 }
 
 TEST(RtfConfiguration, ExportCommandTakesPagesAndMode) {
-  char pattern[] = "/tmp/zandrel-rtf-cli-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  rtftest::TempDir dir;
   auto rows = Rows(120);
   TExportRequest request =
-      ParseExportArguments({"--format", "rtf", "-o", dir + "/out.rtf", "--pages", "2", "--mode", "editing"});
+      ParseExportArguments({"--format", "rtf", "-o", dir.File("out.rtf"), "--pages", "2", "--mode", "editing"});
   PrepareExportFormats(request);
   std::ostringstream out;
   // No setup dialog is installed here: the job goes on with the configured settings.
   ExportReport(request, *rows, out);
-  const std::string doc = ReadFile(dir + "/out.rtf");
+  const std::string doc = ReadFile(dir.File("out.rtf"));
   EXPECT_EQ(RTFExportSettings().OptimizationMode(), omEaseOfEditing);
   EXPECT_NE(doc.find("\\margt0"), std::string::npos);    // line flow
   EXPECT_EQ(doc.find("First1}"), std::string::npos);     // page 1 left out
@@ -73,5 +64,4 @@ TEST(RtfConfiguration, ExportCommandTakesPagesAndMode) {
                EExportUsage);
   RTFExportSettings().SetOptimizationMode(omPositionalAccuracy);
   RTFExportSettings().SetPages("");
-  fs::remove_all(dir);
 }

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "RtfTestSupport.h"
 #include "export/rtf/RtfSyntax.h"
 #include "export/rtf/gtQRXport_RTF.h"
 #include "platform/CodePage.h"
@@ -18,26 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/zandrel-rtf-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using rtftest::ReadFile;
+using rtftest::Settings;
+using rtftest::TempDir;
 
 // The body of a document: what follows the header's two line ends, without the closing brace.
 std::string Body(const std::string& document) {
@@ -45,10 +29,6 @@ std::string Body(const std::string& document) {
   if (start == std::string::npos) return {};
   return document.substr(start + 4, document.size() - start - 5);
 }
-
-struct Settings : TgtQRRTFExportSettings {
-  Settings() { SetShowSetupDialog(false); }
-};
 
 // A job driven by hand, as the report engine drives it, without a report: one A4 page.
 std::string RunByHand(TgtQRRTFExportSettings& settings, const std::string& path,

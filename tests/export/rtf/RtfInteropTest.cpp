@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "RtfTestSupport.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "export/rtf/gtQRXport_RTF.h"
 #include "platform/DataSet.h"
@@ -20,19 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/zandrel-rtf-lo-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using rtftest::Settings;
+using rtftest::TempDir;
 
 std::string Run(const std::string& command) {
   std::string output;
@@ -81,10 +71,6 @@ std::map<std::string, WordBox> WordBoxes(const std::string& pdf, int page) {
     words.emplace((*it)[4], WordBox{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
   return words;
 }
-
-struct Settings : TgtQRRTFExportSettings {
-  Settings() { SetShowSetupDialog(false); }
-};
 
 std::string Export(TQuickRep& report, TgtQRRTFExportSettings& settings, const std::string& path) {
   TgtQRRTFExportFilter filter(path, settings);
@@ -235,8 +221,12 @@ TEST(RtfInterop, ExtractedDataReportInBothModes) {
     ASSERT_TRUE(words.count(e.word));
     const WordBox& box = words[e.word];
     EXPECT_NEAR(box.yMin, rowTop, 3);
-    if (e.left) EXPECT_NEAR(box.xMin, e.left * kPointsPerMm, 3);
-    if (e.right) EXPECT_NEAR(box.xMax, e.right * kPointsPerMm, 4);
+    if (e.left) {
+      EXPECT_NEAR(box.xMin, e.left * kPointsPerMm, 3);
+    }
+    if (e.right) {
+      EXPECT_NEAR(box.xMax, e.right * kPointsPerMm, 4);
+    }
   }
 }
 
