@@ -32,8 +32,6 @@ namespace {
 
 constexpr char kMagic[4] = {'Z', 'Q', 'R', 'P'};
 constexpr uint16_t kVersion = 1;
-// Pages are drawn at this resolution whatever the screen setting, so files agree.
-constexpr double kFileDotsPerInch = 96;
 // Far beyond any report; stops a damaged count from asking for absurd memory.
 constexpr uint32_t kMaxPages = 1000000;
 
@@ -83,8 +81,8 @@ uint32_t Crc(std::string_view bytes) {
 
 }  // namespace
 
-int TQRPageSet::PixelWidth() const { return int(std::nearbyint(PaperWidth * kFileDotsPerInch / 254.0)); }
-int TQRPageSet::PixelHeight() const { return int(std::nearbyint(PaperLength * kFileDotsPerInch / 254.0)); }
+int TQRPageSet::PixelWidth() const { return int(std::nearbyint(PaperWidth * DotsPerInch / 254.0)); }
+int TQRPageSet::PixelHeight() const { return int(std::nearbyint(PaperLength * DotsPerInch / 254.0)); }
 
 void TQRPageSet::Render(int index, QPainter& painter, double scale) const {
   QPicture page = Page(index);
@@ -101,7 +99,7 @@ void TQRPageSet::Render(int index, QPainter& painter, double scale) const {
 }
 
 QImage TQRPageSet::RenderImage(int index, int dotsPerInch) const {
-  const double scale = dotsPerInch / kFileDotsPerInch;
+  const double scale = dotsPerInch / DotsPerInch;
   QImage image(int(std::ceil(PixelWidth() * scale)), int(std::ceil(PixelHeight() * scale)), QImage::Format_RGB32);
   image.fill(Qt::white);
   image.setDotsPerMeterX(int(std::nearbyint(dotsPerInch / 0.0254)));

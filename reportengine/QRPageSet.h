@@ -21,16 +21,19 @@ class TQRPageSet {
   std::string Title;
 
   int PageCount() const { return int(pages_.size()); }
-  // A recording in device pixels at the screen resolution.
+  // A recording in pixels at DotsPerInch.
   const QPicture& Page(int index) const { return pages_.at(size_t(index)); }
   void AddPage(QPicture page) { pages_.push_back(std::move(page)); }
   void Clear() { pages_.clear(); }
 
-  // Paper size in pixels at the screen resolution.
+  // The resolution pages are kept at, whatever the screen's.
+  static constexpr double DotsPerInch = 96;
+
+  // Paper size in pixels at DotsPerInch.
   int PixelWidth() const;
   int PixelHeight() const;
   // Draws a page on white paper with (0, 0) at the painter's origin, scaled by `scale`
-  // (1: screen pixels).
+  // (1: pixels at DotsPerInch).
   void Render(int index, QPainter& painter, double scale) const;
   // A page as an image at `dotsPerInch`.
   QImage RenderImage(int index, int dotsPerInch) const;

@@ -117,7 +117,7 @@ void PrintPages(const TQRPageSet& pages, QPrinter& printer) {
     } else {
       printer.newPage();
     }
-    pages.Render(i, painter, printer.logicalDpiX() / 96.0);
+    pages.Render(i, painter, printer.logicalDpiX() / TQRPageSet::DotsPerInch);
   }
 }
 
