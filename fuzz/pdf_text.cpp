@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
+  in.close();
+  // Nothing of a run stays behind in the temporary folder.
+  std::filesystem::remove(path);
   const std::string file = bytes.str();
   if (file.compare(0, 8, "%PDF-1.3") != 0 || file.size() < 5 || file.compare(file.size() - 5, 5, "%%EOF") != 0)
     __builtin_trap();
