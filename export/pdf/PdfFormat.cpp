@@ -75,20 +75,18 @@ std::string PdfHexText(std::string_view bytes) {
 
 namespace {
 std::string TwoDigits(int value) {
-  // "%.2d": at least two digits, a minus sign in front of them.
-  std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string digits = std::to_string(value);
   if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  return value < 0 ? "-" + digits : digits;
+  return digits;
 }
 }  // namespace
 
 std::string PdfTimeZoneText(int bias) {
-  std::string hours = TwoDigits(bias / -60);
-  if (hours.front() != '-') {
-    hours.insert(0, "+");
-    bias = -bias;
-  }
-  return hours + "'" + TwoDigits(bias % 60) + "'";
+  // The sign is taken once for the whole offset: a zone less than an hour west of UTC has
+  // zero hours, and its minutes still carry no sign of their own.
+  const char sign = bias > 0 ? '-' : '+';
+  const int minutes = bias < 0 ? -bias : bias;
+  return sign + TwoDigits(minutes / 60) + "'" + TwoDigits(minutes % 60) + "'";
 }
 
 std::string TrimBlanks(std::string_view text) {

@@ -3,7 +3,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include "export/pdf/PdfFonts.h"
 #include "export/pdf/PdfFormat.h"
@@ -19,27 +18,6 @@ using namespace pdf;
 using namespace pdftest;
 
 namespace {
-
-std::string Inflate(std::string_view data) {
-  std::string out(1 << 22, '\0');
-  uLongf size = uLongf(out.size());
-  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                 uLong(data.size())) != Z_OK)
-    return "<not a zlib stream>";
-  out.resize(size);
-  return out;
-}
-
-// The bytes of stream object n.
-std::string StreamData(const std::string& bytes, int n) {
-  for (const auto& [number, offset] : ObjectsInOrder(bytes)) {
-    if (number != n) continue;
-    size_t start = bytes.find("stream\r\n", offset) + 8;
-    size_t end = bytes.find("\r\nendstream", start);
-    return bytes.substr(start, end - start);
-  }
-  return {};
-}
 
 class PdfFilter : public testing::Test {
  protected:

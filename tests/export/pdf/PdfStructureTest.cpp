@@ -2,14 +2,15 @@
 
 #include <clocale>
 #include <string>
-#include <zlib.h>
 
 #include "export/pdf/PdfDeflate.h"
 #include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfObjects.h"
 #include "export/pdf/gtQRXport_PDFPro.h"
+#include "tests/export/pdf/PdfTestSupport.h"
 
 using namespace pdf;
+using pdftest::Inflate;
 
 namespace {
 
@@ -41,6 +42,8 @@ TEST(PdfStructure, TimeZoneText) {
   const std::pair<int, const char*> cases[] = {
       {-60, "+01'00'"}, {300, "-05'00'"}, {-330, "+05'30'"}, {0, "+00'00'"},
       {210, "-03'30'"}, {-600, "+10'00'"},
+      // Less than an hour west of UTC: the sign belongs to the hours, not to the minutes.
+      {30, "-00'30'"}, {-30, "+00'30'"}, {59, "-00'59'"},
   };
   for (const auto& [bias, text] : cases) EXPECT_EQ(PdfTimeZoneText(bias), text) << bias;
 }
@@ -96,16 +99,6 @@ TEST(PdfStructure, EncryptedTrailerNamesTheDictionary) {
   objects.WriteXrefAndTrailer(9);
   EXPECT_NE(out.Bytes().find("/Size 6/Encrypt 9 0 R/ID [<><>]\r\n>>\r\nstartxref"), std::string::npos);
   EXPECT_EQ(objects.UnwrittenObjects(), (std::vector<int>{1, 2, 3, 4, 5}));
-}
-
-std::string Inflate(std::string_view data) {
-  std::string out(1 << 20, '\0');
-  uLongf size = uLongf(out.size());
-  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                       reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())),
-            Z_OK);
-  out.resize(size);
-  return out;
 }
 
 TEST(PdfStructure, CompressionLevels) {

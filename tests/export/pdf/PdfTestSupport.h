@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "export/pdf/gtQRXport_PDF.h"
 
@@ -98,6 +99,26 @@ inline std::string PdfToText(const std::string& path, const std::string& options
   return RunCommand("pdftotext " + options + " " + Quote(path) + " -").Output;
 }
 
+// The data of a zlib stream, or a text no stream holds when it is not one.
+inline std::string Inflate(std::string_view data) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return "<not a zlib stream>";
+  std::string out;
+  char buffer[1 << 16];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = uInt(data.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_FINISH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+    if (rc == Z_BUF_ERROR && z.avail_out == 0) rc = Z_OK;
+  }
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? out : "<not a zlib stream>";
+}
+
 // Offsets of every "n 0 obj" in file order, as (object number, offset).
 inline std::vector<std::pair<int, size_t>> ObjectsInOrder(const std::string& bytes) {
   std::vector<std::pair<int, size_t>> objects;
@@ -120,6 +141,17 @@ inline std::string ObjectText(const std::string& bytes, int n) {
     size_t stream = bytes.find("stream\r\n", offset);
     if (stream != std::string::npos && stream < end) end = stream;
     return bytes.substr(offset, end - offset);
+  }
+  return {};
+}
+
+// The bytes of stream object n.
+inline std::string StreamData(const std::string& bytes, int n) {
+  for (const auto& [number, offset] : ObjectsInOrder(bytes)) {
+    if (number != n) continue;
+    size_t start = bytes.find("stream\r\n", offset) + 8;
+    size_t end = bytes.find("\r\nendstream", start);
+    return bytes.substr(start, end - start);
   }
   return {};
 }
