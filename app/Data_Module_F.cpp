@@ -1,7 +1,6 @@
 #include "app/Data_Module_F.h"
 
 #include "app/Global_Variables_Unit.h"
-#include "database/EDBEngineError.h"
 #include "database/Session.h"
 
 TData_Module* Data_Module = nullptr;
@@ -42,12 +41,8 @@ void TData_Module::CreateExtractTable() {
 
 void ResolveHeaderFolder() {
   Session().AddPassword(TablePassword());
-  const auto lines = Session().GetAliasParams("Fenwa_Header");
-  if (lines.empty()) throw EDBEngineError("The database alias Fenwa_Header has no parameters");
-  const std::string folder = lines.front().size() > 5 ? lines.front().substr(5) : std::string();
-  // An empty folder would put the extract at the root of the file system.
-  if (folder.empty()) throw EDBEngineError("The database alias Fenwa_Header names no folder");
-  HeaderFolder = folder + "/";
+  // The folder the tables are opened in: a line without PATH= is not read as one.
+  HeaderFolder = Session().AliasFolder("Fenwa_Header") + "/";
 }
 
 void PrepareDatabaseSession() {

@@ -59,10 +59,8 @@ std::string PadDrNumber(const std::string& text) {
 }
 
 std::string QuoteTablePath(const std::string& padded) {
-  const auto lines = Session().GetAliasParams("Fenwa_Quote");
-  if (lines.empty()) throw EDBEngineError("The database alias Fenwa_Quote has no parameters");
-  const std::string aliasFolder = lines.front().size() > 5 ? lines.front().substr(5) : std::string();
-  QuoteFolder = aliasFolder + "/" + padded.substr(0, 6);
+  // A line without PATH= names no folder; cutting its first five characters would make one up.
+  QuoteFolder = Session().AliasFolder("Fenwa_Quote") + "/" + padded.substr(0, 6);
   const size_t firstDigit = std::min(padded.find_first_not_of('0'), padded.size() - 1);
   const std::string quoteFolder = QuoteFolder + "/" + padded.substr(firstDigit);
   return quoteFolder + "/G" + padded.substr(1, 7);

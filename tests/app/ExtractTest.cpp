@@ -48,6 +48,11 @@ TEST_F(ExtractTest, QuoteTablePathsAndNames) {
     EXPECT_EQ(QuoteFolder, c.folder);
     EXPECT_EQ(SampleGeneralTablePath(quote, c.dr), c.table + ".DB");  // where the generator put it
   }
+  // An alias line without PATH= names no folder; its text is not taken for one.
+  Settings().SetValue("Fenwa_Quote", quote);
+  EXPECT_THROW(QuoteTablePath("00001234"), EDBEngineError);
+  Settings().SetValue("Fenwa_Header", summary_.headerFolder);
+  EXPECT_THROW(ResolveHeaderFolder(), EDBEngineError);
 }
 
 TEST_F(ExtractTest, RunCopiesEveryQuoteAndSkipsAMissingTable) {
