@@ -28,11 +28,6 @@ class ByteWriter {
   void Bytes(std::string_view data) { bytes_.append(data); }
   void Fill(size_t count, uint8_t value) { bytes_.append(count, char(value)); }
 
-  // Overwrites four bytes already written, for sizes known only later.
-  void PatchU32(size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes_[offset + i] = char((value >> (8 * i)) & 0xFF);
-  }
-
   size_t Size() const { return bytes_.size(); }
   const std::string& bytes() const { return bytes_; }
   std::string& bytes() { return bytes_; }

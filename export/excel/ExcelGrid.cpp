@@ -75,7 +75,7 @@ void TgtExcelGridLayout::AssignRows(std::vector<size_t>& row, int n,
     rec.X = k;
     LastColumn = k;
     if (h == kDefaultRowMark && AbsHeight(rec.Font) > h) h = AbsHeight(rec.Font);
-    if (geometry_.ColumnSpacing != -1) columnOrder_.push_back(index);  // ordered by OrderColumns
+    if (geometry_.ColumnSpacing != -1) columnOrder_.push_back(index);  // sorted once the page is done
   }
   LastRow = r;
   row.clear();
