@@ -159,6 +159,39 @@ TEST_F(PdfPage, LinksBecomeAnnotationsOverTheirOwnText) {
   ExpectQpdfCheck(path);
 }
 
+TEST_F(PdfPage, EachPageKeepsItsObjectsTogetherWhileItsContentDeflates) {
+  // A page's stream is finished after the next page has begun, whose links are written as
+  // it is drawn; the file must still hold each page's objects in one piece.
+  ExportWith(*settings, path, 3, [](TgtQRPDFExportFilter& filter, int page) {
+    filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify,
+                   "Page " + std::to_string(page) + " www.p" + std::to_string(page) + ".example");
+    AddImage(filter, 4 + page, 3, Qt::red, 50, 400);
+  });
+  const std::string bytes = ReadFile(path);
+  std::string kinds;
+  std::vector<int> contents;
+  for (const auto& [n, offset] : ObjectsInOrder(bytes)) {
+    const std::string text = ObjectText(bytes, n);
+    if (text.find("/Type/Pages") != std::string::npos) break;
+    if (text.find("/Type/Annot") != std::string::npos) kinds += 'A';
+    else if (text.find("/Type/Page/") != std::string::npos) kinds += 'P';
+    else if (text.find("/Subtype/Image") != std::string::npos) kinds += 'I';
+    else if (text.find("/Length\r\n") != std::string::npos) {
+      kinds += 'C';
+      contents.push_back(n);
+    } else if (text.find("<<") == std::string::npos && text.find("/Type/Catalog") == std::string::npos) {
+      kinds += 'L';
+    }
+  }
+  EXPECT_EQ(kinds, "APCLIAPCLIAPCLI");
+  ASSERT_EQ(contents.size(), 3u);
+  for (int page = 1; page <= 3; ++page)
+    EXPECT_NE(Inflate(StreamData(bytes, contents[size_t(page - 1)])).find("(Page " + std::to_string(page) + " www."),
+              std::string::npos)
+        << page;
+  ExpectQpdfCheck(path);
+}
+
 TEST_F(PdfPage, ShapesAndTextLines) {
   settings->SetCompressed(false);
   ExportWith(*settings, path, 1, [](TgtQRPDFExportFilter& filter, int) {
