@@ -1,8 +1,10 @@
 // The PDF export of the extracted-data report over 10,000 rows (about 385 pages), against what
-// bounds it: deflating the same content bytes alone at the same level, libharu writing the same
-// text runs at the same places with an embedded TrueType font and compression on, and Qt's
-// QPdfWriter drawing them. Peak memory is measured in child processes, at 10,000 and 100,000
-// rows, over rows that are made as they are read so the data holds no memory of its own.
+// bounds it: deflating the same content bytes alone at the same level (the writer deflates each
+// page on a thread of its own while it draws the next, so this is about the least it can take),
+// libharu writing the same text runs at the same places with an embedded TrueType font and
+// compression on, and Qt's QPdfWriter drawing them. Peak memory is measured in child processes,
+// at 10,000 and 100,000 rows, over rows that are made as they are read so the data holds no
+// memory of its own.
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -128,8 +130,7 @@ constexpr double kPageWidth = 2970 / 254.0 * 72, kPageHeight = 2100 / 254.0 * 72
 
 double Points(double reportUnits) { return reportUnits / 254 * 72; }
 
-void ReplayIntoPdfFilter(const Pages& pages, const TFont& baseFont, const std::string& file) {
-  TgtQRPDFExportFilter filter(file);
+void Replay(TQRExportFilter& filter, const Pages& pages, const TFont& baseFont) {
   filter.Start(2970, 2100, baseFont);
   for (const auto& page : pages) {
     filter.NewPage();
@@ -137,6 +138,11 @@ void ReplayIntoPdfFilter(const Pages& pages, const TFont& baseFont, const std::s
     filter.EndPage();
   }
   filter.Finish();
+}
+
+void ReplayIntoPdfFilter(const Pages& pages, const TFont& baseFont, const std::string& file) {
+  TgtQRPDFExportFilter filter(file);
+  Replay(filter, pages, baseFont);
 }
 
 // The document filter with a writer that writes nothing: what building the page items costs.
@@ -153,13 +159,7 @@ void ReplayIntoItemsOnly(const Pages& pages, const TFont& baseFont) {
   static TgtQRDocumentExportSettings settings;
   settings.SetShowSetupDialog(false);
   ItemsOnlyFilter filter(settings);
-  filter.Start(2970, 2100, baseFont);
-  for (const auto& page : pages) {
-    filter.NewPage();
-    for (const RunRecord& run : page) filter.TextOut(run.X, run.Y, run.Font, clWhite, run.Alignment, run.Text);
-    filter.EndPage();
-  }
-  filter.Finish();
+  Replay(filter, pages, baseFont);
 }
 
 void WriteWithLibharu(const Pages& pages, const std::string& file) {
