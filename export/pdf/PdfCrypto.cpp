@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "export/pdf/PdfFormat.h"
 #include "export/pdf/gtQRXport_PDFConsts.h"
 
 namespace pdf {
@@ -145,11 +146,7 @@ void TRC4::Crypt(uint8_t* data, size_t length) {
   j_ = j;
 }
 
-std::string TrimPassword(std::string_view password) {
-  while (!password.empty() && uint8_t(password.front()) <= ' ') password.remove_prefix(1);
-  while (!password.empty() && uint8_t(password.back()) <= ' ') password.remove_suffix(1);
-  return std::string(password);
-}
+std::string TrimPassword(std::string_view password) { return TrimBlanks(password); }
 
 }  // namespace pdf
 

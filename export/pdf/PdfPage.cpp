@@ -227,7 +227,7 @@ void TgtQRPDFExportFilter::WriteText(TgtTextItem& item) {
     if (!lossless) {
       // Characters the single-byte encoding cannot hold would print as '?': such a run goes
       // through a composite entry of the same font instead.
-      const std::string key = PdfFontName(item.Font) + '\0' + char(kCompositeFallbackCharset);
+      const std::string key = entry.ResourceName + '\0' + char(kCompositeFallbackCharset);
       auto it = fontIndex_.find(key);
       index = it != fontIndex_.end() ? it->second : RegisterFont(item.Font, kCompositeFallbackCharset);
       simple = false;
