@@ -35,6 +35,11 @@ TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {
   EXPECT_EQ(pdf.DocInfo().Creator(), "QuickReport");
   const std::string path =
       (std::filesystem::temp_directory_path() / ("zandrel-report-" + std::to_string(getpid()) + ".pdf")).string();
+  // Removed however the test ends, a failed assertion included.
+  struct RemoveAtEnd {
+    const std::string& path;
+    ~RemoveAtEnd() { std::filesystem::remove(path); }
+  } removeAtEnd{path};
   {
     auto table = MakeExtractTable(60);
     TPrint_Extracted_Data form(*table);
@@ -70,7 +75,6 @@ TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {
   }
   const std::string fonts = Shell("pdffonts '" + path + "'");
   EXPECT_NE(fonts.find("Arial"), std::string::npos) << fonts;
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(PdfInterop, PasswordsOutsideTheCodePageDoNotCollide) {
   EXPECT_EQ(RunCommand("qpdf --check --password-mode=bytes --password='пароль' " + Quote(path)).Status, 0);
   // Another password of the same length must not open it.
   EXPECT_NE(RunCommand("qpdf --check --password-mode=bytes --password='дверка' " + Quote(path)).Status, 0);
-  EXPECT_NE(RunCommand("qpdf --check --password='??????' " + Quote(path)).Status, 0);
+  EXPECT_NE(RunCommand("qpdf --check --password='" + std::string(6, '?') + "' " + Quote(path)).Status, 0);
 }
 
 TEST_F(PdfInterop, DocumentInformationReadsBack) {
