@@ -1,13 +1,9 @@
-// The PDF writer's fixed texts: messages shown to the user, the format's name and the
-// banner written as the document's producer.
+// The PDF writer's fixed texts: messages shown to the user and the format's name. The message
+// for a file that cannot be created is the framework's, which opens every output file.
 #pragma once
 
 inline constexpr const char* sPDFFilterName = "Adobe Acrobat Document";
 inline constexpr const char* sPDFExtension = "pdf";
-inline constexpr const char* sPDFFileCreateError =
-    "File could not be created!\r\n\r\nPossible cause: It could be in use by some other "
-    "application.\r\n\r\nSolution: Re-try the failed operation after closing the other "
-    "application or specify another file name.";
 inline constexpr const char* sPDFImageFormatError =
     "The PDF export supports only JPEG and BMP image formats";
 inline constexpr const char* sPDFRichTextEncodingError =
