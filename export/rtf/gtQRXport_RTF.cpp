@@ -101,13 +101,8 @@ void TgtQRRTFExportSettings::SetBackgroundImageDisplayType(TgtQRBackgroundDispla
 TgtQRRTFExportFilter::TgtQRRTFExportFilter(const std::string& fileName, TgtQRRTFExportSettings& settings)
     : TgtQRDocumentExportFilter(fileName, settings) {}
 
-TgtQRRTFExportFilter::~TgtQRRTFExportFilter() {
-  // A job that ended by an exception leaves no half-written document behind.
-  if (destination_ && !completed_ && !Cancelled()) {
-    destination_.reset();
-    DeleteFileQuietly(FileName());
-  }
-}
+// A job that ends by an exception has its file removed by the export filter it derives from.
+TgtQRRTFExportFilter::~TgtQRRTFExportFilter() = default;
 
 std::string TgtQRRTFExportFilter::GetExtension() { return sRTFExtension; }
 std::string TgtQRRTFExportFilter::GetFilterName() { return sRTFFilterName; }
@@ -178,7 +173,6 @@ void TgtQRRTFExportFilter::BeginDocument() {
   richFontTable_.clear();
   pageGroupOpen_ = false;
   topMarginZero_ = false;
-  completed_ = false;
 }
 
 void TgtQRRTFExportFilter::NewPage() {
@@ -272,7 +266,6 @@ void TgtQRRTFExportFilter::EndDocument() {
   SetOutputStream(nullptr);
   fonts_.clear();
   colors_.clear();
-  completed_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------

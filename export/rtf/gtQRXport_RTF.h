@@ -158,5 +158,4 @@ class TgtQRRTFExportFilter : public TgtQRDocumentExportFilter {
   double paperWidth_ = 0, paperHeight_ = 0;
   bool pageGroupOpen_ = false;
   bool topMarginZero_ = false;
-  bool completed_ = false;
 };

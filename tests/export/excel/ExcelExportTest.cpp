@@ -306,6 +306,17 @@ TEST(ExcelExport, AFileThatCannotBeCreatedCancelsTheJob) {
   EXPECT_FALSE(ended);
 }
 
+// The last worksheet is named while the workbook is finished; a handler that fails there must
+// not leave an empty file that looks like the export.
+TEST(ExcelExport, AJobThatFailsWhileFinishingLeavesNoFile) {
+  ExcelJob job;
+  job.settings.SetOnNeedSheetName([](TgtQRExcelExportFilter&, std::string&, int) {
+    throw std::runtime_error("no name for the sheet");
+  });
+  EXPECT_THROW(job.Run({Lines(2)}), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(job.path));
+}
+
 TEST(ExcelExport, LabelsAreInTheAnsiCodePage) {
   const int previous = AnsiCodePage();
   SetAnsiCodePage(1251);

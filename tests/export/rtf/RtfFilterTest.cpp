@@ -451,6 +451,26 @@ TEST(RtfFilter, PageFrameBecomesPageBordersWithADefinedColour) {
             std::string::npos);
 }
 
+// A job unwound by an exception before it finishes leaves neither a half-written document nor
+// its spill file.
+TEST(RtfFilter, AJobThatNeverFinishesLeavesNoFile) {
+  TempDir dir;
+  Settings settings;
+  settings.SetBodyBufferLimit(10);
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  {
+    TgtQRRTFExportFilter filter(dir.File("half.rtf"), settings);
+    filter.Start(2100, 2970, TFont("Arial", 10));
+    filter.NewPage();
+    filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, "text past the limit");
+    filter.EndPage();
+    ASSERT_TRUE(filter.BodyBuffer()->Spilled());
+    ASSERT_TRUE(fs::exists(dir.File("half.rtf")));
+  }
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
 TEST(RtfFilter, ASpillThatFailsEndsTheJobWithoutAFile) {
   TempDir dir;
   TServiceRecorder recorder;
