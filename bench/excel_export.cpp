@@ -110,7 +110,10 @@ std::vector<SheetCells> ReadCells(const std::string& path) {
   return sheets;
 }
 
-void ExportReport(int rows, const std::string& path, Result& result) {
+// Prints the report of this many rows into the filter that makeFilter returns, with the main
+// form's export settings, and times it.
+void PrintReport(int rows, const std::function<std::unique_ptr<TQRExportFilter>()>& makeFilter,
+                 Result& result) {
   int argc = 1;
   char name[] = "bench_excel_export";
   char* argv[] = {name, nullptr};
@@ -123,10 +126,14 @@ void ExportReport(int rows, const std::string& path, Result& result) {
   const auto start = Clock::now();
   {
     TPrint_Extracted_Data form(*table);
-    TgtQRExcelExportFilter filter(path);
-    form.Report.ExportToFilter(filter);
+    const std::unique_ptr<TQRExportFilter> filter = makeFilter();
+    form.Report.ExportToFilter(*filter);
   }
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void ExportReport(int rows, const std::string& path, Result& result) {
+  PrintReport(rows, [&] { return std::make_unique<TgtQRExcelExportFilter>(path); }, result);
   result.bytes = fs::file_size(path);
 }
 
@@ -144,21 +151,7 @@ class TDiscardingWriter : public TgtQRDocumentExportFilter {
 };
 
 void DiscardReport(int rows, Result& result) {
-  int argc = 1;
-  char name[] = "bench_excel_export";
-  char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
-  InitializeExportFormats();
-  ConfigureMainFormExports();
-  auto table = MakeExtractTable(rows);
-  const auto start = Clock::now();
-  {
-    TPrint_Extracted_Data form(*table);
-    TDiscardingWriter filter("", ExcelExportSettings());
-    form.Report.ExportToFilter(filter);
-  }
-  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  PrintReport(rows, [] { return std::make_unique<TDiscardingWriter>("", ExcelExportSettings()); }, result);
 }
 
 void WriteXlsx(const std::string& xls, const std::string& path, bool constantMemory, Result& result) {
