@@ -182,28 +182,19 @@ std::shared_ptr<TDataSet> OpenExtractTable() {
 }
 
 int ExportCommand(const TArguments& args) {
-  TExportRequest request;
   try {
-    request = ParseExportArguments(args);
+    const TExportRequest request = ParseExportArguments(args);
     if (request.Help) {
       PrintExportUsage(std::cout);
       return kExitOk;
     }
     LoadCommandSettings(request.ConfigFile);
     PrepareExportFormats(request);
-  } catch (const EExportUsage& error) {
-    std::cerr << "zandrel export: " << error.what() << "\nRun 'zandrel export --help' for the options.\n";
-    return kExitUsage;
-  } catch (const std::exception& error) {
-    std::cerr << "zandrel export: " << error.what() << '\n';
-    return kExitFailed;
-  }
-  try {
     std::shared_ptr<TDataSet> table = OpenExtractTable();
     ExportReport(request, *table, std::cout);
     return kExitOk;
   } catch (const EExportUsage& error) {
-    std::cerr << "zandrel export: " << error.what() << '\n';
+    std::cerr << "zandrel export: " << error.what() << "\nRun 'zandrel export --help' for the options.\n";
     return kExitUsage;
   } catch (const std::exception& error) {
     std::cerr << "zandrel export: " << error.what() << '\n';
