@@ -16,15 +16,7 @@ namespace {
 
 class ColumnsJob {
  public:
-  ColumnsJob() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zandrel-excel-columns-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "out.xls").string();
-    settings.SetShowSetupDialog(false);
-  }
-  ~ColumnsJob() { std::filesystem::remove_all(dir_); }
+  ColumnsJob() { settings.SetShowSetupDialog(false); }
 
   // One page; print calls TextOut (or WriteText) on the started filter.
   std::map<std::pair<int, int>, exceltest::Cell> Run(const std::function<void(TgtQRExcelExportFilter&)>& print) {
@@ -44,8 +36,8 @@ class ColumnsJob {
   TServiceRecorder services;
 
  private:
-  std::filesystem::path dir_;
-  std::string path_;
+  exceltest::TestDir dir_{"zandrel-excel-columns"};
+  std::string path_ = (dir_.path / "out.xls").string();
 };
 
 // Column of the cell holding text, -1 when there is none.

@@ -24,15 +24,7 @@ using Page = std::vector<Line>;
 
 class ExcelJob {
  public:
-  ExcelJob() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zandrel-excel-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    path = (dir_ / "out.xls").string();
-    settings.SetShowSetupDialog(false);
-  }
-  ~ExcelJob() { std::filesystem::remove_all(dir_); }
+  ExcelJob() { settings.SetShowSetupDialog(false); }
 
   // Prints the pages into a new filter; each run is its own text item.
   exceltest::Workbook Run(const std::vector<Page>& pages,
@@ -53,13 +45,11 @@ class ExcelJob {
     return ReadWorkbook(ReadFile(path));
   }
 
+  exceltest::TestDir dir{"zandrel-excel"};
   TgtQRExcelExportSettings settings;
-  std::string path;
+  std::string path = (dir.path / "out.xls").string();
   TServiceRecorder services;
   bool systemLocale = false;  // read numbers with the process's LC_NUMERIC
-
- private:
-  std::filesystem::path dir_;
 };
 
 Page Lines(int count, const std::string& prefix = "r", double top = 100, double step = 66) {

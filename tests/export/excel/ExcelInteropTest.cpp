@@ -13,16 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class InteropDir {
- public:
-  InteropDir() {
-    path = fs::temp_directory_path() /
-           ("zandrel-xls-interop-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(path);
-  }
-  ~InteropDir() { fs::remove_all(path); }
-  fs::path path;
+struct InteropDir : exceltest::TestDir {
+  InteropDir() : TestDir("zandrel-xls-interop") {}
 };
 
 int RunCommand(const std::string& command, const fs::path& output) {

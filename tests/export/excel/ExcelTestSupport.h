@@ -67,11 +67,29 @@ inline std::vector<uint16_t> Numbers(const std::vector<Record>& records) {
 
 }  // namespace exceltest
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
 namespace exceltest {
+
+// A folder of the running test's own (process and test name), removed with the object.
+struct TestDir {
+  explicit TestDir(const std::string& prefix)
+      : path(std::filesystem::temp_directory_path() /
+             (prefix + "-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::create_directories(path);
+  }
+  ~TestDir() { std::filesystem::remove_all(path); }
+  TestDir(const TestDir&) = delete;
+  TestDir& operator=(const TestDir&) = delete;
+  const std::filesystem::path path;
+};
 
 struct Cell {
   uint16_t record;  // LABEL or NUMBER

@@ -284,7 +284,9 @@ TEST(ExcelWorkbook, MoreThan56ColoursShareThePalette) {
   std::vector<uint16_t> colourIndexes;
   for (const auto& r : records) {
     if (r.number == rnFont) colourIndexes.push_back(U16At(r.data, 4));
-    if (r.number == rnPalette) EXPECT_EQ(U16At(r.data, 0), 56);
+    if (r.number == rnPalette) {
+      EXPECT_EQ(U16At(r.data, 0), 56);
+    }
   }
   for (uint16_t index : colourIndexes) {
     EXPECT_GE(index, 8);
