@@ -175,6 +175,10 @@ void TQRPageSet::SaveToFile(const std::string& path) const {
 }
 
 void TQRPageSet::LoadFromFile(const std::string& path) {
+  // A device or a pipe would be read without end.
+  std::error_code error;
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+    throw EQRReportError("Cannot read the report '" + path + "': it is not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw EQRReportError("Cannot open the file '" + path + "'");
   std::ostringstream bytes;

@@ -115,12 +115,15 @@ TEST(PageSet, DamagedFilesAreRefusedWithAReason) {
 }
 
 TEST(PageSet, AFileThatCannotBeOpenedIsNamed) {
-  TQRPageSet pages;
-  try {
-    pages.LoadFromFile("/nonexistent/report.QRP");
-    FAIL();
-  } catch (const EQRReportError& error) {
-    EXPECT_NE(std::string(error.what()).find("/nonexistent/report.QRP"), std::string::npos);
+  // A device and a folder are refused at once rather than read without end.
+  for (const std::string path : {"/nonexistent/report.QRP", "/dev/zero", "/tmp"}) {
+    TQRPageSet pages;
+    try {
+      pages.LoadFromFile(path);
+      ADD_FAILURE() << path;
+    } catch (const EQRReportError& error) {
+      EXPECT_NE(std::string(error.what()).find("'" + path + "'"), std::string::npos) << error.what();
+    }
   }
 }
 
