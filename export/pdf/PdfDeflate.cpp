@@ -5,8 +5,6 @@
 
 #include <memory>
 #include <stdexcept>
-#include <system_error>
-#include <utility>
 #include <zlib.h>
 
 namespace pdf {
@@ -56,89 +54,6 @@ Deflater& DeflaterFor(int level) {
 size_t CompressStream(std::string_view source, std::string& target, int level) {
   if (level != 0 && level != 1 && level != 9) level = Z_DEFAULT_COMPRESSION;
   return DeflaterFor(level).Compress(source, target);
-}
-
-TDeflateWorker::~TDeflateWorker() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
-}
-
-void TDeflateWorker::Start(std::string& source, int level) {
-  if (busy_) Wait();
-  {
-    std::lock_guard lock(mutex_);
-    source_.swap(source);
-    source.clear();
-    level_ = level;
-    failure_ = nullptr;
-    pending_ = true;
-  }
-  busy_ = true;
-  // Started on the first stream: an export that compresses nothing makes no thread.
-  if (!thread_.joinable()) {
-    try {
-      thread_ = std::thread(&TDeflateWorker::Run, this);
-    } catch (const std::system_error&) {
-      // No thread to be had: the stream is compressed here, as it would be without a worker.
-      Compress();
-      return;
-    }
-  }
-  wake_.notify_all();
-}
-
-void TDeflateWorker::Compress() {
-  std::exception_ptr failure;
-  result_.clear();
-  try {
-    CompressStream(source_, result_, level_);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  std::lock_guard lock(mutex_);
-  failure_ = failure;
-  pending_ = false;
-}
-
-namespace {
-// A page takes about as long to draw as to deflate, so each side usually waits only briefly
-// for the other; yielding for a while first spares the cost of being put to sleep and woken.
-template <class Ready>
-void Linger(Ready ready) {
-  for (int i = 0; i < 400 && !ready(); ++i) std::this_thread::yield();
-}
-}  // namespace
-
-std::string& TDeflateWorker::Wait() {
-  Linger([this] { return !pending_.load(); });
-  std::unique_lock lock(mutex_);
-  wake_.wait(lock, [this] { return !pending_; });
-  busy_ = false;
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-  return result_;
-}
-
-void TDeflateWorker::Run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (!pending_ && !stop_) {
-      lock.unlock();
-      Linger([this] { return pending_.load(); });
-      lock.lock();
-    }
-    wake_.wait(lock, [this] { return pending_ || stop_; });
-    if (stop_) return;
-    // The buffers are the thread's alone until pending_ is cleared.
-    lock.unlock();
-    Compress();
-    wake_.notify_all();
-    lock.lock();
-  }
 }
 
 }  // namespace pdf

@@ -82,9 +82,7 @@ void TgtQRPDFExportSettings::SetRichTextEncodingType(TgtRichTextEncodingType val
 // The filter
 
 TgtQRPDFExportFilter::TgtQRPDFExportFilter(const std::string& fileName, TgtQRPDFExportSettings& settings)
-    : TgtQRDocumentExportFilter(fileName, settings) {
-  sink_.owner = this;
-}
+    : TgtQRDocumentExportFilter(fileName, settings) {}
 
 TgtQRPDFExportFilter::~TgtQRPDFExportFilter() = default;
 
@@ -144,11 +142,6 @@ void TgtQRPDFExportFilter::BeginDocument() {
   SetTextBackgrounds(true);
   file_ = CreateOutputFile(OutputFileName());
   if (!file_) return;  // cancelled and reported by the framework
-  if (pendingPage_.Active) {
-    // Left by a cancelled job: it belongs to no file any more.
-    pendingPage_.Active = false;
-    deflater_.Wait();
-  }
   sink_.stream = file_.get();
   SetOutputStream(std::make_unique<TgtMemoryStream>());
   pageImages_.clear();
@@ -238,46 +231,22 @@ void TgtQRPDFExportFilter::EndPage() {
   }
 
   sink_.Write("stream\r\n");
-  if (compressed) {
-    // The content deflates while the next page is drawn; the next write to the file writes
-    // the rest of this page first.
-    deflater_.Start(content->Bytes(), CompressionLevel());
-    pendingPage_.Active = true;
-    pendingPage_.ContentObject = contentObject_;
-    pendingPage_.LengthObject = contentLengthObject_;
-    pendingPage_.Images.swap(pageImages_);
-    pendingPage_.ImageOffsets.swap(pageImageOffsets_);
-    pageImages_.clear();
-    pageImageOffsets_.clear();
-    return;
-  }
-  std::string data = content->TakeBytes();
+  std::string data;
+  if (compressed)
+    CompressStream(content->Bytes(), data, CompressionLevel());
+  else
+    data = content->TakeBytes();
+  content->Clear();
   if (encrypt_) encrypt_->EncryptStream(data.data(), data.size(), contentObject_);
   sink_.Write(data);
   sink_.Write("\r\nendstream\r\nendobj\r\n");
   objects_.WriteLengthObject(contentLengthObject_, data.size());
-  WritePageImages(pageImages_, pageImageOffsets_);
+
+  const uint64_t base = sink_.Size();
+  for (const auto& [offset, n] : pageImageOffsets_) objects_.RecordOffset(base + offset, n);
+  if (!pageImages_.empty()) sink_.Write(pageImages_);
   pageImages_.clear();
   pageImageOffsets_.clear();
-}
-
-void TgtQRPDFExportFilter::FinishPendingPage() {
-  pendingPage_.Active = false;
-  std::string& data = deflater_.Wait();
-  if (encrypt_) encrypt_->EncryptStream(data.data(), data.size(), pendingPage_.ContentObject);
-  sink_.Write(data);
-  sink_.Write("\r\nendstream\r\nendobj\r\n");
-  objects_.WriteLengthObject(pendingPage_.LengthObject, data.size());
-  WritePageImages(pendingPage_.Images, pendingPage_.ImageOffsets);
-  pendingPage_.Images.clear();
-  pendingPage_.ImageOffsets.clear();
-}
-
-void TgtQRPDFExportFilter::WritePageImages(const std::string& images,
-                                           const std::vector<std::pair<uint64_t, int>>& offsets) {
-  const uint64_t base = sink_.Size();
-  for (const auto& [offset, n] : offsets) objects_.RecordOffset(base + offset, n);
-  if (!images.empty()) sink_.Write(images);
 }
 
 std::string TgtQRPDFExportFilter::InfoValue(std::string_view value) const {

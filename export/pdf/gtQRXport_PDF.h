@@ -12,7 +12,6 @@
 #include "export/gtQRXport.h"
 #include "export/gtQRXport_Doc.h"
 #include "export/pdf/PdfCrypto.h"
-#include "export/pdf/PdfDeflate.h"
 #include "export/pdf/PdfObjects.h"
 #include "export/pdf/gtQRXport_PDFPro.h"
 
@@ -179,38 +178,16 @@ class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
     std::string ColorText;
   } textCache_;
 
-  // Appends to the framework's output file. A page whose content is still being compressed
-  // is completed before any later byte is written or any offset taken, so the file's order is
-  // the order of the calls.
+  // Appends to the framework's output file.
   class OutputSink : public pdf::TPdfSink {
    public:
-    void Write(std::string_view bytes) override {
-      if (owner->pendingPage_.Active) owner->FinishPendingPage();
-      stream->Write(bytes);
-    }
-    uint64_t Size() const override {
-      if (owner->pendingPage_.Active) owner->FinishPendingPage();
-      return stream->Size();
-    }
+    void Write(std::string_view bytes) override { stream->Write(bytes); }
+    uint64_t Size() const override { return stream->Size(); }
     TgtStream* stream = nullptr;
-    TgtQRPDFExportFilter* owner = nullptr;
   };
-
-  // The rest of the last page, written once its content stream is compressed: the stream's
-  // bytes, its length object and the image objects first drawn on the page.
-  struct PendingPage {
-    bool Active = false;
-    int ContentObject = 0, LengthObject = 0;
-    std::string Images;
-    std::vector<std::pair<uint64_t, int>> ImageOffsets;
-  };
-  void FinishPendingPage();
-  void WritePageImages(const std::string& images, const std::vector<std::pair<uint64_t, int>>& offsets);
 
   std::unique_ptr<TgtFileStream> file_;
   OutputSink sink_;
-  PendingPage pendingPage_;
-  pdf::TDeflateWorker deflater_;
   pdf::TPdfObjectWriter objects_{sink_};
   bool documentOpen_ = false;
   std::string pageKids_;

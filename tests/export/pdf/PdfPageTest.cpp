@@ -159,9 +159,9 @@ TEST_F(PdfPage, LinksBecomeAnnotationsOverTheirOwnText) {
   ExpectQpdfCheck(path);
 }
 
-TEST_F(PdfPage, EachPageKeepsItsObjectsTogetherWhileItsContentDeflates) {
-  // A page's stream is finished after the next page has begun, whose links are written as
-  // it is drawn; the file must still hold each page's objects in one piece.
+TEST_F(PdfPage, EachPageKeepsItsObjectsTogether) {
+  // Links are written as a page is drawn; the file must still hold each page's annotations,
+  // page, content, length and images in one piece, and each content its own page's text.
   ExportWith(*settings, path, 3, [](TgtQRPDFExportFilter& filter, int page) {
     filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify,
                    "Page " + std::to_string(page) + " www.p" + std::to_string(page) + ".example");

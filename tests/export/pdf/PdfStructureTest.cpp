@@ -122,29 +122,6 @@ TEST(PdfStructure, CompressionLevels) {
   EXPECT_EQ(Inflate(empty), "");
 }
 
-TEST(PdfStructure, DeflateWorkerGivesTheBytesOfCompressStream) {
-  std::string first, second;
-  for (int i = 0; i < 3000; ++i) first += "BT /F0 8 Tf " + std::to_string(i) + " 20.0000 Td (row) Tj ET\r\n";
-  for (int i = 0; i < 2000; ++i) second += "q 0 w 1.0000 0.0000 0.0000 rg " + std::to_string(i * 7) + " re f Q\r\n";
-  std::string expectedFirst, expectedSecond;
-  CompressStream(first, expectedFirst, -1);
-  CompressStream(second, expectedSecond, 0);
-
-  TDeflateWorker worker;
-  std::string buffer = first;
-  worker.Start(buffer, -1);
-  EXPECT_TRUE(buffer.empty());  // the bytes are the worker's now
-  EXPECT_EQ(worker.Wait(), expectedFirst);
-  buffer = second;
-  worker.Start(buffer, 0);
-  EXPECT_EQ(worker.Wait(), expectedSecond);
-  EXPECT_FALSE(worker.Busy());
-  // A worker that is dropped with a stream under way stops cleanly.
-  TDeflateWorker dropped;
-  buffer = first;
-  dropped.Start(buffer, -1);
-}
-
 TEST(PdfStructure, CatalogViewerText) {
   TgtPDFViewerPreferences preferences;
   EXPECT_EQ(CatalogViewerText(preferences),
