@@ -1,5 +1,7 @@
 #include "app/FormFonts.h"
 
+#include <QPlainTextEdit>
+
 #include <cstring>
 
 QFont FormFont(int pixelHeight, bool bold, const char* family) {
@@ -9,4 +11,13 @@ QFont FormFont(int pixelHeight, bool bold, const char* family) {
   font.setPixelSize(pixelHeight);
   font.setBold(bold);
   return font;
+}
+
+QPlainTextEdit* NewInstructionMemo(QWidget* parent, const QStringList& lines) {
+  auto* memo = new QPlainTextEdit(parent);
+  memo->setPlainText(lines.join('\n'));
+  memo->setReadOnly(true);
+  memo->setFont(FormFont(13, true));
+  memo->setStyleSheet("QPlainTextEdit { background: red; color: black; }");
+  return memo;
 }

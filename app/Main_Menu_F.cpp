@@ -94,13 +94,9 @@ TMain_Menu::TMain_Menu(QWidget* parent) : QMainWindow(parent) {
 
   auto* central = new QWidget(this);
   setCentralWidget(central);
-  memo_ = new QPlainTextEdit(central);
   QStringList lines;
   for (const char* line : kHelpLines) lines << line;
-  memo_->setPlainText(lines.join('\n'));
-  memo_->setReadOnly(true);
-  memo_->setFont(FormFont(13, true));
-  memo_->setStyleSheet("QPlainTextEdit { background: red; color: black; }");
+  memo_ = NewInstructionMemo(central, lines);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   // The form's coordinates count from its client area's top, below the toolbar.
   memo_->setGeometry(38, 75 - toolbar->sizeHint().height(), 396, 276);

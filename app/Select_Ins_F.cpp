@@ -72,13 +72,9 @@ TSelect_Ins::TSelect_Ins(TData_Module& data, QWidget* parent) : QDialog(parent),
   setFixedSize(407, 474);
   setFont(FormFont());
 
-  auto* memo = new QPlainTextEdit(this);
   QStringList lines;
   for (const char* line : kInstructions) lines << line;
-  memo->setPlainText(lines.join('\n'));
-  memo->setReadOnly(true);
-  memo->setFont(FormFont(13, true));
-  memo->setStyleSheet("QPlainTextEdit { background: red; color: black; }");
+  auto* memo = NewInstructionMemo(this, lines);
   memo->setFixedHeight(110);
   memo->setFocusPolicy(Qt::NoFocus);
 
