@@ -9,7 +9,7 @@
 #include "app/Export_Config.h"
 #include "app/ExtractCommand.h"
 #include "app/Print_Extracted_Data_F.h"
-#include "export/gtQRXport.h"
+#include "export/ReportExport.h"
 #include "platform/Settings.h"
 #include "reportengine/QRPageSet.h"
 
@@ -35,7 +35,7 @@ std::string KnownFormats() {
 void KeepPages(TQRPageSet& pages, const std::string& selection) {
   TQRPageSet kept;
   for (int i = 0; i < pages.PageCount(); ++i)
-    if (TgtQRExportFilterSettings::PagesSelect(selection, i + 1)) kept.AddPage(pages.Page(i));
+    if (TzrExportFilterSettings::PagesSelect(selection, i + 1)) kept.AddPage(pages.Page(i));
   pages.Clear();
   for (int i = 0; i < kept.PageCount(); ++i) pages.AddPage(kept.Page(i));
 }
@@ -102,7 +102,7 @@ TExportRequest ParseExportArguments(const TArguments& args) {
   if (request.Help) return request;
   if (request.Format.empty()) throw EExportUsage("say which format to write with --format");
   if (request.OutputFile.empty()) throw EExportUsage("say which file to write with -o FILE");
-  if (!request.Pages.empty() && !TgtQRExportFilterSettings::ValidPages(request.Pages))
+  if (!request.Pages.empty() && !TzrExportFilterSettings::ValidPages(request.Pages))
     throw EExportUsage("--pages '" + request.Pages +
                        "': give page numbers and/or page ranges separated by commas, for example 1,3,5-12");
   return request;
@@ -154,7 +154,7 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
     const TQRExportFilterEntry* entry = QRExportFilterLibrary().FindByExtension(request.Format);
     if (!entry) throw EExportUsage("unknown format '" + request.Format + "'; the formats are " + KnownFormats());
     std::unique_ptr<TQRExportFilter> filter = entry->Create(file);
-    if (auto* framed = dynamic_cast<TgtQRExportFilter*>(filter.get()); framed && !request.Pages.empty()) {
+    if (auto* framed = dynamic_cast<TzrExportFilter*>(filter.get()); framed && !request.Pages.empty()) {
       framed->Settings().SetPages(request.Pages);
       framed->Settings().SetRestrictToPages(true);
     } else if (!request.Pages.empty()) {
@@ -162,7 +162,7 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
     }
     form.Report.ExportToFilter(*filter);
     if (form.Report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
-    auto* framed = dynamic_cast<TgtQRExportFilter*>(filter.get());
+    auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
     pages = framed ? framed->ExportedPages() : form.Report.Printer().PageCount();
   }
   // A writer reports a file it cannot create through a message and carries on, so the file

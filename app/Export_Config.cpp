@@ -2,12 +2,12 @@
 // adds one line to each function below when its writer lands.
 #include "app/Export_Config.h"
 
-#include "export/gtQRXport.h"
-#include "export/excel/gtQRXport_Excel.h"
-#include "export/pdf/gtQRXport_PDF.h"
-#include "export/rtf/gtQRXport_RTF.h"
+#include "export/ReportExport.h"
+#include "export/excel/ExcelExport.h"
+#include "export/pdf/PdfExport.h"
+#include "export/rtf/RtfExport.h"
 
-void RegisterExportFormat(TgtQRExportFilterSettings& settings) { settings.SetVisible(settings.Visible()); }
+void RegisterExportFormat(TzrExportFilterSettings& settings) { settings.SetVisible(settings.Visible()); }
 
 void InitializeExportFormats() {
   static bool initialized = false;

@@ -1,7 +1,7 @@
 // Start-up of the export formats, and the export options the main form is designed with.
 #pragma once
 
-class TgtQRExportFilterSettings;
+class TzrExportFilterSettings;
 
 // Creates each export format's process-wide settings object and registers the format with the
 // report engine's filter library, so the preview's save dialog and `zandrel export` list it.
@@ -11,7 +11,7 @@ void InitializeExportFormats();
 // Registers a format whose settings are complete: applies their Visible value to the filter
 // library. (Registering makes a filter, which must not meet settings still being constructed,
 // so it cannot happen inside the settings' constructor.)
-void RegisterExportFormat(TgtQRExportFilterSettings& settings);
+void RegisterExportFormat(TzrExportFilterSettings& settings);
 
 // Applies the main form's export components to the formats' settings: PDF and Excel save at
 // once, Excel opens the file afterwards, RTF asks with its setup dialog. The GUI's main form and

@@ -7,11 +7,11 @@
 
 #include "app/ExportCommand.h"
 #include "app/Export_Config.h"
-#include "export/excel/gtQRXport_Excel.h"
+#include "export/excel/ExcelExport.h"
 #include "platform/Services.h"
 
 void ConfigureMainFormExcelExport() {
-  TgtQRExcelExport excel(ExcelExportSettings());
+  TzrExcelExport excel(ExcelExportSettings());
   excel.SetVisible(true);
   excel.SetRestrictToPages(false);
   excel.SetShowSetupDialog(false);
@@ -22,14 +22,14 @@ void ConfigureMainFormExcelExport() {
   excel.SetIncludedItems({ikText, ikRichText});
   excel.SetRichTextDPI(-1);
   excel.SetRichTextEncodingType(rtPlainText);
-  TgtQRExcelPreferences& preferences = excel.Preferences();
+  TzrExcelPreferences& preferences = excel.Preferences();
   preferences.SetOpenAfterGenerate(true);
   preferences.SetAllTextInGeneralFormat(true);
   preferences.SetPrintGridLines(true);
   preferences.SetSetPageMargins(true);
   preferences.SetSetPageBreaks(true);
   preferences.SetContinuousMode(true);
-  TgtQRExcelFormatting& formatting = excel.Formatting();
+  TzrExcelFormatting& formatting = excel.Formatting();
   formatting.SetColumnSpacing(0);
   formatting.SetRowSpacing(0);
   formatting.DefaultGridDimension().SetHeight(12.7);
@@ -44,7 +44,7 @@ const bool kExcelOptions = AddExportFormatOptions({
     "                      written (without it the command line opens nothing)\n"
     "  --pages-per-sheet N start a new worksheet after every N pages (0: all on one)\n",
     [](const std::string& option, const TNextArgument& value) {
-      TgtQRExcelExportSettings& settings = ExcelExportSettings();
+      TzrExcelExportSettings& settings = ExcelExportSettings();
       if (option == "--open") {
         settings.Preferences().SetOpenAfterGenerate(true);
         // The file name goes to xdg-open as one argument; no shell sees it.

@@ -7,10 +7,10 @@
 
 #include "app/ExportCommand.h"
 #include "app/Export_Config.h"
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 
 void ConfigureMainFormPDFExport() {
-  TgtQRPDFExport pdf(PDFExportSettings());
+  TzrPDFExport pdf(PDFExportSettings());
   pdf.SetVisible(true);
   pdf.SetRestrictToPages(false);
   pdf.SetShowSetupDialog(false);
@@ -43,8 +43,8 @@ std::string PasswordFromEnvironment(const char* name) {
   return value ? value : "";
 }
 
-TgtUserPermissions ParsePermissions(const std::string& list) {
-  TgtUserPermissions permissions;
+TzrUserPermissions ParsePermissions(const std::string& list) {
+  TzrUserPermissions permissions;
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(',', start);
@@ -65,8 +65,8 @@ TgtUserPermissions ParsePermissions(const std::string& list) {
 
 // Switches encryption on with the environment's passwords. An empty owner password lets anyone
 // who opens the file lift its restrictions, so the user hears of it.
-void Encrypt(TgtQRPDFExportSettings& settings, TgtUserPermissions permissions) {
-  TgtPDFEncryption encryption;
+void Encrypt(TzrPDFExportSettings& settings, TzrUserPermissions permissions) {
+  TzrPDFEncryption encryption;
   encryption.OwnerPassword = PasswordFromEnvironment("ZANDREL_PDF_OWNER_PASSWORD");
   encryption.UserPassword = PasswordFromEnvironment("ZANDREL_PDF_USER_PASSWORD");
   encryption.UserPermissions = permissions;
@@ -93,14 +93,14 @@ const bool kPdfOptions = AddExportFormatOptions({
     "                        copy, separated by commas (implies --encrypt; with --encrypt\n"
     "                        alone they may do none of them)\n",
     [](const std::string& option, const TNextArgument& value) {
-      TgtQRPDFExportSettings& settings = PDFExportSettings();
+      TzrPDFExportSettings& settings = PDFExportSettings();
       if (option == "--no-compress") {
         settings.SetCompressed(false);
       } else if (option == "--embed-fonts") {
         settings.Preferences().SetEmbedTrueTypeFonts(true);
       } else if (option == "--encrypt") {
         Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
-                                                       : TgtUserPermissions{});
+                                                       : TzrUserPermissions{});
       } else if (option == "--allow") {
         Encrypt(settings, ParsePermissions(value()));
       } else {

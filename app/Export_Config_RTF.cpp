@@ -4,10 +4,10 @@
 // `zandrel export`.
 #include "app/ExportCommand.h"
 #include "app/Export_Config.h"
-#include "export/rtf/gtQRXport_RTF.h"
+#include "export/rtf/RtfExport.h"
 
 void ConfigureMainFormRTFExport() {
-  TgtQRRTFExport rtf(RTFExportSettings());
+  TzrRTFExport rtf(RTFExportSettings());
   rtf.SetVisible(true);
   rtf.SetRestrictToPages(true);
   rtf.SetShowSetupDialog(true);

@@ -23,7 +23,7 @@
 
 #include "app/Export_Config.h"
 #include "app/Print_Extracted_Data_F.h"
-#include "export/excel/gtQRXport_Excel.h"
+#include "export/excel/ExcelExport.h"
 #include "platform/CodePage.h"
 #include "platform/Services.h"
 #include "tests/app/ReportFixture.h"
@@ -133,19 +133,19 @@ void PrintReport(int rows, const std::function<std::unique_ptr<TQRExportFilter>(
 }
 
 void ExportReport(int rows, const std::string& path, Result& result) {
-  PrintReport(rows, [&] { return std::make_unique<TgtQRExcelExportFilter>(path); }, result);
+  PrintReport(rows, [&] { return std::make_unique<TzrExcelExportFilter>(path); }, result);
   result.bytes = fs::file_size(path);
 }
 
 // The document filter with a writer that writes nothing: what the print pass and the page items
 // cost before the workbook writer does anything.
-class TDiscardingWriter : public TgtQRDocumentExportFilter {
+class TDiscardingWriter : public TzrDocumentExportFilter {
  public:
-  using TgtQRDocumentExportFilter::TgtQRDocumentExportFilter;
+  using TzrDocumentExportFilter::TzrDocumentExportFilter;
   std::string GetFilterName() override { return "discard"; }
   std::string GetExtension() override { return "nul"; }
   void EndPage() override {
-    TgtQRExportFilter::EndPage();
+    TzrExportFilter::EndPage();
     FlushTexts();
   }
 };

@@ -30,7 +30,7 @@
 #include "app/Export_Config.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "export/pdf/PdfDeflate.h"
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 #include "platform/DataSet.h"
 #include "platform/FontFile.h"
 #include "platform/TextMetrics.h"
@@ -141,22 +141,22 @@ void Replay(TQRExportFilter& filter, const Pages& pages, const TFont& baseFont) 
 }
 
 void ReplayIntoPdfFilter(const Pages& pages, const TFont& baseFont, const std::string& file) {
-  TgtQRPDFExportFilter filter(file);
+  TzrPDFExportFilter filter(file);
   Replay(filter, pages, baseFont);
 }
 
 // The document filter with a writer that writes nothing: what building the page items costs.
-class ItemsOnlyFilter : public TgtQRDocumentExportFilter {
+class ItemsOnlyFilter : public TzrDocumentExportFilter {
  public:
-  explicit ItemsOnlyFilter(TgtQRDocumentExportSettings& settings) : TgtQRDocumentExportFilter("", settings) {}
+  explicit ItemsOnlyFilter(TzrDocumentExportSettings& settings) : TzrDocumentExportFilter("", settings) {}
   void EndPage() override {
-    TgtQRDocumentExportFilter::EndPage();
+    TzrDocumentExportFilter::EndPage();
     FlushTexts();
   }
 };
 
 void ReplayIntoItemsOnly(const Pages& pages, const TFont& baseFont) {
-  static TgtQRDocumentExportSettings settings;
+  static TzrDocumentExportSettings settings;
   settings.SetShowSetupDialog(false);
   ItemsOnlyFilter filter(settings);
   Replay(filter, pages, baseFont);
@@ -245,7 +245,7 @@ int ChildExport(int rows) {
   const std::string file = Temp("child.pdf");
   const long baseline = PeakKilobytes();
   const auto start = Clock::now();
-  TgtQRPDFExportFilter filter(file);
+  TzrPDFExportFilter filter(file);
   form.Report.ExportToFilter(filter);
   const double seconds = Seconds(start);
   std::printf("%f %d %llu %ld %ld\n", seconds, filter.ExportedPages(), (unsigned long long)FileSize(file),

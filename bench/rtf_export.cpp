@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/Print_Extracted_Data_F.h"
-#include "export/rtf/gtQRXport_RTF.h"
+#include "export/rtf/RtfExport.h"
 #include "platform/DataSet.h"
 
 extern char** environ;
@@ -56,7 +56,7 @@ int RunOne(int rows, const std::string& mode, uint64_t limit) {
     std::printf("%.3f 0 %d 0\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), pages);
     return 0;
   }
-  TgtQRRTFExportSettings settings;
+  TzrRTFExportSettings settings;
   settings.SetShowSetupDialog(false);
   settings.SetOptimizationMode(mode == "editing" ? omEaseOfEditing : omPositionalAccuracy);
   settings.SetBodyBufferLimit(limit);
@@ -64,9 +64,9 @@ int RunOne(int rows, const std::string& mode, uint64_t limit) {
   bool spilled = false;
   const auto start = std::chrono::steady_clock::now();
   {
-    TgtQRRTFExportFilter filter(path, settings);
-    settings.SetOnEndPage([&](TgtQRExportFilter& f) {
-      if (auto* body = static_cast<TgtQRRTFExportFilter&>(f).BodyBuffer()) spilled |= body->Spilled();
+    TzrRTFExportFilter filter(path, settings);
+    settings.SetOnEndPage([&](TzrExportFilter& f) {
+      if (auto* body = static_cast<TzrRTFExportFilter&>(f).BodyBuffer()) spilled |= body->Spilled();
     });
     form.Report.ExportToFilter(filter);
   }

@@ -12,20 +12,20 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TServiceRecorder services;
   static const std::string path =
       (std::filesystem::temp_directory_path() / ("zandrel-fuzz-" + std::to_string(getpid()) + ".pdf")).string();
-  TgtQRPDFExportSettings settings;
+  TzrPDFExportSettings settings;
   settings.SetShowSetupDialog(false);
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   settings.Preferences().SetActiveHyperLinks(!input.empty() && (input[0] & 1));
   settings.SetCompressed(input.size() > 1 && (input[1] & 1));
   {
-    TgtQRPDFExportFilter filter(path, settings);
+    TzrPDFExportFilter filter(path, settings);
     filter.Start(2970, 2100, TFont("Arial", 10));
     filter.NewPage();
     size_t start = 0;

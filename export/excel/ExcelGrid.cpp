@@ -14,14 +14,14 @@ int AbsHeight(const TFont& font) { return std::abs(font.Height()); }
 
 }  // namespace
 
-void TgtExcelGridLayout::AssignPage(std::vector<TgtQRExcelTextRec>& cells) {
+void TzrExcelGridLayout::AssignPage(std::vector<TzrExcelTextRec>& cells) {
   RowSpacingShift = 0;
   columnOrder_.clear();
   std::vector<size_t> row;
   int counter = 0;
   double anchorY = 0, tolerance = 0;
   for (size_t i = 0; i < cells.size(); ++i) {
-    const TgtQRExcelTextRec& r = cells[i];
+    const TzrExcelTextRec& r = cells[i];
     if (row.empty()) {
       row.push_back(i);
       anchorY = r.Y;
@@ -46,8 +46,8 @@ void TgtExcelGridLayout::AssignPage(std::vector<TgtQRExcelTextRec>& cells) {
                    [&](size_t a, size_t b) { return cells[a].X < cells[b].X; });
 }
 
-void TgtExcelGridLayout::AssignRows(std::vector<size_t>& row, int n,
-                                    std::vector<TgtQRExcelTextRec>& cells) {
+void TzrExcelGridLayout::AssignRows(std::vector<size_t>& row, int n,
+                                    std::vector<TzrExcelTextRec>& cells) {
   LastColumn = -1;
   if (row.empty()) return;
   const double h0 = geometry_.RowPitch;
@@ -68,7 +68,7 @@ void TgtExcelGridLayout::AssignRows(std::vector<size_t>& row, int n,
   PageLastRow = r;
   int h = c0;
   for (size_t index : row) {
-    TgtQRExcelTextRec& rec = cells[index];
+    TzrExcelTextRec& rec = cells[index];
     int k = int(std::trunc(rec.X / geometry_.ColumnPitch));
     if (k <= LastColumn) k = LastColumn + 1;
     rec.Y = r;
@@ -82,9 +82,9 @@ void TgtExcelGridLayout::AssignRows(std::vector<size_t>& row, int n,
   RowHeights.push_back(h);
 }
 
-std::vector<TgtExcelCellPlace> TgtExcelGridLayout::CellPlaces(
-    const std::vector<TgtQRExcelTextRec>& cells) const {
-  std::vector<TgtExcelCellPlace> places;
+std::vector<TzrExcelCellPlace> TzrExcelGridLayout::CellPlaces(
+    const std::vector<TzrExcelTextRec>& cells) const {
+  std::vector<TzrExcelCellPlace> places;
   places.reserve(cells.size());
   if (geometry_.ColumnSpacing == -1) {
     for (size_t i = 0; i < cells.size(); ++i)
@@ -94,7 +94,7 @@ std::vector<TgtExcelCellPlace> TgtExcelGridLayout::CellPlaces(
   }
   int counter = 0;
   for (size_t j = 0; j < columnOrder_.size(); ++j) {
-    const TgtQRExcelTextRec& rec = cells[columnOrder_[j]];
+    const TzrExcelTextRec& rec = cells[columnOrder_[j]];
     if (!rec.Text.empty()) places.push_back({int(std::nearbyint(rec.Y)), counter, columnOrder_[j]});
     if (j + 1 < columnOrder_.size() && cells[columnOrder_[j + 1]].X != rec.X)
       counter += geometry_.ColumnSpacing + 1;
@@ -102,7 +102,7 @@ std::vector<TgtExcelCellPlace> TgtExcelGridLayout::CellPlaces(
   return places;
 }
 
-void TgtExcelGridLayout::FinishPage() {
+void TzrExcelGridLayout::FinishPage() {
   SheetRowBase += PageLastRow + 1;
   PageLastRow = 0;
   RowAnchor = 0;

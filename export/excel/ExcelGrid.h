@@ -1,4 +1,4 @@
-// TgtExcelGridLayout: places a page's text records on worksheet rows and columns and keeps the
+// TzrExcelGridLayout: places a page's text records on worksheet rows and columns and keeps the
 // page and worksheet position state between pages.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 // One text item of the page on its way to a cell. X and Y are page pixels until the row
 // assignment, then the column and the page-relative row.
-struct TgtQRExcelTextRec {
+struct TzrExcelTextRec {
   double X = 0;
   double Y = 0;
   double TextWidth = 0;
@@ -24,7 +24,7 @@ struct TgtQRExcelTextRec {
   uint16_t FormatIndex = 0;
 };
 
-struct TgtExcelGridGeometry {
+struct TzrExcelGridGeometry {
   double ColumnPitch = 1;  // page pixels per grid column
   double RowPitch = 12.7;  // page pixels per grid row
   int ColumnSpacing = -1;  // -1: columns from positions
@@ -33,21 +33,21 @@ struct TgtExcelGridGeometry {
 };
 
 // Where one record goes on the page: page-relative row and column, and the record.
-struct TgtExcelCellPlace {
+struct TzrExcelCellPlace {
   int Row = 0;
   int Column = 0;
   size_t Record = 0;
 };
 
-class TgtExcelGridLayout {
+class TzrExcelGridLayout {
  public:
-  void SetGeometry(const TgtExcelGridGeometry& geometry) { geometry_ = geometry; }
-  const TgtExcelGridGeometry& Geometry() const { return geometry_; }
+  void SetGeometry(const TzrExcelGridGeometry& geometry) { geometry_ = geometry; }
+  const TzrExcelGridGeometry& Geometry() const { return geometry_; }
 
   // Groups the page's records (in reading order) into rows and gives each a row and a column.
-  void AssignPage(std::vector<TgtQRExcelTextRec>& cells);
+  void AssignPage(std::vector<TzrExcelTextRec>& cells);
   // The page's non-empty cells in the order they are written.
-  std::vector<TgtExcelCellPlace> CellPlaces(const std::vector<TgtQRExcelTextRec>& cells) const;
+  std::vector<TzrExcelCellPlace> CellPlaces(const std::vector<TzrExcelTextRec>& cells) const;
   // The next page starts on the row after this page's last row.
   void FinishPage();
   // A new worksheet starts at its row 0.
@@ -68,8 +68,8 @@ class TgtExcelGridLayout {
   std::vector<int> RowHeights;
 
  private:
-  void AssignRows(std::vector<size_t>& row, int n, std::vector<TgtQRExcelTextRec>& cells);
+  void AssignRows(std::vector<size_t>& row, int n, std::vector<TzrExcelTextRec>& cells);
 
-  TgtExcelGridGeometry geometry_;
+  TzrExcelGridGeometry geometry_;
   std::vector<size_t> columnOrder_;  // indexes into the page's records, by column
 };

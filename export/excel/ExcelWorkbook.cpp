@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "export/excel/ExcelRecords.h"
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 #include "platform/CodePage.h"
 
 using namespace excel;
@@ -53,8 +53,8 @@ std::string FontKey(const TFont& font) {
   return key;
 }
 
-TgtExcelFontAttrib FontAttrib(const TFont& font) {
-  TgtExcelFontAttrib attrib;
+TzrExcelFontAttrib FontAttrib(const TFont& font) {
+  TzrExcelFontAttrib attrib;
   attrib.Name = font.Name();
   attrib.Size = font.Size();
   attrib.Style = font.Style();
@@ -98,8 +98,8 @@ std::string ToCodePage(std::string_view utf8, int codePage) {
 
 }  // namespace
 
-TgtExcelNumberLocale TgtExcelNumberLocale::System() {
-  TgtExcelNumberLocale locale;
+TzrExcelNumberLocale TzrExcelNumberLocale::System() {
+  TzrExcelNumberLocale locale;
   if (const std::lconv* conv = std::localeconv()) {
     if (conv->decimal_point && *conv->decimal_point) locale.DecimalSeparator = conv->decimal_point;
     locale.ThousandSeparator = conv->thousands_sep ? conv->thousands_sep : "";
@@ -107,7 +107,7 @@ TgtExcelNumberLocale TgtExcelNumberLocale::System() {
   return locale;
 }
 
-bool ParseLocaleFloat(std::string_view text, const TgtExcelNumberLocale& locale, double& value) {
+bool ParseLocaleFloat(std::string_view text, const TzrExcelNumberLocale& locale, double& value) {
   text = TrimBlanks(text);
   const std::string_view sep =
       locale.DecimalSeparator.empty() ? std::string_view(".") : std::string_view(locale.DecimalSeparator);
@@ -156,15 +156,15 @@ std::string KeepNumberChars(std::string_view text) {
   return kept;
 }
 
-TgtExcelWorkbook::TgtExcelWorkbook(int codePage) : codePage_(codePage) {}
+TzrExcelWorkbook::TzrExcelWorkbook(int codePage) : codePage_(codePage) {}
 
-int TgtExcelWorkbook::RegisterColor(TColor color) {
+int TzrExcelWorkbook::RegisterColor(TColor color) {
   auto [it, added] = colorIndex_.try_emplace(ColorToString(color), int(colors_.size()));
   if (added) colors_.push_back(color);
   return it->second;
 }
 
-int TgtExcelWorkbook::RegisterFont(const TFont& font) {
+int TzrExcelWorkbook::RegisterFont(const TFont& font) {
   // A report's runs mostly repeat the font before them.
   if (lastFont_ && *lastFont_ == font) return lastFontIndex_;
   lastFont_ = font;
@@ -172,11 +172,11 @@ int TgtExcelWorkbook::RegisterFont(const TFont& font) {
   return lastFontIndex_;
 }
 
-int TgtExcelWorkbook::RegisterFontEntry(const TFont& font) {
+int TzrExcelWorkbook::RegisterFontEntry(const TFont& font) {
   RegisterColor(font.Color());
   auto [it, added] = fontIndex_.try_emplace(FontKey(font), int(fonts_.size()));
   if (added) {
-    TgtExcelFontAttrib attrib = FontAttrib(font);
+    TzrExcelFontAttrib attrib = FontAttrib(font);
     // Text in the window colour would vanish on a sheet's white cells.
     if (ColorToRGB(font.Color()) == ColorToRGB(clWindow)) {
       attrib.Color = clWindowText;
@@ -187,7 +187,7 @@ int TgtExcelWorkbook::RegisterFontEntry(const TFont& font) {
   return it->second;
 }
 
-int TgtExcelWorkbook::RegisterCellFormat(int fontNumber, TAlignment alignment, int numberFormat) {
+int TzrExcelWorkbook::RegisterCellFormat(int fontNumber, TAlignment alignment, int numberFormat) {
   const CellFormat wanted{fontNumber, numberFormat, uint8_t(alignment)};
   if (lastCellFormat_ >= 0 && cellFormats_[lastCellFormat_] == wanted) return lastCellFormat_;
   std::string key = std::to_string(fontNumber);
@@ -200,12 +200,12 @@ int TgtExcelWorkbook::RegisterCellFormat(int fontNumber, TAlignment alignment, i
   return it->second;
 }
 
-int TgtExcelWorkbook::ColorTableIndex(TColor color) const {
+int TzrExcelWorkbook::ColorTableIndex(TColor color) const {
   auto it = colorIndex_.find(ColorToString(color));
   return it == colorIndex_.end() ? 0 : it->second;
 }
 
-uint16_t TgtExcelWorkbook::ColorIndex(int colorTableIndex) const {
+uint16_t TzrExcelWorkbook::ColorIndex(int colorTableIndex) const {
   if (colorTableIndex < int(kPaletteSize)) return uint16_t(colorTableIndex + kFirstPaletteIndex);
   const TColor rgb = ColorToRGB(colors_[colorTableIndex]);
   int best = 0;
@@ -224,7 +224,7 @@ uint16_t TgtExcelWorkbook::ColorIndex(int colorTableIndex) const {
   return uint16_t(best + kFirstPaletteIndex);
 }
 
-bool TgtExcelWorkbook::CellNumber(int kind, std::string_view text, double& value) const {
+bool TzrExcelWorkbook::CellNumber(int kind, std::string_view text, double& value) const {
   const std::string plain = ReplaceAllText(text, locale_.ThousandSeparator, "");
   const std::string_view trimmed = TrimBlanks(plain);
   if (kind == 1 || kind == 2) return ParseLocaleFloat(trimmed, locale_, value);
@@ -255,14 +255,14 @@ bool TgtExcelWorkbook::CellNumber(int kind, std::string_view text, double& value
   return true;
 }
 
-std::string TgtExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
+std::string TzrExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
   std::string clean(utf8Text);
   for (char& c : clean)
     if (uint8_t(c) < 0x20 || c == 0x7F) c = ' ';
   return CutBytes(ToCodePage(clean, codePage_), kMaxLabelLength, codePage_);
 }
 
-void TgtExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view utf8Text,
+void TzrExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view utf8Text,
                                  uint16_t formatIndex) {
   double value = 0;
   if (kind >= 1 && kind <= 3 && CellNumber(kind, utf8Text, value))
@@ -273,7 +273,7 @@ void TgtExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view
     WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, LabelBytes(utf8Text));
 }
 
-void TgtExcelWorkbook::WriteSheetHeader(const TgtExcelSheetOptions& options) {
+void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {
   WriteBof(sheetStream_, 0, btWorksheet);
   WriteDimensions(sheetStream_);
   WriteWindow1(sheetStream_);
@@ -290,7 +290,7 @@ void TgtExcelWorkbook::WriteSheetHeader(const TgtExcelSheetOptions& options) {
   if (options.PrintGridLines) WritePrintGridLines(sheetStream_);
 }
 
-std::string TgtExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
+std::string TzrExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
   // A character the code page lacks would be written as "?", which a sheet name may not hold.
   QString name;
   for (char32_t code : QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size())).toUcs4()) {
@@ -325,7 +325,7 @@ std::string TgtExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
   return candidate.toStdString();
 }
 
-std::string TgtExcelWorkbook::CloseWorksheet(const TgtExcelSheetOptions& options,
+std::string TzrExcelWorkbook::CloseWorksheet(const TzrExcelSheetOptions& options,
                                              std::string_view utf8Name) {
   std::string name = ValidSheetName(utf8Name);
   WriteSheetHeader(options);
@@ -338,7 +338,7 @@ std::string TgtExcelWorkbook::CloseWorksheet(const TgtExcelSheetOptions& options
   return name;
 }
 
-void TgtExcelWorkbook::WriteFontRecord(ByteWriter& out, const TgtExcelFontAttrib& font) {
+void TzrExcelWorkbook::WriteFontRecord(ByteWriter& out, const TzrExcelFontAttrib& font) {
   const std::string name = CutBytes(ToCodePage(font.Name, codePage_), 255, codePage_);
   TExcelFontRecord record;
   record.heightTwips = uint16_t(std::clamp(font.Size, 0, 3276) * 20);
@@ -352,13 +352,13 @@ void TgtExcelWorkbook::WriteFontRecord(ByteWriter& out, const TgtExcelFontAttrib
   WriteFont(out, record);
 }
 
-std::string TgtExcelWorkbook::WorkbookStream(const TFont& defaultFont) {
+std::string TzrExcelWorkbook::WorkbookStream(const TFont& defaultFont) {
   ByteWriter out;
   out.Reserve(4096 + sheetStream_.Size());
   WriteBof(out, 0x0500, btWorkbookGlobals);
   WriteCodePage(out, uint16_t(codePage_));
   WriteWindow1(out);
-  const TgtExcelFontAttrib base = FontAttrib(defaultFont);
+  const TzrExcelFontAttrib base = FontAttrib(defaultFont);
   RegisterColor(base.Color);
   for (int i = 0; i < 4; ++i) WriteFontRecord(out, base);
   for (const auto& font : fonts_) WriteFontRecord(out, font);

@@ -1,4 +1,4 @@
-// TgtExcelWorkbook: the registries of fonts, colours and cell formats, the cell and worksheet
+// TzrExcelWorkbook: the registries of fonts, colours and cell formats, the cell and worksheet
 // streams, and the assembly of the workbook stream (globals first, then the worksheets).
 #pragma once
 
@@ -14,7 +14,7 @@
 #include "platform/Font.h"
 #include "platform/Types.h"
 
-struct TgtExcelFontAttrib {
+struct TzrExcelFontAttrib {
   std::string Name;
   int Charset = 0;
   TColor Color = clBlack;
@@ -23,21 +23,21 @@ struct TgtExcelFontAttrib {
 };
 
 // The separators numbers are written with in the cells' texts.
-struct TgtExcelNumberLocale {
+struct TzrExcelNumberLocale {
   std::string DecimalSeparator = ".";
   std::string ThousandSeparator = ",";
   // The process's LC_NUMERIC conventions.
-  static TgtExcelNumberLocale System();
+  static TzrExcelNumberLocale System();
 };
 
 // A cell text as a number under the locale: blanks around it, an optional sign, digits with
 // at most one decimal separator, an optional exponent. No thousands separators, no infinities.
-bool ParseLocaleFloat(std::string_view text, const TgtExcelNumberLocale& locale, double& value);
+bool ParseLocaleFloat(std::string_view text, const TzrExcelNumberLocale& locale, double& value);
 // The characters of text that are "." or "0".."9", in their order.
 std::string KeepNumberChars(std::string_view text);
 
 // What a worksheet's header records depend on.
-struct TgtExcelSheetOptions {
+struct TzrExcelSheetOptions {
   double RowHeightPoints = 12.7;  // DEFAULTROWHEIGHT only above 12.7
   uint16_t DefaultColumnWidth = 8;
   bool SetPageMargins = false;
@@ -45,14 +45,14 @@ struct TgtExcelSheetOptions {
   bool PrintGridLines = false;
 };
 
-class TgtExcelWorkbook {
+class TzrExcelWorkbook {
  public:
   // Text is written in this code page (the workbook's CODEPAGE).
-  explicit TgtExcelWorkbook(int codePage);
+  explicit TzrExcelWorkbook(int codePage);
 
   int CodePage() const { return codePage_; }
-  void SetNumberLocale(TgtExcelNumberLocale locale) { locale_ = std::move(locale); }
-  const TgtExcelNumberLocale& NumberLocale() const { return locale_; }
+  void SetNumberLocale(TzrExcelNumberLocale locale) { locale_ = std::move(locale); }
+  const TzrExcelNumberLocale& NumberLocale() const { return locale_; }
 
   int RegisterColor(TColor color);
   int RegisterFont(const TFont& font);
@@ -65,14 +65,14 @@ class TgtExcelWorkbook {
   size_t ColorCount() const { return colors_.size(); }
   size_t FontCount() const { return fonts_.size(); }
   size_t CellFormatCount() const { return cellFormats_.size(); }
-  const TgtExcelFontAttrib& FontEntry(int index) const { return fonts_[index]; }
+  const TzrExcelFontAttrib& FontEntry(int index) const { return fonts_[index]; }
 
   // One cell of the open worksheet. Kinds 1 to 3 become NUMBER when the text converts, every
   // other cell a LABEL in the workbook's code page.
   void WriteCell(int row, int column, int kind, std::string_view utf8Text, uint16_t formatIndex);
   // Ends the open worksheet: its header, its cells and EOF go to the worksheet stream. The
   // name is made valid and unique first; the name used is returned.
-  std::string CloseWorksheet(const TgtExcelSheetOptions& options, std::string_view utf8Name);
+  std::string CloseWorksheet(const TzrExcelSheetOptions& options, std::string_view utf8Name);
   size_t SheetCount() const { return sheetNames_.size(); }
   const std::vector<std::string>& SheetNames() const { return sheetNamesUtf8_; }
 
@@ -96,15 +96,15 @@ class TgtExcelWorkbook {
     bool operator==(const CellFormat&) const = default;
   };
   int RegisterFontEntry(const TFont& font);
-  void WriteSheetHeader(const TgtExcelSheetOptions& options);
-  void WriteFontRecord(ByteWriter& out, const TgtExcelFontAttrib& font);
+  void WriteSheetHeader(const TzrExcelSheetOptions& options);
+  void WriteFontRecord(ByteWriter& out, const TzrExcelFontAttrib& font);
   bool CellNumber(int kind, std::string_view text, double& value) const;
 
   int codePage_;
-  TgtExcelNumberLocale locale_;
+  TzrExcelNumberLocale locale_;
   std::vector<TColor> colors_;  // the TColor values, in index order
   std::unordered_map<std::string, int> colorIndex_;
-  std::vector<TgtExcelFontAttrib> fonts_;
+  std::vector<TzrExcelFontAttrib> fonts_;
   std::unordered_map<std::string, int> fontIndex_;
   std::optional<TFont> lastFont_;
   int lastFontIndex_ = 0;

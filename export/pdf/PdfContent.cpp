@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 #include "export/pdf/PdfFormat.h"
 
 namespace pdf {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "export/pdf/PdfFormat.h"
-#include "export/pdf/gtQRXport_PDFConsts.h"
+#include "export/pdf/PdfConstants.h"
 
 namespace pdf {
 
@@ -152,14 +152,14 @@ std::string TrimPassword(std::string_view password) { return TrimBlanks(password
 
 using namespace pdf;
 
-const TgtPDFEncrypt::Value32& TgtPDFEncrypt::Padding() {
+const TzrPDFEncrypt::Value32& TzrPDFEncrypt::Padding() {
   static const Value32 padding = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
                                   0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
                                   0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
   return padding;
 }
 
-TgtPDFEncrypt::Value32 TgtPDFEncrypt::PadPassword(std::string_view password) {
+TzrPDFEncrypt::Value32 TzrPDFEncrypt::PadPassword(std::string_view password) {
   Value32 padded;
   size_t used = std::min<size_t>(password.size(), 32);
   std::memcpy(padded.data(), password.data(), used);
@@ -167,11 +167,11 @@ TgtPDFEncrypt::Value32 TgtPDFEncrypt::PadPassword(std::string_view password) {
   return padded;
 }
 
-TgtPDFEncrypt::~TgtPDFEncrypt() { Wipe(key_.data(), key_.size()); }
+TzrPDFEncrypt::~TzrPDFEncrypt() { Wipe(key_.data(), key_.size()); }
 
-int32_t TgtPDFEncrypt::P() const { return int32_t(uint32_t(p0_) | 0xFFFFFF00u); }
+int32_t TzrPDFEncrypt::P() const { return int32_t(uint32_t(p0_) | 0xFFFFFF00u); }
 
-void TgtPDFEncrypt::Setup(TgtUserPermissions permissions, std::string_view ownerPassword,
+void TzrPDFEncrypt::Setup(TzrUserPermissions permissions, std::string_view ownerPassword,
                           std::string_view userPassword) {
   p0_ = 192;
   if (permissions.Contains(AllowPrint)) p0_ |= 4;
@@ -202,7 +202,7 @@ void TgtPDFEncrypt::Setup(TgtUserPermissions permissions, std::string_view owner
   Wipe(keyDigest.data(), keyDigest.size());
 }
 
-void TgtPDFEncrypt::EncryptStream(char* data, size_t length, int objectNumber) const {
+void TzrPDFEncrypt::EncryptStream(char* data, size_t length, int objectNumber) const {
   uint8_t objectKey[10];
   std::memcpy(objectKey, key_.data(), 5);
   objectKey[5] = uint8_t(objectNumber);
@@ -218,7 +218,7 @@ void TgtPDFEncrypt::EncryptStream(char* data, size_t length, int objectNumber) c
   Wipe(digest.data(), digest.size());
 }
 
-std::string TgtPDFEncrypt::EncryptString(std::string_view text, int objectNumber) const {
+std::string TzrPDFEncrypt::EncryptString(std::string_view text, int objectNumber) const {
   std::string result(text);
   EncryptStream(result.data(), result.size(), objectNumber);
   return result;

@@ -52,22 +52,22 @@ class TRC4 {
 
 }  // namespace pdf
 
-enum class TgtUserPermissionsType : uint8_t { AllowCopy, AllowModify, AllowPrint };
-using enum TgtUserPermissionsType;
+enum class TzrUserPermissionsType : uint8_t { AllowCopy, AllowModify, AllowPrint };
+using enum TzrUserPermissionsType;
 
-// A set of TgtUserPermissionsType, bit n = element n.
-class TgtUserPermissions {
+// A set of TzrUserPermissionsType, bit n = element n.
+class TzrUserPermissions {
  public:
-  constexpr TgtUserPermissions() = default;
-  constexpr TgtUserPermissions(std::initializer_list<TgtUserPermissionsType> items) {
+  constexpr TzrUserPermissions() = default;
+  constexpr TzrUserPermissions(std::initializer_list<TzrUserPermissionsType> items) {
     for (auto item : items) Include(item);
   }
-  constexpr bool Contains(TgtUserPermissionsType p) const { return bits_ & (1u << unsigned(p)); }
-  constexpr void Include(TgtUserPermissionsType p) { bits_ |= uint8_t(1u << unsigned(p)); }
-  constexpr void Exclude(TgtUserPermissionsType p) { bits_ &= uint8_t(~(1u << unsigned(p))); }
+  constexpr bool Contains(TzrUserPermissionsType p) const { return bits_ & (1u << unsigned(p)); }
+  constexpr void Include(TzrUserPermissionsType p) { bits_ |= uint8_t(1u << unsigned(p)); }
+  constexpr void Exclude(TzrUserPermissionsType p) { bits_ &= uint8_t(~(1u << unsigned(p))); }
   constexpr uint8_t Bits() const { return bits_; }
-  static constexpr TgtUserPermissions All() { return {AllowCopy, AllowModify, AllowPrint}; }
-  constexpr bool operator==(const TgtUserPermissions&) const = default;
+  static constexpr TzrUserPermissions All() { return {AllowCopy, AllowModify, AllowPrint}; }
+  constexpr bool operator==(const TzrUserPermissions&) const = default;
 
  private:
   uint8_t bits_ = 0;
@@ -82,19 +82,19 @@ std::string TrimPassword(std::string_view password);
 // The standard security handler of one document: O, U and the 40-bit document key, computed
 // once from the passwords and permissions; then every string and stream is encrypted with a
 // key derived from the document key and its object number.
-class TgtPDFEncrypt {
+class TzrPDFEncrypt {
  public:
   using Value32 = std::array<uint8_t, 32>;
   using Key = std::array<uint8_t, 5>;
 
-  TgtPDFEncrypt() = default;
-  ~TgtPDFEncrypt();
-  TgtPDFEncrypt(const TgtPDFEncrypt&) = delete;
-  TgtPDFEncrypt& operator=(const TgtPDFEncrypt&) = delete;
+  TzrPDFEncrypt() = default;
+  ~TzrPDFEncrypt();
+  TzrPDFEncrypt(const TzrPDFEncrypt&) = delete;
+  TzrPDFEncrypt& operator=(const TzrPDFEncrypt&) = delete;
 
   // The passwords are given already trimmed (TrimPassword), as bytes of the document's
   // password encoding.
-  void Setup(TgtUserPermissions permissions, std::string_view ownerPassword,
+  void Setup(TzrUserPermissions permissions, std::string_view ownerPassword,
              std::string_view userPassword);
 
   // Same length as the input; generation 0.

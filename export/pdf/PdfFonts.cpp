@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 #include "export/pdf/PdfDeflate.h"
 #include "export/pdf/PdfFormat.h"
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 #include "platform/CodePage.h"
 #include "platform/FontFile.h"
 #include "platform/TextMetrics.h"
@@ -24,8 +24,8 @@ std::string PdfFontName(const TFont& font) {
   return name;
 }
 
-TgtPDFFontInfo MeasureFontInfo(const TFont& font) {
-  TgtPDFFontInfo info;
+TzrPDFFontInfo MeasureFontInfo(const TFont& font) {
+  TzrPDFFontInfo info;
   const int size = font.Size();
   info.StrikeOutThickness = size / 20;
   info.StrikeOutPosition = std::abs(font.Height()) / 5;
@@ -35,11 +35,11 @@ TgtPDFFontInfo MeasureFontInfo(const TFont& font) {
   TFont large = font;
   large.SetSize(1000);
   // The code's character in the ANSI code page, as a single-byte font shows it.
-  for (int code = TgtPDFFontInfo::kFirstWidth; code <= TgtPDFFontInfo::kLastWidth; ++code) {
+  for (int code = TzrPDFFontInfo::kFirstWidth; code <= TzrPDFFontInfo::kLastWidth; ++code) {
     const char byte = char(code % 256);
     std::u16string unit = MultiByteToUtf16(std::string_view(&byte, 1), 1252);
     char32_t c = unit.empty() ? char32_t(byte) : char32_t(unit[0]);
-    info.Widths[size_t(code - TgtPDFFontInfo::kFirstWidth)] =
+    info.Widths[size_t(code - TzrPDFFontInfo::kFirstWidth)] =
         int32_t(std::lround(PixelsToPoints(CharAdvance(large, c))));
   }
 
@@ -144,11 +144,11 @@ using namespace pdf;
 // ---------------------------------------------------------------------------------------------
 // The filter's font operations
 
-bool TgtQRPDFExportFilter::IsSimpleCharset(uint8_t charset) {
+bool TzrPDFExportFilter::IsSimpleCharset(uint8_t charset) {
   return charset == ANSI_CHARSET || (charset == DEFAULT_CHARSET && AnsiCodePage() == 1252);
 }
 
-int TgtQRPDFExportFilter::RegisterFont(const TFont& font, uint8_t charset) {
+int TzrPDFExportFilter::RegisterFont(const TFont& font, uint8_t charset) {
   auto entry = std::make_unique<FontEntry>();
   entry->ResourceName = PdfFontName(font);
   entry->Info = MeasureFontInfo(font);
@@ -163,7 +163,7 @@ int TgtQRPDFExportFilter::RegisterFont(const TFont& font, uint8_t charset) {
   return index;
 }
 
-std::string TgtQRPDFExportFilter::GlyphString(FontEntry& entry, std::string_view line) {
+std::string TzrPDFExportFilter::GlyphString(FontEntry& entry, std::string_view line) {
   const TTrueTypeFont& tables = entry.File->Tables();
   std::string hex;
   hex.reserve(line.size() * 4);
@@ -179,7 +179,7 @@ std::string TgtQRPDFExportFilter::GlyphString(FontEntry& entry, std::string_view
   return hex;
 }
 
-void TgtQRPDFExportFilter::WriteFontFile(int fileObject, const FontEntry& entry, bool simple) {
+void TzrPDFExportFilter::WriteFontFile(int fileObject, const FontEntry& entry, bool simple) {
   const std::string& data = entry.File->Data();
   const int lengthObject = objects_.NextObjectNumber();
   std::string packed;
@@ -191,10 +191,10 @@ void TgtQRPDFExportFilter::WriteFontFile(int fileObject, const FontEntry& entry,
   objects_.WriteLengthObject(lengthObject, length);
 }
 
-void TgtQRPDFExportFilter::WriteSimpleFont(int index, FontEntry& entry) {
+void TzrPDFExportFilter::WriteSimpleFont(int index, FontEntry& entry) {
   static const char* const kEncodings[] = {"WinAnsiEncoding", "MacRomanEncoding", "MacExpertEncoding",
                                            "StandardEncoding", "PDFDocEncoding"};
-  const TgtPDFFontInfo& info = entry.Info;
+  const TzrPDFFontInfo& info = entry.Info;
   std::string widths;
   for (int code = 32; code <= 255; ++code) {
     if (code > 32) widths += ' ';
@@ -224,8 +224,8 @@ void TgtQRPDFExportFilter::WriteSimpleFont(int index, FontEntry& entry) {
   if (embed) WriteFontFile(fileObject, entry, true);
 }
 
-void TgtQRPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
-  const TgtPDFFontInfo& info = entry.Info;
+void TzrPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
+  const TzrPDFFontInfo& info = entry.Info;
   const std::string widths = CompositeWidths(*entry.File);
   // Each composite font gets its own ToUnicode map, so copied text is the text written.
   const int toUnicode = objects_.NextObjectNumber();
@@ -263,7 +263,7 @@ void TgtQRPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
   objects_.WriteLengthObject(lengthObject, length);
 }
 
-void TgtQRPDFExportFilter::WriteFonts() {
+void TzrPDFExportFilter::WriteFonts() {
   for (size_t i = 0; i < fonts_.size(); ++i) {
     FontEntry& entry = *fonts_[i];
     // Font 0, the report's base font, is always simple.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/pdf/gtQRXport_PDFPro.h"
+#include "export/pdf/PdfOptions.h"
 #include "platform/Font.h"
 
 class TFontFile;
@@ -17,7 +17,7 @@ namespace pdf {
 // The name with its blanks removed, then ",Bold", ",Italic" or ",BoldItalic".
 std::string PdfFontName(const TFont& font);
 // Metrics of a font at its own size, with the widths of codes 21 .. 1000 measured at size 1000.
-TgtPDFFontInfo MeasureFontInfo(const TFont& font);
+TzrPDFFontInfo MeasureFontInfo(const TFont& font);
 // "1 1 w1 2 2 w2 ...": the width of every glyph after glyph 0, in 1/1000 em.
 std::string CompositeWidths(const TFontFile& file);
 // A ToUnicode CMap mapping each glyph code used to the character it was written for.

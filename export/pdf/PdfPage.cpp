@@ -6,13 +6,13 @@
 #include <QImage>
 #include <QPainter>
 
-#include "export/gtQRUtils.h"
-#include "export/gtQRXport_Images.h"
+#include "export/ExportUtils.h"
+#include "export/ExportImages.h"
 #include "export/pdf/PdfContent.h"
 #include "export/pdf/PdfDeflate.h"
 #include "export/pdf/PdfFonts.h"
 #include "export/pdf/PdfFormat.h"
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 #include "platform/CodePage.h"
 #include "platform/FontFile.h"
 #include "platform/Jpeg.h"
@@ -30,19 +30,19 @@ QImage DrawOnWhite(const TGraphic& graphic, int width, int height) {
 }
 }  // namespace
 
-std::string TgtQRPDFExportFilter::WriteBox(const TgtBox& box, TColor fillColor, int, int, int, bool fill,
+std::string TzrPDFExportFilter::WriteBox(const TzrBox& box, TColor fillColor, int, int, int, bool fill,
                                            const TQRFrame& frame) {
   return BoxText(box.X, box.Y, box.Width, box.Height, fillColor, fill, frame);
 }
 
-std::string TgtQRPDFExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) {
+std::string TzrPDFExportFilter::WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) {
   if (item.IsTextBackground) {
-    const TgtBox box = ConvertBox(item.Box);
+    const TzrBox box = ConvertBox(item.Box);
     return WriteBox(box, brush.Color, 1, 1, 0, brush.Style == bsSolid, item.Frame) + "\r\n S";
   }
   switch (item.Shape) {
     case qrsRoundRect: {
-      const TgtBox& b = item.Box;
+      const TzrBox& b = item.Box;
       const double f = item.RoundFactor;
       const double cw = std::min(f * b.Width, b.Width), ch = std::min(f * b.Width, b.Height);
       std::string path = RoundRectPath(ConvertX(b.X), ConvertY(b.Y), ConvertX(b.X + b.Width),
@@ -61,7 +61,7 @@ std::string TgtQRPDFExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen
       return " q\r\n" + text + "\r\nS Q ";
     }
     case qrsCircle: {
-      const TgtBox& b = item.Box;
+      const TzrBox& b = item.Box;
       const double l = ConvertX(b.X), t = ConvertY(b.Y), r = ConvertX(b.X + b.Width);
       return EllipseText(l, t, r, t - b.Height / 254 * 72, pen.Style, pen.Width, pen.Color, brush);
     }
@@ -71,7 +71,7 @@ std::string TgtQRPDFExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen
     case qrsTopAndBottom:
     case qrsRightAndLeft: {
       const std::string frame = DrawItemFrame(item, item.Box);
-      const TgtBox c = ConvertBox(item.Box);
+      const TzrBox c = ConvertBox(item.Box);
       const std::string text =
           frame + HatchBlock(brush, c.X, c.Y, c.X + c.Width, c.Y - c.Height) + "\r\n" + frame;
       return " q\r\n" + text + "\r\n S Q ";
@@ -81,7 +81,7 @@ std::string TgtQRPDFExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen
   }
 }
 
-std::string TgtQRPDFExportFilter::WriteImageObject(const TBitmap& bitmap, double x, double y, double w,
+std::string TzrPDFExportFilter::WriteImageObject(const TBitmap& bitmap, double x, double y, double w,
                                                    double h, bool background) {
   const bool bmp = Settings().ExportImageFormat() == ifBMP;
   std::string data;
@@ -112,14 +112,14 @@ std::string TgtQRPDFExportFilter::WriteImageObject(const TBitmap& bitmap, double
   return ImagePlacementText(index, x, y, w, h);
 }
 
-std::string TgtQRPDFExportFilter::WriteImage(TgtImageItem& item, TGraphic* graphic, int, const TgtBox& box) {
+std::string TzrPDFExportFilter::WriteImage(TzrImageItem& item, TGraphic* graphic, int, const TzrBox& box) {
   if (!graphic || graphic->Empty() || !Settings().IncludedItems().Contains(ikImage)) return {};
   std::unique_ptr<TBitmap> bitmap = ImageToBitmap(*this, item);
   if (!bitmap || bitmap->Empty()) return {};
   return WriteImageObject(*bitmap, item.Box.X, item.Box.Y, item.Box.Width, item.Box.Height, false);
 }
 
-std::string TgtQRPDFExportFilter::DrawPageBackground() {
+std::string TzrPDFExportFilter::DrawPageBackground() {
   std::string text = PageBackgroundText(Settings().BackgroundColor(), PageWidth(), PageHeight());
   const TPicture& picture = Settings().BackgroundImage();
   if (picture.Empty()) return text;
@@ -161,7 +161,7 @@ bool IsAscii(std::string_view text) {
 }
 }  // namespace
 
-void TgtQRPDFExportFilter::WriteText(TgtTextItem& item) {
+void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   if (Cancelled()) return;
   double x = ConvertX(item.X);
   const double y = ConvertY(item.Y);
@@ -218,7 +218,7 @@ void TgtQRPDFExportFilter::WriteText(TgtTextItem& item) {
     cache.ColorText = ColorToRGBText(color);
   }
   const int size = item.Font.Size();
-  std::string& out = static_cast<TgtMemoryStream*>(OutputStream())->Bytes();
+  std::string& out = static_cast<TzrMemoryStream*>(OutputStream())->Bytes();
   bool simple = index == 0 || IsSimpleCharset(entry.Charset);
   std::string singleByte;
   if (simple && !IsAscii(line)) {

@@ -55,7 +55,7 @@ void TRtfBodyBuffer::SpillToTemp() {
     if (spilledBytes_ > 0) throw std::runtime_error("The RTF body was written after it was copied out.");
     std::string name = TemporaryFolder();
     if (!name.empty() && name.back() != '/') name += '/';
-    name += "gtQRXXXXXX";
+    name += "zandrelXXXXXX";
     // mkstemp makes the file with mode 0600 and never opens an existing one.
     int fd = mkstemp(name.data());
     if (fd < 0)
@@ -86,7 +86,7 @@ void TRtfBodyBuffer::WriteToSpill(std::string_view bytes) {
   spilledBytes_ += bytes.size();
 }
 
-void TRtfBodyBuffer::CopyTo(TgtStream& out) {
+void TRtfBodyBuffer::CopyTo(TzrStream& out) {
   if (fd_ >= 0) {
     if (lseek(fd_, 0, SEEK_SET) != 0)
       throw std::runtime_error("Cannot read the temporary file " + spillFile_ + ": " + std::strerror(errno));

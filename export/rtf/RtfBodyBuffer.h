@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "export/gtQRXport.h"
+#include "export/ReportExport.h"
 
-class TRtfBodyBuffer final : public TgtStream {
+class TRtfBodyBuffer final : public TzrStream {
  public:
   static constexpr uint64_t kDefaultLimit = 64ull << 20;
 
@@ -26,7 +26,7 @@ class TRtfBodyBuffer final : public TgtStream {
   uint64_t Size() const override { return spilledBytes_ + memorySize_; }
 
   // Writes the whole body, spilled part first, to the stream, then deletes the spill file.
-  void CopyTo(TgtStream& out);
+  void CopyTo(TzrStream& out);
 
   bool Spilled() const { return fd_ >= 0 || spilledBytes_ > 0; }
   // The spill file's name while it exists; empty before the first spill and after the copy.

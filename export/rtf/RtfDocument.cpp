@@ -1,7 +1,7 @@
 // Header tables, page setup and page control words of the RTF writer.
 #include "export/rtf/RtfDocument.h"
 
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 #include "export/rtf/RtfSyntax.h"
 
 namespace rtf {

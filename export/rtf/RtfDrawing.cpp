@@ -63,7 +63,7 @@ std::string DrawLine(double x1, double y1, double x2, double y2, std::string_vie
          "\\dplinesolid" + std::string(lineWords);
 }
 
-std::string FrameSideLines(const TgtBox& box, const FrameLines& frame, std::string_view lineWords) {
+std::string FrameSideLines(const TzrBox& box, const FrameLines& frame, std::string_view lineWords) {
   const double x = box.X, y = box.Y, w = box.Width, h = box.Height;
   std::string out;
   if (frame.Top) out += DrawLine(x, y, x + w, y, lineWords) + "}";
@@ -73,7 +73,7 @@ std::string FrameSideLines(const TgtBox& box, const FrameLines& frame, std::stri
   return out;
 }
 
-std::string BoxObject(const TgtBox& box, TColor fill, bool filled, const FrameLines& frame) {
+std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLines& frame) {
   std::string fillWords = "\\dpfillpat0";
   if (filled)
     fillWords = Components("\\dpfillfgcr", "\\dpfillfgcg", "\\dpfillfgcb", fill) +
@@ -91,7 +91,7 @@ std::string BoxObject(const TgtBox& box, TColor fill, bool filled, const FrameLi
   return out;
 }
 
-std::string ShapeObject(ShapeKind kind, const TgtBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush) {
+std::string ShapeObject(ShapeKind kind, const TzrBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush) {
   std::string word = kind == ShapeKind::Ellipse ? "\\dpellipse" : kind == ShapeKind::RoundRect ? "\\dprect\\dproundr"
                                                                                                : "\\dprect";
   std::string out = "{\\lang1024 {\\*\\do\\dobxpage\\dobypage" + word + "\\dpx" + Num(box.X) + "\\dpy" + Num(box.Y) +
@@ -110,7 +110,7 @@ std::string MetafileHeader(uint32_t s, int height, int width) {
 }
 
 std::string PictureGroup(const PictureData& data, const PictureLayout& layout) {
-  const TgtBox& box = layout.Box;
+  const TzrBox& box = layout.Box;
   std::string out = layout.InHeader || layout.EaseOfEditing ? "" : "\\par";
   out += "\\pard\\pvpg\\phpg\\posx" + Num(box.X) + "\\posy" + Num(box.Y) + "{\\pict";
   out += data.Bmp ? "\\wmetafile8" : "\\jpegblip";

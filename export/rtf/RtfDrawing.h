@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 #include "export/rtf/RtfDocument.h"
 #include "platform/Font.h"
 
@@ -23,13 +23,13 @@ std::string BrushFill(const TBrush& brush);
 // One line object, left open for the caller's "}". Coordinates in twips.
 std::string DrawLine(double x1, double y1, double x2, double y2, std::string_view lineWords);
 // The drawn sides of a frame that is not closed, top, right, bottom, left, each a closed line.
-std::string FrameSideLines(const TgtBox& box, const FrameLines& frame, std::string_view lineWords);
+std::string FrameSideLines(const TzrBox& box, const FrameLines& frame, std::string_view lineWords);
 // A band's or frame's rectangle: filled and/or framed; the box is in twips.
-std::string BoxObject(const TgtBox& box, TColor fill, bool filled, const FrameLines& frame);
+std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLines& frame);
 
 enum class ShapeKind { Rectangle, Ellipse, RoundRect };
 // A rectangle, ellipse or rounded rectangle; the box and the pen width are in twips.
-std::string ShapeObject(ShapeKind kind, const TgtBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush);
+std::string ShapeObject(ShapeKind kind, const TzrBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush);
 
 // The bytes a picture is written from.
 struct PictureData {
@@ -43,7 +43,7 @@ struct PictureData {
 std::string MetafileHeader(uint32_t stretchWords, int height, int width);
 
 struct PictureLayout {
-  TgtBox Box;                        // twips
+  TzrBox Box;                        // twips
   double TargetWidth = 0, TargetHeight = 0;  // pixels the picture is drawn at
   double TextBoxWidth = 0, TextBoxHeight = 0;  // twips of the target size, for the text box
   bool InHeader = false;

@@ -118,7 +118,7 @@ std::string BalanceGroups(std::string_view text) {
   return out;
 }
 
-std::string EmbedRichText(std::string_view source, const TgtBox& box, TColor background,
+std::string EmbedRichText(std::string_view source, const TzrBox& box, TColor background,
                           std::vector<FontEntry>& fonts, std::vector<std::string>& colors,
                           std::string& richFontTable) {
   if (source.empty()) return {};

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 #include "export/rtf/RtfDocument.h"
 
 namespace rtf {
@@ -15,7 +15,7 @@ namespace rtf {
 // of the source reserve numbers in fonts and are appended to richFontTable; its colour
 // definitions are appended to colors. Empty for an empty source. Whatever the source (no
 // tables, truncated, unbalanced braces), the result is balanced.
-std::string EmbedRichText(std::string_view source, const TgtBox& box, TColor background,
+std::string EmbedRichText(std::string_view source, const TzrBox& box, TColor background,
                           std::vector<FontEntry>& fonts, std::vector<std::string>& colors,
                           std::string& richFontTable);
 

@@ -13,7 +13,7 @@
 #include "app/Export_Config.h"
 #include "app/ReportFixture.h"
 #include "app/ShellCommand.h"
-#include "export/excel/gtQRXport_Excel.h"
+#include "export/excel/ExcelExport.h"
 #include "platform/DataSet.h"
 #include "platform/Services.h"
 
@@ -223,7 +223,7 @@ TEST(ExcelReport, MainFormConfiguration) {
   TServiceRecorder services;
   InitializeExportFormats();
   ConfigureMainFormExports();
-  TgtQRExcelExport excel;
+  TzrExcelExport excel;
   EXPECT_TRUE(excel.Visible());
   EXPECT_FALSE(excel.RestrictToPages());
   EXPECT_FALSE(excel.ShowSetupDialog());
@@ -232,10 +232,10 @@ TEST(ExcelReport, MainFormConfiguration) {
   EXPECT_EQ(excel.ExportImageFormat(), ifBMP);
   EXPECT_EQ(excel.ImageDPI(), 1);
   EXPECT_EQ(excel.ImagePixelFormat(), pf16bit);
-  EXPECT_EQ(excel.IncludedItems(), (TgtIncludedItems{ikText, ikRichText}));
+  EXPECT_EQ(excel.IncludedItems(), (TzrIncludedItems{ikText, ikRichText}));
   EXPECT_EQ(excel.RichTextDPI(), -1);
   EXPECT_EQ(excel.RichTextEncodingType(), rtPlainText);
-  const TgtQRExcelPreferences& p = excel.Preferences();
+  const TzrExcelPreferences& p = excel.Preferences();
   EXPECT_TRUE(p.OpenAfterGenerate());
   EXPECT_TRUE(p.AllTextInGeneralFormat());
   EXPECT_TRUE(p.ContinuousMode());

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "app/Export_Config.h"
-#include "export/gtQRXport.h"
+#include "export/ReportExport.h"
 #include "reportengine/ExportFilter.h"
 
 TEST(ExportConfig, StartUpRegistersEveryFormatOnceAndBindsItsFilters) {
@@ -19,11 +19,11 @@ TEST(ExportConfig, StartUpRegistersEveryFormatOnceAndBindsItsFilters) {
     EXPECT_TRUE(classes.insert(entry.ClassName).second) << entry.ClassName;
     EXPECT_TRUE(extensions.insert(entry.Extension).second) << entry.Extension;
     std::unique_ptr<TQRExportFilter> filter = entry.Create("out." + entry.Extension);
-    auto* exportFilter = dynamic_cast<TgtQRExportFilter*>(filter.get());
+    auto* exportFilter = dynamic_cast<TzrExportFilter*>(filter.get());
     if (!exportFilter) continue;  // the engine's own formats, if any
     // Every filter of a format reaches the one settings object the main form configured.
     std::unique_ptr<TQRExportFilter> again = entry.Create("again." + entry.Extension);
-    EXPECT_EQ(&exportFilter->Settings(), &dynamic_cast<TgtQRExportFilter&>(*again).Settings());
+    EXPECT_EQ(&exportFilter->Settings(), &dynamic_cast<TzrExportFilter&>(*again).Settings());
     EXPECT_TRUE(exportFilter->Settings().Visible()) << entry.ClassName;
     EXPECT_EQ(exportFilter->Settings().Version(), "3.01");
     EXPECT_EQ(exportFilter->GetDescription(), "Enhanced, WYSIWYG Export Filters");

@@ -9,15 +9,15 @@
 #include "app/ExportCommand.h"
 #include "app/ReportFixture.h"
 #include "app/ShellCommand.h"
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 
 namespace {
 
 // The process's PDF settings as the main form leaves them, for the next test.
 void ResetPdfSettings() {
-  TgtQRPDFExportSettings& settings = PDFExportSettings();
-  settings.Encryption() = TgtPDFEncryption();
+  TzrPDFExportSettings& settings = PDFExportSettings();
+  settings.Encryption() = TzrPDFEncryption();
   settings.SetCompressed(true);
 }
 
@@ -53,7 +53,7 @@ TEST(PdfExportCommand, OptionsAndTheirErrors) {
   TServiceRecorder services;
   PrepareExportFormats(ParseExportArguments({"--format", "pdf", "-o", "x.pdf", "--encrypt", "--no-compress"}));
   EXPECT_TRUE(PDFExportSettings().Encryption().Enable);
-  EXPECT_EQ(PDFExportSettings().Encryption().UserPermissions, TgtUserPermissions{});
+  EXPECT_EQ(PDFExportSettings().Encryption().UserPermissions, TzrUserPermissions{});
   EXPECT_FALSE(PDFExportSettings().Compressed());
   ResetPdfSettings();
   EXPECT_THROW(PrepareExportFormats(ParseExportArguments({"--format", "pdf", "-o", "x.pdf", "--allow", "fly"})),

@@ -10,7 +10,7 @@
 #include "app/Print_Extracted_Data_F.h"
 #include "app/ReportFixture.h"
 #include "app/ShellCommand.h"
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 
 namespace {
@@ -20,7 +20,7 @@ TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {
   InitializeExportFormats();
   ConfigureMainFormExports();
   // The main form's values: at once, default zlib level, JPEG at 80, rich text at 300 dpi.
-  const TgtQRPDFExportSettings& pdf = PDFExportSettings();
+  const TzrPDFExportSettings& pdf = PDFExportSettings();
   EXPECT_FALSE(pdf.ShowSetupDialog());
   EXPECT_FALSE(pdf.RestrictToPages());
   EXPECT_TRUE(pdf.Compressed());
@@ -43,7 +43,7 @@ TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {
   {
     auto table = MakeExtractTable(60);
     TPrint_Extracted_Data form(*table);
-    TgtQRPDFExportFilter filter(path);
+    TzrPDFExportFilter filter(path);
     form.Report.ExportToFilter(filter);
   }
   ASSERT_TRUE(std::filesystem::exists(path));

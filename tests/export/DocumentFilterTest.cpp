@@ -14,7 +14,7 @@ namespace {
 
 // A writer in a started job, on page 1, without a report: fed by direct calls.
 struct TStartedWriter {
-  TgtQRDocumentExportSettings settings;
+  TzrDocumentExportSettings settings;
   TRecordingWriter writer{"", settings};
   explicit TStartedWriter(bool lineMode = true, bool mergeLines = false) {
     settings.SetShowSetupDialog(false);
@@ -37,7 +37,7 @@ struct TStartedWriter {
 // The report of the fixture with the heading's look changed, exported through a recorder.
 struct TLabelExport {
   TExportReport r{1};
-  TgtQRDocumentExportSettings settings;
+  TzrDocumentExportSettings settings;
   TRecordingWriter writer{"", settings};
   TLabelExport() { settings.SetShowSetupDialog(false); }
   void Run() { r.report.ExportToFilter(writer); }
@@ -104,7 +104,7 @@ TEST(DocumentFilter, LineModeItemsCarryTheRunAndItsExtent) {
   font.SetColor(clRed);
   w.writer.TextOut(120, 80, font, clYellow, taRightJustify, "Quote {1}");
   ASSERT_EQ(w.writer.TextList().size(), 1u);
-  const TgtTextItem& item = *w.writer.TextList()[0];
+  const TzrTextItem& item = *w.writer.TextList()[0];
   EXPECT_EQ(item.X, 120);
   EXPECT_EQ(item.Y, 80);
   EXPECT_EQ(item.Font, font);
@@ -115,7 +115,7 @@ TEST(DocumentFilter, LineModeItemsCarryTheRunAndItsExtent) {
   const TSize extent = TextExtent(font, "Quote {1}");
   EXPECT_EQ(item.TextWidth, extent.cx);
   EXPECT_EQ(item.TextHeight, extent.cy);
-  EXPECT_EQ(item.Box, TgtIntBox{});
+  EXPECT_EQ(item.Box, TzrIntBox{});
   EXPECT_EQ(w.writer.RunCount(), 1);
 }
 
@@ -125,9 +125,9 @@ TEST(DocumentFilter, RunsOfTheEnginesOwnControlsAreItemsWithoutABox) {
   ASSERT_EQ(e.writer.texts.size(), 2u);
   // The announced heading carries its control box; the engine's data text does not.
   EXPECT_EQ(e.writer.texts[0].Lines[0], "Names");
-  EXPECT_EQ(e.writer.texts[0].Box, (TgtIntBox{200, 120, 300, 50}));
+  EXPECT_EQ(e.writer.texts[0].Box, (TzrIntBox{200, 120, 300, 50}));
   EXPECT_EQ(e.writer.texts[1].Lines[0], "Row 1");
-  EXPECT_EQ(e.writer.texts[1].Box, TgtIntBox{});
+  EXPECT_EQ(e.writer.texts[1].Box, TzrIntBox{});
   EXPECT_EQ(e.writer.texts[1].X, 150);
   EXPECT_EQ(e.writer.texts[1].Y, 310);
 }
@@ -159,7 +159,7 @@ TEST(DocumentFilter, TextControlsYieldBackgroundShapesOnlyWhenOpaqueOrFramed) {
     e.Run();
     ASSERT_EQ(e.writer.shapes.size(), c.shape ? 1u : 0u) << c.name;
     if (!c.shape) continue;
-    const TgtShapeItem& shape = e.writer.shapes[0];
+    const TzrShapeItem& shape = e.writer.shapes[0];
     EXPECT_EQ(shape.Brush, c.brush) << c.name;
     EXPECT_TRUE(shape.IsTextBackground);
     EXPECT_EQ(shape.Shape, qrsRectangle);
@@ -167,7 +167,7 @@ TEST(DocumentFilter, TextControlsYieldBackgroundShapesOnlyWhenOpaqueOrFramed) {
     EXPECT_EQ(shape.PenWidth, 0);
     EXPECT_EQ(shape.PenColor, clBlue);
     EXPECT_EQ(shape.Frame, e.r.heading.Frame);
-    EXPECT_EQ(shape.Box, (TgtBox{200, 120, 300, 50}));
+    EXPECT_EQ(shape.Box, (TzrBox{200, 120, 300, 50}));
     EXPECT_EQ(shape.X, 100);
     EXPECT_EQ(shape.Y, 100);
     EXPECT_EQ(shape.PixelWidth, std::nearbyint(300 * 96 / 254.0));
@@ -183,11 +183,11 @@ TEST(DocumentFilter, ControlTallerThanItsLinesKeepsItsHeight) {
     e.r.heading.Size.Height = std::ceil(3 * line);
     e.Run();
     ASSERT_FALSE(e.writer.texts.empty());
-    const TgtTextItem& item = e.writer.texts[0];
+    const TzrTextItem& item = e.writer.texts[0];
     EXPECT_TRUE(item.TallerThanText) << lineMode;
     EXPECT_TRUE(item.FixedWidth);
     if (!lineMode) {
-      EXPECT_EQ(item.Box, (TgtIntBox{200, 120, 300, int(std::ceil(3 * line))}));
+      EXPECT_EQ(item.Box, (TzrIntBox{200, 120, 300, int(std::ceil(3 * line))}));
       EXPECT_EQ(item.Frame, e.r.heading.Frame);
       EXPECT_EQ(item.X, 200);
     }
@@ -205,7 +205,7 @@ TEST(DocumentFilter, ControlTallerThanItsLinesKeepsItsHeight) {
 
 TEST(DocumentFilter, ExcludedTextMakesNoItemsAndNoBackgrounds) {
   TLabelExport e;
-  e.settings.SetIncludedItems(TgtQRDocumentExportSettings().IncludedItems().Without(ikText));
+  e.settings.SetIncludedItems(TzrDocumentExportSettings().IncludedItems().Without(ikText));
   e.r.heading.Frame.DrawTop = true;
   e.r.heading.Transparent = false;
   e.r.heading.Color = clYellow;
@@ -236,7 +236,7 @@ TEST(DocumentFilter, OneBandItemPerPrintedBandAtItsLastControl) {
   // Named per process: test programs of several build folders may run at once.
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("zandrel-band-items-" + std::to_string(::getpid()) + ".rec");
-  TgtQRDocumentExportSettings settings;
+  TzrDocumentExportSettings settings;
   settings.SetShowSetupDialog(false);
   TRecordingWriter writer(file.string(), settings);
   r.report.ExportToFilter(writer);
@@ -247,7 +247,7 @@ TEST(DocumentFilter, OneBandItemPerPrintedBandAtItsLastControl) {
   ASSERT_EQ(writer.boxes.size(), 4u);  // title once, detail per row
   const double f = 96 / 254.0;
   const double x = std::nearbyint(100 * f);
-  EXPECT_EQ(writer.boxes[0], (TgtBox{x, x, std::nearbyint(r.title.Size.Width * f), std::nearbyint(200 * f)}));
+  EXPECT_EQ(writer.boxes[0], (TzrBox{x, x, std::nearbyint(r.title.Size.Width * f), std::nearbyint(200 * f)}));
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(writer.boxes[size_t(1 + row)].Y, std::nearbyint((300 + 100 * row) * f)) << row;
   EXPECT_TRUE(writer.boxFrames[1].DrawBottom);
@@ -263,21 +263,21 @@ TEST(DocumentFilter, OneBandItemPerPrintedBandAtItsLastControl) {
 
 TEST(DocumentFilter, FlushShapesWritesLinesAndShapesAsIncluded) {
   struct Case {
-    TgtIncludedItems included;
+    TzrIncludedItems included;
     int written;
   };
-  for (Case c : {Case{TgtIncludedItems::All(), 2}, {TgtIncludedItems{ikLine}, 1}, {TgtIncludedItems{ikShape}, 1},
-                 {TgtIncludedItems{ikText}, 0}}) {
+  for (Case c : {Case{TzrIncludedItems::All(), 2}, {TzrIncludedItems{ikLine}, 1}, {TzrIncludedItems{ikShape}, 1},
+                 {TzrIncludedItems{ikText}, 0}}) {
     TStartedWriter w;
     w.settings.SetIncludedItems(c.included);
     for (TQRShapeType kind : {qrsHorLine, qrsRoundRect}) {
-      auto shape = std::make_unique<TgtShapeItem>();
+      auto shape = std::make_unique<TzrShapeItem>();
       shape->Shape = kind;
       w.writer.ShapeList().push_back(std::move(shape));
     }
     w.writer.FlushShapes();
     EXPECT_EQ(int(w.writer.shapes.size()), c.written) << int(c.included.Bits());
-    if (c.included == TgtIncludedItems{ikShape}) {
+    if (c.included == TzrIncludedItems{ikShape}) {
       EXPECT_EQ(w.writer.shapes[0].Shape, qrsRoundRect);
     }
     EXPECT_TRUE(w.writer.ShapeList().empty());
@@ -291,9 +291,9 @@ TEST(DocumentFilter, DrawItemFrameChoosesSidesByShape) {
     const char* sides;  // top, bottom, left, right
     int width;
     bool fill;
-    TgtBox box;  // report units, before conversion
+    TzrBox box;  // report units, before conversion
   };
-  const TgtBox box{100, 200, 254, 508};
+  const TzrBox box{100, 200, 254, 508};
   const Case cases[] = {
       {qrsRectangle, 40, 40, "TBLR", 1, true, box},
       {qrsRectangle, 40, 2, "T---", 2, true, box},
@@ -308,7 +308,7 @@ TEST(DocumentFilter, DrawItemFrameChoosesSidesByShape) {
   };
   for (const Case& c : cases) {
     TStartedWriter w;
-    TgtShapeItem item;
+    TzrShapeItem item;
     item.Shape = c.shape;
     item.PixelWidth = c.pixelWidth;
     item.PixelHeight = c.pixelHeight;
@@ -354,7 +354,7 @@ TEST(DocumentFilter, ValueKindComesFromTheTagOrTheField) {
     control.Size = {10, 20, 300, 40};
     w.writer.BeginTextControl(control, 100, 200);
     EXPECT_EQ(w.writer.CurrentTextItem()->ValueKind, c.kind) << c.tag << " " << c.field;
-    EXPECT_EQ(w.writer.CurrentTextItem()->Box, (TgtIntBox{110, 220, 300, 40}));
+    EXPECT_EQ(w.writer.CurrentTextItem()->Box, (TzrIntBox{110, 220, 300, 40}));
   }
   TStartedWriter w;
   EXPECT_EQ(w.writer.ValueKindOfControl(), 0);
@@ -374,7 +374,7 @@ TEST(DocumentFilter, RichTextItemOfATextBoxControlEntersTheListOnce) {
 }
 
 TEST(DocumentFilter, AControlBegunOnASkippedPageDoesNotSwallowTheNextPage) {
-  TgtQRDocumentExportSettings settings;
+  TzrDocumentExportSettings settings;
   settings.SetShowSetupDialog(false);
   settings.SetPages("2");
   TRecordingWriter writer("", settings);
@@ -401,7 +401,7 @@ TEST(DocumentFilter, StartTakesThePageFromTheReport) {
   r.report.ReportTitle = "Extract";
   r.report.Font = TFont("Arial", 9);
   r.report.Font.SetHeight(20);  // a cell height: the default font's size is made positive
-  TgtQRDocumentExportSettings settings;
+  TzrDocumentExportSettings settings;
   settings.SetShowSetupDialog(false);
   struct TStartProbe : TRecordingWriter {
     using TRecordingWriter::TRecordingWriter;
@@ -429,8 +429,8 @@ TEST(DocumentFilter, BaseConversionsAndNumbers) {
   EXPECT_EQ(w.writer.ConvertX(254), std::nearbyint(254 * f));
   EXPECT_EQ(w.writer.ConvertY(100), std::nearbyint(100 * f));
   EXPECT_EQ(w.writer.ConvertBox({254, 100, 508, 10}),
-            (TgtBox{std::nearbyint(254 * f), std::nearbyint(100 * f), std::nearbyint(508 * f), std::nearbyint(10 * f)}));
-  EXPECT_EQ(w.writer.ConvertSize(12, 7), (TgtExtent{12, 7}));
+            (TzrBox{std::nearbyint(254 * f), std::nearbyint(100 * f), std::nearbyint(508 * f), std::nearbyint(10 * f)}));
+  EXPECT_EQ(w.writer.ConvertSize(12, 7), (TzrExtent{12, 7}));
   EXPECT_EQ(w.writer.EncodeText("a{\\}b"), "a{\\}b");
   struct Case {
     double value;

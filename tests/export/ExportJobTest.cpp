@@ -36,17 +36,17 @@ std::string ReadFile(const std::string& name) {
 
 // Settings for a job that records its events in order.
 struct TRecordedJob {
-  TgtQRDocumentExportSettings settings;
+  TzrDocumentExportSettings settings;
   std::vector<std::string> events;
   std::vector<std::string> errors;
   TRecordedJob() {
     settings.SetShowSetupDialog(false);
-    settings.SetOnBeginJob([this](TgtQRExportFilter&) { events.push_back("BeginJob"); });
-    settings.SetOnNewPage([this](TgtQRExportFilter& f) { events.push_back("NewPage " + std::to_string(f.PageNumber())); });
-    settings.SetOnEndPage([this](TgtQRExportFilter& f) { events.push_back("EndPage " + std::to_string(f.PageNumber())); });
-    settings.SetOnEndJob([this](TgtQRExportFilter&) { events.push_back("EndJob"); });
-    settings.SetOnCancelJob([this](TgtQRExportFilter&) { events.push_back("CancelJob"); });
-    settings.SetOnErrorMessage([this](TgtQRExportFilter* sender, const std::string& text) {
+    settings.SetOnBeginJob([this](TzrExportFilter&) { events.push_back("BeginJob"); });
+    settings.SetOnNewPage([this](TzrExportFilter& f) { events.push_back("NewPage " + std::to_string(f.PageNumber())); });
+    settings.SetOnEndPage([this](TzrExportFilter& f) { events.push_back("EndPage " + std::to_string(f.PageNumber())); });
+    settings.SetOnEndJob([this](TzrExportFilter&) { events.push_back("EndJob"); });
+    settings.SetOnCancelJob([this](TzrExportFilter&) { events.push_back("CancelJob"); });
+    settings.SetOnErrorMessage([this](TzrExportFilter* sender, const std::string& text) {
       errors.push_back(std::string(sender ? "filter: " : "none: ") + text);
     });
   }
@@ -57,7 +57,7 @@ struct TSetupDialog {
   int answer;
   int shown = 0;
   explicit TSetupDialog(int answer) : answer(answer) {
-    SetSetupDialogHook("TRecordingWriter", [this](TgtQRExportFilter&) {
+    SetSetupDialogHook("TRecordingWriter", [this](TzrExportFilter&) {
       ++shown;
       return this->answer;
     });
@@ -154,10 +154,10 @@ TEST(ExportJob, JobCancelledDuringThePrintLeavesNoFileAndOpensNothing) {
   job.settings.Preferences().SetOpenAfterGenerate(true);
   job.settings.Preferences().SetEMailAfterGenerate(true);
   int mails = 0;
-  job.settings.SetOnEMail([&](TgtQRExportFilter&, TgtQREMailInfo&, bool&, bool&) { ++mails; });
+  job.settings.SetOnEMail([&](TzrExportFilter&, TzrEMailInfo&, bool&, bool&) { ++mails; });
   TExportReport r(53);
   // The user cancels in the engine's progress window while page 2 prints.
-  job.settings.SetOnNewPage([&](TgtQRExportFilter& f) {
+  job.settings.SetOnNewPage([&](TzrExportFilter& f) {
     if (f.PageNumber() == 2) r.report.Printer().Cancel();
   });
   TRecordingWriter writer(folder.File("out.rec"), job.settings);
@@ -200,8 +200,8 @@ TEST(ExportJob, EMailStepRepeatsWhileTheHandlerAsksToContinue) {
     job.settings.Preferences().SetEMailAfterGenerate(true);
     int calls = 0;
     std::vector<std::string> attached;
-    TgtQRExportFilter* seen = nullptr;
-    job.settings.SetOnEMail([&](TgtQRExportFilter& f, TgtQREMailInfo& info, bool& more, bool& cancel) {
+    TzrExportFilter* seen = nullptr;
+    job.settings.SetOnEMail([&](TzrExportFilter& f, TzrEMailInfo& info, bool& more, bool& cancel) {
       ++calls;
       seen = &f;
       attached = info.FileNames;
@@ -256,7 +256,7 @@ TEST(ExportJob, OutputThatCannotBeCreatedCancelsTheJobAndReportsIt) {
 
   // Without an error handler the message goes to an error box.
   TServiceRecorder services;
-  TgtQRDocumentExportSettings settings;
+  TzrDocumentExportSettings settings;
   settings.SetShowSetupDialog(false);
   TExportReport r(1);
   TRecordingWriter writer(folder.File("missing/out.rec"), settings);
@@ -340,7 +340,7 @@ TEST(ExportJob, CancelJobDeletesEveryGeneratedFileAndIgnoresMissingOnes) {
 
 TEST(OutputStreams, FileStreamWritesThroughItsBufferAndCountsBytes) {
   TempFolder folder;
-  auto file = TgtFileStream::Create(folder.File("bytes"));
+  auto file = TzrFileStream::Create(folder.File("bytes"));
   ASSERT_NE(file, nullptr);
   std::string expected;
   for (size_t size : {size_t(3), size_t(70000), size_t(1), size_t(65535), size_t(200000)}) {
@@ -354,12 +354,12 @@ TEST(OutputStreams, FileStreamWritesThroughItsBufferAndCountsBytes) {
   EXPECT_EQ(ReadFile(folder.File("bytes")), expected);
 
   std::string reason;
-  EXPECT_EQ(TgtFileStream::Create(folder.File("no/such/folder"), &reason), nullptr);
+  EXPECT_EQ(TzrFileStream::Create(folder.File("no/such/folder"), &reason), nullptr);
   EXPECT_EQ(reason, "No such file or directory");
 }
 
 TEST(OutputStreams, FileStreamRemembersAFailedWrite) {
-  auto full = TgtFileStream::Create("/dev/full");
+  auto full = TzrFileStream::Create("/dev/full");
   ASSERT_NE(full, nullptr);
   full->Write("abc");
   EXPECT_FALSE(full->Failed());  // still in the buffer

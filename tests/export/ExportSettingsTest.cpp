@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "export/gtQRXport_Doc.h"
+#include "export/DocumentExport.h"
 #include "platform/Services.h"
 
 namespace {
 
 // A filter class of its own, so registering it does not touch the real formats' entries.
-class TProbeFilter : public TgtQRDocumentExportFilter {
+class TProbeFilter : public TzrDocumentExportFilter {
  public:
-  TProbeFilter(const std::string& fileName, TgtQRDocumentExportSettings& settings)
-      : TgtQRDocumentExportFilter(fileName, settings) {}
+  TProbeFilter(const std::string& fileName, TzrDocumentExportSettings& settings)
+      : TzrDocumentExportFilter(fileName, settings) {}
   std::string GetFilterName() override { return "Probe format"; }
   std::string GetExtension() override { return "prb"; }
 };
 
-TgtQRDocumentExportSettings& ProbeSettings();
+TzrDocumentExportSettings& ProbeSettings();
 
 TQRExportFilterClass ProbeClass() {
   return {"TProbeFilter", [](const std::string& fileName) -> std::unique_ptr<TQRExportFilter> {
@@ -22,8 +22,8 @@ TQRExportFilterClass ProbeClass() {
           }};
 }
 
-TgtQRDocumentExportSettings& ProbeSettings() {
-  static TgtQRDocumentExportSettings settings(ProbeClass());
+TzrDocumentExportSettings& ProbeSettings() {
+  static TzrDocumentExportSettings settings(ProbeClass());
   return settings;
 }
 
@@ -36,7 +36,7 @@ int ProbeEntries() {
 }  // namespace
 
 TEST(ExportSettings, FreshSettingsHaveTheDocumentedDefaults) {
-  TgtQRDocumentExportSettings s;
+  TzrDocumentExportSettings s;
   EXPECT_EQ(s.BackgroundColor(), clWhite);
   EXPECT_TRUE(s.BackgroundImage().Empty());
   EXPECT_EQ(s.BackgroundImageDisplayType(), dtCenter);
@@ -49,7 +49,7 @@ TEST(ExportSettings, FreshSettingsHaveTheDocumentedDefaults) {
   EXPECT_TRUE(s.GeneratedFiles().empty());
   EXPECT_FALSE(s.FilterClass());
 
-  EXPECT_EQ(s.IncludedItems(), (TgtIncludedItems{ikText, ikImage, ikLine, ikShape, ikRichText}));
+  EXPECT_EQ(s.IncludedItems(), (TzrIncludedItems{ikText, ikImage, ikLine, ikShape, ikRichText}));
   EXPECT_EQ(s.IncludedItems().Bits(), 0x1F);
   EXPECT_EQ(s.JPEGQuality(), 100);
   EXPECT_EQ(s.ImageDPI(), -1);
@@ -64,8 +64,8 @@ TEST(ExportSettings, FreshSettingsHaveTheDocumentedDefaults) {
 }
 
 TEST(ExportSettings, AboutAndVersionIgnoreAssignments) {
-  TgtQRDocumentExportSettings s;
-  TgtQRDocumentExport component(s);
+  TzrDocumentExportSettings s;
+  TzrDocumentExport component(s);
   const std::string about = s.About();
   EXPECT_FALSE(about.empty());
   s.SetAbout("changed");
@@ -96,12 +96,12 @@ TEST(ExportSettings, PagesAreValidatedTrimmedAndRefusedWithTheMessage) {
   };
   for (const Case& c : cases) {
     TServiceRecorder services;
-    TgtQRExportFilterSettings s;
+    TzrExportFilterSettings s;
     s.SetPages("7");
-    std::vector<std::pair<TgtQRExportFilter*, std::string>> errors;
-    s.SetOnErrorMessage([&](TgtQRExportFilter* sender, const std::string& text) { errors.emplace_back(sender, text); });
+    std::vector<std::pair<TzrExportFilter*, std::string>> errors;
+    s.SetOnErrorMessage([&](TzrExportFilter* sender, const std::string& text) { errors.emplace_back(sender, text); });
     s.SetPages(c.text);
-    EXPECT_EQ(TgtQRExportFilterSettings::ValidPages(c.text), c.valid) << c.text;
+    EXPECT_EQ(TzrExportFilterSettings::ValidPages(c.text), c.valid) << c.text;
     if (c.valid) {
       EXPECT_EQ(s.Pages(), c.stored) << c.text;
       EXPECT_TRUE(errors.empty()) << c.text;
@@ -118,8 +118,8 @@ TEST(ExportSettings, PagesAreValidatedTrimmedAndRefusedWithTheMessage) {
 
 TEST(ExportSettings, RefusedPagesWithoutAHandlerShowAnErrorBox) {
   TServiceRecorder services;
-  TgtQRExportFilterSettings s;
-  TgtQRExportComponent component(s);
+  TzrExportFilterSettings s;
+  TzrExportComponent component(s);
   component.SetPages("1,,2");
   ASSERT_EQ(services.Messages().messages.size(), 1u);
   EXPECT_EQ(services.Messages().messages[0].type, mtError);
@@ -154,14 +154,14 @@ TEST(ExportSettings, PageSelectionsMatchTheirPages) {
       {"2147483647", {2147483647}, {1}},
   };
   for (const Case& c : cases) {
-    for (int page : c.selected) EXPECT_TRUE(TgtQRExportFilterSettings::PagesSelect(c.pages, page)) << c.pages << " " << page;
+    for (int page : c.selected) EXPECT_TRUE(TzrExportFilterSettings::PagesSelect(c.pages, page)) << c.pages << " " << page;
     for (int page : c.notSelected)
-      EXPECT_FALSE(TgtQRExportFilterSettings::PagesSelect(c.pages, page)) << c.pages << " " << page;
+      EXPECT_FALSE(TzrExportFilterSettings::PagesSelect(c.pages, page)) << c.pages << " " << page;
   }
 }
 
 TEST(ExportSettings, PageInRangeFollowsRestrictToPages) {
-  TgtQRDocumentExportSettings s;
+  TzrDocumentExportSettings s;
   TProbeFilter filter("", s);
   s.SetPages("2");
   EXPECT_FALSE(filter.PageInRange(1));
@@ -175,7 +175,7 @@ TEST(ExportSettings, PageInRangeFollowsRestrictToPages) {
 }
 
 TEST(ExportSettings, VisibleRegistersAndRemovesTheFormat) {
-  TgtQRDocumentExportSettings& s = ProbeSettings();
+  TzrDocumentExportSettings& s = ProbeSettings();
   // Constructing the settings registers nothing: that waits until they are complete.
   EXPECT_EQ(ProbeEntries(), 0);
   EXPECT_TRUE(s.Visible());
@@ -203,7 +203,7 @@ TEST(ExportSettings, VisibleRegistersAndRemovesTheFormat) {
   s.SetVisible(false);
 
   // Without a filter class the value is not even stored.
-  TgtQRDocumentExportSettings classless;
+  TzrDocumentExportSettings classless;
   const size_t before = QRExportFilterLibrary().Filters().size();
   EXPECT_FALSE(classless.Visible());
   classless.SetVisible(true);
@@ -213,17 +213,17 @@ TEST(ExportSettings, VisibleRegistersAndRemovesTheFormat) {
 
 TEST(ExportComponents, ComponentsOfOneFormatShareItsSettings) {
   TServiceRecorder services;
-  TgtQRDocumentExportSettings s;
-  TgtQRDocumentExport first(s), second(s);
+  TzrDocumentExportSettings s;
+  TzrDocumentExport first(s), second(s);
   first.SetPages("3-4");
   first.SetRestrictToPages(false);
   first.SetShowSetupDialog(false);
   first.Preferences().SetOpenAfterGenerate(true);
-  first.SetIncludedItems(TgtIncludedItems{ikText, ikRichText});
+  first.SetIncludedItems(TzrIncludedItems{ikText, ikRichText});
   first.DocInfo().SetTitle("Quotes");
   first.SetJPEGQuality(80);
   int fired = 0;
-  first.SetOnBeginJob([&](TgtQRExportFilter&) { ++fired; });
+  first.SetOnBeginJob([&](TzrExportFilter&) { ++fired; });
   EXPECT_EQ(second.Pages(), "3-4");
   EXPECT_FALSE(second.RestrictToPages());
   EXPECT_FALSE(second.ShowSetupDialog());
@@ -237,8 +237,8 @@ TEST(ExportComponents, ComponentsOfOneFormatShareItsSettings) {
 }
 
 TEST(ExportComponents, BackgroundImageIsCopiedOnAssignment) {
-  TgtQRDocumentExportSettings s;
-  TgtQRDocumentExport component(s);
+  TzrDocumentExportSettings s;
+  TzrDocumentExport component(s);
   TPicture picture;
   picture.SetGraphic(std::make_unique<TBitmap>(4, 3));
   component.SetBackgroundImage(picture);
@@ -251,18 +251,18 @@ TEST(ExportComponents, BackgroundImageIsCopiedOnAssignment) {
 
 TEST(ExportComponents, FormatRulesApplyThroughTheComponent) {
   // A format refusing a value overrides the settings' setter; the component must reach it.
-  class TPickySettings : public TgtQRDocumentExportSettings {
+  class TPickySettings : public TzrDocumentExportSettings {
    public:
-    void SetExportImageFormat(TgtExportImageFormat value) override {
+    void SetExportImageFormat(TzrExportImageFormat value) override {
       if (value == ifGIF)
         MessageDlg("no GIF", mtError, mbOK);
       else
-        TgtQRDocumentExportSettings::SetExportImageFormat(value);
+        TzrDocumentExportSettings::SetExportImageFormat(value);
     }
   };
   TServiceRecorder services;
   TPickySettings s;
-  TgtQRDocumentExport component(s);
+  TzrDocumentExport component(s);
   component.SetExportImageFormat(ifBMP);
   component.SetExportImageFormat(ifGIF);
   EXPECT_EQ(component.ExportImageFormat(), ifBMP);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "export/gtQRXport_Doc.h"
+#include "export/DocumentExport.h"
 #include "reportengine/QuickRep.h"
 #include "platform/TextMetrics.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 // A rich-text control as the export sees it: it hands its rendering, position and RTF source
 // to the filter while it prints.
-class TRichTextStub : public TQRPrintable, public TgtTextControl {
+class TRichTextStub : public TQRPrintable, public TzrTextControl {
  public:
   using TQRPrintable::TQRPrintable;
   std::string Rtf;
@@ -27,7 +27,7 @@ class TRichTextStub : public TQRPrintable, public TgtTextControl {
   void Print(double offsetX, double offsetY) override {
     TQuickRep* report = ParentReport();
     auto* filter = report && report->Exporting()
-                       ? dynamic_cast<TgtQRDocumentExportFilter*>(report->ExportFilter())
+                       ? dynamic_cast<TzrDocumentExportFilter*>(report->ExportFilter())
                        : nullptr;
     if (filter) {
       renderWidth = int(std::nearbyint(Size.Width * report->Printer().XFactor()));
@@ -44,32 +44,32 @@ class TRichTextStub : public TQRPrintable, public TgtTextControl {
 };
 
 // Writes down the items of every page.
-class TImageRecorder : public TgtQRDocumentExportFilter {
+class TImageRecorder : public TzrDocumentExportFilter {
  public:
-  using TgtQRDocumentExportFilter::TgtQRDocumentExportFilter;
+  using TzrDocumentExportFilter::TzrDocumentExportFilter;
   bool lineMode = true;
-  std::vector<TgtTextItem> texts;
-  std::vector<TgtBox> boxes;
-  std::vector<TgtImageItem> images;
+  std::vector<TzrTextItem> texts;
+  std::vector<TzrBox> boxes;
+  std::vector<TzrImageItem> images;
 
   void BeginDocument() override { SetLineMode(lineMode); }
   void EndPage() override {
     if (Cancelled() || PageNumber() == LastEndedPage()) return;
-    TgtQRDocumentExportFilter::EndPage();
+    TzrDocumentExportFilter::EndPage();
     FlushBands();
     FlushImages();
     FlushShapes();
     FlushTexts();
   }
-  std::string WriteBox(const TgtBox& box, TColor, int, int, int, bool, const TQRFrame&) override {
+  std::string WriteBox(const TzrBox& box, TColor, int, int, int, bool, const TQRFrame&) override {
     boxes.push_back(box);
     return {};
   }
-  std::string WriteImage(TgtImageItem& item, TGraphic*, int, const TgtBox&) override {
+  std::string WriteImage(TzrImageItem& item, TGraphic*, int, const TzrBox&) override {
     images.push_back(item);
     return {};
   }
-  void WriteText(TgtTextItem& item) override { texts.push_back(item); }
+  void WriteText(TzrTextItem& item) override { texts.push_back(item); }
 };
 
 const std::string kThreeParagraphs = std::string(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs20 one\par )"
@@ -82,7 +82,7 @@ struct RichTextReport : testing::Test {
   // Printed after the rich text, by the engine's own control on another band.
   TQRCustomBand& summary = report.AddBand("Summary", rbSummary);
   TQRLabel& after = summary.Add<TQRLabel>("After");
-  TgtQRDocumentExportSettings settings;
+  TzrDocumentExportSettings settings;
   TImageRecorder writer{"", settings};
 
   RichTextReport() {
@@ -96,8 +96,8 @@ struct RichTextReport : testing::Test {
     after.Size = {50, 20, 300, 40};
   }
 
-  std::vector<const TgtTextItem*> TextsOf(const std::string& line) const {
-    std::vector<const TgtTextItem*> found;
+  std::vector<const TzrTextItem*> TextsOf(const std::string& line) const {
+    std::vector<const TzrTextItem*> found;
     for (const auto& text : writer.texts)
       if (!text.Lines.empty() && text.Lines[0] == line) found.push_back(&text);
     return found;
@@ -138,11 +138,11 @@ TEST_F(RichTextReport, ImageGivesAnImageItemOfTheRenderingsSize) {
   settings.SetRichTextEncodingType(rtImage);
   report.ExportToFilter(writer);
   ASSERT_EQ(writer.images.size(), 1u);
-  const TgtImageItem& image = writer.images[0];
+  const TzrImageItem& image = writer.images[0];
   EXPECT_TRUE(image.IsRichText);
   EXPECT_EQ(image.PixelWidth, rich.renderWidth);
   EXPECT_EQ(image.PixelHeight, rich.renderHeight);
-  const TgtBox expected = writer.ConvertBox(
+  const TzrBox expected = writer.ConvertBox(
       {rich.x, rich.y, rich.renderWidth / writer.XFactor(), rich.renderHeight / writer.YFactor()});
   EXPECT_EQ(image.Box.X, expected.X);
   EXPECT_EQ(image.Box.Y, expected.Y);
@@ -154,7 +154,7 @@ TEST_F(RichTextReport, ImageGivesAnImageItemOfTheRenderingsSize) {
 }
 
 TEST_F(RichTextReport, ExcludedRichTextStillGivesTheBandItem) {
-  settings.SetIncludedItems(TgtIncludedItems::All().Without(ikRichText));
+  settings.SetIncludedItems(TzrIncludedItems::All().Without(ikRichText));
   report.ExportToFilter(writer);
   ASSERT_EQ(writer.boxes.size(), 1u);  // the title band, written as a filled box
   EXPECT_TRUE(writer.images.empty());
@@ -166,7 +166,7 @@ TEST_F(RichTextReport, RichTextAsRichTextIsOneItemOfItsOwn) {
   settings.SetRichTextEncodingType(rtRichTextAsRichText);
   writer.lineMode = false;
   report.ExportToFilter(writer);
-  std::vector<const TgtTextItem*> rich;
+  std::vector<const TzrTextItem*> rich;
   for (const auto& text : writer.texts)
     if (text.IsRichText) rich.push_back(&text);
   ASSERT_EQ(rich.size(), 1u);
@@ -177,5 +177,5 @@ TEST_F(RichTextReport, RichTextAsRichTextIsOneItemOfItsOwn) {
   auto after = TextsOf("After");
   ASSERT_EQ(after.size(), 1u);
   EXPECT_FALSE(after[0]->IsRichText);
-  EXPECT_EQ(after[0]->Box, TgtIntBox{});
+  EXPECT_EQ(after[0]->Box, TzrIntBox{});
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "export/gtQRXport_Images.h"
-#include "export/gtQRXport_Doc.h"
+#include "export/ExportImages.h"
+#include "export/DocumentExport.h"
 #include "platform/Dib.h"
 #include "platform/Jpeg.h"
 
@@ -32,11 +32,11 @@ TMetafile HalvesMetafile() {
 }
 
 struct ImageFixture : testing::Test {
-  TgtQRDocumentExportSettings settings;
-  TgtQRDocumentExportFilter filter{"", settings};
+  TzrDocumentExportSettings settings;
+  TzrDocumentExportFilter filter{"", settings};
 
-  TgtImageItem Item(const TGraphic* graphic, int pixelWidth = 10, int pixelHeight = 6) {
-    TgtImageItem item;
+  TzrImageItem Item(const TGraphic* graphic, int pixelWidth = 10, int pixelHeight = 6) {
+    TzrImageItem item;
     item.PixelWidth = pixelWidth;
     item.PixelHeight = pixelHeight;
     item.Box = {5, 5, 99, 99};
@@ -62,7 +62,7 @@ TEST_F(Images, ImageDpiScalesFromSeventyTwo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dpi) + (c.metafile ? " metafile" : " bitmap"));
     settings.SetImageDPI(c.dpi);
-    TgtImageItem item = Item(c.metafile ? static_cast<const TGraphic*>(&metafile) : &bitmap);
+    TzrImageItem item = Item(c.metafile ? static_cast<const TGraphic*>(&metafile) : &bitmap);
     item.Stretch = true;
     auto result = ImageToBitmap(filter, item);
     ASSERT_EQ(result->Width(), c.width);
@@ -74,7 +74,7 @@ TEST_F(Images, ImageDpiScalesFromSeventyTwo) {
   // Rounding is to the nearest pixel: 7 x 100 / 72 = 9.72.
   TBitmap seven = Filled(7, 7, clRed);
   settings.SetImageDPI(100);
-  TgtImageItem item = Item(&seven);
+  TzrImageItem item = Item(&seven);
   item.Stretch = true;
   EXPECT_EQ(ImageToBitmap(filter, item)->Width(), 10);
 }
@@ -83,7 +83,7 @@ TEST_F(Images, ImageToBitmapPlacesThePictureByTheItemsFlags) {
   TBitmap small = Filled(4, 2, clRed);
   settings.SetImagePixelFormat(pf8bit);
 
-  TgtImageItem plain = Item(&small, 10, 6);
+  TzrImageItem plain = Item(&small, 10, 6);
   auto bitmap = ImageToBitmap(filter, plain);
   EXPECT_EQ(bitmap->PixelFormat(), pf8bit);
   ASSERT_EQ(bitmap->Width(), 10);
@@ -93,7 +93,7 @@ TEST_F(Images, ImageToBitmapPlacesThePictureByTheItemsFlags) {
   EXPECT_EQ(bitmap->Pixel(4, 2), clWhite);
   EXPECT_TRUE(bitmap->Transparent());
 
-  TgtImageItem centred = Item(&small, 10, 6);
+  TzrImageItem centred = Item(&small, 10, 6);
   centred.Center = true;
   bitmap = ImageToBitmap(filter, centred);
   EXPECT_EQ(bitmap->Pixel(2, 1), clWhite);
@@ -101,7 +101,7 @@ TEST_F(Images, ImageToBitmapPlacesThePictureByTheItemsFlags) {
   EXPECT_EQ(bitmap->Pixel(6, 3), clRed);
   EXPECT_EQ(bitmap->Pixel(7, 4), clWhite);
 
-  TgtImageItem autoSized = Item(&small, 10, 6);
+  TzrImageItem autoSized = Item(&small, 10, 6);
   autoSized.AutoSize = true;
   bitmap = ImageToBitmap(filter, autoSized);
   EXPECT_EQ(bitmap->Width(), 4);
@@ -118,7 +118,7 @@ TEST_F(Images, ImageToBitmapPlacesThePictureByTheItemsFlags) {
 
   // Rich text follows RichTextDPI, not ImageDPI.
   TMetafile rendering = HalvesMetafile();
-  TgtImageItem rich = Item(&rendering);
+  TzrImageItem rich = Item(&rendering);
   rich.IsRichText = true;
   EXPECT_EQ(ImageToBitmap(filter, rich)->Width(), 10);
   settings.SetRichTextDPI(216);
@@ -127,7 +127,7 @@ TEST_F(Images, ImageToBitmapPlacesThePictureByTheItemsFlags) {
 
 TEST_F(Images, EmptyPicturesGiveEmptyOrWhiteResults) {
   settings.SetImageDPI(144);
-  TgtImageItem none = Item(nullptr);
+  TzrImageItem none = Item(nullptr);
   auto bitmap = ImageToBitmap(filter, none);
   EXPECT_TRUE(bitmap->Empty());
   auto metafile = ImageToMetafile(filter, none);
@@ -140,31 +140,31 @@ TEST_F(Images, EmptyPicturesGiveEmptyOrWhiteResults) {
   TMetafile frameless;
   for (const TGraphic* graphic : {static_cast<const TGraphic*>(&zero), static_cast<const TGraphic*>(&frameless)}) {
     for (bool stretch : {false, true}) {
-      TgtImageItem item = Item(graphic);
+      TzrImageItem item = Item(graphic);
       item.Stretch = stretch;
       EXPECT_NO_THROW(ImageToBitmap(filter, item));
       EXPECT_NO_THROW(ImageToMetafile(filter, item));
     }
   }
-  TgtImageItem richWithoutPicture = Item(nullptr);
+  TzrImageItem richWithoutPicture = Item(nullptr);
   richWithoutPicture.IsRichText = true;
   EXPECT_TRUE(ImageToBitmap(filter, richWithoutPicture)->Empty());
   settings.SetRichTextDPI(-1);
   EXPECT_TRUE(ImageToBitmap(filter, richWithoutPicture)->Empty());
 
-  TgtImageItem emptyStretch = Item(&frameless);
+  TzrImageItem emptyStretch = Item(&frameless);
   emptyStretch.Stretch = true;
   EXPECT_TRUE(ImageToBitmap(filter, emptyStretch)->Empty());
 
   settings.SetImageDPI(100000);
   TBitmap big = Filled(800, 800, clRed);
-  TgtImageItem huge = Item(&big);
+  TzrImageItem huge = Item(&big);
   huge.Stretch = true;
   EXPECT_THROW(ImageToBitmap(filter, huge), std::runtime_error);
   // Sizes past what an integer holds are refused too, not wrapped into a small bitmap.
   TBitmap target;
   EXPECT_THROW(ScaleToDPI(&big, 1 << 30, target), std::runtime_error);
-  TgtShapeItem vast;
+  TzrShapeItem vast;
   vast.PixelWidth = 1e12;
   vast.PixelHeight = 10;
   EXPECT_THROW(ShapeToBitmap(filter, vast, pf24bit, clWhite), std::runtime_error);
@@ -179,7 +179,7 @@ TEST_F(Images, ImageToMetafileDrawsIntoTheItemsPixelSize) {
     bitmap.Canvas().Draw(0, 0, metafile);
     return bitmap;
   };
-  TgtImageItem plain = Item(&small, 10, 6);
+  TzrImageItem plain = Item(&small, 10, 6);
   auto metafile = ImageToMetafile(filter, plain);
   EXPECT_EQ(metafile->Width(), 10);
   EXPECT_EQ(metafile->Height(), 6);
@@ -188,21 +188,21 @@ TEST_F(Images, ImageToMetafileDrawsIntoTheItemsPixelSize) {
   EXPECT_EQ(bitmap.Pixel(0, 0), clRed);
   EXPECT_EQ(bitmap.Pixel(9, 5), clWhite);
 
-  TgtImageItem centred = Item(&small, 10, 6);
+  TzrImageItem centred = Item(&small, 10, 6);
   centred.Center = true;
   bitmap = shown(*ImageToMetafile(filter, centred));
   EXPECT_EQ(bitmap.Pixel(0, 0), clGreen);  // nothing drawn outside the picture
   EXPECT_EQ(bitmap.Pixel(3, 2), clRed);
   EXPECT_EQ(bitmap.Pixel(6, 3), clRed);
 
-  TgtImageItem autoSized = Item(&small, 10, 6);
+  TzrImageItem autoSized = Item(&small, 10, 6);
   autoSized.AutoSize = true;
   ImageToMetafile(filter, autoSized);
   EXPECT_EQ(autoSized.Box.Width, 10);
   EXPECT_EQ(autoSized.Box.Height, 6);
 
   TMetafile rendering = HalvesMetafile();
-  TgtImageItem rich = Item(&rendering, 10, 6);
+  TzrImageItem rich = Item(&rendering, 10, 6);
   rich.IsRichText = true;
   bitmap = shown(*ImageToMetafile(filter, rich));
   EXPECT_EQ(bitmap.Pixel(0, 0), clRed);
@@ -223,7 +223,7 @@ TEST_F(Images, ShapeToBitmapDrawsTheShapeOverTheWholeBitmap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.shape));
-    TgtShapeItem item;
+    TzrShapeItem item;
     item.Shape = c.shape;
     item.PixelWidth = 40;
     item.PixelHeight = 20;
@@ -240,7 +240,7 @@ TEST_F(Images, ShapeToBitmapDrawsTheShapeOverTheWholeBitmap) {
   }
   // The round rectangle's corner ellipse is half the width: (1, 1) lies outside a 20 px
   // corner, (6, 6) inside it.
-  TgtShapeItem round;
+  TzrShapeItem round;
   round.Shape = qrsRoundRect;
   round.PixelWidth = 40;
   round.PixelHeight = 40;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "export/gtQRXport_Doc.h"
+#include "export/DocumentExport.h"
 #include "platform/DataSet.h"
 #include "reportengine/QuickRep.h"
 
@@ -19,10 +19,10 @@ inline std::string Num(double value) {
   return std::string(text, end);
 }
 
-class TRecordingWriter : public TgtQRDocumentExportFilter {
+class TRecordingWriter : public TzrDocumentExportFilter {
  public:
-  explicit TRecordingWriter(const std::string& fileName, TgtQRDocumentExportSettings& settings)
-      : TgtQRDocumentExportFilter(fileName, settings) {}
+  explicit TRecordingWriter(const std::string& fileName, TzrDocumentExportSettings& settings)
+      : TzrDocumentExportFilter(fileName, settings) {}
 
   // What the writer does at BeginDocument.
   bool lineMode = true;
@@ -32,13 +32,13 @@ class TRecordingWriter : public TgtQRDocumentExportFilter {
   bool dropFile = false;                // closes and frees the file at EndDocument
 
   std::vector<std::string> calls;
-  std::vector<TgtTextItem> texts;
-  std::vector<TgtShapeItem> shapes;
-  std::vector<TgtBandItem> bands;
+  std::vector<TzrTextItem> texts;
+  std::vector<TzrShapeItem> shapes;
+  std::vector<TzrBandItem> bands;
   std::vector<TQRFrame> boxFrames;
-  std::vector<TgtBox> boxes;
-  std::unique_ptr<TgtFileStream> file;
-  std::vector<std::unique_ptr<TgtFileStream>> others;
+  std::vector<TzrBox> boxes;
+  std::unique_ptr<TzrFileStream> file;
+  std::vector<std::unique_ptr<TzrFileStream>> others;
 
   std::string GetFilterName() override { return "Recording writer"; }
   std::string GetExtension() override { return "rec"; }
@@ -57,13 +57,13 @@ class TRecordingWriter : public TgtQRDocumentExportFilter {
     if (!file) return;
     for (const std::string& name : extraFiles)
       if (auto other = CreateOutputFile(name)) others.push_back(std::move(other));
-    SetOutputStream(std::make_unique<TgtMemoryStream>());
+    SetOutputStream(std::make_unique<TzrMemoryStream>());
   }
 
   void EndPage() override {
     if (Cancelled() || PageNumber() == LastEndedPage()) return;
     const bool inRange = InRange();
-    TgtQRDocumentExportFilter::EndPage();
+    TzrDocumentExportFilter::EndPage();
     if (!inRange) return;
     calls.push_back("EndPage " + std::to_string(PageNumber()));
     FlushBands();
@@ -72,18 +72,18 @@ class TRecordingWriter : public TgtQRDocumentExportFilter {
     FlushTexts();
   }
 
-  std::string WriteBox(const TgtBox& box, TColor fillColor, int, int, int, bool fill,
+  std::string WriteBox(const TzrBox& box, TColor fillColor, int, int, int, bool fill,
                        const TQRFrame& frame) override {
     boxes.push_back(box);
     boxFrames.push_back(frame);
     return "Box " + Num(box.X) + " " + Num(box.Y) + " " + Num(box.Width) + " " + Num(box.Height) +
            (fill ? " filled" : "");
   }
-  std::string WriteShape(TgtShapeItem& item, const TPen&, const TBrush&) override {
+  std::string WriteShape(TzrShapeItem& item, const TPen&, const TBrush&) override {
     shapes.push_back(item);
     return "Shape\r\n";
   }
-  void WriteText(TgtTextItem& item) override {
+  void WriteText(TzrTextItem& item) override {
     texts.push_back(item);
     std::string text;
     for (const auto& line : item.Lines) text += (text.empty() ? "" : "|") + line;
@@ -93,7 +93,7 @@ class TRecordingWriter : public TgtQRDocumentExportFilter {
   void EndDocument() override {
     calls.push_back("EndDocument");
     if (!file) return;
-    if (auto* content = dynamic_cast<TgtMemoryStream*>(OutputStream())) file->Write(content->Bytes());
+    if (auto* content = dynamic_cast<TzrMemoryStream*>(OutputStream())) file->Write(content->Bytes());
     file->Write(std::string(padding, 'x'));
     if (dropFile) file.reset();
   }
@@ -115,7 +115,7 @@ class TAnnouncedLabel : public TQRLabel {
   void Print(double offsetX, double offsetY) override {
     TQuickRep* report = ParentReport();
     auto* filter = report && report->Exporting()
-                       ? dynamic_cast<TgtQRDocumentExportFilter*>(report->ExportFilter())
+                       ? dynamic_cast<TzrDocumentExportFilter*>(report->ExportFilter())
                        : nullptr;
     const bool continued = !PrintFinished();
     if (filter && Enabled) filter->BeginTextControl(*this, offsetX, offsetY);

@@ -1,4 +1,4 @@
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST(Utils, FramesBoxesAndFiles) {
   EXPECT_FALSE(AllFrameSides(frame));
   frame.DrawRight = true;
   EXPECT_TRUE(AllFrameSides(frame));
-  EXPECT_EQ(MakeBox(1.5, 2, 3, 4.25), (TgtBox{1.5, 2, 3, 4.25}));
+  EXPECT_EQ(MakeBox(1.5, 2, 3, 4.25), (TzrBox{1.5, 2, 3, 4.25}));
 
   const auto path =
       std::filesystem::temp_directory_path() / ("zandrel-utils-delete-" + std::to_string(::getpid()) + ".tmp");

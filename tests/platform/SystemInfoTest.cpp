@@ -71,12 +71,12 @@ TEST(SystemInfo, UserNameIsTheLoginName) {
 
 TEST(SystemInfo, TempFilesAreNewPrivateAndInTheTempFolder) {
   const std::string folder = std::filesystem::temp_directory_path().string();
-  const std::string first = CreateTempFile("gtQR");
-  const std::string second = CreateTempFile("gtQR");
+  const std::string first = CreateTempFile("zandrel");
+  const std::string second = CreateTempFile("zandrel");
   EXPECT_NE(first, second);
   for (const std::string& path : {first, second}) {
     EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(folder));
-    EXPECT_EQ(std::filesystem::path(path).filename().string().rfind("gtQR", 0), 0u) << path;
+    EXPECT_EQ(std::filesystem::path(path).filename().string().rfind("zandrel", 0), 0u) << path;
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
     EXPECT_EQ(info.st_size, 0);
@@ -88,5 +88,5 @@ TEST(SystemInfo, TempFilesAreNewPrivateAndInTheTempFolder) {
 TEST(SystemInfo, MissingTempFolderFallsBackAndUncreatableFileThrows) {
   EnvScope tmp("TMPDIR", "/nonexistent/zandrel-tmp");
   EXPECT_EQ(TemporaryFolder(), "/tmp");
-  EXPECT_THROW(CreateTempFile("no/such/folder/gtQR"), std::runtime_error);
+  EXPECT_THROW(CreateTempFile("no/such/folder/zandrel"), std::runtime_error);
 }

@@ -1,6 +1,6 @@
 // Columns of runs printed by the engine's own controls, which carry no control box: their own
 // positions place them, so a line with an empty field keeps its later values in their columns.
-#include "export/excel/gtQRXport_Excel.h"
+#include "export/excel/ExcelExport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ class ColumnsJob {
   ColumnsJob() { settings.SetShowSetupDialog(false); }
 
   // One page; print calls TextOut (or WriteText) on the started filter.
-  std::map<std::pair<int, int>, exceltest::Cell> Run(const std::function<void(TgtQRExcelExportFilter&)>& print) {
-    TgtQRExcelExportFilter filter(path_, settings);
+  std::map<std::pair<int, int>, exceltest::Cell> Run(const std::function<void(TzrExcelExportFilter&)>& print) {
+    TzrExcelExportFilter filter(path_, settings);
     filter.SetNumberLocale({".", ","});
     filter.Start(2970, 2100, font);
     filter.NewPage();
@@ -31,7 +31,7 @@ class ColumnsJob {
     return wb.sheets.empty() ? decltype(wb.sheets[0].cells){} : wb.sheets[0].cells;
   }
 
-  TgtQRExcelExportSettings settings;
+  TzrExcelExportSettings settings;
   TFont font{"Arial", 10};
   TServiceRecorder services;
 
@@ -58,7 +58,7 @@ TEST(ExcelColumns, AnEmptyFieldLeavesTheLaterValuesInTheirColumns) {
     ColumnsJob job;
     job.settings.Formatting().SetColumnSpacing(int16_t(mode.columnSpacing));
     job.settings.Formatting().SetRowSpacing(mode.rowSpacing);
-    const auto cells = job.Run([&](TgtQRExcelExportFilter& filter) {
+    const auto cells = job.Run([&](TzrExcelExportFilter& filter) {
       for (const char* line : {"a", "b", "c"}) {
         const double y = 100 + 60 * (line[0] - 'a');
         for (int field = 0; field < 4; ++field) {
@@ -92,7 +92,7 @@ TEST(ExcelColumns, RightAlignedAndCentredRunsStartAtTheirLeftEdge) {
   ColumnsJob job;
   const std::string text = "Insurance Company of the North";
   int expected = -1, rightEdgeColumn = -1;
-  const auto cells = job.Run([&](TgtQRExcelExportFilter& filter) {
+  const auto cells = job.Run([&](TzrExcelExportFilter& filter) {
     const double unitsPerPixel = 254.0 / ScreenPixelsPerInch();
     const double pitch = filter.ColumnPitch();
     const double width = TextExtent(job.font, text).cx * unitsPerPixel;
@@ -100,7 +100,7 @@ TEST(ExcelColumns, RightAlignedAndCentredRunsStartAtTheirLeftEdge) {
     expected = int(std::trunc(filter.ConvertX(left) / pitch));
     rightEdgeColumn = int(std::trunc(filter.ConvertX(left + width) / pitch));
     // Written at once, so it comes before the page's other runs: it is the topmost line.
-    TgtTextItem boxed;
+    TzrTextItem boxed;
     boxed.X = left + width;
     boxed.Y = 40;
     boxed.Box = {int(std::lround(left)), 40, int(std::lround(width)), 45};

@@ -1,4 +1,4 @@
-#include "export/excel/gtQRXport_Excel.h"
+#include "export/excel/ExcelExport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ class ExcelJob {
 
   // Prints the pages into a new filter; each run is its own text item.
   exceltest::Workbook Run(const std::vector<Page>& pages,
-                          const std::function<void(TgtQRExcelExportFilter&, int page)>& extra = {}) {
-    TgtQRExcelExportFilter filter(path, settings);
+                          const std::function<void(TzrExcelExportFilter&, int page)>& extra = {}) {
+    TzrExcelExportFilter filter(path, settings);
     if (!systemLocale) filter.SetNumberLocale({".", ","});
     TFont font("Arial", 10);
     filter.Start(2970, 2100, font);
@@ -46,7 +46,7 @@ class ExcelJob {
   }
 
   exceltest::TestDir dir{"zandrel-excel"};
-  TgtQRExcelExportSettings settings;
+  TzrExcelExportSettings settings;
   std::string path = (dir.path / "out.xls").string();
   TServiceRecorder services;
   bool systemLocale = false;  // read numbers with the process's LC_NUMERIC
@@ -64,8 +64,8 @@ std::vector<std::string> SheetNames(const exceltest::Workbook& wb) {
   return names;
 }
 
-TgtTextItem Item(std::vector<std::string> lines, uint8_t kind, double y = 100) {
-  TgtTextItem item;
+TzrTextItem Item(std::vector<std::string> lines, uint8_t kind, double y = 100) {
+  TzrTextItem item;
   item.Y = y;
   item.Lines = std::move(lines);
   item.ValueKind = kind;
@@ -147,7 +147,7 @@ TEST(ExcelExport, SheetNamesFromTheHandlerAreMadeValid) {
   ExcelJob job;
   job.settings.Preferences().SetPagesPerWorksheet(1);
   std::vector<int> numbers;
-  job.settings.SetOnNeedSheetName([&](TgtQRExcelExportFilter&, std::string& name, int pageNo) {
+  job.settings.SetOnNeedSheetName([&](TzrExcelExportFilter&, std::string& name, int pageNo) {
     numbers.push_back(pageNo);
     if (pageNo == 1) name = "Quotes";
     if (pageNo == 2) name = "QUOTES";
@@ -161,8 +161,8 @@ TEST(ExcelExport, SheetNamesFromTheHandlerAreMadeValid) {
 
 TEST(ExcelExport, OnlyAMultiLineItemsFirstLineReachesItsCell) {
   ExcelJob job;
-  const auto wb = job.Run({{}}, [](TgtQRExcelExportFilter& filter, int) {
-    TgtTextItem item = Item({"first", "second"}, 0);
+  const auto wb = job.Run({{}}, [](TzrExcelExportFilter& filter, int) {
+    TzrTextItem item = Item({"first", "second"}, 0);
     filter.WriteText(item);
   });
   ASSERT_EQ(wb.sheets[0].cells.size(), 1u);
@@ -187,9 +187,9 @@ TEST(ExcelExport, ValueKindsAndNumberFormats) {
       {0, "42", excel::rnLabel, 0},
   };
   ExcelJob job;
-  const auto wb = job.Run({{}}, [&](TgtQRExcelExportFilter& filter, int) {
+  const auto wb = job.Run({{}}, [&](TzrExcelExportFilter& filter, int) {
     for (size_t i = 0; i < std::size(cases); ++i) {
-      TgtTextItem item = Item({cases[i].text}, cases[i].kind, 100 + 70 * double(i));
+      TzrTextItem item = Item({cases[i].text}, cases[i].kind, 100 + 70 * double(i));
       filter.WriteText(item);
     }
   });
@@ -208,8 +208,8 @@ TEST(ExcelExport, ValueKindsAndNumberFormats) {
   }
 
   job.settings.Preferences().SetAllTextInGeneralFormat(true);
-  const auto general = job.Run({{}}, [](TgtQRExcelExportFilter& filter, int) {
-    TgtTextItem item = Item({"$5.00"}, 3);
+  const auto general = job.Run({{}}, [](TzrExcelExportFilter& filter, int) {
+    TzrTextItem item = Item({"$5.00"}, 3);
     filter.WriteText(item);
   });
   EXPECT_EQ(general.sheets[0].cells.begin()->second.record, excel::rnLabel);
@@ -288,7 +288,7 @@ TEST(ExcelExport, AFileThatCannotBeCreatedCancelsTheJob) {
   ExcelJob job;
   job.path = "/nonexistent-dir/out.xls";
   bool ended = false;
-  job.settings.SetOnEndJob([&](TgtQRExportFilter&) { ended = true; });
+  job.settings.SetOnEndJob([&](TzrExportFilter&) { ended = true; });
   job.Run({Lines(1)});
   ASSERT_EQ(job.services.Messages().messages.size(), 1u);
   EXPECT_EQ(job.services.Messages().messages[0].text.rfind("File could not be created!", 0), 0u);
@@ -300,7 +300,7 @@ TEST(ExcelExport, AFileThatCannotBeCreatedCancelsTheJob) {
 // not leave an empty file that looks like the export.
 TEST(ExcelExport, AJobThatFailsWhileFinishingLeavesNoFile) {
   ExcelJob job;
-  job.settings.SetOnNeedSheetName([](TgtQRExcelExportFilter&, std::string&, int) {
+  job.settings.SetOnNeedSheetName([](TzrExcelExportFilter&, std::string&, int) {
     throw std::runtime_error("no name for the sheet");
   });
   EXPECT_THROW(job.Run({Lines(2)}), std::runtime_error);
@@ -319,9 +319,9 @@ TEST(ExcelExport, LabelsAreInTheAnsiCodePage) {
 
 TEST(ExcelSettings, DefaultsAndRefusals) {
   TServiceRecorder services;
-  TgtQRExcelExportSettings settings;
+  TzrExcelExportSettings settings;
   EXPECT_EQ(settings.BackgroundImageDisplayType(), dtTile);
-  EXPECT_EQ(settings.IncludedItems(), (TgtIncludedItems{ikText, ikRichText}));
+  EXPECT_EQ(settings.IncludedItems(), (TzrIncludedItems{ikText, ikRichText}));
   EXPECT_EQ(settings.ExportImageFormat(), ifBMP);
   EXPECT_EQ(settings.RichTextEncodingType(), rtPlainText);
   EXPECT_EQ(settings.Formatting().ColumnSpacing(), -1);
@@ -356,40 +356,40 @@ TEST(ExcelSettings, DefaultsAndRefusals) {
 }
 
 TEST(ExcelSettings, ContinuousModeAndPagesPerWorksheetDependOnOrder) {
-  TgtQRExcelExportSettings settings;
+  TzrExcelExportSettings settings;
   settings.Preferences().SetPagesPerWorksheet(3);
   settings.Preferences().SetContinuousMode(true);
   EXPECT_EQ(settings.Preferences().PagesPerWorksheet(), 3);
   settings.Preferences().SetPagesPerWorksheet(3);
   EXPECT_EQ(settings.Preferences().PagesPerWorksheet(), 0);
-  TgtQRExcelExportFilter filter("", settings);
+  TzrExcelExportFilter filter("", settings);
   EXPECT_TRUE(filter.GetStreaming());
 }
 
 TEST(ExcelSettings, ComponentsShareTheSettings) {
-  TgtQRExcelExportSettings settings;
-  TgtQRExcelExport one(settings), two(settings);
+  TzrExcelExportSettings settings;
+  TzrExcelExport one(settings), two(settings);
   one.Preferences().SetPrintGridLines(true);
   one.Formatting().SetColumnSpacing(4);
   EXPECT_TRUE(two.Preferences().PrintGridLines());
   EXPECT_EQ(two.Formatting().ColumnSpacing(), 4);
-  EXPECT_EQ(&TgtQRExcelExport().Settings(), &ExcelExportSettings());
+  EXPECT_EQ(&TzrExcelExport().Settings(), &ExcelExportSettings());
 }
 
 TEST(ExcelSettings, TheFormatRegistersAsAnExcelWorksheet) {
-  TgtQRExcelExportFilter filter("x.xls");
+  TzrExcelExportFilter filter("x.xls");
   EXPECT_EQ(filter.GetFilterName(), "Microsoft Excel Worksheet");
   EXPECT_EQ(filter.GetExtension(), "xls");
   ExcelExportSettings().SetVisible(true);
   const TQRExportFilterEntry* entry = QRExportFilterLibrary().FindByExtension("xls");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->FilterName, "Microsoft Excel Worksheet");
-  EXPECT_EQ(entry->ClassName, "TgtQRExcelExportFilter");
+  EXPECT_EQ(entry->ClassName, "TzrExcelExportFilter");
 }
 
 TEST(ExcelExport, OversizedAndControlInputStaysWithinTheRecords) {
   ExcelJob job;
-  TgtQRExcelExportFilter filter(job.path, job.settings);
+  TzrExcelExportFilter filter(job.path, job.settings);
   TFont font("Arial", 10);
   filter.Start(2970, 2100, font);
   filter.NewPage();
@@ -415,12 +415,12 @@ TEST(ExcelExport, NumbersFollowTheProcesssLocale) {
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
   ExcelJob job;
   job.systemLocale = true;
-  const auto wb = job.Run({{}}, [](TgtQRExcelExportFilter& filter, int) {
-    TgtTextItem amount = Item({"1.234,50 EUR"}, 3, 100);
+  const auto wb = job.Run({{}}, [](TzrExcelExportFilter& filter, int) {
+    TzrTextItem amount = Item({"1.234,50 EUR"}, 3, 100);
     filter.WriteText(amount);
-    TgtTextItem fraction = Item({"2,5"}, 2, 200);
+    TzrTextItem fraction = Item({"2,5"}, 2, 200);
     filter.WriteText(fraction);
-    TgtTextItem english = Item({"2.5"}, 2, 300);
+    TzrTextItem english = Item({"2.5"}, 2, 300);
     filter.WriteText(english);
   });
   std::setlocale(LC_NUMERIC, saved.c_str());

@@ -12,10 +12,10 @@ struct TextRun {
   const char* text = "t";
 };
 
-std::vector<TgtQRExcelTextRec> Records(const std::vector<TextRun>& runs) {
-  std::vector<TgtQRExcelTextRec> cells;
+std::vector<TzrExcelTextRec> Records(const std::vector<TextRun>& runs) {
+  std::vector<TzrExcelTextRec> cells;
   for (const TextRun& run : runs) {
-    TgtQRExcelTextRec rec;
+    TzrExcelTextRec rec;
     rec.X = run.x;
     rec.Y = run.y;
     rec.Font.SetHeight(-run.fontHeight);
@@ -26,7 +26,7 @@ std::vector<TgtQRExcelTextRec> Records(const std::vector<TextRun>& runs) {
 }
 
 // (row, column) of each run in arrival order.
-std::vector<std::pair<int, int>> Layout(TgtExcelGridLayout& grid, const std::vector<TextRun>& runs) {
+std::vector<std::pair<int, int>> Layout(TzrExcelGridLayout& grid, const std::vector<TextRun>& runs) {
   auto cells = Records(runs);
   grid.AssignPage(cells);
   std::vector<std::pair<int, int>> placed(cells.size(), {-1, -1});
@@ -34,9 +34,9 @@ std::vector<std::pair<int, int>> Layout(TgtExcelGridLayout& grid, const std::vec
   return placed;
 }
 
-TgtExcelGridLayout Grid(int columnSpacing = -1, int rowSpacing = -1, double columnPitch = 50,
+TzrExcelGridLayout Grid(int columnSpacing = -1, int rowSpacing = -1, double columnPitch = 50,
                         double rowPitch = 12.7) {
-  TgtExcelGridLayout grid;
+  TzrExcelGridLayout grid;
   grid.SetGeometry({columnPitch, rowPitch, columnSpacing, rowSpacing, false});
   return grid;
 }
@@ -76,7 +76,7 @@ TEST(ExcelGrid, ReanchoringKeepsOffsetsFromAddingRows) {
   auto textOnly = Grid();
   EXPECT_EQ(Layout(textOnly, lines).back(), (std::pair<int, int>{10, 0}));
   // With drawing objects the grid stays on the pitch so that pictures keep their anchors.
-  TgtExcelGridLayout anchored;
+  TzrExcelGridLayout anchored;
   anchored.SetGeometry({50, 12.7, -1, -1, true});
   EXPECT_EQ(Layout(anchored, lines).back(), (std::pair<int, int>{11, 0}));
 }
@@ -111,7 +111,7 @@ TEST(ExcelGrid, PagesStackBelowEachOther) {
 }
 
 TEST(ExcelGrid, RowHeightIsRaisedOnceByTheFirstTallerRun) {
-  TgtExcelGridLayout grid;
+  TzrExcelGridLayout grid;
   grid.SetGeometry({50, 12.7, -1, -1, true});
   auto cells = Records({{100, 0, 30}, {0, 0, 20}, {0, 50, 13}});
   grid.AssignPage(cells);

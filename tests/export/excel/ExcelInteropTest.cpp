@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "ExcelTestSupport.h"
-#include "export/excel/gtQRXport_Excel.h"
+#include "export/excel/ExcelExport.h"
 #include "platform/Services.h"
 
 namespace {
@@ -24,23 +24,23 @@ int RunCommand(const std::string& command, const fs::path& output) {
 // Two pages per worksheet, three pages: a header line, numbers, a name with an accent.
 std::string WriteSampleWorkbook(const fs::path& dir) {
   TServiceRecorder services;
-  TgtQRExcelExportSettings settings;
+  TzrExcelExportSettings settings;
   settings.SetShowSetupDialog(false);
   settings.Preferences().SetPagesPerWorksheet(2);
   settings.Formatting().SetRowSpacing(0);
   settings.Formatting().SetColumnSpacing(0);
-  settings.SetOnNeedSheetName([](TgtQRExcelExportFilter&, std::string& name, int pageNo) {
+  settings.SetOnNeedSheetName([](TzrExcelExportFilter&, std::string& name, int pageNo) {
     name = "Quotes " + std::to_string(pageNo);
   });
   const std::string file = (dir / "sample.xls").string();
-  TgtQRExcelExportFilter filter(file, settings);
+  TzrExcelExportFilter filter(file, settings);
   filter.SetNumberLocale({".", ","});
   TFont font("Arial", 10);
   filter.Start(2970, 2100, font);
   for (int page = 1; page <= 3; ++page) {
     filter.NewPage();
     auto add = [&](double x, double y, uint8_t kind, std::string text) {
-      auto item = std::make_unique<TgtTextItem>();
+      auto item = std::make_unique<TzrTextItem>();
       item->Box.X = int(x);
       item->X = x;
       item->Y = y;

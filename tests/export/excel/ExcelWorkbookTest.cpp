@@ -31,7 +31,7 @@ double DoubleAt(const std::string& s, size_t offset) {
 }
 
 // The records of the one cell the workbook's first worksheet holds.
-exceltest::Record OnlyCell(TgtExcelWorkbook& book) {
+exceltest::Record OnlyCell(TzrExcelWorkbook& book) {
   book.CloseWorksheet({}, "sheet1");
   const auto records = Records(book.WorkbookStream(Font()));
   for (const auto& r : records)
@@ -42,7 +42,7 @@ exceltest::Record OnlyCell(TgtExcelWorkbook& book) {
 }  // namespace
 
 TEST(ExcelWorkbook, FontRegistryKeysOnNameSizeColourAndStyle) {
-  TgtExcelWorkbook book(1252);
+  TzrExcelWorkbook book(1252);
   EXPECT_EQ(book.RegisterFont(Font()), 0);
   EXPECT_EQ(book.RegisterFont(Font("Arial", 10, clRed)), 1);
   TFont otherCharset = Font();
@@ -56,7 +56,7 @@ TEST(ExcelWorkbook, FontRegistryKeysOnNameSizeColourAndStyle) {
 }
 
 TEST(ExcelWorkbook, WhiteTextTakesTheWindowTextColour) {
-  TgtExcelWorkbook book(1252);
+  TzrExcelWorkbook book(1252);
   book.RegisterFont(Font());
   const int white = book.RegisterFont(Font("Arial", 10, clWhite));
   EXPECT_EQ(book.FontEntry(white).Color, clWindowText);
@@ -71,7 +71,7 @@ TEST(ExcelWorkbook, WhiteTextTakesTheWindowTextColour) {
 }
 
 TEST(ExcelWorkbook, CellFormatsAreShared) {
-  TgtExcelWorkbook book(1252);
+  TzrExcelWorkbook book(1252);
   EXPECT_EQ(book.RegisterCellFormat(5, taLeftJustify, 0), 0);
   EXPECT_EQ(book.RegisterCellFormat(5, taLeftJustify, 0), 0);
   EXPECT_EQ(book.RegisterCellFormat(5, taRightJustify, 0), 1);
@@ -80,10 +80,10 @@ TEST(ExcelWorkbook, CellFormatsAreShared) {
 }
 
 TEST(ExcelWorkbook, NumberConversions) {
-  const TgtExcelNumberLocale english{".", ","};
-  const TgtExcelNumberLocale german{",", "."};
+  const TzrExcelNumberLocale english{".", ","};
+  const TzrExcelNumberLocale german{",", "."};
   struct Case {
-    TgtExcelNumberLocale locale;
+    TzrExcelNumberLocale locale;
     int kind;
     const char* text;
     bool number;
@@ -103,7 +103,7 @@ TEST(ExcelWorkbook, NumberConversions) {
       {english, 4, "12:30:00", false, 0},
   };
   for (const auto& c : cases) {
-    TgtExcelWorkbook book(1252);
+    TzrExcelWorkbook book(1252);
     book.SetNumberLocale(c.locale);
     book.WriteCell(1, 2, c.kind, c.text, 17);
     const auto cell = OnlyCell(book);
@@ -119,7 +119,7 @@ TEST(ExcelWorkbook, NumberConversions) {
 }
 
 TEST(ExcelWorkbook, LocaleFloatValidity) {
-  const TgtExcelNumberLocale english{".", ","};
+  const TzrExcelNumberLocale english{".", ","};
   const std::pair<const char*, bool> cases[] = {
       {"1,234", false}, {"1234", true}, {" 1.5", true}, {"+2", true}, {"1.2.3", false},
       {"", false},      {".5", true},   {"5.", true},   {"inf", false}, {"nan", false},
@@ -145,10 +145,10 @@ TEST(ExcelWorkbook, LabelTextInTheCodePage) {
       {932, std::string(253, 'a') + "\xE3\x81\x82", std::string(253, 'a')},  // no half character
   };
   for (const auto& c : cases) {
-    TgtExcelWorkbook book(c.codePage);
+    TzrExcelWorkbook book(c.codePage);
     EXPECT_EQ(book.LabelBytes(c.text), c.bytes) << c.codePage;
   }
-  TgtExcelWorkbook book(1252);
+  TzrExcelWorkbook book(1252);
   book.WriteCell(0, 0, 0, std::string(300, 'y'), 16);
   const auto cell = OnlyCell(book);
   EXPECT_EQ(U16At(cell.data, 6), 254);
@@ -156,7 +156,7 @@ TEST(ExcelWorkbook, LabelTextInTheCodePage) {
 }
 
 TEST(ExcelWorkbook, WorksheetHeaderWithOptionsOff) {
-  TgtExcelWorkbook book(1252);
+  TzrExcelWorkbook book(1252);
   book.CloseWorksheet({}, "one");
   book.CloseWorksheet({}, "two");
   const std::string stream = book.WorkbookStream(Font());
@@ -170,8 +170,8 @@ TEST(ExcelWorkbook, WorksheetHeaderWithOptionsOff) {
 }
 
 TEST(ExcelWorkbook, WorksheetHeaderWithEveryOption) {
-  TgtExcelWorkbook book(1252);
-  TgtExcelSheetOptions options;
+  TzrExcelWorkbook book(1252);
+  TzrExcelSheetOptions options;
   options.RowHeightPoints = 15;
   options.DefaultColumnWidth = 12;
   options.SetPageMargins = true;
@@ -198,7 +198,7 @@ TEST(ExcelWorkbook, WorksheetHeaderWithEveryOption) {
 }
 
 TEST(ExcelWorkbook, GlobalsInOrder) {
-  TgtExcelWorkbook book(1250);
+  TzrExcelWorkbook book(1250);
   book.RegisterFont(Font());
   const int bold = book.RegisterFont(Font("Arial", 10, clRed, fsBold));
   book.RegisterCellFormat(bold + 5, taCenter, 15);
@@ -223,7 +223,7 @@ TEST(ExcelWorkbook, GlobalsInOrder) {
 }
 
 TEST(ExcelWorkbook, BoundSheetOffsetsPointAtEachWorksheetsBof) {
-  TgtExcelWorkbook book(1252);
+  TzrExcelWorkbook book(1252);
   book.RegisterFont(Font());
   book.WriteCell(0, 0, 0, "first", 16);
   book.CloseWorksheet({}, "sheet1");
@@ -248,7 +248,7 @@ TEST(ExcelWorkbook, BoundSheetOffsetsPointAtEachWorksheetsBof) {
 }
 
 TEST(ExcelWorkbook, SheetNamesAreMadeValid) {
-  TgtExcelWorkbook book(1252);
+  TzrExcelWorkbook book(1252);
   const std::pair<std::string, std::string> cases[] = {
       {"Quotes", "Quotes"},
       {"a:b\\c/d?e*f[g]h", "a_b_c_d_e_f_g_h"},
@@ -266,7 +266,7 @@ TEST(ExcelWorkbook, SheetNamesAreMadeValid) {
 // The code page's stand-in for a character it lacks is "?", which a sheet name may not hold,
 // and two different names would become the same bytes.
 TEST(ExcelWorkbook, SheetNamesKeepToTheCodePage) {
-  TgtExcelWorkbook book(1252);
+  TzrExcelWorkbook book(1252);
   EXPECT_EQ(book.CloseWorksheet({}, "Müller Отчёт"), "Müller _____");
   EXPECT_EQ(book.CloseWorksheet({}, "Müller Проба"), "Müller _____ (2)");
   std::vector<std::string> names;
@@ -276,7 +276,7 @@ TEST(ExcelWorkbook, SheetNamesKeepToTheCodePage) {
 }
 
 TEST(ExcelWorkbook, MoreThan56ColoursShareThePalette) {
-  TgtExcelWorkbook book(1252);
+  TzrExcelWorkbook book(1252);
   for (int i = 0; i < 60; ++i) book.RegisterFont(Font("Arial", 10, RGB(uint8_t(i * 4), 0, 0)));
   const int last = book.RegisterFont(Font("Arial", 10, RGB(0, 0, 250)));
   book.CloseWorksheet({}, "sheet1");

@@ -72,15 +72,15 @@ TEST(PdfCrypto, Rc4RejectsKeyLengthsOutsideOneTo256) {
 }
 
 TEST(PdfCrypto, PermissionValues) {
-  const std::pair<TgtUserPermissions, int32_t> cases[] = {
-      {TgtUserPermissions::All(), -36},
-      {TgtUserPermissions{}, -64},
-      {TgtUserPermissions{AllowPrint}, -60},
-      {TgtUserPermissions{AllowModify}, -56},
-      {TgtUserPermissions{AllowCopy}, -48},
+  const std::pair<TzrUserPermissions, int32_t> cases[] = {
+      {TzrUserPermissions::All(), -36},
+      {TzrUserPermissions{}, -64},
+      {TzrUserPermissions{AllowPrint}, -60},
+      {TzrUserPermissions{AllowModify}, -56},
+      {TzrUserPermissions{AllowCopy}, -48},
   };
   for (const auto& [permissions, p] : cases) {
-    TgtPDFEncrypt encrypt;
+    TzrPDFEncrypt encrypt;
     encrypt.Setup(permissions, "o", "u");
     EXPECT_EQ(encrypt.P(), p);
   }
@@ -88,8 +88,8 @@ TEST(PdfCrypto, PermissionValues) {
 
 // Values from an independent implementation of the handler (Python hashlib and a plain RC4).
 TEST(PdfCrypto, KeySetupMatchesReference) {
-  TgtPDFEncrypt encrypt;
-  encrypt.Setup(TgtUserPermissions::All(), "owner", "user");
+  TzrPDFEncrypt encrypt;
+  encrypt.Setup(TzrUserPermissions::All(), "owner", "user");
   EXPECT_EQ(Hex(encrypt.O()), "94E8094419662A774442FB072E3D9F19E9D130EC09A4D0061E78FE920F7AB62F");
   EXPECT_EQ(Hex(encrypt.DocumentKey()), "19F4DAA33E");
   EXPECT_EQ(Hex(encrypt.U()), "A71BBA983F0E5579F05CE0557714CFCED9C88F1BA7C3850C0F1FCC78726B5E28");
@@ -97,24 +97,24 @@ TEST(PdfCrypto, KeySetupMatchesReference) {
 }
 
 TEST(PdfCrypto, PasswordRules) {
-  TgtPDFEncrypt emptyOwner, ownerIsUser;
-  emptyOwner.Setup(TgtUserPermissions::All(), "", "secret");
-  ownerIsUser.Setup(TgtUserPermissions::All(), "secret", "secret");
+  TzrPDFEncrypt emptyOwner, ownerIsUser;
+  emptyOwner.Setup(TzrUserPermissions::All(), "", "secret");
+  ownerIsUser.Setup(TzrUserPermissions::All(), "secret", "secret");
   EXPECT_EQ(emptyOwner.O(), ownerIsUser.O());
 
   const std::string long32(32, 'k');
-  TgtPDFEncrypt truncated, longer;
-  truncated.Setup(TgtUserPermissions::All(), long32, long32);
-  longer.Setup(TgtUserPermissions::All(), long32 + "extra", long32 + "more");
+  TzrPDFEncrypt truncated, longer;
+  truncated.Setup(TzrUserPermissions::All(), long32, long32);
+  longer.Setup(TzrUserPermissions::All(), long32 + "extra", long32 + "more");
   EXPECT_EQ(truncated.O(), longer.O());
   EXPECT_EQ(truncated.DocumentKey(), longer.DocumentKey());
 
   EXPECT_EQ(TrimPassword("  pass word \t"), "pass word");
-  EXPECT_EQ(TgtPDFEncrypt::PadPassword(""), TgtPDFEncrypt::Padding());
+  EXPECT_EQ(TzrPDFEncrypt::PadPassword(""), TzrPDFEncrypt::Padding());
 
   // No file identifier enters the key: equal inputs give equal keys and equal strings.
-  TgtPDFEncrypt again;
-  again.Setup(TgtUserPermissions::All(), "secret", "secret");
+  TzrPDFEncrypt again;
+  again.Setup(TzrUserPermissions::All(), "secret", "secret");
   EXPECT_EQ(again.DocumentKey(), ownerIsUser.DocumentKey());
   EXPECT_EQ(again.EncryptString("Producer", 3), ownerIsUser.EncryptString("Producer", 3));
   EXPECT_NE(again.EncryptString("Producer", 3), again.EncryptString("Producer", 4));

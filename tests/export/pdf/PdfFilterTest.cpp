@@ -8,8 +8,8 @@
 #include "export/pdf/PdfFormat.h"
 #include "platform/CodePage.h"
 #include "platform/TextMetrics.h"
-#include "export/pdf/gtQRXport_PDF.h"
-#include "export/pdf/gtQRXport_PDFConsts.h"
+#include "export/pdf/PdfExport.h"
+#include "export/pdf/PdfConstants.h"
 #include "platform/Services.h"
 #include "tests/export/pdf/PdfTestSupport.h"
 
@@ -23,7 +23,7 @@ class PdfFilter : public testing::Test {
  protected:
   ScratchDir dir;
   TServiceRecorder services;
-  std::unique_ptr<TgtQRPDFExportSettings> settings = TestSettings();
+  std::unique_ptr<TzrPDFExportSettings> settings = TestSettings();
   std::string path = dir.File("out.pdf");
 
   std::string ExportPages(const std::vector<Page>& pages) {
@@ -145,7 +145,7 @@ TEST_F(PdfFilter, HardTextGivesValidStrings) {
 
 TEST_F(PdfFilter, FileThatCannotBeCreatedCancelsTheJob) {
   std::string messages;
-  settings->SetOnErrorMessage([&](TgtQRExportFilter*, const std::string& text) { messages += text; });
+  settings->SetOnErrorMessage([&](TzrExportFilter*, const std::string& text) { messages += text; });
   // A folder that does not exist, a folder in the way, a path through a plain file.
   std::filesystem::create_directory(dir.File("taken.pdf"));
   std::ofstream(dir.File("plain")) << "x";
@@ -154,7 +154,7 @@ TEST_F(PdfFilter, FileThatCannotBeCreatedCancelsTheJob) {
   for (const std::string& target : targets) {
     messages.clear();
     bool cancelled = false;
-    settings->SetOnCancelJob([&](TgtQRExportFilter&) { cancelled = true; });
+    settings->SetOnCancelJob([&](TzrExportFilter&) { cancelled = true; });
     Export(*settings, target, {{{100, 100, "x"}}});
     EXPECT_TRUE(cancelled) << target;
     EXPECT_NE(messages.find("File could not be created!"), std::string::npos) << target;
@@ -164,7 +164,7 @@ TEST_F(PdfFilter, FileThatCannotBeCreatedCancelsTheJob) {
 
 TEST_F(PdfFilter, AFullDiskIsReportedAndThePartialFileDeleted) {
   std::string messages;
-  settings->SetOnErrorMessage([&](TgtQRExportFilter*, const std::string& text) { messages += text; });
+  settings->SetOnErrorMessage([&](TzrExportFilter*, const std::string& text) { messages += text; });
   settings->SetCompressed(false);
   const std::string target = dir.File("full.pdf");
   // A file size limit stands in for a full disk: writes past it fail.
@@ -231,7 +231,7 @@ TEST_F(PdfFilter, SingleByteFontRunOutsideItsCodePageKeepsItsCharacters) {
 
 TEST(PdfSettings, DefaultsAndRefusedValues) {
   TServiceRecorder services;
-  TgtQRPDFExportSettings settings;
+  TzrPDFExportSettings settings;
   EXPECT_EQ(settings.ExportImageFormat(), ifBMP);
   EXPECT_EQ(settings.RichTextDPI(), 300);
   EXPECT_EQ(settings.RichTextEncodingType(), rtImage);
@@ -241,7 +241,7 @@ TEST(PdfSettings, DefaultsAndRefusedValues) {
   EXPECT_FALSE(settings.Preferences().EmbedTrueTypeFonts());
   EXPECT_TRUE(settings.Preferences().ActiveHyperLinks());
   EXPECT_FALSE(settings.Encryption().Enable);
-  EXPECT_EQ(settings.Encryption().UserPermissions, TgtUserPermissions::All());
+  EXPECT_EQ(settings.Encryption().UserPermissions, TzrUserPermissions::All());
 
   for (auto format : {ifGIF, ifMetafile}) settings.SetExportImageFormat(format);
   settings.SetRichTextEncodingType(rtRichTextAsRichText);
@@ -256,19 +256,19 @@ TEST(PdfSettings, DefaultsAndRefusedValues) {
   EXPECT_EQ(settings.ExportImageFormat(), ifJPG);
   EXPECT_EQ(settings.RichTextEncodingType(), rtPlainText);
 
-  TgtPDFEncryption given;
+  TzrPDFEncryption given;
   given.Enable = false;
   given.OwnerPassword = "o";
   given.UserPermissions = {AllowPrint};
   settings.SetEncryption(&given);
   EXPECT_TRUE(settings.Encryption().Enable);
   EXPECT_EQ(settings.Encryption().OwnerPassword, "o");
-  EXPECT_EQ(settings.Encryption().UserPermissions, TgtUserPermissions{AllowPrint});
+  EXPECT_EQ(settings.Encryption().UserPermissions, TzrUserPermissions{AllowPrint});
   settings.SetEncryption(nullptr);
   EXPECT_TRUE(settings.Encryption().Enable);
 
   // Components share their settings object.
-  TgtQRPDFExport first(settings), second(settings);
+  TzrPDFExport first(settings), second(settings);
   first.SetCompressed(false);
   EXPECT_FALSE(second.Compressed());
 }
@@ -294,7 +294,7 @@ TEST(PdfFonts, NoTrueTypeFontStopsTheExport) {
     ScratchDir dir;
     auto settings = TestSettings();
     std::string messages;
-    settings->SetOnErrorMessage([&](TgtQRExportFilter*, const std::string& text) { messages += text; });
+    settings->SetOnErrorMessage([&](TzrExportFilter*, const std::string& text) { messages += text; });
     const std::string path = dir.File("nofont.pdf");
     Export(*settings, path, {{{100, 100, "text"}}});
     EXPECT_NE(messages.find("No TrueType font was found"), std::string::npos) << messages;

@@ -1,7 +1,7 @@
 // Files of the PDF writer opened by independent readers: qpdf and poppler.
 #include <gtest/gtest.h>
 
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 #include "tests/export/pdf/PdfTestSupport.h"
 
@@ -33,7 +33,7 @@ class PdfInterop : public testing::Test {
  protected:
   ScratchDir dir;
   TServiceRecorder services;
-  std::unique_ptr<TgtQRPDFExportSettings> settings = TestSettings();
+  std::unique_ptr<TzrPDFExportSettings> settings = TestSettings();
 };
 
 TEST_F(PdfInterop, ReadersAgreeOnTextAndFonts) {
@@ -81,15 +81,15 @@ struct EncryptionCase {
   const char* name;
   const char* owner;
   const char* user;
-  TgtUserPermissions permissions;
+  TzrUserPermissions permissions;
   int p;
 };
 
 TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
   const EncryptionCase cases[] = {
-      {"all", "owner secret", "", TgtUserPermissions::All(), -36},
-      {"none", "owner", "reader", TgtUserPermissions{}, -64},
-      {"print", "", "only user", TgtUserPermissions{AllowPrint}, -60},
+      {"all", "owner secret", "", TzrUserPermissions::All(), -36},
+      {"none", "owner", "reader", TzrUserPermissions{}, -64},
+      {"print", "", "only user", TzrUserPermissions{AllowPrint}, -60},
   };
   const std::string plainPath = dir.File("plain.pdf");
   Export(*settings, plainPath, SamplePages());
@@ -97,7 +97,7 @@ TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
   for (const EncryptionCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto encrypted = TestSettings();
-    TgtPDFEncryption encryption;
+    TzrPDFEncryption encryption;
     encryption.OwnerPassword = c.owner;
     encryption.UserPassword = c.user;
     encryption.UserPermissions = c.permissions;
@@ -149,7 +149,7 @@ TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
 }
 
 TEST_F(PdfInterop, PasswordsOutsideTheCodePageDoNotCollide) {
-  TgtPDFEncryption encryption;
+  TzrPDFEncryption encryption;
   encryption.OwnerPassword = "owner";
   encryption.UserPassword = "пароль";
   settings->SetEncryption(&encryption);

@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "export/pdf/PdfFormat.h"
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 #include "tests/export/pdf/PdfTestSupport.h"
 
@@ -15,10 +15,10 @@ using namespace pdftest;
 
 namespace {
 
-using PageFiller = std::function<void(TgtQRPDFExportFilter&, int page)>;
+using PageFiller = std::function<void(TzrPDFExportFilter&, int page)>;
 
-void ExportWith(TgtQRPDFExportSettings& settings, const std::string& path, int pages, const PageFiller& fill) {
-  TgtQRPDFExportFilter filter(path, settings);
+void ExportWith(TzrPDFExportSettings& settings, const std::string& path, int pages, const PageFiller& fill) {
+  TzrPDFExportFilter filter(path, settings);
   filter.Start(kPaperWidth, kPaperHeight, TFont("Arial", 10));
   for (int p = 1; p <= pages; ++p) {
     filter.NewPage();
@@ -38,8 +38,8 @@ TPicture Picture(int width, int height, QColor color) {
   return picture;
 }
 
-void AddImage(TgtQRPDFExportFilter& filter, int width, int height, QColor color, double x, double y) {
-  auto item = std::make_unique<TgtImageItem>();
+void AddImage(TzrPDFExportFilter& filter, int width, int height, QColor color, double x, double y) {
+  auto item = std::make_unique<TzrImageItem>();
   item->PixelWidth = width;
   item->PixelHeight = height;
   item->Box = {x, y, double(width), double(height)};
@@ -62,13 +62,13 @@ class PdfPage : public testing::Test {
  protected:
   ScratchDir dir;
   TServiceRecorder services;
-  std::unique_ptr<TgtQRPDFExportSettings> settings = TestSettings();
+  std::unique_ptr<TzrPDFExportSettings> settings = TestSettings();
   std::string path = dir.File("page.pdf");
 };
 
 TEST_F(PdfPage, RawImagesAreRgbRowsNumberedAcrossTheDocument) {
   settings->SetCompressed(false);
-  ExportWith(*settings, path, 2, [](TgtQRPDFExportFilter& filter, int page) {
+  ExportWith(*settings, path, 2, [](TzrPDFExportFilter& filter, int page) {
     if (page == 1)
       for (int i = 0; i < 3; ++i) AddImage(filter, 7, 5, Qt::red, 50 + 60 * i, 500);
     else
@@ -95,7 +95,7 @@ TEST_F(PdfPage, RawImagesAreRgbRowsNumberedAcrossTheDocument) {
 TEST_F(PdfPage, JpegImagesAreNeverDeflated) {
   settings->SetExportImageFormat(ifJPG);
   settings->SetJPEGQuality(80);
-  ExportWith(*settings, path, 1, [](TgtQRPDFExportFilter& filter, int) { AddImage(filter, 40, 30, Qt::green, 100, 300); });
+  ExportWith(*settings, path, 1, [](TzrPDFExportFilter& filter, int) { AddImage(filter, 40, 30, Qt::green, 100, 300); });
   const auto [dictionary, data] = ImageObject(ReadFile(path), 0);
   EXPECT_NE(dictionary.find("/Filter/DCTDecode/Length "), std::string::npos) << dictionary;
   EXPECT_EQ(data.substr(0, 2), "\xFF\xD8");
@@ -105,7 +105,7 @@ TEST_F(PdfPage, JpegImagesAreNeverDeflated) {
 TEST_F(PdfPage, BackgroundImageIsOnePatternForEveryPage) {
   settings->SetBackgroundImage(Picture(30, 20, QColor(200, 220, 255)));
   settings->SetBackgroundImageDisplayType(dtTile);
-  ExportWith(*settings, path, 2, [](TgtQRPDFExportFilter& filter, int) {
+  ExportWith(*settings, path, 2, [](TzrPDFExportFilter& filter, int) {
     filter.TextOut(200, 200, TFont("Arial", 20), clWhite, taLeftJustify, "On a tiled background");
   });
   const std::string bytes = ReadFile(path);
@@ -128,7 +128,7 @@ TEST_F(PdfPage, BackgroundImageIsOnePatternForEveryPage) {
 }
 
 TEST_F(PdfPage, LinksBecomeAnnotationsOverTheirOwnText) {
-  ExportWith(*settings, path, 1, [](TgtQRPDFExportFilter& filter, int) {
+  ExportWith(*settings, path, 1, [](TzrPDFExportFilter& filter, int) {
     filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify,
                    "Mail http://one.example/a, or www.two.example now");
   });
@@ -162,7 +162,7 @@ TEST_F(PdfPage, LinksBecomeAnnotationsOverTheirOwnText) {
 TEST_F(PdfPage, EachPageKeepsItsObjectsTogether) {
   // Links are written as a page is drawn; the file must still hold each page's annotations,
   // page, content, length and images in one piece, and each content its own page's text.
-  ExportWith(*settings, path, 3, [](TgtQRPDFExportFilter& filter, int page) {
+  ExportWith(*settings, path, 3, [](TzrPDFExportFilter& filter, int page) {
     filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify,
                    "Page " + std::to_string(page) + " www.p" + std::to_string(page) + ".example");
     AddImage(filter, 4 + page, 3, Qt::red, 50, 400);
@@ -194,21 +194,21 @@ TEST_F(PdfPage, EachPageKeepsItsObjectsTogether) {
 
 TEST_F(PdfPage, ShapesAndTextLines) {
   settings->SetCompressed(false);
-  ExportWith(*settings, path, 1, [](TgtQRPDFExportFilter& filter, int) {
-    auto background = std::make_unique<TgtShapeItem>();
+  ExportWith(*settings, path, 1, [](TzrPDFExportFilter& filter, int) {
+    auto background = std::make_unique<TzrShapeItem>();
     background->IsTextBackground = true;
     background->Box = {100, 100, 500, 60};
     background->Brush = {clYellow, bsSolid};
     background->Frame.DrawTop = background->Frame.DrawBottom = true;
     filter.ShapeList().push_back(std::move(background));
-    auto hatched = std::make_unique<TgtShapeItem>();
+    auto hatched = std::make_unique<TzrShapeItem>();
     hatched->Box = {100, 300, 400, 200};
     hatched->PixelWidth = 150;
     hatched->PixelHeight = 75;
     hatched->Brush = {clBlue, bsDiagCross};
     filter.ShapeList().push_back(std::move(hatched));
     for (TQRShapeType kind : {qrsCircle, qrsRoundRect}) {
-      auto shape = std::make_unique<TgtShapeItem>();
+      auto shape = std::make_unique<TzrShapeItem>();
       shape->Shape = kind;
       shape->Box = {800, 300, 300, 150};
       shape->RoundFactor = 0.2;

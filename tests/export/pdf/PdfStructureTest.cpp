@@ -6,7 +6,7 @@
 #include "export/pdf/PdfDeflate.h"
 #include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfObjects.h"
-#include "export/pdf/gtQRXport_PDFPro.h"
+#include "export/pdf/PdfOptions.h"
 #include "tests/export/pdf/PdfTestSupport.h"
 
 using namespace pdf;
@@ -123,7 +123,7 @@ TEST(PdfStructure, CompressionLevels) {
 }
 
 TEST(PdfStructure, CatalogViewerText) {
-  TgtPDFViewerPreferences preferences;
+  TzrPDFViewerPreferences preferences;
   EXPECT_EQ(CatalogViewerText(preferences),
             "/PageMode/UseNone/PageLayout/SinglePage/ViewerPreferences\r\n<<\r\n\r\n>>");
   preferences.CenterWindow = preferences.FitWindow = preferences.HideWindowUI = true;
@@ -146,11 +146,11 @@ TEST(PdfStructure, EveryTransitionRow) {
       "/Blinds/Dm/H", "/Blinds/Dm/V",    "/Box/M/I",        "/Box/M/O",        "/Wipe/Di 0",
       "/Wipe/Di 90",  "/Wipe/Di 180",    "/Wipe/Di 270",    "/Dissolve",       "/Glitter/Di 0",
       "/Glitter/Di 270", "/Glitter/Di 315"};
-  TgtPresentationMode mode;
+  TzrPresentationMode mode;
   EXPECT_EQ(TransitionText(mode), "/Dur 1/Trans\r\n<<\r\n/Type/Trans/D 1/S/R\r\n>>");
   mode.Duration = 5;
   for (int e = 0; e < 17; ++e) {
-    mode.TransitionEffect = TgtTransitionEffect(e);
+    mode.TransitionEffect = TzrTransitionEffect(e);
     EXPECT_EQ(TransitionText(mode),
               std::string("/Dur 5/Trans\r\n<<\r\n/Type/Trans/D 5/S") + rows[e] + "\r\n>>");
   }

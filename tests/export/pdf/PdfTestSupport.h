@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 
 namespace pdftest {
 
@@ -48,8 +48,8 @@ struct Run {
 using Page = std::vector<Run>;
 
 // Settings for tests: no dialog, nothing opened afterwards.
-inline std::unique_ptr<TgtQRPDFExportSettings> TestSettings() {
-  auto settings = std::make_unique<TgtQRPDFExportSettings>();
+inline std::unique_ptr<TzrPDFExportSettings> TestSettings() {
+  auto settings = std::make_unique<TzrPDFExportSettings>();
   settings->SetShowSetupDialog(false);
   return settings;
 }
@@ -57,9 +57,9 @@ inline std::unique_ptr<TgtQRPDFExportSettings> TestSettings() {
 // Landscape A4 in report units.
 inline constexpr int kPaperWidth = 2970, kPaperHeight = 2100;
 
-inline void Export(TgtQRPDFExportSettings& settings, const std::string& path, const std::vector<Page>& pages,
+inline void Export(TzrPDFExportSettings& settings, const std::string& path, const std::vector<Page>& pages,
                    const TFont& baseFont = TFont("Arial", 10)) {
-  TgtQRPDFExportFilter filter(path, settings);
+  TzrPDFExportFilter filter(path, settings);
   filter.Start(kPaperWidth, kPaperHeight, baseFont);
   for (const Page& page : pages) {
     filter.NewPage();

@@ -24,7 +24,7 @@ TEST(RtfBodyBuffer, SpillsPastTheLimitAndKeepsTheBytes) {
     EXPECT_TRUE(body.Spilled());
     spillName = body.SpillFile();
     ASSERT_TRUE(Exists(spillName));
-    EXPECT_EQ(std::filesystem::path(spillName).filename().string().rfind("gtQR", 0), 0u);
+    EXPECT_EQ(std::filesystem::path(spillName).filename().string().rfind("zandrel", 0), 0u);
     struct stat info;
     ASSERT_EQ(stat(spillName.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -34,7 +34,7 @@ TEST(RtfBodyBuffer, SpillsPastTheLimitAndKeepsTheBytes) {
     EXPECT_LE(body.Memory().size(), 10u);
     EXPECT_EQ(body.Size(), 41u);
     expected = "0123456789abc" + std::string(25, 'x') + "end";
-    TgtMemoryStream out;
+    TzrMemoryStream out;
     body.CopyTo(out);
     EXPECT_EQ(out.Bytes(), expected);
     EXPECT_FALSE(Exists(spillName));
@@ -53,7 +53,7 @@ TEST(RtfBodyBuffer, NoSpillFileUnderTheLimit) {
   TRtfBodyBuffer body;
   EXPECT_EQ(body.MemoryLimit(), 64u << 20);
   body.Write("{\r\n");
-  TgtMemoryStream out;
+  TzrMemoryStream out;
   body.CopyTo(out);
   EXPECT_EQ(out.Bytes(), "{\r\n");
   EXPECT_TRUE(body.SpillFile().empty());

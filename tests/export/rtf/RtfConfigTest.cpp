@@ -6,7 +6,7 @@
 #include "RtfTestSupport.h"
 #include "app/ExportCommand.h"
 #include "app/Export_Config.h"
-#include "export/rtf/gtQRXport_RTF.h"
+#include "export/rtf/RtfExport.h"
 #include "platform/DataSet.h"
 
 namespace {
@@ -27,7 +27,7 @@ using rtftest::ReadFile;
 TEST(RtfConfiguration, MainFormAsksWithItsDialogAndRestrictsPages) {
   InitializeExportFormats();
   ConfigureMainFormExports();
-  TgtQRRTFExportSettings& rtf = RTFExportSettings();
+  TzrRTFExportSettings& rtf = RTFExportSettings();
   EXPECT_TRUE(rtf.Visible());
   EXPECT_TRUE(rtf.RestrictToPages());
   EXPECT_TRUE(rtf.ShowSetupDialog());
@@ -36,7 +36,7 @@ TEST(RtfConfiguration, MainFormAsksWithItsDialogAndRestrictsPages) {
   EXPECT_EQ(rtf.ExportImageFormat(), ifJPG);
   EXPECT_EQ(rtf.ImageDPI(), -1);
   EXPECT_EQ(rtf.ImagePixelFormat(), pf24bit);
-  EXPECT_EQ(rtf.IncludedItems(), TgtIncludedItems::All());
+  EXPECT_EQ(rtf.IncludedItems(), TzrIncludedItems::All());
   EXPECT_EQ(rtf.JPEGQuality(), 100);
   EXPECT_FALSE(rtf.OptimizeBackgroundPainting());
   EXPECT_EQ(rtf.RichTextDPI(), -1);

@@ -9,7 +9,7 @@
 
 #include "RtfTestSupport.h"
 #include "export/rtf/RtfSyntax.h"
-#include "export/rtf/gtQRXport_RTF.h"
+#include "export/rtf/RtfExport.h"
 #include "platform/CodePage.h"
 #include "platform/DataSet.h"
 #include "platform/Services.h"
@@ -31,9 +31,9 @@ std::string Body(const std::string& document) {
 }
 
 // A job driven by hand, as the report engine drives it, without a report: one A4 page.
-std::string RunByHand(TgtQRRTFExportSettings& settings, const std::string& path,
-                      const std::function<void(TgtQRRTFExportFilter&)>& page) {
-  TgtQRRTFExportFilter filter(path, settings);
+std::string RunByHand(TzrRTFExportSettings& settings, const std::string& path,
+                      const std::function<void(TzrRTFExportFilter&)>& page) {
+  TzrRTFExportFilter filter(path, settings);
   filter.Start(2100, 2970, TFont("Arial", 10));
   filter.NewPage();
   page(filter);
@@ -60,8 +60,8 @@ struct RowReport {
     text.DataField = "Name";
     text.Size = {13, 11, 400, 45};
   }
-  std::string Export(TgtQRRTFExportSettings& settings, const std::string& path) {
-    TgtQRRTFExportFilter filter(path, settings);
+  std::string Export(TzrRTFExportSettings& settings, const std::string& path) {
+    TzrRTFExportFilter filter(path, settings);
     report.ExportToFilter(filter);
     return ReadFile(path);
   }
@@ -80,7 +80,7 @@ size_t Count(const std::string& text, const std::string& what) {
 TEST(RtfFilter, OnePageBodyWithThePositionedLabel) {
   TempDir dir;
   Settings settings;
-  std::string doc = RunByHand(settings, dir.File("one.rtf"), [](TgtQRRTFExportFilter& f) {
+  std::string doc = RunByHand(settings, dir.File("one.rtf"), [](TzrRTFExportFilter& f) {
     f.TextOut(100, 200, TFont("Arial", 10), clNone, taLeftJustify, "T");
   });
   EXPECT_EQ(Body(doc),
@@ -102,7 +102,7 @@ TEST(RtfFilter, EmptyTablesTitleAndCreationTime) {
   Settings settings;
   settings.DocInfo().SetTitle("Quotes {A}\\B");
   settings.DocInfo().SetAuthor("Ann");
-  std::string doc = RunByHand(settings, dir.File("empty.rtf"), [](TgtQRRTFExportFilter&) {});
+  std::string doc = RunByHand(settings, dir.File("empty.rtf"), [](TzrRTFExportFilter&) {});
   EXPECT_NE(doc.find("{\\fonttbl}{\\colortbl;}{\\info{\\title Quotes \\{A\\}\\\\B}{\\author Ann}"), std::string::npos);
   EXPECT_TRUE(std::regex_search(doc, std::regex(R"(\{\\creatim\\yr\d{4}\\mo\d{1,2}\\dy\d{1,2}\\hr\d{1,2}\\min\d{1,2}\}\})")));
   EXPECT_EQ(Body(doc), "{\r\n\\par}\\pard\\plain\\par\r\n");
@@ -111,7 +111,7 @@ TEST(RtfFilter, EmptyTablesTitleAndCreationTime) {
 TEST(RtfFilter, FontCharsetsByCodePage) {
   TempDir dir;
   Settings settings;
-  auto page = [](TgtQRRTFExportFilter& f) {
+  auto page = [](TzrRTFExportFilter& f) {
     TFont cyrillic("Arial", 10);
     cyrillic.SetCharset(RUSSIAN_CHARSET);
     f.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, "a");
@@ -172,8 +172,8 @@ TEST(RtfFilter, SameFontOnManyPagesHasOneNumber) {
 }
 
 namespace {
-TgtTextItem Label(std::vector<std::string> lines) {
-  TgtTextItem item;
+TzrTextItem Label(std::vector<std::string> lines) {
+  TzrTextItem item;
   item.X = 100;
   item.Y = 200;
   item.Box = {100, 200, 300, 50};
@@ -183,9 +183,9 @@ TgtTextItem Label(std::vector<std::string> lines) {
   return item;
 }
 
-std::string WriteOne(TgtQRRTFExportSettings& settings, const std::string& path, TgtTextItem item,
-                     const std::function<void(TgtQRRTFExportFilter&)>& before = {}) {
-  TgtQRRTFExportFilter filter(path, settings);
+std::string WriteOne(TzrRTFExportSettings& settings, const std::string& path, TzrTextItem item,
+                     const std::function<void(TzrRTFExportFilter&)>& before = {}) {
+  TzrRTFExportFilter filter(path, settings);
   filter.Start(2100, 2970, TFont("Arial", 10));
   filter.NewPage();
   if (before) before(filter);
@@ -203,29 +203,29 @@ TEST(RtfFilter, TextItems) {
   Settings settings;
   const std::string path = dir.File("t.rtf");
 
-  TgtTextItem right = Label({"R"});
+  TzrTextItem right = Label({"R"});
   right.Alignment = taRightJustify;
   right.X = 400;  // the right edge
   EXPECT_NE(WriteOne(settings, path, right).find("\\posx567\\dpfillpat0\\qr{"), std::string::npos);
 
   // A run of the engine's own controls has no box: its own width tells where it starts.
-  TgtTextItem engineRun = right;
+  TzrTextItem engineRun = right;
   engineRun.Box = {};
   engineRun.TextWidth = 100 * 1440 / 254.0;
   EXPECT_NE(WriteOne(settings, path, engineRun).find("\\posx1701\\dpfillpat0\\qr{"), std::string::npos);
 
-  TgtTextItem two = Label({"One", "Two"});
+  TzrTextItem two = Label({"One", "Two"});
   EXPECT_EQ(WriteOne(settings, path, two),
             "\\par}\\pard\\pvpg\\phpg\\absw1701\\posy1134\\posx567\\dpfillpat0\\ql{\\f0\\cf1\\fs20 One\r\n\\par Two\r\n");
 
-  TgtTextItem boxed = Label({"B"});
+  TzrTextItem boxed = Label({"B"});
   boxed.Frame.DrawTop = boxed.Frame.DrawBottom = boxed.Frame.DrawLeft = boxed.Frame.DrawRight = true;
   boxed.TallerThanText = true;
   EXPECT_EQ(WriteOne(settings, path, boxed),
             "\\par}\\pard\\box\\brdrs\\brdrw15\\brsp0\\brdrcf1\\pvpg\\phpg\\absh283\\posy1134\\posx567\\dpfillpat0\\ql"
             "{\\f0\\cf1\\fs20 B\r\n");
 
-  TgtTextItem below = Label({"U"});
+  TzrTextItem below = Label({"U"});
   below.Frame.DrawBottom = true;
   below.Opaque = true;
   below.BackColor = clYellow;
@@ -233,13 +233,13 @@ TEST(RtfFilter, TextItems) {
             "\\par}\\pard\\brdrb\\brdrs\\brdrw15\\brsp0\\brdrcf1\\pvpg\\phpg\\posy1134\\posx567\\shading10000\\cfpat2\\ql"
             "{\\f0\\cf1\\fs20 U\r\n");
 
-  TgtTextItem blank = Label({"  "});
+  TzrTextItem blank = Label({"  "});
   blank.Frame.DrawTop = true;
   std::string lines = WriteOne(settings, path, blank);
   EXPECT_EQ(lines.rfind("{\\*\\do\\dobxpage\\dobypage\\dpline", 0), 0u);
   EXPECT_EQ(lines.find("\\pvpg"), std::string::npos);
 
-  TgtTextItem bold = Label({"b"});
+  TzrTextItem bold = Label({"b"});
   bold.Font.SetStyle(fsBold | fsUnderline);
   EXPECT_NE(WriteOne(settings, path, bold).find("{\\f0\\cf1\\fs20 \\b \\ul b\r\n \\b0 \\ul0"), std::string::npos);
 }
@@ -261,12 +261,12 @@ TEST(RtfFilter, HyperlinkFields) {
 TEST(RtfFilter, EmbeddedRichTextTakesTheNextFontNumbers) {
   TempDir dir;
   Settings settings;
-  TgtTextItem rich = Label({"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}{\\colortbl ;\\red255\\green0\\blue0;}"
+  TzrTextItem rich = Label({"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}{\\colortbl ;\\red255\\green0\\blue0;}"
                             "\\f1\\cf1 x\\f0 y}"});
   rich.IsRichText = true;
   rich.BackColor = clWhite;
   const std::string path = dir.File("rich.rtf");
-  TgtQRRTFExportFilter filter(path, settings);
+  TzrRTFExportFilter filter(path, settings);
   filter.Start(2100, 2970, TFont("Arial", 10));
   filter.NewPage();
   filter.FontNumber(TFont("Arial", 10));
@@ -301,16 +301,16 @@ TEST(RtfFilter, EaseOfEditingFlowsLinesFromThePaperTop) {
 TEST(RtfFilter, PicturesAsJpegAndBitmap) {
   TempDir dir;
   Settings settings;
-  auto picture = [&](TgtQRRTFExportFilter& f) {
+  auto picture = [&](TzrRTFExportFilter& f) {
     TBitmap bitmap(4, 2, pf24bit);
     return f.WritePicture(bitmap, {100, 200, 60, 30}, false, 4, 2);
   };
   std::string jpeg, binary, bmp;
-  RunByHand(settings, dir.File("p.rtf"), [&](TgtQRRTFExportFilter& f) { jpeg = picture(f); });
+  RunByHand(settings, dir.File("p.rtf"), [&](TzrRTFExportFilter& f) { jpeg = picture(f); });
   settings.Preferences().SetGraphicDataInBinary(true);
-  RunByHand(settings, dir.File("p.rtf"), [&](TgtQRRTFExportFilter& f) { binary = picture(f); });
+  RunByHand(settings, dir.File("p.rtf"), [&](TzrRTFExportFilter& f) { binary = picture(f); });
   settings.SetExportImageFormat(ifBMP);
-  RunByHand(settings, dir.File("p.rtf"), [&](TgtQRRTFExportFilter& f) { bmp = picture(f); });
+  RunByHand(settings, dir.File("p.rtf"), [&](TzrRTFExportFilter& f) { bmp = picture(f); });
   EXPECT_EQ(jpeg.rfind("\\par\\pard\\pvpg\\phpg\\posx100\\posy200{\\pict\\jpegblip\\picscalex100\\picscaley100"
                        "\\picbmp\\picbpp4\r\nFFD8",
                        0),
@@ -326,7 +326,7 @@ TEST(RtfFilter, BackgroundPictureCentredInTheHeader) {
   Settings settings;
   TBitmap picture(96, 96, pf24bit);  // one inch: 1440 twips
   settings.BackgroundImage().SetGraphic(&picture);
-  std::string doc = RunByHand(settings, dir.File("bg.rtf"), [](TgtQRRTFExportFilter&) {});
+  std::string doc = RunByHand(settings, dir.File("bg.rtf"), [](TzrRTFExportFilter&) {});
   // Centred on the A4 paper: (11906 - 1440) / 2 and (16838 - 1440) / 2.
   EXPECT_NE(doc.find("\\headery0\\footery0{\\header{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" +
                      rtf::Num((2100 * 1440 / 254.0 - 1440) / 2) + "\\dpy" + rtf::Num((2970 * 1440 / 254.0 - 1440) / 2) +
@@ -349,7 +349,7 @@ TEST(RtfFilter, ALongReportSpillsAndWritesTheSameBytes) {
   EXPECT_GT(whole.size(), 5000u);
   EXPECT_EQ(spilled, whole);
   for (const auto& entry : fs::directory_iterator(dir.Path()))
-    EXPECT_EQ(entry.path().filename().string().rfind("gtQR", 0), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().rfind("zandrel", 0), std::string::npos) << entry.path();
 }
 
 TEST(RtfFilter, CancelledJobRemovesTheSpillFile) {
@@ -358,7 +358,7 @@ TEST(RtfFilter, CancelledJobRemovesTheSpillFile) {
   settings.SetBodyBufferLimit(10);
   setenv("TMPDIR", dir.Path().c_str(), 1);
   {
-    TgtQRRTFExportFilter filter(dir.File("c.rtf"), settings);
+    TzrRTFExportFilter filter(dir.File("c.rtf"), settings);
     filter.Start(2100, 2970, TFont("Arial", 10));
     filter.NewPage();
     filter.WriteBody(std::string(100, 'x'));
@@ -373,7 +373,7 @@ TEST(RtfFilter, CancelledJobRemovesTheSpillFile) {
 TEST(RtfFilter, FileThatCannotBeCreatedIsReported) {
   TServiceRecorder recorder;
   Settings settings;
-  TgtQRRTFExportFilter filter("/nonexistent/folder/out.rtf", settings);
+  TzrRTFExportFilter filter("/nonexistent/folder/out.rtf", settings);
   filter.Start(2100, 2970, TFont("Arial", 10));
   EXPECT_TRUE(filter.Cancelled());
   filter.NewPage();
@@ -392,7 +392,7 @@ TEST(RtfFilter, FileThatCannotBeCreatedIsReported) {
 
 TEST(RtfSettings, DefaultsAndRefusals) {
   TServiceRecorder recorder;
-  TgtQRRTFExportSettings settings;
+  TzrRTFExportSettings settings;
   EXPECT_TRUE(settings.Preferences().ActiveHyperLinks());
   EXPECT_FALSE(settings.Preferences().GraphicDataInBinary());
   EXPECT_EQ(settings.ExportImageFormat(), ifJPG);
@@ -414,14 +414,14 @@ TEST(RtfSettings, DefaultsAndRefusals) {
   EXPECT_EQ(recorder.Messages().messages[1].type, mtError);
   EXPECT_EQ(recorder.Messages().messages[1].buttons, TMsgDlgButtons(mbOK));
 
-  TgtQRRTFPreferences other;
-  TgtQRRTFPreferences* before = &settings.Preferences();
+  TzrRTFPreferences other;
+  TzrRTFPreferences* before = &settings.Preferences();
   settings.SetPreferences(&other);
   EXPECT_EQ(&settings.Preferences(), before);
 }
 
 TEST(RtfSettings, ComponentsShareTheProcessSettings) {
-  TgtQRRTFExport first, second;
+  TzrRTFExport first, second;
   // Settings made by other tests took the format out of the library when they went.
   RTFExportSettings().SetVisible(true);
   first.SetOptimizationMode(omEaseOfEditing);
@@ -431,7 +431,7 @@ TEST(RtfSettings, ComponentsShareTheProcessSettings) {
   const TQRExportFilterEntry* entry = QRExportFilterLibrary().FindByExtension("rtf");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->FilterName, "Rich Text Format");
-  TgtQRRTFExportFilter filter("x.rtf");
+  TzrRTFExportFilter filter("x.rtf");
   EXPECT_EQ(&filter.Settings(), &RTFExportSettings());
 }
 
@@ -459,7 +459,7 @@ TEST(RtfFilter, AJobThatNeverFinishesLeavesNoFile) {
   settings.SetBodyBufferLimit(10);
   setenv("TMPDIR", dir.Path().c_str(), 1);
   {
-    TgtQRRTFExportFilter filter(dir.File("half.rtf"), settings);
+    TzrRTFExportFilter filter(dir.File("half.rtf"), settings);
     filter.Start(2100, 2970, TFont("Arial", 10));
     filter.NewPage();
     filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, "text past the limit");
@@ -487,13 +487,13 @@ TEST(RtfFilter, LineFlowKeepsColumnsAfterAnOverlappingValue) {
   TempDir dir;
   Settings settings;
   settings.SetOptimizationMode(omEaseOfEditing);
-  TgtQRRTFExportFilter filter(dir.File("overlap.rtf"), settings);
+  TzrRTFExportFilter filter(dir.File("overlap.rtf"), settings);
   filter.Start(2100, 2970, TFont("Arial", 10));
   filter.NewPage();
   // Three values of one line at 0, 1000 and 2000 twips; the first is 1500 twips wide.
-  std::vector<std::unique_ptr<TgtTextItem>> items;
+  std::vector<std::unique_ptr<TzrTextItem>> items;
   for (double x : {0.0, 1000.0, 2000.0}) {
-    auto item = std::make_unique<TgtTextItem>();
+    auto item = std::make_unique<TzrTextItem>();
     item->X = x * 254 / 1440;
     item->Y = 500;
     item->TextWidth = x == 0 ? 1500 : 300;

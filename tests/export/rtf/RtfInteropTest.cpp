@@ -13,7 +13,7 @@
 
 #include "RtfTestSupport.h"
 #include "app/Print_Extracted_Data_F.h"
-#include "export/rtf/gtQRXport_RTF.h"
+#include "export/rtf/RtfExport.h"
 #include "platform/DataSet.h"
 #include "reportengine/QuickRep.h"
 
@@ -72,8 +72,8 @@ std::map<std::string, WordBox> WordBoxes(const std::string& pdf, int page) {
   return words;
 }
 
-std::string Export(TQuickRep& report, TgtQRRTFExportSettings& settings, const std::string& path) {
-  TgtQRRTFExportFilter filter(path, settings);
+std::string Export(TQuickRep& report, TzrRTFExportSettings& settings, const std::string& path) {
+  TzrRTFExportFilter filter(path, settings);
   report.ExportToFilter(filter);
   return path;
 }
@@ -102,13 +102,13 @@ std::unique_ptr<TMemDataSet> ExtractRows(int count, bool longMail = false) {
 // text item each, framed on all four sides.
 std::string BoxedLabels(const std::string& path) {
   Settings settings;
-  TgtQRRTFExportFilter filter(path, settings);
+  TzrRTFExportFilter filter(path, settings);
   filter.Start(2100, 2970, TFont("Arial", 10));
   for (int page = 1; page <= 2; ++page) {
     filter.NewPage();
     for (int row = 0; row < 40; ++row)
       for (int column = 0; column < 4; ++column) {
-        TgtTextItem item;
+        TzrTextItem item;
         item.X = 150 + column * 450;
         item.Y = 150 + row * 66;
         item.Box = {int(item.X), int(item.Y), 400, 50};
@@ -235,7 +235,7 @@ TEST(RtfInterop, HostileTextAndBrokenRichTextStillMakeADocument) {
   Settings settings;
   const std::string path = dir.File("hostile.rtf");
   {
-    TgtQRRTFExportFilter filter(path, settings);
+    TzrRTFExportFilter filter(path, settings);
     filter.Start(2100, 2970, TFont("Arial", 10));
     filter.NewPage();
     std::string every;
@@ -244,7 +244,7 @@ TEST(RtfInterop, HostileTextAndBrokenRichTextStillMakeADocument) {
     filter.TextOut(100, 300, TFont("Arial", 10), clWhite, taLeftJustify, "Braces } { \\par \\\\ end");
     filter.TextOut(100, 400, TFont("Arial", 10), clWhite, taLeftJustify, "Mixed \xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80 ok");
     for (const char* source : {"{\\rtf1{\\fonttbl{\\f0 Ari", "}}}{\\b unbalanced}}{{{", "no tables at all\\"}) {
-      TgtTextItem rich;
+      TzrTextItem rich;
       rich.Lines = {source};
       rich.IsRichText = true;
       rich.Box = {100, 600, 400, 100};

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "export/rtf/gtQRXport_RTF.h"
+#include "export/rtf/RtfExport.h"
 
 namespace rtftest {
 
@@ -36,7 +36,7 @@ class TempDir {
   std::string path_;
 };
 
-struct Settings : TgtQRRTFExportSettings {
+struct Settings : TzrRTFExportSettings {
   Settings() { SetShowSetupDialog(false); }
 };
 

@@ -1,7 +1,7 @@
 // Byte tests of the RTF writer's lexical layer, document groups and text paragraphs.
 #include <gtest/gtest.h>
 
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 #include "export/rtf/RtfDocument.h"
 #include "export/rtf/RtfParagraphs.h"
 #include "export/rtf/RtfSyntax.h"

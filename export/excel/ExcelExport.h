@@ -11,19 +11,19 @@
 
 #include "export/excel/ExcelGrid.h"
 #include "export/excel/ExcelWorkbook.h"
-#include "export/gtQRXport_Doc.h"
+#include "export/DocumentExport.h"
 
-class TgtQRExcelExportFilter;
-class TgtQRExcelPro;
+class TzrExcelExportFilter;
+class TzrExcelDrawing;
 
 // Called for each new worksheet with its default name, which the handler may change.
 using TExcelNeedSheetName =
-    std::function<void(TgtQRExcelExportFilter& sender, std::string& sheetName, int pageNo)>;
+    std::function<void(TzrExcelExportFilter& sender, std::string& sheetName, int pageNo)>;
 
 extern const char* const SExcelImageFormatError;
 extern const char* const SExcelDisplayTypeError;
 
-class TgtQRExcelPreferences : public TgtQRDocumentPreferences {
+class TzrExcelPreferences : public TzrDocumentPreferences {
  public:
   bool AllTextInGeneralFormat() const { return allTextInGeneralFormat_; }
   void SetAllTextInGeneralFormat(bool value) { allTextInGeneralFormat_ = value; }
@@ -49,7 +49,7 @@ class TgtQRExcelPreferences : public TgtQRDocumentPreferences {
   bool continuousMode_ = false;
 };
 
-class TgtQRExcelGridDimension {
+class TzrExcelGridDimension {
  public:
   // Row pitch in points, 0..409; refused values show the range and keep the old one.
   double Height() const { return height_; }
@@ -57,7 +57,7 @@ class TgtQRExcelGridDimension {
   // Column width in characters of the report's base font, 0..256.
   double Width() const { return width_; }
   void SetWidth(double value);
-  void Assign(const TgtQRExcelGridDimension& other) {
+  void Assign(const TzrExcelGridDimension& other) {
     height_ = other.height_;
     width_ = other.width_;
   }
@@ -67,9 +67,9 @@ class TgtQRExcelGridDimension {
   double width_ = 8.43;
 };
 
-class TgtQRExcelFormatting {
+class TzrExcelFormatting {
  public:
-  TgtQRExcelFormatting() : gridDimension_(std::make_unique<TgtQRExcelGridDimension>()) {}
+  TzrExcelFormatting() : gridDimension_(std::make_unique<TzrExcelGridDimension>()) {}
   // -1: columns from positions; n: n empty columns between distinct columns (the dialog keeps
   // it in -1..256).
   int16_t ColumnSpacing() const { return columnSpacing_; }
@@ -77,9 +77,9 @@ class TgtQRExcelFormatting {
   // -1: rows from positions; n: n empty rows between text rows (-1..65536).
   int32_t RowSpacing() const { return rowSpacing_; }
   void SetRowSpacing(int32_t value) { rowSpacing_ = value; }
-  TgtQRExcelGridDimension& DefaultGridDimension() const { return *gridDimension_; }
-  void SetDefaultGridDimension(const TgtQRExcelGridDimension& value) { gridDimension_->Assign(value); }
-  void Assign(const TgtQRExcelFormatting& other) {
+  TzrExcelGridDimension& DefaultGridDimension() const { return *gridDimension_; }
+  void SetDefaultGridDimension(const TzrExcelGridDimension& value) { gridDimension_->Assign(value); }
+  void Assign(const TzrExcelFormatting& other) {
     columnSpacing_ = other.columnSpacing_;
     rowSpacing_ = other.rowSpacing_;
     gridDimension_->Assign(*other.gridDimension_);
@@ -88,62 +88,62 @@ class TgtQRExcelFormatting {
  private:
   int16_t columnSpacing_ = -1;
   int32_t rowSpacing_ = -1;
-  std::unique_ptr<TgtQRExcelGridDimension> gridDimension_;
+  std::unique_ptr<TzrExcelGridDimension> gridDimension_;
 };
 
-class TgtQRExcelExportSettings : public TgtQRDocumentExportSettings {
+class TzrExcelExportSettings : public TzrDocumentExportSettings {
  public:
-  TgtQRExcelExportSettings();
-  ~TgtQRExcelExportSettings() override;
+  TzrExcelExportSettings();
+  ~TzrExcelExportSettings() override;
 
   // Only dtTile; others are refused with a message.
-  void SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) override;
+  void SetBackgroundImageDisplayType(TzrBackgroundDisplayType value) override;
   // Only ifBMP and ifMetafile.
-  void SetExportImageFormat(TgtExportImageFormat value) override;
+  void SetExportImageFormat(TzrExportImageFormat value) override;
 
-  TgtQRExcelPreferences& Preferences() {
-    return static_cast<TgtQRExcelPreferences&>(TgtQRExportFilterSettings::Preferences());
+  TzrExcelPreferences& Preferences() {
+    return static_cast<TzrExcelPreferences&>(TzrExportFilterSettings::Preferences());
   }
-  const TgtQRExcelPreferences& Preferences() const {
-    return static_cast<const TgtQRExcelPreferences&>(TgtQRExportFilterSettings::Preferences());
+  const TzrExcelPreferences& Preferences() const {
+    return static_cast<const TzrExcelPreferences&>(TzrExportFilterSettings::Preferences());
   }
-  TgtQRExcelFormatting& Formatting() const { return *formatting_; }
-  void SetFormatting(const TgtQRExcelFormatting& value) { formatting_->Assign(value); }
+  TzrExcelFormatting& Formatting() const { return *formatting_; }
+  void SetFormatting(const TzrExcelFormatting& value) { formatting_->Assign(value); }
 
   const TExcelNeedSheetName& OnNeedSheetName() const { return onNeedSheetName_; }
   void SetOnNeedSheetName(TExcelNeedSheetName handler) { onNeedSheetName_ = std::move(handler); }
 
  private:
-  std::unique_ptr<TgtQRExcelFormatting> formatting_;
+  std::unique_ptr<TzrExcelFormatting> formatting_;
   TExcelNeedSheetName onNeedSheetName_;
 };
 
 // The process's Excel settings, created on first use.
-TgtQRExcelExportSettings& ExcelExportSettings();
+TzrExcelExportSettings& ExcelExportSettings();
 // The filter class the Excel settings name.
 TQRExportFilterClass ExcelExportFilterClass();
 
-class TgtQRExcelExport : public TgtQRDocumentExport {
+class TzrExcelExport : public TzrDocumentExport {
  public:
-  explicit TgtQRExcelExport(TgtQRExcelExportSettings& settings = ExcelExportSettings())
-      : TgtQRDocumentExport(settings) {}
+  explicit TzrExcelExport(TzrExcelExportSettings& settings = ExcelExportSettings())
+      : TzrDocumentExport(settings) {}
 
-  TgtQRExcelExportSettings& Settings() const { return static_cast<TgtQRExcelExportSettings&>(*settings_); }
-  TgtQRExcelPreferences& Preferences() const { return Settings().Preferences(); }
-  TgtQRExcelFormatting& Formatting() const { return Settings().Formatting(); }
-  void SetFormatting(const TgtQRExcelFormatting& value) { Settings().SetFormatting(value); }
+  TzrExcelExportSettings& Settings() const { return static_cast<TzrExcelExportSettings&>(*settings_); }
+  TzrExcelPreferences& Preferences() const { return Settings().Preferences(); }
+  TzrExcelFormatting& Formatting() const { return Settings().Formatting(); }
+  void SetFormatting(const TzrExcelFormatting& value) { Settings().SetFormatting(value); }
   const TExcelNeedSheetName& OnNeedSheetName() const { return Settings().OnNeedSheetName(); }
   void SetOnNeedSheetName(TExcelNeedSheetName handler) { Settings().SetOnNeedSheetName(std::move(handler)); }
 };
 
-class TgtQRExcelExportFilter : public TgtQRDocumentExportFilter {
+class TzrExcelExportFilter : public TzrDocumentExportFilter {
  public:
-  explicit TgtQRExcelExportFilter(const std::string& fileName,
-                                  TgtQRExcelExportSettings& settings = ExcelExportSettings());
-  ~TgtQRExcelExportFilter() override;
+  explicit TzrExcelExportFilter(const std::string& fileName,
+                                  TzrExcelExportSettings& settings = ExcelExportSettings());
+  ~TzrExcelExportFilter() override;
 
-  TgtQRExcelExportSettings& Settings() const {
-    return static_cast<TgtQRExcelExportSettings&>(TgtQRExportFilter::Settings());
+  TzrExcelExportSettings& Settings() const {
+    return static_cast<TzrExcelExportSettings&>(TzrExportFilter::Settings());
   }
 
   std::string GetExtension() override { return "xls"; }
@@ -152,33 +152,33 @@ class TgtQRExcelExportFilter : public TgtQRDocumentExportFilter {
   void Start(int paperWidth, int paperHeight, const TFont& font) override;
   void EndPage() override;
   int RunSetupDialog() override;
-  std::string WriteImage(TgtImageItem& item, TGraphic* graphic, int one, const TgtBox& box) override;
-  std::string WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) override;
+  std::string WriteImage(TzrImageItem& item, TGraphic* graphic, int one, const TzrBox& box) override;
+  std::string WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) override;
   void BeginDocument() override;
-  void WriteText(TgtTextItem& item) override;
+  void WriteText(TzrTextItem& item) override;
   void EndTextControl(TQRPrintable& control, double x, bool continuing, double y) override {}
   void EndDocument() override;
 
   // The separators cell numbers are read with; the process's locale unless set.
-  void SetNumberLocale(TgtExcelNumberLocale locale) { numberLocale_ = std::move(locale); }
+  void SetNumberLocale(TzrExcelNumberLocale locale) { numberLocale_ = std::move(locale); }
 
   // Job state, for the drawing objects and for tests.
-  TgtExcelWorkbook* Workbook() const { return workbook_.get(); }
-  TgtExcelGridLayout& Grid() { return grid_; }
-  std::vector<TgtQRExcelTextRec>& PageCells() { return pageCells_; }
+  TzrExcelWorkbook* Workbook() const { return workbook_.get(); }
+  TzrExcelGridLayout& Grid() { return grid_; }
+  std::vector<TzrExcelTextRec>& PageCells() { return pageCells_; }
   double ColumnPitch() const { return columnPitch_; }
 
  private:
   void WritePageCells();
   void CloseWorksheet();
-  TgtExcelSheetOptions SheetOptions() const;
+  TzrExcelSheetOptions SheetOptions() const;
 
-  std::unique_ptr<TgtExcelWorkbook> workbook_;
-  std::unique_ptr<TgtFileStream> file_;
-  std::unique_ptr<TgtQRExcelPro> drawing_;
-  std::optional<TgtExcelNumberLocale> numberLocale_;
-  TgtExcelGridLayout grid_;
-  std::vector<TgtQRExcelTextRec> pageCells_;
+  std::unique_ptr<TzrExcelWorkbook> workbook_;
+  std::unique_ptr<TzrFileStream> file_;
+  std::unique_ptr<TzrExcelDrawing> drawing_;
+  std::optional<TzrExcelNumberLocale> numberLocale_;
+  TzrExcelGridLayout grid_;
+  std::vector<TzrExcelTextRec> pageCells_;
   TFont jobFont_;              // the font the job started with
   double columnPitch_ = 1;     // page pixels; the setting itself stays in characters
   double charWidth_ = 1;       // pixel width of "W" in the job's font

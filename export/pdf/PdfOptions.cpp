@@ -1,7 +1,7 @@
 // Catalog and page transition text from the viewer preferences.
-#include "export/pdf/gtQRXport_PDFPro.h"
+#include "export/pdf/PdfOptions.h"
 
-std::string CatalogViewerText(const TgtPDFViewerPreferences& preferences) {
+std::string CatalogViewerText(const TzrPDFViewerPreferences& preferences) {
   static const char* const kModes[] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen"};
   static const char* const kLayouts[] = {"/SinglePage", "/OneColumn", "/TwoColumnLeft",
                                          "/TwoColumnRight"};
@@ -25,7 +25,7 @@ std::string CatalogViewerText(const TgtPDFViewerPreferences& preferences) {
   return text;
 }
 
-std::string TransitionText(const TgtPresentationMode& mode) {
+std::string TransitionText(const TzrPresentationMode& mode) {
   static const char* const kEffects[] = {
       "/R",           "/Split/Dm/H/M/I", "/Split/Dm/H/M/O", "/Split/Dm/V/M/I", "/Split/Dm/V/M/O",
       "/Blinds/Dm/H", "/Blinds/Dm/V",    "/Box/M/I",        "/Box/M/O",        "/Wipe/Di 0",

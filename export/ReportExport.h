@@ -18,19 +18,19 @@
 #include "platform/Types.h"
 #include "reportengine/ExportFilter.h"
 
-class TgtQRExportFilter;
-class TgtQREMailInfo;
+class TzrExportFilter;
+class TzrEMailInfo;
 
-enum class TgtQRBackgroundDisplayType : uint8_t {
+enum class TzrBackgroundDisplayType : uint8_t {
   dtTile, dtTopLeft, dtTopCenter, dtTopRight, dtCenterLeft, dtCenter, dtCenterRight,
   dtBottomLeft, dtBottomCenter, dtBottomRight
 };
-using enum TgtQRBackgroundDisplayType;
+using enum TzrBackgroundDisplayType;
 
-using TgtQRNotifyEvent = std::function<void(TgtQRExportFilter& sender)>;
+using TzrNotifyEvent = std::function<void(TzrExportFilter& sender)>;
 // The sender is null for errors found outside a job (a refused setting).
-using TErrorMessageEvent = std::function<void(TgtQRExportFilter* sender, const std::string& errMsg)>;
-using TgtQREMailEvent = std::function<void(TgtQRExportFilter& sender, TgtQREMailInfo& eMailInfo,
+using TErrorMessageEvent = std::function<void(TzrExportFilter* sender, const std::string& errMsg)>;
+using TzrEMailEvent = std::function<void(TzrExportFilter& sender, TzrEMailInfo& eMailInfo,
                                            bool& continueEMail, bool& cancelEMail)>;
 
 // The text every format reports when its output file cannot be created.
@@ -45,19 +45,19 @@ extern const char* const SInvalidPages;
 
 // A byte stage the writers append to. Size() is the number of bytes taken so far, so it is
 // also the offset the next byte gets.
-class TgtStream {
+class TzrStream {
  public:
-  virtual ~TgtStream() = default;
+  virtual ~TzrStream() = default;
   virtual void Write(std::string_view bytes) = 0;
   virtual uint64_t Size() const = 0;
-  TgtStream& operator<<(std::string_view bytes) {
+  TzrStream& operator<<(std::string_view bytes) {
     Write(bytes);
     return *this;
   }
 };
 
 // Bytes kept in memory (page content, a body being collected, a workbook being built).
-class TgtMemoryStream final : public TgtStream {
+class TzrMemoryStream final : public TzrStream {
  public:
   void Write(std::string_view bytes) override { bytes_.append(bytes); }
   uint64_t Size() const override { return bytes_.size(); }
@@ -74,14 +74,14 @@ class TgtMemoryStream final : public TgtStream {
 // A file written through a buffer. A failure while writing (a full disk, a lost device) is
 // remembered, later bytes are dropped, and Close() answers false; the filter that made the
 // stream reports it when the job finishes, so no writer needs to check every write.
-class TgtFileStream final : public TgtStream {
+class TzrFileStream final : public TzrStream {
  public:
   // Creates the file anew (mode 0666 before the umask). Null when it cannot be created;
   // the system's reason goes to *reason.
-  static std::unique_ptr<TgtFileStream> Create(const std::string& fileName, std::string* reason = nullptr);
-  ~TgtFileStream() override;
-  TgtFileStream(const TgtFileStream&) = delete;
-  TgtFileStream& operator=(const TgtFileStream&) = delete;
+  static std::unique_ptr<TzrFileStream> Create(const std::string& fileName, std::string* reason = nullptr);
+  ~TzrFileStream() override;
+  TzrFileStream(const TzrFileStream&) = delete;
+  TzrFileStream& operator=(const TzrFileStream&) = delete;
 
   void Write(std::string_view bytes) override;
   uint64_t Size() const override { return size_; }
@@ -96,8 +96,8 @@ class TgtFileStream final : public TgtStream {
   const std::string& FileName() const { return fileName_; }
 
  private:
-  friend class TgtQRExportFilter;
-  TgtFileStream(std::string fileName, int fd) : fileName_(std::move(fileName)), fd_(fd) {}
+  friend class TzrExportFilter;
+  TzrFileStream(std::string fileName, int fd) : fileName_(std::move(fileName)), fd_(fd) {}
   void Fail(int error);
   bool WriteOut(const char* data, size_t length);
 
@@ -106,16 +106,16 @@ class TgtFileStream final : public TgtStream {
   uint64_t size_ = 0;
   std::string buffer_;
   std::string failure_;
-  TgtQRExportFilter* watcher_ = nullptr;  // the filter that checks this file at the job's end
+  TzrExportFilter* watcher_ = nullptr;  // the filter that checks this file at the job's end
 };
 
 // ---------------------------------------------------------------------------------------------
 // Settings
 
 // After-export actions.
-class TgtQRPreferences {
+class TzrPreferences {
  public:
-  virtual ~TgtQRPreferences() = default;
+  virtual ~TzrPreferences() = default;
 
   bool EMailAfterGenerate() const { return eMailAfterGenerate_; }
   void SetEMailAfterGenerate(bool value) { eMailAfterGenerate_ = value; }
@@ -129,9 +129,9 @@ class TgtQRPreferences {
 
 // What the e-mail step hands to the OnEMail handler: the files the job wrote, and lists the
 // handler fills as it likes.
-class TgtQREMailInfo {
+class TzrEMailInfo {
  public:
-  explicit TgtQREMailInfo(std::vector<std::string> fileNames)
+  explicit TzrEMailInfo(std::vector<std::string> fileNames)
       : FileNames(std::move(fileNames)), CreationTime(LocalTime()) {}
 
   std::vector<std::string> FileNames;
@@ -143,9 +143,9 @@ class TgtQREMailInfo {
   TLocalTime CreationTime;
 };
 
-class TgtQRExportBaseSettings {
+class TzrExportBaseSettings {
  public:
-  virtual ~TgtQRExportBaseSettings() = default;
+  virtual ~TzrExportBaseSettings() = default;
 
   // Fixed texts; assignments are ignored.
   std::string About() const;
@@ -154,14 +154,14 @@ class TgtQRExportBaseSettings {
   void SetVersion(const std::string&) {}
 };
 
-class TgtQRExportFilterSettings : public TgtQRExportBaseSettings {
+class TzrExportFilterSettings : public TzrExportBaseSettings {
  public:
   // The filter class comes first because the constructor registers the format with the
   // report engine (Visible is set to true); without a class nothing is registered.
-  explicit TgtQRExportFilterSettings(TQRExportFilterClass filterClass = {});
-  ~TgtQRExportFilterSettings() override;
-  TgtQRExportFilterSettings(const TgtQRExportFilterSettings&) = delete;
-  TgtQRExportFilterSettings& operator=(const TgtQRExportFilterSettings&) = delete;
+  explicit TzrExportFilterSettings(TQRExportFilterClass filterClass = {});
+  ~TzrExportFilterSettings() override;
+  TzrExportFilterSettings(const TzrExportFilterSettings&) = delete;
+  TzrExportFilterSettings& operator=(const TzrExportFilterSettings&) = delete;
 
   TColor BackgroundColor() const { return backgroundColor_; }
   void SetBackgroundColor(TColor value) { backgroundColor_ = value; }
@@ -169,8 +169,8 @@ class TgtQRExportFilterSettings : public TgtQRExportBaseSettings {
   TPicture& BackgroundImage() { return backgroundImage_; }
   // Copies the picture.
   void SetBackgroundImage(const TPicture& value) { backgroundImage_.Assign(value); }
-  virtual TgtQRBackgroundDisplayType BackgroundImageDisplayType() const { return backgroundImageDisplayType_; }
-  virtual void SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) {
+  virtual TzrBackgroundDisplayType BackgroundImageDisplayType() const { return backgroundImageDisplayType_; }
+  virtual void SetBackgroundImageDisplayType(TzrBackgroundDisplayType value) {
     backgroundImageDisplayType_ = value;
   }
 
@@ -188,8 +188,8 @@ class TgtQRExportFilterSettings : public TgtQRExportBaseSettings {
   void SetVisible(bool value);
 
   // Owned; each format's settings replace it with their own kind.
-  TgtQRPreferences& Preferences() { return *preferences_; }
-  const TgtQRPreferences& Preferences() const { return *preferences_; }
+  TzrPreferences& Preferences() { return *preferences_; }
+  const TzrPreferences& Preferences() const { return *preferences_; }
 
   // Names of the files the current job wrote.
   std::vector<std::string>& GeneratedFiles() { return generatedFiles_; }
@@ -198,18 +198,18 @@ class TgtQRExportFilterSettings : public TgtQRExportBaseSettings {
   // Empty (false) when the format has no filter class.
   const TQRExportFilterClass& FilterClass() const { return filterClass_; }
 
-  const TgtQRNotifyEvent& OnBeginJob() const { return onBeginJob_; }
-  void SetOnBeginJob(TgtQRNotifyEvent handler) { onBeginJob_ = std::move(handler); }
-  const TgtQRNotifyEvent& OnNewPage() const { return onNewPage_; }
-  void SetOnNewPage(TgtQRNotifyEvent handler) { onNewPage_ = std::move(handler); }
-  const TgtQRNotifyEvent& OnEndPage() const { return onEndPage_; }
-  void SetOnEndPage(TgtQRNotifyEvent handler) { onEndPage_ = std::move(handler); }
-  const TgtQRNotifyEvent& OnEndJob() const { return onEndJob_; }
-  void SetOnEndJob(TgtQRNotifyEvent handler) { onEndJob_ = std::move(handler); }
-  const TgtQRNotifyEvent& OnCancelJob() const { return onCancelJob_; }
-  void SetOnCancelJob(TgtQRNotifyEvent handler) { onCancelJob_ = std::move(handler); }
-  const TgtQREMailEvent& OnEMail() const { return onEMail_; }
-  void SetOnEMail(TgtQREMailEvent handler) { onEMail_ = std::move(handler); }
+  const TzrNotifyEvent& OnBeginJob() const { return onBeginJob_; }
+  void SetOnBeginJob(TzrNotifyEvent handler) { onBeginJob_ = std::move(handler); }
+  const TzrNotifyEvent& OnNewPage() const { return onNewPage_; }
+  void SetOnNewPage(TzrNotifyEvent handler) { onNewPage_ = std::move(handler); }
+  const TzrNotifyEvent& OnEndPage() const { return onEndPage_; }
+  void SetOnEndPage(TzrNotifyEvent handler) { onEndPage_ = std::move(handler); }
+  const TzrNotifyEvent& OnEndJob() const { return onEndJob_; }
+  void SetOnEndJob(TzrNotifyEvent handler) { onEndJob_ = std::move(handler); }
+  const TzrNotifyEvent& OnCancelJob() const { return onCancelJob_; }
+  void SetOnCancelJob(TzrNotifyEvent handler) { onCancelJob_ = std::move(handler); }
+  const TzrEMailEvent& OnEMail() const { return onEMail_; }
+  void SetOnEMail(TzrEMailEvent handler) { onEMail_ = std::move(handler); }
   const TErrorMessageEvent& OnErrorMessage() const { return onErrorMessage_; }
   void SetOnErrorMessage(TErrorMessageEvent handler) { onErrorMessage_ = std::move(handler); }
 
@@ -222,25 +222,25 @@ class TgtQRExportFilterSettings : public TgtQRExportBaseSettings {
 
  protected:
   // For the format's constructor: its own kind of preferences.
-  void ReplacePreferences(std::unique_ptr<TgtQRPreferences> preferences);
+  void ReplacePreferences(std::unique_ptr<TzrPreferences> preferences);
 
  private:
   TQRExportFilterClass filterClass_;
   TColor backgroundColor_ = clWhite;
   TPicture backgroundImage_;
-  TgtQRBackgroundDisplayType backgroundImageDisplayType_ = dtCenter;
+  TzrBackgroundDisplayType backgroundImageDisplayType_ = dtCenter;
   std::string pages_;
   bool restrictToPages_ = true;
   bool showSetupDialog_ = true;
   bool visible_ = false;
-  std::unique_ptr<TgtQRPreferences> preferences_;
+  std::unique_ptr<TzrPreferences> preferences_;
   std::vector<std::string> generatedFiles_;
-  TgtQRNotifyEvent onBeginJob_;
-  TgtQRNotifyEvent onNewPage_;
-  TgtQRNotifyEvent onEndPage_;
-  TgtQRNotifyEvent onEndJob_;
-  TgtQRNotifyEvent onCancelJob_;
-  TgtQREMailEvent onEMail_;
+  TzrNotifyEvent onBeginJob_;
+  TzrNotifyEvent onNewPage_;
+  TzrNotifyEvent onEndPage_;
+  TzrNotifyEvent onEndJob_;
+  TzrNotifyEvent onCancelJob_;
+  TzrEMailEvent onEMail_;
   TErrorMessageEvent onErrorMessage_;
 };
 
@@ -249,12 +249,12 @@ class TgtQRExportFilterSettings : public TgtQRExportBaseSettings {
 
 // What a form places to edit a format's settings. Every property reads and writes the
 // format's settings object, which the component refers to and does not own.
-class TgtQRExportComponent {
+class TzrExportComponent {
  public:
-  explicit TgtQRExportComponent(TgtQRExportFilterSettings& settings) : settings_(&settings) {}
-  virtual ~TgtQRExportComponent() = default;
+  explicit TzrExportComponent(TzrExportFilterSettings& settings) : settings_(&settings) {}
+  virtual ~TzrExportComponent() = default;
 
-  TgtQRExportFilterSettings& Settings() const { return *settings_; }
+  TzrExportFilterSettings& Settings() const { return *settings_; }
 
   std::string About() const { return settings_->About(); }
   void SetAbout(const std::string&) {}
@@ -262,27 +262,27 @@ class TgtQRExportComponent {
   void SetVersion(const std::string&) {}
   bool Visible() const { return settings_->Visible(); }
   void SetVisible(bool value) { settings_->SetVisible(value); }
-  TgtQRPreferences& Preferences() const { return settings_->Preferences(); }
+  TzrPreferences& Preferences() const { return settings_->Preferences(); }
   const std::string& Pages() const { return settings_->Pages(); }
   void SetPages(const std::string& value) { settings_->SetPages(value); }
   bool RestrictToPages() const { return settings_->RestrictToPages(); }
   void SetRestrictToPages(bool value) { settings_->SetRestrictToPages(value); }
 
-  const TgtQRNotifyEvent& OnBeginJob() const { return settings_->OnBeginJob(); }
-  void SetOnBeginJob(TgtQRNotifyEvent handler) { settings_->SetOnBeginJob(std::move(handler)); }
-  const TgtQRNotifyEvent& OnNewPage() const { return settings_->OnNewPage(); }
-  void SetOnNewPage(TgtQRNotifyEvent handler) { settings_->SetOnNewPage(std::move(handler)); }
-  const TgtQRNotifyEvent& OnEndPage() const { return settings_->OnEndPage(); }
-  void SetOnEndPage(TgtQRNotifyEvent handler) { settings_->SetOnEndPage(std::move(handler)); }
-  const TgtQRNotifyEvent& OnEndJob() const { return settings_->OnEndJob(); }
-  void SetOnEndJob(TgtQRNotifyEvent handler) { settings_->SetOnEndJob(std::move(handler)); }
-  const TgtQRNotifyEvent& OnCancelJob() const { return settings_->OnCancelJob(); }
-  void SetOnCancelJob(TgtQRNotifyEvent handler) { settings_->SetOnCancelJob(std::move(handler)); }
-  const TgtQREMailEvent& OnEMail() const { return settings_->OnEMail(); }
-  void SetOnEMail(TgtQREMailEvent handler) { settings_->SetOnEMail(std::move(handler)); }
+  const TzrNotifyEvent& OnBeginJob() const { return settings_->OnBeginJob(); }
+  void SetOnBeginJob(TzrNotifyEvent handler) { settings_->SetOnBeginJob(std::move(handler)); }
+  const TzrNotifyEvent& OnNewPage() const { return settings_->OnNewPage(); }
+  void SetOnNewPage(TzrNotifyEvent handler) { settings_->SetOnNewPage(std::move(handler)); }
+  const TzrNotifyEvent& OnEndPage() const { return settings_->OnEndPage(); }
+  void SetOnEndPage(TzrNotifyEvent handler) { settings_->SetOnEndPage(std::move(handler)); }
+  const TzrNotifyEvent& OnEndJob() const { return settings_->OnEndJob(); }
+  void SetOnEndJob(TzrNotifyEvent handler) { settings_->SetOnEndJob(std::move(handler)); }
+  const TzrNotifyEvent& OnCancelJob() const { return settings_->OnCancelJob(); }
+  void SetOnCancelJob(TzrNotifyEvent handler) { settings_->SetOnCancelJob(std::move(handler)); }
+  const TzrEMailEvent& OnEMail() const { return settings_->OnEMail(); }
+  void SetOnEMail(TzrEMailEvent handler) { settings_->SetOnEMail(std::move(handler)); }
 
  protected:
-  TgtQRExportFilterSettings* settings_;
+  TzrExportFilterSettings* settings_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -291,19 +291,19 @@ class TgtQRExportComponent {
 // A format's setup dialog, shown before a job when ShowSetupDialog is on; answers a modal
 // result. The dialogs library installs one per format at program start; a program without
 // windows installs none, and the job goes on with the current settings.
-using TgtQRSetupDialogHook = std::function<int(TgtQRExportFilter& filter)>;
+using TzrSetupDialogHook = std::function<int(TzrExportFilter& filter)>;
 // Installs (or, with an empty hook, removes) the dialog of a filter class; returns the previous.
-TgtQRSetupDialogHook SetSetupDialogHook(const std::string& filterClassName, TgtQRSetupDialogHook hook);
+TzrSetupDialogHook SetSetupDialogHook(const std::string& filterClassName, TzrSetupDialogHook hook);
 // Runs the installed dialog of the class; mrOk when there is none.
-int RunSetupDialogHook(const std::string& filterClassName, TgtQRExportFilter& filter);
+int RunSetupDialogHook(const std::string& filterClassName, TzrExportFilter& filter);
 
 // ---------------------------------------------------------------------------------------------
 // The filter base
 
-class TgtQRExportFilter : public TQRExportFilter {
+class TzrExportFilter : public TQRExportFilter {
  public:
-  TgtQRExportFilter(const std::string& fileName, TgtQRExportFilterSettings& settings);
-  ~TgtQRExportFilter() override;
+  TzrExportFilter(const std::string& fileName, TzrExportFilterSettings& settings);
+  ~TzrExportFilter() override;
 
   std::string GetDescription() override;
   std::string GetVendorName() override;
@@ -317,14 +317,14 @@ class TgtQRExportFilter : public TQRExportFilter {
   // The format's setup dialog; here always mrOk.
   virtual int RunSetupDialog();
   // The e-mail information of the finished job, with GeneratedFiles as its file list.
-  virtual std::unique_ptr<TgtQREMailInfo> CreateEMailInfo();
+  virtual std::unique_ptr<TzrEMailInfo> CreateEMailInfo();
   // Ends the job: fires OnCancelJob, drops the output stream, deletes the files written so
   // far and asks the report to stop printing.
   virtual void CancelJob();
   // Registers the format with the report engine.
   virtual void RegisterFilter();
 
-  TgtQRExportFilterSettings& Settings() const { return *settings_; }
+  TzrExportFilterSettings& Settings() const { return *settings_; }
   bool Cancelled() const { return cancelled_; }
   bool InRange() const { return inRange_; }
   int PageNumber() const { return pageNumber_; }
@@ -334,16 +334,16 @@ class TgtQRExportFilter : public TQRExportFilter {
   // RestrictToPages is on; else always.
   bool PageInRange(int pageNumber) const;
 
-  TgtStream* OutputStream() const { return outputStream_.get(); }
-  void SetOutputStream(std::unique_ptr<TgtStream> stream) { outputStream_ = std::move(stream); }
+  TzrStream* OutputStream() const { return outputStream_.get(); }
+  void SetOutputStream(std::unique_ptr<TzrStream> stream) { outputStream_ = std::move(stream); }
   // The e-mail information while the e-mail step runs; null otherwise.
-  TgtQREMailInfo* EMailInfo() const { return eMailInfo_.get(); }
+  TzrEMailInfo* EMailInfo() const { return eMailInfo_.get(); }
 
   // Creates a writer's output file: deletes a file of that name, creates it anew and adds it
   // to GeneratedFiles. When it cannot be created the job is cancelled, the reason reported
   // (SFileCreateError) and null returned. A write failure later on is reported, and the job
   // cancelled, when the job finishes.
-  std::unique_ptr<TgtFileStream> CreateOutputFile(const std::string& fileName);
+  std::unique_ptr<TzrFileStream> CreateOutputFile(const std::string& fileName);
 
  protected:
   // Closes the files CreateOutputFile made that are still open; when any of them failed, the
@@ -353,19 +353,19 @@ class TgtQRExportFilter : public TQRExportFilter {
   bool PageStarted() const { return pageStarted_; }
 
  private:
-  friend class TgtFileStream;
-  void ForgetFile(TgtFileStream* file);
+  friend class TzrFileStream;
+  void ForgetFile(TzrFileStream* file);
 
-  TgtQRExportFilterSettings* settings_;
+  TzrExportFilterSettings* settings_;
   bool cancelled_ = false;
   bool inRange_ = false;
   int pageNumber_ = 0;
   int exportedPages_ = 0;
   int lastEndedPage_ = 0;
-  std::unique_ptr<TgtStream> outputStream_;
-  std::unique_ptr<TgtQREMailInfo> eMailInfo_;
+  std::unique_ptr<TzrStream> outputStream_;
+  std::unique_ptr<TzrEMailInfo> eMailInfo_;
   bool pageStarted_ = false;
   bool jobOpen_ = false;  // Start ran and Finish has not
-  std::vector<TgtFileStream*> openFiles_;
+  std::vector<TzrFileStream*> openFiles_;
   std::string fileFailure_;  // of a file the writer closed and dropped before Finish
 };

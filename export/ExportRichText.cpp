@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "export/gtQRXport_Doc.h"
+#include "export/DocumentExport.h"
 #include "platform/RichTextReader.h"
 #include "platform/TextMetrics.h"
 
-void TgtQRDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing,
+void TzrDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing,
                                             double y, double x, const std::string& richText) {
   if (!Collecting()) return;
   if (IsLastOnBand(control, continuing)) AddBandItem(*control.Parent(), ConvertBox(BandBox(*control.Parent())));
@@ -18,11 +18,11 @@ void TgtQRDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafi
   TFont font = DefaultFont();
   font.SetSize(std::abs(font.Size()));
   const TColor color = TextControlColor(control);
-  const TgtBox box{x, y, rendering.Width() / XFactor(), rendering.Height() / YFactor()};
+  const TzrBox box{x, y, rendering.Width() / XFactor(), rendering.Height() / YFactor()};
 
   switch (Settings().RichTextEncodingType()) {
     case rtImage: {
-      auto item = std::make_unique<TgtImageItem>();
+      auto item = std::make_unique<TzrImageItem>();
       item->Box = ConvertBox(box);
       item->PixelWidth = rendering.Width();
       item->PixelHeight = rendering.Height();

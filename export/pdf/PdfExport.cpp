@@ -1,17 +1,17 @@
 // The PDF settings and component, and the filter's document structure: opening the file,
 // pages with their content streams, the shared resources, document information, and the
 // end of the file. Page content is drawn by PdfContent.cpp, fonts by PdfFonts.cpp.
-#include "export/pdf/gtQRXport_PDF.h"
+#include "export/pdf/PdfExport.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 #include "export/pdf/PdfContent.h"
 #include "export/pdf/PdfDeflate.h"
 #include "export/pdf/PdfFonts.h"
 #include "export/pdf/PdfFormat.h"
-#include "export/pdf/gtQRXport_PDFConsts.h"
+#include "export/pdf/PdfConstants.h"
 #include "platform/CodePage.h"
 #include "platform/FontFile.h"
 #include "platform/Jpeg.h"
@@ -30,37 +30,37 @@ namespace {
 // Refusals of a setter reach the user as an error box; nothing is raised.
 void ShowSettingError(const char* text) { MessageService().Show(mtError, text, mbOK); }
 
-std::unique_ptr<TgtQRPDFExportSettings> g_settings;
+std::unique_ptr<TzrPDFExportSettings> g_settings;
 
 }  // namespace
 
 TQRExportFilterClass PDFExportFilterClass() {
-  return {"TgtQRPDFExportFilter", [](const std::string& fileName) -> std::unique_ptr<TQRExportFilter> {
-            return std::make_unique<TgtQRPDFExportFilter>(fileName, PDFExportSettings());
+  return {"TzrPDFExportFilter", [](const std::string& fileName) -> std::unique_ptr<TQRExportFilter> {
+            return std::make_unique<TzrPDFExportFilter>(fileName, PDFExportSettings());
           }};
 }
 
 void CreatePDFExportSettings() {
-  if (!g_settings) g_settings = std::make_unique<TgtQRPDFExportSettings>();
+  if (!g_settings) g_settings = std::make_unique<TzrPDFExportSettings>();
 }
 
-TgtQRPDFExportSettings& PDFExportSettings() {
+TzrPDFExportSettings& PDFExportSettings() {
   if (!g_settings) CreatePDFExportSettings();
   return *g_settings;
 }
 
-TgtQRPDFExportSettings::TgtQRPDFExportSettings()
-    : TgtQRDocumentExportSettings(PDFExportFilterClass()),
-      encryption_(std::make_unique<TgtPDFEncryption>()),
-      viewerPreferences_(std::make_unique<TgtPDFViewerPreferences>()) {
-  TgtQRDocumentExportSettings::SetExportImageFormat(ifBMP);
+TzrPDFExportSettings::TzrPDFExportSettings()
+    : TzrDocumentExportSettings(PDFExportFilterClass()),
+      encryption_(std::make_unique<TzrPDFEncryption>()),
+      viewerPreferences_(std::make_unique<TzrPDFViewerPreferences>()) {
+  TzrDocumentExportSettings::SetExportImageFormat(ifBMP);
   SetRichTextDPI(300);
-  ReplacePreferences(std::make_unique<TgtQRPDFPreferences>());
+  ReplacePreferences(std::make_unique<TzrPDFPreferences>());
 }
 
-TgtQRPDFExportSettings::~TgtQRPDFExportSettings() = default;
+TzrPDFExportSettings::~TzrPDFExportSettings() = default;
 
-void TgtQRPDFExportSettings::SetEncryption(const TgtPDFEncryption* value) {
+void TzrPDFExportSettings::SetEncryption(const TzrPDFEncryption* value) {
   if (!value) return;
   encryption_->OwnerPassword = value->OwnerPassword;
   encryption_->UserPassword = value->UserPassword;
@@ -68,42 +68,42 @@ void TgtQRPDFExportSettings::SetEncryption(const TgtPDFEncryption* value) {
   encryption_->Enable = true;
 }
 
-void TgtQRPDFExportSettings::SetExportImageFormat(TgtExportImageFormat value) {
+void TzrPDFExportSettings::SetExportImageFormat(TzrExportImageFormat value) {
   if (value != ifJPG && value != ifBMP) return ShowSettingError(sPDFImageFormatError);
-  TgtQRDocumentExportSettings::SetExportImageFormat(value);
+  TzrDocumentExportSettings::SetExportImageFormat(value);
 }
 
-void TgtQRPDFExportSettings::SetRichTextEncodingType(TgtRichTextEncodingType value) {
+void TzrPDFExportSettings::SetRichTextEncodingType(TzrRichTextEncodingType value) {
   if (value != rtImage && value != rtPlainText) return ShowSettingError(sPDFRichTextEncodingError);
-  TgtQRDocumentExportSettings::SetRichTextEncodingType(value);
+  TzrDocumentExportSettings::SetRichTextEncodingType(value);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The filter
 
-TgtQRPDFExportFilter::TgtQRPDFExportFilter(const std::string& fileName, TgtQRPDFExportSettings& settings)
-    : TgtQRDocumentExportFilter(fileName, settings) {}
+TzrPDFExportFilter::TzrPDFExportFilter(const std::string& fileName, TzrPDFExportSettings& settings)
+    : TzrDocumentExportFilter(fileName, settings) {}
 
-TgtQRPDFExportFilter::~TgtQRPDFExportFilter() = default;
+TzrPDFExportFilter::~TzrPDFExportFilter() = default;
 
-std::string TgtQRPDFExportFilter::GetExtension() { return sPDFExtension; }
-std::string TgtQRPDFExportFilter::GetFilterName() { return sPDFFilterName; }
+std::string TzrPDFExportFilter::GetExtension() { return sPDFExtension; }
+std::string TzrPDFExportFilter::GetFilterName() { return sPDFFilterName; }
 
-int TgtQRPDFExportFilter::RunSetupDialog() {
-  return RunSetupDialogHook("TgtQRPDFExportFilter", *this);
+int TzrPDFExportFilter::RunSetupDialog() {
+  return RunSetupDialogHook("TzrPDFExportFilter", *this);
 }
 
-double TgtQRPDFExportFilter::ConvertX(double x) { return x / 254 * 72; }
+double TzrPDFExportFilter::ConvertX(double x) { return x / 254 * 72; }
 
-double TgtQRPDFExportFilter::ConvertY(double y) {
+double TzrPDFExportFilter::ConvertY(double y) {
   return PageHeight() != 0 ? PageHeight() - y / 254 * 72 : y / 254 * 72;
 }
 
-TgtBox TgtQRPDFExportFilter::ConvertBox(const TgtBox& box) {
+TzrBox TzrPDFExportFilter::ConvertBox(const TzrBox& box) {
   return {ConvertX(box.X), ConvertY(box.Y), ConvertX(box.Width), box.Height / 254 * 72};
 }
 
-TgtExtent TgtQRPDFExportFilter::ConvertSize(int width, int height) {
+TzrExtent TzrPDFExportFilter::ConvertSize(int width, int height) {
   double xFactor = 96.0 / 254, yFactor = 96.0 / 254;
   if (TQRPrinter* printer = Printer()) {
     xFactor = printer->XFactor();
@@ -112,14 +112,14 @@ TgtExtent TgtQRPDFExportFilter::ConvertSize(int width, int height) {
   return {std::nearbyint(ConvertX(width / xFactor)), std::nearbyint(height / yFactor / 254 * 72)};
 }
 
-std::string TgtQRPDFExportFilter::FormatNumber(double value) { return PdfFormatNumber(value); }
-std::string TgtQRPDFExportFilter::EncodeText(const std::string& text) { return PdfEncodeText(text); }
+std::string TzrPDFExportFilter::FormatNumber(double value) { return PdfFormatNumber(value); }
+std::string TzrPDFExportFilter::EncodeText(const std::string& text) { return PdfEncodeText(text); }
 
-int TgtQRPDFExportFilter::CompressionLevel() const {
+int TzrPDFExportFilter::CompressionLevel() const {
   return kPdfZlibLevels[unsigned(Settings().CompressionMethod()) % 3];
 }
 
-void TgtQRPDFExportFilter::ReportNoTrueTypeFont() {
+void TzrPDFExportFilter::ReportNoTrueTypeFont() {
   if (Cancelled()) return;
   CancelJob();
   ReportExportError(this, Settings(), sPDFNoTrueTypeFont);
@@ -137,13 +137,13 @@ std::string PasswordBytes(const std::string& password) {
 }
 }  // namespace
 
-void TgtQRPDFExportFilter::BeginDocument() {
+void TzrPDFExportFilter::BeginDocument() {
   if (Cancelled()) return;
   SetTextBackgrounds(true);
   file_ = CreateOutputFile(OutputFileName());
   if (!file_) return;  // cancelled and reported by the framework
   sink_.stream = file_.get();
-  SetOutputStream(std::make_unique<TgtMemoryStream>());
+  SetOutputStream(std::make_unique<TzrMemoryStream>());
   pageImages_.clear();
   pageImageOffsets_.clear();
   imageObjects_.clear();
@@ -152,9 +152,9 @@ void TgtQRPDFExportFilter::BeginDocument() {
   textCache_ = {};
   backgroundImage_ = -1;
 
-  const TgtPDFEncryption& encryption = Settings().Encryption();
+  const TzrPDFEncryption& encryption = Settings().Encryption();
   if (encryption.Enable) {
-    encrypt_ = std::make_unique<TgtPDFEncrypt>();
+    encrypt_ = std::make_unique<TzrPDFEncrypt>();
     std::string owner = PasswordBytes(encryption.OwnerPassword);
     std::string user = PasswordBytes(encryption.UserPassword);
     encrypt_->Setup(encryption.UserPermissions, owner, user);
@@ -176,15 +176,15 @@ void TgtQRPDFExportFilter::BeginDocument() {
   documentOpen_ = true;
 }
 
-void TgtQRPDFExportFilter::NewPage() {
+void TzrPDFExportFilter::NewPage() {
   if (TQuickRep* report = Owner()) {
     SetPageWidth(ConvertX(report->Page.Width()));
     SetPageHeight(ConvertX(report->Page.Length()));
   }
-  TgtQRDocumentExportFilter::NewPage();
+  TzrDocumentExportFilter::NewPage();
   if (!InRange() || !documentOpen_) return;
   pageImageOffsets_.clear();
-  static_cast<TgtMemoryStream*>(OutputStream())->Clear();
+  static_cast<TzrMemoryStream*>(OutputStream())->Clear();
   pageImages_.clear();
   pageObject_ = objects_.NextObjectNumber();
   contentObject_ = objects_.NextObjectNumber();
@@ -192,14 +192,14 @@ void TgtQRPDFExportFilter::NewPage() {
   contentLengthObject_ = objects_.NextObjectNumber();
 }
 
-void TgtQRPDFExportFilter::EndPage() {
+void TzrPDFExportFilter::EndPage() {
   if (PageNumber() <= 0 || Cancelled() || !InRange() || !documentOpen_) return;
   if (PageNumber() == LastEndedPage()) return;
-  auto* content = static_cast<TgtMemoryStream*>(OutputStream());
+  auto* content = static_cast<TzrMemoryStream*>(OutputStream());
   annotations_.clear();
   content->Write(DrawPageBackground());
 
-  TgtQRDocumentExportFilter::EndPage();
+  TzrDocumentExportFilter::EndPage();
   FlushBands();
   FlushImages();
   FlushShapes();
@@ -249,7 +249,7 @@ void TgtQRPDFExportFilter::EndPage() {
   pageImageOffsets_.clear();
 }
 
-std::string TgtQRPDFExportFilter::InfoValue(std::string_view value) const {
+std::string TzrPDFExportFilter::InfoValue(std::string_view value) const {
   // Text strings outside ASCII go out as UTF-16 with a byte order mark, which every reader
   // takes as Unicode; ASCII stays single-byte.
   std::string bytes;
@@ -275,8 +275,8 @@ std::string PdfDate() {
 }
 }  // namespace
 
-void TgtQRPDFExportFilter::WriteDocumentInfo() {
-  const TgtDocInfo& info = Settings().DocInfo();
+void TzrPDFExportFilter::WriteDocumentInfo() {
+  const TzrDocInfo& info = Settings().DocInfo();
   std::string body;
   auto entry = [&](const char* key, const std::string& value) {
     // Encrypted values are trimmed, clear ones written as they are.
@@ -296,9 +296,9 @@ void TgtQRPDFExportFilter::WriteDocumentInfo() {
   objects_.WriteObject(body, 3, true);
 }
 
-void TgtQRPDFExportFilter::WriteEncryptionDictionary() {
+void TzrPDFExportFilter::WriteEncryptionDictionary() {
   encryptObject_ = objects_.NextObjectNumber();
-  auto hex = [](const TgtPDFEncrypt::Value32& v) {
+  auto hex = [](const TzrPDFEncrypt::Value32& v) {
     return PdfHexText(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
   };
   objects_.RecordOffset(sink_.Size(), encryptObject_);
@@ -307,7 +307,7 @@ void TgtQRPDFExportFilter::WriteEncryptionDictionary() {
               ">/U <" + hex(encrypt_->U()) + ">\r\n>>\r\nendobj\r\n");
 }
 
-void TgtQRPDFExportFilter::EndDocument() {
+void TzrPDFExportFilter::EndDocument() {
   if (!documentOpen_ || Cancelled()) return;
   documentOpen_ = false;
 
@@ -351,11 +351,11 @@ void TgtQRPDFExportFilter::EndDocument() {
   encrypt_.reset();
   pageImages_.clear();
   imageObjects_.clear();
-  if (auto* content = static_cast<TgtMemoryStream*>(OutputStream())) content->Clear();
+  if (auto* content = static_cast<TzrMemoryStream*>(OutputStream())) content->Clear();
   if (file_) file_->Flush();
 }
 
-void TgtQRPDFExportFilter::WriteBackgroundPattern(int patternObject) {
+void TzrPDFExportFilter::WriteBackgroundPattern(int patternObject) {
   const double w = backgroundWidth_, h = backgroundHeight_;
   const std::string content = " q\r\n" + PdfFormatNumber(w) + " 0 0 " + PdfFormatNumber(h) +
                               " 0 0 cm\r\n/Img0 Do\r\nQ";

@@ -11,8 +11,8 @@
 #include "reportengine/QRControls.h"
 
 class QWidget;
-class TgtQRExportFilter;
-class TgtQRExportFilterSettings;
+class TzrExportFilter;
+class TzrExportFilterSettings;
 
 // Positions are 1-based as in the writers' algorithms; 0 means "not found".
 int PosFrom(std::string_view substring, std::string_view text, int start);
@@ -42,11 +42,11 @@ double PixelsToPoints(double pixels);
 // True when the frame draws all four sides.
 bool AllFrameSides(const TQRFrame& frame);
 
-struct TgtBox {
+struct TzrBox {
   double X = 0, Y = 0, Width = 0, Height = 0;
-  bool operator==(const TgtBox&) const = default;
+  bool operator==(const TzrBox&) const = default;
 };
-TgtBox MakeBox(double x, double y, double width, double height);
+TzrBox MakeBox(double x, double y, double width, double height);
 
 // Deletes the file when it exists; every failure is ignored.
 void DeleteFileQuietly(const std::string& fileName);
@@ -64,5 +64,5 @@ bool FindHyperlink(std::string& text, int& position, std::string& link);
 // An export error (a file that cannot be created, a refused page selection): to the settings'
 // OnErrorMessage when one is assigned, otherwise an error box with an OK button. The sender is
 // null outside a job.
-void ReportExportError(TgtQRExportFilter* sender, const TgtQRExportFilterSettings& settings,
+void ReportExportError(TzrExportFilter* sender, const TzrExportFilterSettings& settings,
                        const std::string& message);

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "export/gtQRXport.h"
-#include "export/gtQRXport_Doc.h"
+#include "export/ReportExport.h"
+#include "export/DocumentExport.h"
 #include "export/rtf/RtfBodyBuffer.h"
 #include "export/rtf/RtfDocument.h"
 #include "export/rtf/RtfDrawing.h"
 
-enum class TgtRTFOptimizationMode : uint8_t { omPositionalAccuracy, omEaseOfEditing };
-using enum TgtRTFOptimizationMode;
+enum class TzrRTFOptimizationMode : uint8_t { omPositionalAccuracy, omEaseOfEditing };
+using enum TzrRTFOptimizationMode;
 
 extern const char* const sRTFFilterName;        // "Rich Text Format"
 extern const char* const sRTFExtension;         // "rtf"
 extern const char* const sRTFImageFormatError;  // refused image formats
 extern const char* const sRTFTileError;         // refused tiling of the background
 
-class TgtQRRTFPreferences : public TgtQRDocumentPreferences {
+class TzrRTFPreferences : public TzrDocumentPreferences {
  public:
   bool GraphicDataInBinary() const { return graphicDataInBinary_; }
   void SetGraphicDataInBinary(bool value) { graphicDataInBinary_ = value; }
@@ -31,74 +31,74 @@ class TgtQRRTFPreferences : public TgtQRDocumentPreferences {
   bool graphicDataInBinary_ = false;
 };
 
-class TgtQRRTFExportSettings : public TgtQRDocumentExportSettings {
+class TzrRTFExportSettings : public TzrDocumentExportSettings {
  public:
-  TgtQRRTFExportSettings();
-  ~TgtQRRTFExportSettings() override;
+  TzrRTFExportSettings();
+  ~TzrRTFExportSettings() override;
 
   // The RTF format's own image format; only JPEG and BMP are accepted.
-  TgtExportImageFormat ExportImageFormat() const override { return exportImageFormat_; }
-  void SetExportImageFormat(TgtExportImageFormat value) override;
+  TzrExportImageFormat ExportImageFormat() const override { return exportImageFormat_; }
+  void SetExportImageFormat(TzrExportImageFormat value) override;
   // Tiling is refused; the other placements are stored.
-  void SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) override;
+  void SetBackgroundImageDisplayType(TzrBackgroundDisplayType value) override;
 
   // A field of the format that the export does not read: rich text is exported by the
   // document settings' RichTextEncodingType.
-  TgtRichTextEncodingType RTFRichTextEncodingType() const { return rtfRichTextEncodingType_; }
-  void SetRTFRichTextEncodingType(TgtRichTextEncodingType value) { rtfRichTextEncodingType_ = value; }
+  TzrRichTextEncodingType RTFRichTextEncodingType() const { return rtfRichTextEncodingType_; }
+  void SetRTFRichTextEncodingType(TzrRichTextEncodingType value) { rtfRichTextEncodingType_ = value; }
   bool IncludeRichText() const { return includeRichText_; }
   void SetIncludeRichText(bool value) { includeRichText_ = value; }
 
-  TgtRTFOptimizationMode OptimizationMode() const { return optimizationMode_; }
-  void SetOptimizationMode(TgtRTFOptimizationMode value) { optimizationMode_ = value; }
+  TzrRTFOptimizationMode OptimizationMode() const { return optimizationMode_; }
+  void SetOptimizationMode(TzrRTFOptimizationMode value) { optimizationMode_ = value; }
 
   // Bytes of the document body kept in memory before the rest goes to a temporary file.
   uint64_t BodyBufferLimit() const { return bodyBufferLimit_; }
   void SetBodyBufferLimit(uint64_t bytes) { bodyBufferLimit_ = bytes; }
 
-  TgtQRRTFPreferences& Preferences() {
-    return static_cast<TgtQRRTFPreferences&>(TgtQRExportFilterSettings::Preferences());
+  TzrRTFPreferences& Preferences() {
+    return static_cast<TzrRTFPreferences&>(TzrExportFilterSettings::Preferences());
   }
-  const TgtQRRTFPreferences& Preferences() const {
-    return static_cast<const TgtQRRTFPreferences&>(TgtQRExportFilterSettings::Preferences());
+  const TzrRTFPreferences& Preferences() const {
+    return static_cast<const TzrRTFPreferences&>(TzrExportFilterSettings::Preferences());
   }
   // The settings keep their own preferences object.
-  void SetPreferences(const TgtQRRTFPreferences*) {}
+  void SetPreferences(const TzrRTFPreferences*) {}
 
  private:
-  TgtExportImageFormat exportImageFormat_ = ifJPG;
-  TgtRichTextEncodingType rtfRichTextEncodingType_ = rtRichTextAsRichText;
+  TzrExportImageFormat exportImageFormat_ = ifJPG;
+  TzrRichTextEncodingType rtfRichTextEncodingType_ = rtRichTextAsRichText;
   bool includeRichText_ = false;
-  TgtRTFOptimizationMode optimizationMode_ = omPositionalAccuracy;
+  TzrRTFOptimizationMode optimizationMode_ = omPositionalAccuracy;
   uint64_t bodyBufferLimit_ = TRtfBodyBuffer::kDefaultLimit;
 };
 
 // The process's RTF settings, created by InitializeExportFormats().
-TgtQRRTFExportSettings& RTFExportSettings();
+TzrRTFExportSettings& RTFExportSettings();
 // Creates the process's RTF settings (registering the format) unless they exist.
 void CreateRTFExportSettings();
 // The filter class the RTF settings name.
 TQRExportFilterClass RTFExportFilterClass();
 
-class TgtQRRTFExport : public TgtQRDocumentExport {
+class TzrRTFExport : public TzrDocumentExport {
  public:
-  explicit TgtQRRTFExport(TgtQRRTFExportSettings& settings = RTFExportSettings()) : TgtQRDocumentExport(settings) {}
+  explicit TzrRTFExport(TzrRTFExportSettings& settings = RTFExportSettings()) : TzrDocumentExport(settings) {}
 
-  TgtQRRTFExportSettings& Settings() const { return static_cast<TgtQRRTFExportSettings&>(*settings_); }
+  TzrRTFExportSettings& Settings() const { return static_cast<TzrRTFExportSettings&>(*settings_); }
 
-  TgtRTFOptimizationMode OptimizationMode() const { return Settings().OptimizationMode(); }
-  void SetOptimizationMode(TgtRTFOptimizationMode value) { Settings().SetOptimizationMode(value); }
-  TgtQRRTFPreferences& Preferences() const { return Settings().Preferences(); }
-  void SetPreferences(const TgtQRRTFPreferences* value) { Settings().SetPreferences(value); }
+  TzrRTFOptimizationMode OptimizationMode() const { return Settings().OptimizationMode(); }
+  void SetOptimizationMode(TzrRTFOptimizationMode value) { Settings().SetOptimizationMode(value); }
+  TzrRTFPreferences& Preferences() const { return Settings().Preferences(); }
+  void SetPreferences(const TzrRTFPreferences* value) { Settings().SetPreferences(value); }
 };
 
-class TgtQRRTFExportFilter : public TgtQRDocumentExportFilter {
+class TzrRTFExportFilter : public TzrDocumentExportFilter {
  public:
-  explicit TgtQRRTFExportFilter(const std::string& fileName, TgtQRRTFExportSettings& settings = RTFExportSettings());
-  ~TgtQRRTFExportFilter() override;
+  explicit TzrRTFExportFilter(const std::string& fileName, TzrRTFExportSettings& settings = RTFExportSettings());
+  ~TzrRTFExportFilter() override;
 
-  TgtQRRTFExportSettings& Settings() const {
-    return static_cast<TgtQRRTFExportSettings&>(TgtQRExportFilter::Settings());
+  TzrRTFExportSettings& Settings() const {
+    return static_cast<TzrRTFExportSettings&>(TzrExportFilter::Settings());
   }
 
   std::string GetExtension() override;
@@ -106,16 +106,16 @@ class TgtQRRTFExportFilter : public TgtQRDocumentExportFilter {
   void EndPage() override;
   void NewPage() override;
   int RunSetupDialog() override;
-  std::string WriteImage(TgtImageItem& item, TGraphic* graphic, int one, const TgtBox& box) override;
-  std::string WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) override;
-  std::string WriteBox(const TgtBox& box, TColor fillColor, int a, int b, int c, bool fill,
+  std::string WriteImage(TzrImageItem& item, TGraphic* graphic, int one, const TzrBox& box) override;
+  std::string WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) override;
+  std::string WriteBox(const TzrBox& box, TColor fillColor, int a, int b, int c, bool fill,
                        const TQRFrame& frame) override;
-  TgtExtent ConvertSize(int width, int height) override;
+  TzrExtent ConvertSize(int width, int height) override;
   std::string EncodeText(const std::string& text) override;
   double ConvertX(double reportUnits) override;
   double ConvertY(double reportUnits) override;
   void BeginDocument() override;
-  void WriteText(TgtTextItem& item) override;
+  void WriteText(TzrTextItem& item) override;
   void BeginTextControl(TQRPrintable& control, double x, double y) override;
   void EndDocument() override;
 
@@ -140,17 +140,17 @@ class TgtQRRTFExportFilter : public TgtQRDocumentExportFilter {
 
   // Part writers, public for the setup dialog's preview and for tests.
   rtf::FrameLines FrameLinesOf(const TQRFrame& frame, double widthFactor = 1);
-  std::string EmbedRichText(const std::string& source, const TgtBox& box, TColor background);
-  std::string WritePicture(const TBitmap& bitmap, const TgtBox& box, bool inHeader, double targetWidth,
+  std::string EmbedRichText(const std::string& source, const TzrBox& box, TColor background);
+  std::string WritePicture(const TBitmap& bitmap, const TzrBox& box, bool inHeader, double targetWidth,
                            double targetHeight);
   std::string WriteBackground();
-  void LineFlowLayout(std::vector<std::unique_ptr<TgtTextItem>>& items);
+  void LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>>& items);
 
  private:
   bool Landscape() const;
   bool EaseOfEditing() const { return Settings().OptimizationMode() == omEaseOfEditing; }
 
-  std::unique_ptr<TgtFileStream> destination_;
+  std::unique_ptr<TzrFileStream> destination_;
   std::vector<rtf::FontEntry> fonts_;
   std::vector<std::string> colors_;
   std::string richFontTable_;

@@ -1,13 +1,13 @@
 // The RTF settings, component and filter: the job from BeginDocument to the finished file, and
 // how each page's items become the body's paragraphs, drawing objects and pictures.
-#include "export/rtf/gtQRXport_RTF.h"
+#include "export/rtf/RtfExport.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "export/gtQRUtils.h"
-#include "export/gtQRXport_Images.h"
+#include "export/ExportUtils.h"
+#include "export/ExportImages.h"
 #include "export/rtf/RtfParagraphs.h"
 #include "export/rtf/RtfRichText.h"
 #include "export/rtf/RtfSyntax.h"
@@ -26,8 +26,8 @@ namespace {
 
 constexpr double kTwipsPerUnit = 1440.0 / 254.0;  // twips per tenth of a millimetre
 
-TgtQRRTFExportSettings* g_settings = nullptr;
-std::unique_ptr<TgtQRRTFExportSettings> g_settingsOwner;
+TzrRTFExportSettings* g_settings = nullptr;
+std::unique_ptr<TzrRTFExportSettings> g_settingsOwner;
 
 void ShowSettingError(const char* text) { MessageService().Show(mtError, text, mbOK); }
 
@@ -53,8 +53,8 @@ std::string Trim(std::string_view text) {
 // Settings
 
 TQRExportFilterClass RTFExportFilterClass() {
-  return {"TgtQRRTFExportFilter", [](const std::string& fileName) -> std::unique_ptr<TQRExportFilter> {
-            return std::make_unique<TgtQRRTFExportFilter>(fileName, RTFExportSettings());
+  return {"TzrRTFExportFilter", [](const std::string& fileName) -> std::unique_ptr<TQRExportFilter> {
+            return std::make_unique<TzrRTFExportFilter>(fileName, RTFExportSettings());
           }};
 }
 
@@ -62,10 +62,10 @@ void CreateRTFExportSettings() {
   if (g_settings) return;
   // The constructor registers the format, and registering makes a filter that refers to the
   // settings; so the object's address is known before it is built.
-  void* memory = ::operator new(sizeof(TgtQRRTFExportSettings));
-  g_settings = static_cast<TgtQRRTFExportSettings*>(memory);
+  void* memory = ::operator new(sizeof(TzrRTFExportSettings));
+  g_settings = static_cast<TzrRTFExportSettings*>(memory);
   try {
-    new (memory) TgtQRRTFExportSettings();
+    new (memory) TzrRTFExportSettings();
   } catch (...) {
     g_settings = nullptr;
     ::operator delete(memory);
@@ -74,60 +74,60 @@ void CreateRTFExportSettings() {
   g_settingsOwner.reset(g_settings);
 }
 
-TgtQRRTFExportSettings& RTFExportSettings() {
+TzrRTFExportSettings& RTFExportSettings() {
   if (!g_settings) CreateRTFExportSettings();
   return *g_settings;
 }
 
-TgtQRRTFExportSettings::TgtQRRTFExportSettings() : TgtQRDocumentExportSettings(RTFExportFilterClass()) {
-  ReplacePreferences(std::make_unique<TgtQRRTFPreferences>());
+TzrRTFExportSettings::TzrRTFExportSettings() : TzrDocumentExportSettings(RTFExportFilterClass()) {
+  ReplacePreferences(std::make_unique<TzrRTFPreferences>());
 }
 
-TgtQRRTFExportSettings::~TgtQRRTFExportSettings() = default;
+TzrRTFExportSettings::~TzrRTFExportSettings() = default;
 
-void TgtQRRTFExportSettings::SetExportImageFormat(TgtExportImageFormat value) {
+void TzrRTFExportSettings::SetExportImageFormat(TzrExportImageFormat value) {
   if (value != ifJPG && value != ifBMP) return ShowSettingError(sRTFImageFormatError);
   exportImageFormat_ = value;
 }
 
-void TgtQRRTFExportSettings::SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) {
+void TzrRTFExportSettings::SetBackgroundImageDisplayType(TzrBackgroundDisplayType value) {
   if (value == dtTile) return ShowSettingError(sRTFTileError);
-  TgtQRDocumentExportSettings::SetBackgroundImageDisplayType(value);
+  TzrDocumentExportSettings::SetBackgroundImageDisplayType(value);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Filter: units, tables and the body
 
-TgtQRRTFExportFilter::TgtQRRTFExportFilter(const std::string& fileName, TgtQRRTFExportSettings& settings)
-    : TgtQRDocumentExportFilter(fileName, settings) {}
+TzrRTFExportFilter::TzrRTFExportFilter(const std::string& fileName, TzrRTFExportSettings& settings)
+    : TzrDocumentExportFilter(fileName, settings) {}
 
 // A job that ends by an exception has its file removed by the export filter it derives from.
-TgtQRRTFExportFilter::~TgtQRRTFExportFilter() = default;
+TzrRTFExportFilter::~TzrRTFExportFilter() = default;
 
-std::string TgtQRRTFExportFilter::GetExtension() { return sRTFExtension; }
-std::string TgtQRRTFExportFilter::GetFilterName() { return sRTFFilterName; }
+std::string TzrRTFExportFilter::GetExtension() { return sRTFExtension; }
+std::string TzrRTFExportFilter::GetFilterName() { return sRTFFilterName; }
 
-int TgtQRRTFExportFilter::RunSetupDialog() { return RunSetupDialogHook("TgtQRRTFExportFilter", *this); }
+int TzrRTFExportFilter::RunSetupDialog() { return RunSetupDialogHook("TzrRTFExportFilter", *this); }
 
-double TgtQRRTFExportFilter::ConvertX(double reportUnits) { return reportUnits * kTwipsPerUnit; }
-double TgtQRRTFExportFilter::ConvertY(double reportUnits) { return reportUnits * kTwipsPerUnit; }
+double TzrRTFExportFilter::ConvertX(double reportUnits) { return reportUnits * kTwipsPerUnit; }
+double TzrRTFExportFilter::ConvertY(double reportUnits) { return reportUnits * kTwipsPerUnit; }
 
-bool TgtQRRTFExportFilter::Landscape() const { return Owner() && Owner()->Page.Orientation == poLandscape; }
+bool TzrRTFExportFilter::Landscape() const { return Owner() && Owner()->Page.Orientation == poLandscape; }
 
-TgtExtent TgtQRRTFExportFilter::ConvertSize(int width, int height) {
+TzrExtent TzrRTFExportFilter::ConvertSize(int width, int height) {
   return {ConvertX(width / XFactor()), ConvertY(height / YFactor())};
 }
 
-std::string TgtQRRTFExportFilter::EncodeText(const std::string& text) { return rtf::EncodeText(text, AnsiCodePage()); }
+std::string TzrRTFExportFilter::EncodeText(const std::string& text) { return rtf::EncodeText(text, AnsiCodePage()); }
 
-int TgtQRRTFExportFilter::FontNumber(const TFont& font) {
+int TzrRTFExportFilter::FontNumber(const TFont& font) {
   for (size_t i = 0; i < fonts_.size(); ++i)
     if (fonts_[i].Name == font.Name() && fonts_[i].Charset == font.Charset()) return int(i);
   fonts_.push_back({font.Name(), font.Charset()});
   return int(fonts_.size() - 1);
 }
 
-int TgtQRRTFExportFilter::ColorNumber(TColor color) {
+int TzrRTFExportFilter::ColorNumber(TColor color) {
   const std::string key = ColorToRGBHex(color);
   auto same = [&key](const std::string& entry) {
     return entry.size() == key.size() &&
@@ -139,11 +139,11 @@ int TgtQRRTFExportFilter::ColorNumber(TColor color) {
   return int(colors_.size());
 }
 
-void TgtQRRTFExportFilter::WriteBody(std::string_view text) {
+void TzrRTFExportFilter::WriteBody(std::string_view text) {
   if (TRtfBodyBuffer* body = BodyBuffer()) body->Write(text);
 }
 
-rtf::FrameLines TgtQRRTFExportFilter::FrameLinesOf(const TQRFrame& frame, double widthFactor) {
+rtf::FrameLines TzrRTFExportFilter::FrameLinesOf(const TQRFrame& frame, double widthFactor) {
   rtf::FrameLines lines;
   lines.Top = frame.DrawTop;
   lines.Right = frame.DrawRight;
@@ -157,7 +157,7 @@ rtf::FrameLines TgtQRRTFExportFilter::FrameLinesOf(const TQRFrame& frame, double
 // ---------------------------------------------------------------------------------------------
 // Job
 
-void TgtQRRTFExportFilter::BeginDocument() {
+void TzrRTFExportFilter::BeginDocument() {
   if (EaseOfEditing()) {
     SetMergeLines(true);
   } else {
@@ -175,13 +175,13 @@ void TgtQRRTFExportFilter::BeginDocument() {
   topMarginZero_ = false;
 }
 
-void TgtQRRTFExportFilter::NewPage() {
+void TzrRTFExportFilter::NewPage() {
   if (Cancelled()) return;
   if (Owner()) {
     SetPageWidth(ConvertX(Owner()->Page.Width()));
     SetPageHeight(ConvertX(Owner()->Page.Length()));
   }
-  TgtQRDocumentExportFilter::NewPage();
+  TzrDocumentExportFilter::NewPage();
   if (Cancelled()) return;
   if (PageNumber() == 1) {
     WriteBody(rtf::PageStart());
@@ -194,9 +194,9 @@ void TgtQRRTFExportFilter::NewPage() {
   }
 }
 
-void TgtQRRTFExportFilter::EndPage() {
+void TzrRTFExportFilter::EndPage() {
   if (Cancelled() || PageNumber() == 0 || PageNumber() == LastEndedPage()) return;
-  TgtQRDocumentExportFilter::EndPage();
+  TzrDocumentExportFilter::EndPage();
   if (Cancelled()) return;
   FlushBands();
   FlushImages();
@@ -213,13 +213,13 @@ void TgtQRRTFExportFilter::EndPage() {
   }
 }
 
-void TgtQRRTFExportFilter::BeginTextControl(TQRPrintable& control, double x, double y) {
-  TgtQRDocumentExportFilter::BeginTextControl(control, x, y);
+void TzrRTFExportFilter::BeginTextControl(TQRPrintable& control, double x, double y) {
+  TzrDocumentExportFilter::BeginTextControl(control, x, y);
   runOpen_.clear();
   runClose_.clear();
 }
 
-void TgtQRRTFExportFilter::EndDocument() {
+void TzrRTFExportFilter::EndDocument() {
   if (Cancelled() || !destination_) return;
   TRtfBodyBuffer* body = BodyBuffer();
   if (!body) return;
@@ -243,7 +243,7 @@ void TgtQRRTFExportFilter::EndDocument() {
   header += rtf::FontTable(fonts_, codePage, richFontTable_);
   header += rtf::ColorTable(colors_);
   rtf::DocumentInfo info;
-  const TgtDocInfo& docInfo = Settings().DocInfo();
+  const TzrDocInfo& docInfo = Settings().DocInfo();
   info.Title = docInfo.Title().empty() ? ReportTitle() : docInfo.Title();
   info.Subject = docInfo.Subject();
   info.Author = docInfo.Author();
@@ -271,9 +271,9 @@ void TgtQRRTFExportFilter::EndDocument() {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-void TgtQRRTFExportFilter::WriteText(TgtTextItem& item) {
+void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
   const int codePage = AnsiCodePage();
-  const TgtBox box{ConvertX(item.Box.X), ConvertY(item.Box.Y), ConvertX(item.Box.Width), ConvertY(item.Box.Height)};
+  const TzrBox box{ConvertX(item.Box.X), ConvertY(item.Box.Y), ConvertX(item.Box.Width), ConvertY(item.Box.Height)};
   if (item.IsRichText) {
     WriteBody(EmbedRichText(JoinLines(item.Lines), box, item.BackColor));
     return;
@@ -330,11 +330,11 @@ void TgtQRRTFExportFilter::WriteText(TgtTextItem& item) {
   WriteBody(rtf::PositionedParagraphText(p));
 }
 
-std::string TgtQRRTFExportFilter::EmbedRichText(const std::string& source, const TgtBox& box, TColor background) {
+std::string TzrRTFExportFilter::EmbedRichText(const std::string& source, const TzrBox& box, TColor background) {
   return rtf::EmbedRichText(source, box, background, fonts_, colors_, richFontTable_);
 }
 
-void TgtQRRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TgtTextItem>>& items) {
+void TzrRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>>& items) {
   // A run that the line's text already reaches (the report's values overlap) follows that text
   // after a blank: its tab would jump to a later stop and push the rest of the line a column
   // on, until the line wraps. The slack is the room a word processor needs on top of our
@@ -346,7 +346,7 @@ void TgtQRRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TgtTextIte
   for (const auto& item : items) {
     if (item->IsRichText) {
       // Rich text keeps its own formatting in a text box at its place, outside the flow.
-      const TgtBox box{ConvertX(item->Box.X), ConvertY(item->Box.Y), ConvertX(item->Box.Width),
+      const TzrBox box{ConvertX(item->Box.X), ConvertY(item->Box.Y), ConvertX(item->Box.Width),
                        ConvertY(item->Box.Height)};
       WriteBody(EmbedRichText(JoinLines(item->Lines), box, item->BackColor));
       continue;
@@ -385,12 +385,12 @@ void TgtQRRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TgtTextIte
 // ---------------------------------------------------------------------------------------------
 // Drawing objects and pictures
 
-std::string TgtQRRTFExportFilter::WriteBox(const TgtBox& box, TColor fillColor, int, int, int, bool fill,
+std::string TzrRTFExportFilter::WriteBox(const TzrBox& box, TColor fillColor, int, int, int, bool fill,
                                            const TQRFrame& frame) {
   return rtf::BoxObject(box, fillColor, fill, FrameLinesOf(frame));
 }
 
-std::string TgtQRRTFExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) {
+std::string TzrRTFExportFilter::WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) {
   rtf::ShapeKind kind;
   switch (item.Shape) {
     case qrsRectangle: kind = rtf::ShapeKind::Rectangle; break;
@@ -398,18 +398,18 @@ std::string TgtQRRTFExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen
     case qrsRoundRect: kind = rtf::ShapeKind::RoundRect; break;
     default: return DrawItemFrame(item, item.Box) + "\r\n";
   }
-  const TgtBox box{ConvertX(item.Box.X), ConvertY(item.Box.Y), ConvertX(item.Box.Width), ConvertY(item.Box.Height)};
+  const TzrBox box{ConvertX(item.Box.X), ConvertY(item.Box.Y), ConvertX(item.Box.Width), ConvertY(item.Box.Height)};
   return rtf::ShapeObject(kind, box, pen, ConvertX(pen.Width / XFactor()), brush);
 }
 
-std::string TgtQRRTFExportFilter::WriteImage(TgtImageItem& item, TGraphic* graphic, int, const TgtBox& box) {
+std::string TzrRTFExportFilter::WriteImage(TzrImageItem& item, TGraphic* graphic, int, const TzrBox& box) {
   if (!Included(ikImage) || !graphic || graphic->Empty()) return {};
   std::unique_ptr<TBitmap> bitmap = ImageToBitmap(*this, item);
   if (!bitmap || bitmap->Empty()) return {};
   return WritePicture(*bitmap, box, false, item.PixelWidth, item.PixelHeight);
 }
 
-std::string TgtQRRTFExportFilter::WritePicture(const TBitmap& bitmap, const TgtBox& box, bool inHeader,
+std::string TzrRTFExportFilter::WritePicture(const TBitmap& bitmap, const TzrBox& box, bool inHeader,
                                                double targetWidth, double targetHeight) {
   rtf::PictureData data;
   data.Bmp = Settings().ExportImageFormat() == ifBMP;
@@ -428,7 +428,7 @@ std::string TgtQRRTFExportFilter::WritePicture(const TBitmap& bitmap, const TgtB
   return rtf::PictureGroup(data, layout);
 }
 
-std::string TgtQRRTFExportFilter::WriteBackground() {
+std::string TzrRTFExportFilter::WriteBackground() {
   const TGraphic* graphic = Settings().BackgroundImage().Graphic();
   if (!graphic || graphic->Empty()) return {};
   const int pw = graphic->Width(), ph = graphic->Height();
@@ -437,7 +437,7 @@ std::string TgtQRRTFExportFilter::WriteBackground() {
                                                PageHeight(), width, height);
   TBitmap bitmap(pw, ph, pf24bit);
   bitmap.Canvas().Draw(0, 0, *graphic);
-  const TgtBox box{std::fabs(at.X - LeftMargin()), std::fabs(at.Y - HeaderTopMargin()),
+  const TzrBox box{std::fabs(at.X - LeftMargin()), std::fabs(at.Y - HeaderTopMargin()),
                    ConvertX(bitmap.Width() / XFactor()), ConvertY(bitmap.Height() / YFactor())};
   return WritePicture(bitmap, box, true, bitmap.Width(), bitmap.Height());
 }

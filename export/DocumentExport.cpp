@@ -1,6 +1,6 @@
 // Document settings and the document filter: page items, reading order, text controls, band
 // items and the flushes that hand the items to a writer.
-#include "export/gtQRXport_Doc.h"
+#include "export/DocumentExport.h"
 
 #include <charconv>
 #include <cmath>
@@ -40,7 +40,7 @@ ControlLook LookOf(const TQRPrintable& control, const TFont& fallbackFont) {
     look.font = label->Font;
     look.autoSize = label->AutoSize;
     look.brush = TBrush{label->Color, label->Transparent ? bsClear : bsSolid};
-  } else if (auto* text = dynamic_cast<const TgtTextControl*>(&control)) {
+  } else if (auto* text = dynamic_cast<const TzrTextControl*>(&control)) {
     look.transparent = text->TextTransparent();
     look.color = text->TextColor();
     look.font = text->TextFont();
@@ -60,45 +60,45 @@ bool IsLineShape(TQRShapeType shape) {
 
 TColor TextControlColor(const TQRPrintable& control) { return LookOf(control, TFont()).color; }
 
-TgtIntBox RoundBox(const TgtBox& box) {
+TzrIntBox RoundBox(const TzrBox& box) {
   return {RoundToInt(box.X), RoundToInt(box.Y), RoundToInt(box.Width), RoundToInt(box.Height)};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Document settings
 
-TgtQRDocumentExportSettings::TgtQRDocumentExportSettings(TQRExportFilterClass filterClass)
-    : TgtQRExportFilterSettings(std::move(filterClass)),
-      docInfo_(std::make_unique<TgtDocInfo>()),
+TzrDocumentExportSettings::TzrDocumentExportSettings(TQRExportFilterClass filterClass)
+    : TzrExportFilterSettings(std::move(filterClass)),
+      docInfo_(std::make_unique<TzrDocInfo>()),
       producerText_(kProducerText) {
-  ReplacePreferences(std::make_unique<TgtQRDocumentPreferences>());
+  ReplacePreferences(std::make_unique<TzrDocumentPreferences>());
 }
 
-TgtQRDocumentExportSettings::~TgtQRDocumentExportSettings() = default;
+TzrDocumentExportSettings::~TzrDocumentExportSettings() = default;
 
 // ---------------------------------------------------------------------------------------------
 // The document filter
 
-TgtQRDocumentExportFilter::TgtQRDocumentExportFilter(const std::string& fileName,
-                                                     TgtQRDocumentExportSettings& settings)
-    : TgtQRExportFilter(fileName, settings) {}
+TzrDocumentExportFilter::TzrDocumentExportFilter(const std::string& fileName,
+                                                     TzrDocumentExportSettings& settings)
+    : TzrExportFilter(fileName, settings) {}
 
-TgtQRDocumentExportFilter::~TgtQRDocumentExportFilter() = default;
+TzrDocumentExportFilter::~TzrDocumentExportFilter() = default;
 
-double TgtQRDocumentExportFilter::XFactor() const {
+double TzrDocumentExportFilter::XFactor() const {
   const TQRPrinter* printer = Printer();
   return printer ? printer->XFactor() : ScreenPixelsPerInch() / 254.0;
 }
 
-double TgtQRDocumentExportFilter::YFactor() const {
+double TzrDocumentExportFilter::YFactor() const {
   const TQRPrinter* printer = Printer();
   return printer ? printer->YFactor() : ScreenPixelsPerInch() / 254.0;
 }
 
-bool TgtQRDocumentExportFilter::Collecting() const { return PageStarted() && !Cancelled() && InRange(); }
+bool TzrDocumentExportFilter::Collecting() const { return PageStarted() && !Cancelled() && InRange(); }
 
-void TgtQRDocumentExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
-  TgtQRExportFilter::Start(paperWidth, paperHeight, font);
+void TzrDocumentExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
+  TzrExportFilter::Start(paperWidth, paperHeight, font);
   if (Cancelled()) return;
 
   outputFileName_ = FileName();
@@ -142,29 +142,29 @@ void TgtQRDocumentExportFilter::Start(int paperWidth, int paperHeight, const TFo
   BeginDocument();
 }
 
-void TgtQRDocumentExportFilter::Finish() {
+void TzrDocumentExportFilter::Finish() {
   if (!Cancelled()) {
     EndDocument();
     pageFrame_ = TQRFrame();
   }
-  TgtQRExportFilter::Finish();
+  TzrExportFilter::Finish();
 }
 
-void TgtQRDocumentExportFilter::NewTextItem() {
-  auto item = std::make_unique<TgtTextItem>();
+void TzrDocumentExportFilter::NewTextItem() {
+  auto item = std::make_unique<TzrTextItem>();
   // All runs of one control carry the control's box.
   if (currentControl_ && currentTextItem_) item->Box = currentTextItem_->Box;
   pendingTextItem_ = std::move(item);
   currentTextItem_ = pendingTextItem_.get();
 }
 
-void TgtQRDocumentExportFilter::TextOut(double x, double y, const TFont& font, TColor backgroundColor,
+void TzrDocumentExportFilter::TextOut(double x, double y, const TFont& font, TColor backgroundColor,
                                         TAlignment alignment, const std::string& text) {
   if (!Collecting() || !Included(ikText)) return;
   if (!currentControl_ || !currentTextItem_ || (lineMode_ && !currentTextItem_->Lines.empty())) NewTextItem();
-  TgtTextItem& item = *currentTextItem_;
+  TzrTextItem& item = *currentTextItem_;
   const TSize extent = TextExtent(font, text);
-  const TgtExtent size = ConvertSize(extent.cx, extent.cy);
+  const TzrExtent size = ConvertSize(extent.cx, extent.cy);
   const bool pending = pendingTextItem_.get() == &item;
 
   if (lineMode_) {
@@ -200,14 +200,14 @@ void TgtQRDocumentExportFilter::TextOut(double x, double y, const TFont& font, T
   ++runCount_;
 }
 
-void TgtQRDocumentExportFilter::SortedInsertText(std::unique_ptr<TgtTextItem> item,
-                                                 std::vector<std::unique_ptr<TgtTextItem>>& list) {
+void TzrDocumentExportFilter::SortedInsertText(std::unique_ptr<TzrTextItem> item,
+                                                 std::vector<std::unique_ptr<TzrTextItem>>& list) {
   if (!item) return;
-  TgtTextItem& n = *item;
+  TzrTextItem& n = *item;
   int i = int(list.size()) - 1;
   double tolerance = 0;
   while (i >= 0) {
-    TgtTextItem& p = *list[size_t(i)];
+    TzrTextItem& p = *list[size_t(i)];
     if (mergeLines_) tolerance = std::abs(p.Font.Height()) / YFactor();
     if (n.Y > p.Y + tolerance) break;
     if (p.Y < n.Y) n.Y = p.Y;  // n joins p's line
@@ -228,14 +228,14 @@ void TgtQRDocumentExportFilter::SortedInsertText(std::unique_ptr<TgtTextItem> it
   list.insert(list.begin() + (i + 1), std::move(item));
 }
 
-void TgtQRDocumentExportFilter::BeginTextControl(TQRPrintable& control, double x, double y) {
+void TzrDocumentExportFilter::BeginTextControl(TQRPrintable& control, double x, double y) {
   // Out-of-range pages are skipped too: a control begun there would never end (EndTextControl
   // ignores those pages) and would swallow the next page's runs.
   if (Cancelled() || !Included(ikText) || !PageStarted() || !InRange()) return;
   currentControl_ = &control;
   runCount_ = 0;
   NewTextItem();
-  TgtTextItem& item = *currentTextItem_;
+  TzrTextItem& item = *currentTextItem_;
   if (lineMode_) {
     item.ValueKind = ValueKindOfControl();
     item.Box = RoundBox({x + control.Size.Left, y + control.Size.Top, control.Size.Width, control.Size.Height});
@@ -249,7 +249,7 @@ void TgtQRDocumentExportFilter::BeginTextControl(TQRPrintable& control, double x
   item.FixedWidth = !look.autoSize;
 }
 
-void TgtQRDocumentExportFilter::EndTextControl(TQRPrintable& control, double x, bool continuing, double y) {
+void TzrDocumentExportFilter::EndTextControl(TQRPrintable& control, double x, bool continuing, double y) {
   if (!PageStarted() || Cancelled() || !InRange()) return;
   if (IsLastOnBand(control, continuing)) AddBandItem(*control.Parent(), ConvertBox(BandBox(*control.Parent())));
   if (!Included(ikText)) return;
@@ -258,18 +258,18 @@ void TgtQRDocumentExportFilter::EndTextControl(TQRPrintable& control, double x, 
   // Without a matching BeginTextControl there is no item of this control to finish.
   if (!ownControl || !currentTextItem_) return;
 
-  const TgtBox box = ControlBox(control, x, y);
+  const TzrBox box = ControlBox(control, x, y);
   const ControlLook look = LookOf(control, defaultFont_);
   const int lineHeight = TextExtent(look.font, "W").cy;
   double height = (double(lineHeight) * runCount_ + 2) / YFactor();
-  TgtTextItem& item = *currentTextItem_;
+  TzrTextItem& item = *currentTextItem_;
   item.TallerThanText = control.Size.Height > height;
   item.FixedWidth = !look.autoSize;
   if (control.Size.Height > height || runCount_ == 1) height = control.Size.Height;
 
   const bool opaque = IsOpaqueControl(control, Settings().OptimizeBackgroundPainting());
   if ((opaque || control.Frame.AnySide()) && textBackgrounds_) {
-    auto shape = std::make_unique<TgtShapeItem>();
+    auto shape = std::make_unique<TzrShapeItem>();
     shape->X = x;
     shape->Y = y;
     shape->Shape = qrsRectangle;
@@ -292,7 +292,7 @@ void TgtQRDocumentExportFilter::EndTextControl(TQRPrintable& control, double x, 
   if (pendingTextItem_.get() == &item) textList_.push_back(std::move(pendingTextItem_));
 }
 
-bool TgtQRDocumentExportFilter::IsOpaqueControl(TQRPrintable& control, bool optimize) const {
+bool TzrDocumentExportFilter::IsOpaqueControl(TQRPrintable& control, bool optimize) const {
   const ControlLook look = LookOf(control, defaultFont_);
   if (look.transparent) return false;
   if (optimize) {
@@ -302,7 +302,7 @@ bool TgtQRDocumentExportFilter::IsOpaqueControl(TQRPrintable& control, bool opti
   return true;
 }
 
-bool TgtQRDocumentExportFilter::IsLastOnBand(TQRPrintable& control, bool continuing) const {
+bool TzrDocumentExportFilter::IsLastOnBand(TQRPrintable& control, bool continuing) const {
   const TQRCustomBand* band = control.Parent();
   if (!band) return false;
   for (int i = band->ControlCount() - 1; i >= 0; --i) {
@@ -316,21 +316,21 @@ bool TgtQRDocumentExportFilter::IsLastOnBand(TQRPrintable& control, bool continu
   return continuing;
 }
 
-TgtBox TgtQRDocumentExportFilter::ControlBox(TQRPrintable& control, double x, double y) const {
+TzrBox TzrDocumentExportFilter::ControlBox(TQRPrintable& control, double x, double y) const {
   return {x + control.Size.Left, y + control.Size.Top, control.Size.Width, control.Size.Height};
 }
 
-TgtBox TgtQRDocumentExportFilter::BandBox(TQRCustomBand& band) const {
+TzrBox TzrDocumentExportFilter::BandBox(TQRCustomBand& band) const {
   const TQuickRep* report = band.ParentReport();
   return {report ? report->CurrentX() : 0.0, report ? report->CurrentY() : 0.0, band.Size.Width,
           band.PrintedHeight()};
 }
 
-void TgtQRDocumentExportFilter::AddBandItem(TQRCustomBand& band, const TgtBox& box) {
+void TzrDocumentExportFilter::AddBandItem(TQRCustomBand& band, const TzrBox& box) {
   if (Cancelled() || !InRange()) return;
   const bool filled = band.Color != band.ParentColor() || band.Frame.AnySide();
   if (!filled) return;
-  auto item = std::make_unique<TgtBandItem>();
+  auto item = std::make_unique<TzrBandItem>();
   item->Box = box;
   item->Filled = true;
   item->Color = band.Color;
@@ -339,7 +339,7 @@ void TgtQRDocumentExportFilter::AddBandItem(TQRCustomBand& band, const TgtBox& b
   bandList_.push_back(std::move(item));
 }
 
-uint8_t TgtQRDocumentExportFilter::ValueKindOfControl() const {
+uint8_t TzrDocumentExportFilter::ValueKindOfControl() const {
   if (!currentControl_) return 0;
   switch (currentControl_->Tag) {
     case -1000: return 1;
@@ -370,31 +370,31 @@ uint8_t TgtQRDocumentExportFilter::ValueKindOfControl() const {
 // ---------------------------------------------------------------------------------------------
 // The writer's operations: what the base does
 
-std::string TgtQRDocumentExportFilter::WriteImage(TgtImageItem&, TGraphic*, int, const TgtBox&) { return {}; }
-std::string TgtQRDocumentExportFilter::WriteShape(TgtShapeItem&, const TPen&, const TBrush&) { return {}; }
-std::string TgtQRDocumentExportFilter::WriteBox(const TgtBox&, TColor, int, int, int, bool, const TQRFrame&) {
+std::string TzrDocumentExportFilter::WriteImage(TzrImageItem&, TGraphic*, int, const TzrBox&) { return {}; }
+std::string TzrDocumentExportFilter::WriteShape(TzrShapeItem&, const TPen&, const TBrush&) { return {}; }
+std::string TzrDocumentExportFilter::WriteBox(const TzrBox&, TColor, int, int, int, bool, const TQRFrame&) {
   return {};
 }
 
-TgtBox TgtQRDocumentExportFilter::ConvertBox(const TgtBox& box) {
+TzrBox TzrDocumentExportFilter::ConvertBox(const TzrBox& box) {
   return {ConvertX(box.X), ConvertY(box.Y), ConvertX(box.Width), ConvertY(box.Height)};
 }
 
-TgtExtent TgtQRDocumentExportFilter::ConvertSize(int width, int height) { return {double(width), double(height)}; }
+TzrExtent TzrDocumentExportFilter::ConvertSize(int width, int height) { return {double(width), double(height)}; }
 
-std::string TgtQRDocumentExportFilter::EncodeText(const std::string& text) { return text; }
+std::string TzrDocumentExportFilter::EncodeText(const std::string& text) { return text; }
 
-double TgtQRDocumentExportFilter::ConvertX(double reportUnits) {
+double TzrDocumentExportFilter::ConvertX(double reportUnits) {
   const TQRPrinter* printer = Printer();
   return printer ? printer->XPos(reportUnits) : RoundToInt(reportUnits * XFactor());
 }
 
-double TgtQRDocumentExportFilter::ConvertY(double reportUnits) {
+double TzrDocumentExportFilter::ConvertY(double reportUnits) {
   const TQRPrinter* printer = Printer();
   return printer ? printer->YPos(reportUnits) : RoundToInt(reportUnits * YFactor());
 }
 
-std::string TgtQRDocumentExportFilter::FormatNumber(double value) {
+std::string TzrDocumentExportFilter::FormatNumber(double value) {
   // Adding 0.0 turns a negative zero into zero, so -0.4 writes "0", not "-0".
   const double rounded = (std::isfinite(value) ? std::nearbyint(value) : 0.0) + 0.0;
   char digits[320];  // room for every digit of the largest double
@@ -402,31 +402,31 @@ std::string TgtQRDocumentExportFilter::FormatNumber(double value) {
   return std::string(digits, result.ptr);
 }
 
-void TgtQRDocumentExportFilter::BeginDocument() {}
-void TgtQRDocumentExportFilter::WriteText(TgtTextItem&) {}
-void TgtQRDocumentExportFilter::EndDocument() {}
+void TzrDocumentExportFilter::BeginDocument() {}
+void TzrDocumentExportFilter::WriteText(TzrTextItem&) {}
+void TzrDocumentExportFilter::EndDocument() {}
 
 // ---------------------------------------------------------------------------------------------
 // Flushing: bands, images and shapes before text, so backgrounds lie under the text.
 
-void TgtQRDocumentExportFilter::AppendOutput(const std::string& text) {
-  if (TgtStream* out = OutputStream()) out->Write(text);
+void TzrDocumentExportFilter::AppendOutput(const std::string& text) {
+  if (TzrStream* out = OutputStream()) out->Write(text);
 }
 
-void TgtQRDocumentExportFilter::FlushBands() {
+void TzrDocumentExportFilter::FlushBands() {
   for (const auto& band : bandList_)
     if (band->Frame.AnySide() || band->Filled)
       AppendOutput(WriteBox(band->Box, band->Color, 1, 1, 0, band->Filled, band->Frame) + "\r\n");
   bandList_.clear();
 }
 
-void TgtQRDocumentExportFilter::FlushImages() {
+void TzrDocumentExportFilter::FlushImages() {
   for (const auto& image : imageList_) AppendOutput(WriteImage(*image, image->Picture.Graphic(), 1, image->Box) + "\r\n");
   imageList_.clear();
   currentImageItem_ = nullptr;
 }
 
-void TgtQRDocumentExportFilter::FlushShapes() {
+void TzrDocumentExportFilter::FlushShapes() {
   const bool lines = Included(ikLine);
   const bool shapes = Included(ikShape);
   for (const auto& shape : shapeList_) {
@@ -439,20 +439,20 @@ void TgtQRDocumentExportFilter::FlushShapes() {
   shapeList_.clear();
 }
 
-void TgtQRDocumentExportFilter::FlushTexts() {
+void TzrDocumentExportFilter::FlushTexts() {
   for (const auto& text : textList_) WriteText(*text);
   textList_.clear();
   // The current item is gone with the list unless it is still waiting for its control's end.
   currentTextItem_ = pendingTextItem_.get();
 }
 
-std::string TgtQRDocumentExportFilter::DrawItemFrame(TgtShapeItem& item, const TgtBox& box) {
+std::string TzrDocumentExportFilter::DrawItemFrame(TzrShapeItem& item, const TzrBox& box) {
   TQRFrame frame;
   frame.Color = item.PenColor;
   frame.Width = item.PenWidth;
   frame.Style = item.PenStyle;
   bool fill = false;
-  TgtBox b = box;
+  TzrBox b = box;
   switch (item.Shape) {
     case qrsRectangle:
       frame.DrawTop = true;

@@ -1,5 +1,5 @@
 // Settings, components, output streams and the filter base's job sequence.
-#include "export/gtQRXport.h"
+#include "export/ReportExport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <limits>
 #include <map>
 
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 #include "platform/Services.h"
 #include "reportengine/QRPrinter.h"
 
@@ -64,36 +64,36 @@ void RemoveOutputFile(const std::string& fileName) {
     DeleteFileQuietly(fileName);
 }
 
-std::map<std::string, TgtQRSetupDialogHook>& SetupDialogHooks() {
-  static std::map<std::string, TgtQRSetupDialogHook> hooks;
+std::map<std::string, TzrSetupDialogHook>& SetupDialogHooks() {
+  static std::map<std::string, TzrSetupDialogHook> hooks;
   return hooks;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// TgtFileStream
+// TzrFileStream
 
-std::unique_ptr<TgtFileStream> TgtFileStream::Create(const std::string& fileName, std::string* reason) {
+std::unique_ptr<TzrFileStream> TzrFileStream::Create(const std::string& fileName, std::string* reason) {
   const int fd = fileName.empty() ? -1 : ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (reason) *reason = fileName.empty() ? "no file name" : std::strerror(errno);
     return nullptr;
   }
-  return std::unique_ptr<TgtFileStream>(new TgtFileStream(fileName, fd));
+  return std::unique_ptr<TzrFileStream>(new TzrFileStream(fileName, fd));
 }
 
-TgtFileStream::~TgtFileStream() {
+TzrFileStream::~TzrFileStream() {
   Close();
   if (watcher_) watcher_->ForgetFile(this);
 }
 
-void TgtFileStream::Fail(int error) {
+void TzrFileStream::Fail(int error) {
   if (failure_.empty()) failure_ = std::strerror(error);
   buffer_.clear();
 }
 
-bool TgtFileStream::WriteOut(const char* data, size_t length) {
+bool TzrFileStream::WriteOut(const char* data, size_t length) {
   while (length > 0) {
     const ssize_t written = ::write(fd_, data, length);
     if (written < 0) {
@@ -107,7 +107,7 @@ bool TgtFileStream::WriteOut(const char* data, size_t length) {
   return true;
 }
 
-void TgtFileStream::Write(std::string_view bytes) {
+void TzrFileStream::Write(std::string_view bytes) {
   if (fd_ < 0 || Failed()) return;
   size_ += bytes.size();
   if (buffer_.size() + bytes.size() <= kFileBufferSize) {
@@ -121,14 +121,14 @@ void TgtFileStream::Write(std::string_view bytes) {
     buffer_.append(bytes);
 }
 
-bool TgtFileStream::Flush() {
+bool TzrFileStream::Flush() {
   if (fd_ >= 0 && !Failed() && !buffer_.empty()) {
     if (WriteOut(buffer_.data(), buffer_.size())) buffer_.clear();
   }
   return !Failed();
 }
 
-bool TgtFileStream::Close() {
+bool TzrFileStream::Close() {
   if (fd_ < 0) return !Failed();
   Flush();
   if (::close(fd_) != 0 && !Failed()) Fail(errno);
@@ -139,19 +139,19 @@ bool TgtFileStream::Close() {
 // ---------------------------------------------------------------------------------------------
 // Settings
 
-std::string TgtQRExportBaseSettings::About() const { return "Zandrel Report Export Filters"; }
+std::string TzrExportBaseSettings::About() const { return "Zandrel Report Export Filters"; }
 
-TgtQRExportFilterSettings::TgtQRExportFilterSettings(TQRExportFilterClass filterClass)
-    : filterClass_(std::move(filterClass)), preferences_(std::make_unique<TgtQRPreferences>()) {
+TzrExportFilterSettings::TzrExportFilterSettings(TQRExportFilterClass filterClass)
+    : filterClass_(std::move(filterClass)), preferences_(std::make_unique<TzrPreferences>()) {
   // Visible starts true; the filter library learns of the format when InitializeExportFormats
   // applies it, because registering makes a filter, and a filter bound to settings that are
   // still being constructed must not exist.
   visible_ = bool(filterClass_);
 }
 
-TgtQRExportFilterSettings::~TgtQRExportFilterSettings() { generatedFiles_.clear(); }
+TzrExportFilterSettings::~TzrExportFilterSettings() { generatedFiles_.clear(); }
 
-void TgtQRExportFilterSettings::SetVisible(bool value) {
+void TzrExportFilterSettings::SetVisible(bool value) {
   if (!filterClass_) return;
   TQRExportFilterLibrary& library = QRExportFilterLibrary();
   if (value) {
@@ -162,11 +162,11 @@ void TgtQRExportFilterSettings::SetVisible(bool value) {
   visible_ = value;
 }
 
-void TgtQRExportFilterSettings::ReplacePreferences(std::unique_ptr<TgtQRPreferences> preferences) {
+void TzrExportFilterSettings::ReplacePreferences(std::unique_ptr<TzrPreferences> preferences) {
   if (preferences) preferences_ = std::move(preferences);
 }
 
-void TgtQRExportFilterSettings::SetPages(const std::string& value) {
+void TzrExportFilterSettings::SetPages(const std::string& value) {
   const std::string_view trimmed = Trim(value);
   if (!ValidPages(trimmed)) {
     ReportExportError(nullptr, *this, SInvalidPages);
@@ -175,7 +175,7 @@ void TgtQRExportFilterSettings::SetPages(const std::string& value) {
   pages_ = std::string(trimmed);
 }
 
-bool TgtQRExportFilterSettings::ValidPages(std::string_view pages) {
+bool TzrExportFilterSettings::ValidPages(std::string_view pages) {
   pages = Trim(pages);
   if (pages.empty()) return true;
   if (pages == "-" || pages.front() == ',' || pages.back() == ',') return false;
@@ -191,7 +191,7 @@ bool TgtQRExportFilterSettings::ValidPages(std::string_view pages) {
   return true;
 }
 
-bool TgtQRExportFilterSettings::PagesSelect(std::string_view pages, int pageNumber) {
+bool TzrExportFilterSettings::PagesSelect(std::string_view pages, int pageNumber) {
   // Without a single page number ("c") nothing narrows the selection.
   if (std::none_of(pages.begin(), pages.end(), IsDigit)) return true;
   PageNumberText from, to;
@@ -221,9 +221,9 @@ bool TgtQRExportFilterSettings::PagesSelect(std::string_view pages, int pageNumb
 // ---------------------------------------------------------------------------------------------
 // Setup dialog hooks
 
-TgtQRSetupDialogHook SetSetupDialogHook(const std::string& filterClassName, TgtQRSetupDialogHook hook) {
+TzrSetupDialogHook SetSetupDialogHook(const std::string& filterClassName, TzrSetupDialogHook hook) {
   auto& hooks = SetupDialogHooks();
-  TgtQRSetupDialogHook previous;
+  TzrSetupDialogHook previous;
   if (auto found = hooks.find(filterClassName); found != hooks.end()) {
     previous = std::move(found->second);
     hooks.erase(found);
@@ -232,7 +232,7 @@ TgtQRSetupDialogHook SetSetupDialogHook(const std::string& filterClassName, TgtQ
   return previous;
 }
 
-int RunSetupDialogHook(const std::string& filterClassName, TgtQRExportFilter& filter) {
+int RunSetupDialogHook(const std::string& filterClassName, TzrExportFilter& filter) {
   const auto& hooks = SetupDialogHooks();
   const auto found = hooks.find(filterClassName);
   return found == hooks.end() ? mrOk : found->second(filter);
@@ -241,11 +241,11 @@ int RunSetupDialogHook(const std::string& filterClassName, TgtQRExportFilter& fi
 // ---------------------------------------------------------------------------------------------
 // The filter base
 
-TgtQRExportFilter::TgtQRExportFilter(const std::string& fileName, TgtQRExportFilterSettings& settings)
+TzrExportFilter::TzrExportFilter(const std::string& fileName, TzrExportFilterSettings& settings)
     : TQRExportFilter(fileName), settings_(&settings) {}
 
-TgtQRExportFilter::~TgtQRExportFilter() {
-  for (TgtFileStream* file : openFiles_) file->watcher_ = nullptr;
+TzrExportFilter::~TzrExportFilter() {
+  for (TzrFileStream* file : openFiles_) file->watcher_ = nullptr;
   openFiles_.clear();
   outputStream_.reset();
   // A job that was abandoned before Finish leaves no half-written file behind.
@@ -253,10 +253,10 @@ TgtQRExportFilter::~TgtQRExportFilter() {
     for (const std::string& file : settings_->GeneratedFiles()) RemoveOutputFile(file);
 }
 
-std::string TgtQRExportFilter::GetDescription() { return "Enhanced, WYSIWYG Export Filters"; }
-std::string TgtQRExportFilter::GetVendorName() { return "Zandrel"; }
+std::string TzrExportFilter::GetDescription() { return "Enhanced, WYSIWYG Export Filters"; }
+std::string TzrExportFilter::GetVendorName() { return "Zandrel"; }
 
-void TgtQRExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
+void TzrExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
   if (cancelled_) return;
   settings_->GeneratedFiles().clear();
   pageNumber_ = 0;
@@ -272,7 +272,7 @@ void TgtQRExportFilter::Start(int paperWidth, int paperHeight, const TFont& font
   TQRExportFilter::Start(paperWidth, paperHeight, font);
 }
 
-void TgtQRExportFilter::NewPage() {
+void TzrExportFilter::NewPage() {
   if (cancelled_) return;
   ++pageNumber_;
   pageStarted_ = true;
@@ -286,7 +286,7 @@ void TgtQRExportFilter::NewPage() {
   TQRExportFilter::NewPage();
 }
 
-void TgtQRExportFilter::EndPage() {
+void TzrExportFilter::EndPage() {
   if (cancelled_) return;
   if (settings_->OnEndPage()) settings_->OnEndPage()(*this);
   lastEndedPage_ = pageNumber_;
@@ -294,7 +294,7 @@ void TgtQRExportFilter::EndPage() {
   TQRExportFilter::EndPage();
 }
 
-void TgtQRExportFilter::Finish() {
+void TzrExportFilter::Finish() {
   if (!cancelled_) {
     TQRPrinter* printer = Owner() ? Printer() : nullptr;
     if (printer && printer->Cancelled())
@@ -308,7 +308,7 @@ void TgtQRExportFilter::Finish() {
   TQRExportFilter::Finish();
   if (cancelled_) return;
 
-  TgtQRPreferences& preferences = settings_->Preferences();
+  TzrPreferences& preferences = settings_->Preferences();
   if (preferences.OpenAfterGenerate() && !settings_->GeneratedFiles().empty())
     ShellOpen(settings_->GeneratedFiles().front());
   if (preferences.EMailAfterGenerate()) {
@@ -324,13 +324,13 @@ void TgtQRExportFilter::Finish() {
   }
 }
 
-int TgtQRExportFilter::RunSetupDialog() { return mrOk; }
+int TzrExportFilter::RunSetupDialog() { return mrOk; }
 
-std::unique_ptr<TgtQREMailInfo> TgtQRExportFilter::CreateEMailInfo() {
-  return std::make_unique<TgtQREMailInfo>(settings_->GeneratedFiles());
+std::unique_ptr<TzrEMailInfo> TzrExportFilter::CreateEMailInfo() {
+  return std::make_unique<TzrEMailInfo>(settings_->GeneratedFiles());
 }
 
-void TgtQRExportFilter::CancelJob() {
+void TzrExportFilter::CancelJob() {
   cancelled_ = true;
   if (settings_->OnCancelJob()) settings_->OnCancelJob()(*this);
   outputStream_.reset();
@@ -341,19 +341,19 @@ void TgtQRExportFilter::CancelJob() {
   }
 }
 
-void TgtQRExportFilter::RegisterFilter() { settings_->SetVisible(true); }
+void TzrExportFilter::RegisterFilter() { settings_->SetVisible(true); }
 
-bool TgtQRExportFilter::PageInRange(int pageNumber) const {
+bool TzrExportFilter::PageInRange(int pageNumber) const {
   if (cancelled_) return false;
   if (!settings_->RestrictToPages() || settings_->Pages().empty()) return true;
-  return TgtQRExportFilterSettings::PagesSelect(settings_->Pages(), pageNumber);
+  return TzrExportFilterSettings::PagesSelect(settings_->Pages(), pageNumber);
 }
 
-std::unique_ptr<TgtFileStream> TgtQRExportFilter::CreateOutputFile(const std::string& fileName) {
+std::unique_ptr<TzrFileStream> TzrExportFilter::CreateOutputFile(const std::string& fileName) {
   // An existing file is replaced; when it cannot be removed, creating it decides.
   RemoveOutputFile(fileName);
   std::string reason;
-  std::unique_ptr<TgtFileStream> file = TgtFileStream::Create(fileName, &reason);
+  std::unique_ptr<TzrFileStream> file = TzrFileStream::Create(fileName, &reason);
   if (!file) {
     CancelJob();
     ReportExportError(this, *settings_, std::string(SFileCreateError) + "\r\n\r\n" + fileName + ": " + reason);
@@ -365,16 +365,16 @@ std::unique_ptr<TgtFileStream> TgtQRExportFilter::CreateOutputFile(const std::st
   return file;
 }
 
-void TgtQRExportFilter::CloseOutputFiles() {
+void TzrExportFilter::CloseOutputFiles() {
   std::string failure = std::exchange(fileFailure_, std::string());
-  for (TgtFileStream* file : openFiles_)
+  for (TzrFileStream* file : openFiles_)
     if (!file->Close() && failure.empty()) failure = file->FileName() + ": " + file->Failure();
   if (failure.empty()) return;
   CancelJob();
   ReportExportError(this, *settings_, std::string(SFileWriteError) + "\r\n\r\n" + failure);
 }
 
-void TgtQRExportFilter::ForgetFile(TgtFileStream* file) {
+void TzrExportFilter::ForgetFile(TzrFileStream* file) {
   // A writer that drops its file before the job ends must not hide a failed write.
   if (file->Failed() && fileFailure_.empty()) fileFailure_ = file->FileName() + ": " + file->Failure();
   openFiles_.erase(std::remove(openFiles_.begin(), openFiles_.end(), file), openFiles_.end());

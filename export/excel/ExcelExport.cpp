@@ -1,6 +1,6 @@
 // The Excel settings, component and filter: the job's life cycle, the page layout on the grid
 // and the hand-over to the workbook records and the compound file.
-#include "export/excel/gtQRXport_Excel.h"
+#include "export/excel/ExcelExport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "export/excel/ExcelOleStream.h"
 #include "export/excel/ExcelRecords.h"
-#include "export/excel/gtQRXport_ExcelPro.h"
+#include "export/excel/ExcelDrawing.h"
 #include "platform/CodePage.h"
 #include "platform/Services.h"
 #include "platform/TextMetrics.h"
@@ -19,7 +19,7 @@ const char* const SExcelDisplayTypeError = "The Excel export supports only Tile 
 
 namespace {
 
-constexpr const char* kFilterClassName = "TgtQRExcelExportFilter";
+constexpr const char* kFilterClassName = "TzrExcelExportFilter";
 
 void ShowSettingError(const std::string& text) { MessageDlg(text, mtError, mbOK); }
 
@@ -44,101 +44,101 @@ int NumberFormatOfKind(uint8_t kind) {
 // ---------------------------------------------------------------------------------------------
 // Settings
 
-void TgtQRExcelGridDimension::SetHeight(double value) {
+void TzrExcelGridDimension::SetHeight(double value) {
   // Written so that a value that is not a number fails the test too.
   if (!(value >= 0 && value <= 409)) return ShowSettingError(RangeError(0, 409));
   height_ = value;
 }
 
-void TgtQRExcelGridDimension::SetWidth(double value) {
+void TzrExcelGridDimension::SetWidth(double value) {
   if (!(value >= 0 && value <= 256)) return ShowSettingError(RangeError(0, 256));
   width_ = value;
 }
 
-TgtQRExcelExportSettings::TgtQRExcelExportSettings()
-    : TgtQRDocumentExportSettings(ExcelExportFilterClass()),
-      formatting_(std::make_unique<TgtQRExcelFormatting>()) {
-  TgtQRExportFilterSettings::SetBackgroundImageDisplayType(dtTile);
+TzrExcelExportSettings::TzrExcelExportSettings()
+    : TzrDocumentExportSettings(ExcelExportFilterClass()),
+      formatting_(std::make_unique<TzrExcelFormatting>()) {
+  TzrExportFilterSettings::SetBackgroundImageDisplayType(dtTile);
   SetIncludedItems({ikText, ikRichText});
-  TgtQRDocumentExportSettings::SetExportImageFormat(ifBMP);
+  TzrDocumentExportSettings::SetExportImageFormat(ifBMP);
   SetRichTextEncodingType(rtPlainText);
-  ReplacePreferences(std::make_unique<TgtQRExcelPreferences>());
+  ReplacePreferences(std::make_unique<TzrExcelPreferences>());
 }
 
-TgtQRExcelExportSettings::~TgtQRExcelExportSettings() = default;
+TzrExcelExportSettings::~TzrExcelExportSettings() = default;
 
-void TgtQRExcelExportSettings::SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) {
+void TzrExcelExportSettings::SetBackgroundImageDisplayType(TzrBackgroundDisplayType value) {
   if (value != dtTile) return ShowSettingError(SExcelDisplayTypeError);
-  TgtQRExportFilterSettings::SetBackgroundImageDisplayType(value);
+  TzrExportFilterSettings::SetBackgroundImageDisplayType(value);
 }
 
-void TgtQRExcelExportSettings::SetExportImageFormat(TgtExportImageFormat value) {
+void TzrExcelExportSettings::SetExportImageFormat(TzrExportImageFormat value) {
   if (value != ifBMP && value != ifMetafile) return ShowSettingError(SExcelImageFormatError);
-  TgtQRDocumentExportSettings::SetExportImageFormat(value);
+  TzrDocumentExportSettings::SetExportImageFormat(value);
 }
 
 TQRExportFilterClass ExcelExportFilterClass() {
   return {kFilterClassName, [](const std::string& fileName) -> std::unique_ptr<TQRExportFilter> {
-            return std::make_unique<TgtQRExcelExportFilter>(fileName, ExcelExportSettings());
+            return std::make_unique<TzrExcelExportFilter>(fileName, ExcelExportSettings());
           }};
 }
 
-TgtQRExcelExportSettings& ExcelExportSettings() {
-  static const std::unique_ptr<TgtQRExcelExportSettings> settings =
-      std::make_unique<TgtQRExcelExportSettings>();
+TzrExcelExportSettings& ExcelExportSettings() {
+  static const std::unique_ptr<TzrExcelExportSettings> settings =
+      std::make_unique<TzrExcelExportSettings>();
   return *settings;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The filter
 
-TgtQRExcelExportFilter::TgtQRExcelExportFilter(const std::string& fileName,
-                                               TgtQRExcelExportSettings& settings)
-    : TgtQRDocumentExportFilter(fileName, settings) {}
+TzrExcelExportFilter::TzrExcelExportFilter(const std::string& fileName,
+                                               TzrExcelExportSettings& settings)
+    : TzrDocumentExportFilter(fileName, settings) {}
 
-TgtQRExcelExportFilter::~TgtQRExcelExportFilter() = default;
+TzrExcelExportFilter::~TzrExcelExportFilter() = default;
 
-bool TgtQRExcelExportFilter::GetStreaming() { return Settings().Preferences().ContinuousMode(); }
+bool TzrExcelExportFilter::GetStreaming() { return Settings().Preferences().ContinuousMode(); }
 
-void TgtQRExcelExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
+void TzrExcelExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
   if (!Cancelled()) {
-    workbook_ = std::make_unique<TgtExcelWorkbook>(AnsiCodePage());
-    grid_ = TgtExcelGridLayout();
+    workbook_ = std::make_unique<TzrExcelWorkbook>(AnsiCodePage());
+    grid_ = TzrExcelGridLayout();
     pageCells_.clear();
     jobFont_ = font;
     workbook_->RegisterFont(jobFont_);
   }
-  TgtQRDocumentExportFilter::Start(paperWidth, paperHeight, font);
+  TzrDocumentExportFilter::Start(paperWidth, paperHeight, font);
   SetMergeLines(false);
 }
 
-int TgtQRExcelExportFilter::RunSetupDialog() {
+int TzrExcelExportFilter::RunSetupDialog() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
   return RunSetupDialogHook(kFilterClassName, *this);
 }
 
-std::string TgtQRExcelExportFilter::WriteImage(TgtImageItem& item, TGraphic* graphic, int,
-                                               const TgtBox& box) {
+std::string TzrExcelExportFilter::WriteImage(TzrImageItem& item, TGraphic* graphic, int,
+                                               const TzrBox& box) {
   return drawing_ ? drawing_->WriteImage(item, graphic, box) : std::string();
 }
 
-std::string TgtQRExcelExportFilter::WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) {
+std::string TzrExcelExportFilter::WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) {
   return drawing_ ? drawing_->WriteShape(item, pen, brush) : std::string();
 }
 
-void TgtQRExcelExportFilter::BeginDocument() {
+void TzrExcelExportFilter::BeginDocument() {
   file_ = CreateOutputFile(OutputFileName());
   if (!file_) return;
   // The flushes append the writers' texts to the output stream; a workbook has none, so they
   // go to a scratch stream and the file receives only the finished container.
-  SetOutputStream(std::make_unique<TgtMemoryStream>());
-  drawing_ = std::make_unique<TgtQRExcelPro>(*this);
-  if (!workbook_) workbook_ = std::make_unique<TgtExcelWorkbook>(AnsiCodePage());
-  workbook_->SetNumberLocale(numberLocale_ ? *numberLocale_ : TgtExcelNumberLocale::System());
+  SetOutputStream(std::make_unique<TzrMemoryStream>());
+  drawing_ = std::make_unique<TzrExcelDrawing>(*this);
+  if (!workbook_) workbook_ = std::make_unique<TzrExcelWorkbook>(AnsiCodePage());
+  workbook_->SetNumberLocale(numberLocale_ ? *numberLocale_ : TzrExcelNumberLocale::System());
 
   // The pitch is held here, not in the setting, so the setting reads the same after the job.
-  const TgtQRExcelFormatting& formatting = Settings().Formatting();
-  const TgtQRExcelGridDimension& dimension = formatting.DefaultGridDimension();
+  const TzrExcelFormatting& formatting = Settings().Formatting();
+  const TzrExcelGridDimension& dimension = formatting.DefaultGridDimension();
   const double xs = XFactor();
   charWidth_ = std::max(1, TextExtent(jobFont_, "W").cx);
   columnPitch_ = dimension.Width() * charWidth_ * 96.0 / 72.0 * xs;
@@ -150,26 +150,26 @@ void TgtQRExcelExportFilter::BeginDocument() {
     columnPitch_ = narrowest;
     defaultColumnWidth_ = uint16_t(std::max(1.0, std::nearbyint(columnPitch_ / charWidth_ * 72.0 / 96.0 / xs)));
   }
-  TgtExcelGridGeometry geometry;
+  TzrExcelGridGeometry geometry;
   geometry.ColumnPitch = columnPitch_;
   geometry.RowPitch = dimension.Height() >= 1 ? dimension.Height() : 1.0;
   geometry.ColumnSpacing = std::clamp<int>(formatting.ColumnSpacing(), -1, 256);
   geometry.RowSpacing = std::clamp<int>(formatting.RowSpacing(), -1, 65536);
   geometry.DrawingObjects = Included(ikImage) || Included(ikShape);
-  grid_ = TgtExcelGridLayout();
+  grid_ = TzrExcelGridLayout();
   grid_.SetGeometry(geometry);
   documentOpen_ = true;
 }
 
-void TgtQRExcelExportFilter::WriteText(TgtTextItem& item) {
+void TzrExcelExportFilter::WriteText(TzrTextItem& item) {
   if (!workbook_) return;
-  TgtQRExcelTextRec rec;
+  TzrExcelTextRec rec;
   rec.X = ConvertX(item.Box.X);
   // The engine's own labels and data texts carry no box; their runs' own positions then give the
   // column, or every run of a line would start at the page's left edge and an empty field would
   // shift the later values one column left. A right-aligned run's X is its right edge and a
   // centred run's its middle.
-  if (item.Box == TgtIntBox{}) {
+  if (item.Box == TzrIntBox{}) {
     double left = ConvertX(item.X);
     if (item.Alignment == taRightJustify) left -= item.TextWidth;
     if (item.Alignment == taCenter) left -= item.TextWidth / 2;
@@ -196,9 +196,9 @@ void TgtQRExcelExportFilter::WriteText(TgtTextItem& item) {
   pageCells_.push_back(std::move(rec));
 }
 
-TgtExcelSheetOptions TgtQRExcelExportFilter::SheetOptions() const {
-  const TgtQRExcelExportSettings& settings = Settings();
-  TgtExcelSheetOptions options;
+TzrExcelSheetOptions TzrExcelExportFilter::SheetOptions() const {
+  const TzrExcelExportSettings& settings = Settings();
+  TzrExcelSheetOptions options;
   options.RowHeightPoints = settings.Formatting().DefaultGridDimension().Height();
   options.DefaultColumnWidth = defaultColumnWidth_;
   options.SetPageMargins = settings.Preferences().SetPageMargins();
@@ -211,22 +211,22 @@ TgtExcelSheetOptions TgtQRExcelExportFilter::SheetOptions() const {
   return options;
 }
 
-void TgtQRExcelExportFilter::CloseWorksheet() {
+void TzrExcelExportFilter::CloseWorksheet() {
   const int number = int(workbook_->SheetCount()) + 1;
   std::string name = "sheet" + std::to_string(number);
   if (const auto& handler = Settings().OnNeedSheetName()) handler(*this, name, number);
   workbook_->CloseWorksheet(SheetOptions(), name);
 }
 
-void TgtQRExcelExportFilter::WritePageCells() {
+void TzrExcelExportFilter::WritePageCells() {
   using excel::kMaxColumn;
   using excel::kMaxRow;
-  std::vector<TgtExcelCellPlace> places = grid_.CellPlaces(pageCells_);
+  std::vector<TzrExcelCellPlace> places = grid_.CellPlaces(pageCells_);
 
   // A worksheet ends at column 255: cells past it join the text of the row's cell in that
   // column, in column order, so nothing is lost.
   if (std::any_of(places.begin(), places.end(), [](const auto& p) { return p.Column > kMaxColumn; })) {
-    std::vector<TgtExcelCellPlace> kept;
+    std::vector<TzrExcelCellPlace> kept;
     std::vector<size_t> edge;  // indexes into places, columns >= kMaxColumn, one row at a time
     std::vector<bool> done(places.size(), false);
     for (size_t i = 0; i < places.size(); ++i) {
@@ -240,7 +240,7 @@ void TgtQRExcelExportFilter::WritePageCells() {
         if (!done[j] && places[j].Row == places[i].Row && places[j].Column >= kMaxColumn) edge.push_back(j);
       std::stable_sort(edge.begin(), edge.end(),
                        [&](size_t a, size_t b) { return places[a].Column < places[b].Column; });
-      TgtQRExcelTextRec& first = pageCells_[places[edge.front()].Record];
+      TzrExcelTextRec& first = pageCells_[places[edge.front()].Record];
       for (size_t k = 1; k < edge.size(); ++k) {
         first.Text += ' ';
         first.Text += pageCells_[places[edge[k]].Record].Text;
@@ -274,16 +274,16 @@ void TgtQRExcelExportFilter::WritePageCells() {
       grid_.StartWorksheet();
       chunk = c;
     }
-    const TgtQRExcelTextRec& rec = pageCells_[p.Record];
+    const TzrExcelTextRec& rec = pageCells_[p.Record];
     workbook_->WriteCell(base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.ValueKind, rec.Text,
                          rec.FormatIndex);
   }
   if (chunk > 0) grid_.PageLastRow -= chunk * (kMaxRow + 1);
 }
 
-void TgtQRExcelExportFilter::EndPage() {
+void TzrExcelExportFilter::EndPage() {
   if (Cancelled() || !InRange() || !PageStarted() || PageNumber() == LastEndedPage()) return;
-  TgtQRExportFilter::EndPage();
+  TzrExportFilter::EndPage();
   FlushBands();
   pageCells_.reserve(TextList().size());
   FlushTexts();
@@ -296,7 +296,7 @@ void TgtQRExcelExportFilter::EndPage() {
   pageCells_.clear();
   FlushImages();
   FlushShapes();
-  if (auto* scratch = dynamic_cast<TgtMemoryStream*>(OutputStream())) scratch->Clear();
+  if (auto* scratch = dynamic_cast<TzrMemoryStream*>(OutputStream())) scratch->Clear();
   grid_.FinishPage();
   const int perSheet = Settings().Preferences().PagesPerWorksheet();
   if (perSheet != 0 && grid_.PagesDone % perSheet == 0) {
@@ -305,7 +305,7 @@ void TgtQRExcelExportFilter::EndPage() {
   }
 }
 
-void TgtQRExcelExportFilter::EndDocument() {
+void TzrExcelExportFilter::EndDocument() {
   if (!documentOpen_) return;
   documentOpen_ = false;
   const int perSheet = Settings().Preferences().PagesPerWorksheet();
@@ -324,5 +324,5 @@ void TgtQRExcelExportFilter::EndDocument() {
   }
   drawing_.reset();
   pageCells_.clear();
-  grid_ = TgtExcelGridLayout();
+  grid_ = TzrExcelGridLayout();
 }

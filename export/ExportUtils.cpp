@@ -1,4 +1,4 @@
-#include "export/gtQRUtils.h"
+#include "export/ExportUtils.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "export/gtQRXport.h"
+#include "export/ReportExport.h"
 #include "platform/Font.h"
 #include "platform/Services.h"
 
@@ -137,8 +137,8 @@ bool AllFrameSides(const TQRFrame& frame) {
   return frame.DrawTop && frame.DrawBottom && frame.DrawLeft && frame.DrawRight;
 }
 
-TgtBox MakeBox(double x, double y, double width, double height) {
-  return TgtBox{x, y, width, height};
+TzrBox MakeBox(double x, double y, double width, double height) {
+  return TzrBox{x, y, width, height};
 }
 
 void DeleteFileQuietly(const std::string& fileName) {
@@ -184,7 +184,7 @@ bool FindHyperlink(std::string& text, int& position, std::string& link) {
   return true;
 }
 
-void ReportExportError(TgtQRExportFilter* sender, const TgtQRExportFilterSettings& settings,
+void ReportExportError(TzrExportFilter* sender, const TzrExportFilterSettings& settings,
                        const std::string& message) {
   if (settings.OnErrorMessage())
     settings.OnErrorMessage()(sender, message);

@@ -1,5 +1,5 @@
 // Image items and shape items as bitmaps, metafiles and JPEG data.
-#include "export/gtQRXport_Images.h"
+#include "export/ExportImages.h"
 
 #include <QPainter>
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "export/gtQRXport_Doc.h"
+#include "export/DocumentExport.h"
 #include "platform/Jpeg.h"
 
 namespace {
@@ -55,7 +55,7 @@ void ScaleToDPI(const TGraphic* graphic, int resolution, TBitmap& bitmap) {
   }
 }
 
-std::unique_ptr<TBitmap> ImageToBitmap(TgtQRDocumentExportFilter& filter, TgtImageItem& item) {
+std::unique_ptr<TBitmap> ImageToBitmap(TzrDocumentExportFilter& filter, TzrImageItem& item) {
   const auto& settings = filter.Settings();
   const int resolution = item.IsRichText ? settings.RichTextDPI() : settings.ImageDPI();
   const TGraphic* graphic = item.Picture.Graphic();
@@ -108,7 +108,7 @@ std::unique_ptr<TBitmap> ImageToBitmap(TgtQRDocumentExportFilter& filter, TgtIma
   return bitmap;
 }
 
-std::unique_ptr<TMetafile> ImageToMetafile(TgtQRDocumentExportFilter& filter, TgtImageItem& item) {
+std::unique_ptr<TMetafile> ImageToMetafile(TzrDocumentExportFilter& filter, TzrImageItem& item) {
   auto metafile = std::make_unique<TMetafile>(item.PixelWidth, item.PixelHeight);
   TCanvas& canvas = metafile->Canvas();
   const TGraphic* graphic = item.Picture.Graphic();
@@ -152,7 +152,7 @@ std::unique_ptr<TMetafile> ImageToMetafile(TgtQRDocumentExportFilter& filter, Tg
 
 std::string BitmapToJPEGStream(const TBitmap& bitmap, int quality) { return BitmapToJpeg(bitmap, quality); }
 
-std::unique_ptr<TBitmap> ShapeToBitmap(TgtQRDocumentExportFilter& filter, const TgtShapeItem& item,
+std::unique_ptr<TBitmap> ShapeToBitmap(TzrDocumentExportFilter& filter, const TzrShapeItem& item,
                                        TPixelFormat pixelFormat, TColor backgroundColor) {
   CheckBitmapSize(PixelCount(item.PixelWidth), PixelCount(item.PixelHeight));
   const int width = int(PixelCount(item.PixelWidth));

@@ -10,17 +10,17 @@
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 
-class TgtQRDocumentExportFilter;
-struct TgtImageItem;
-struct TgtShapeItem;
+class TzrDocumentExportFilter;
+struct TzrImageItem;
+struct TzrShapeItem;
 
 // The item's picture as a bitmap in the settings' ImagePixelFormat, redrawn at ImageDPI
 // (RichTextDPI for rich text) unless that is -1. May set the item's box size (AutoSize).
-std::unique_ptr<TBitmap> ImageToBitmap(TgtQRDocumentExportFilter& filter, TgtImageItem& item);
+std::unique_ptr<TBitmap> ImageToBitmap(TzrDocumentExportFilter& filter, TzrImageItem& item);
 
 // The item's picture drawn into a metafile of the item's pixel size. May set the item's box
 // size (AutoSize).
-std::unique_ptr<TMetafile> ImageToMetafile(TgtQRDocumentExportFilter& filter, TgtImageItem& item);
+std::unique_ptr<TMetafile> ImageToMetafile(TzrDocumentExportFilter& filter, TzrImageItem& item);
 
 // Redraws the graphic into the bitmap, resized to the graphic's pixels taken as 72 per inch
 // at the resolution: round(resolution x size / 72). Nothing happens without a graphic.
@@ -31,5 +31,5 @@ void ScaleToDPI(const TGraphic* graphic, int resolution, TBitmap& bitmap);
 std::string BitmapToJPEGStream(const TBitmap& bitmap, int quality);
 
 // The shape drawn over the whole of a bitmap of the item's pixel size, on the background.
-std::unique_ptr<TBitmap> ShapeToBitmap(TgtQRDocumentExportFilter& filter, const TgtShapeItem& item,
+std::unique_ptr<TBitmap> ShapeToBitmap(TzrDocumentExportFilter& filter, const TzrShapeItem& item,
                                        TPixelFormat pixelFormat, TColor backgroundColor);

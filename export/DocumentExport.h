@@ -9,60 +9,60 @@
 #include <string>
 #include <vector>
 
-#include "export/gtQRUtils.h"
-#include "export/gtQRXport.h"
+#include "export/ExportUtils.h"
+#include "export/ReportExport.h"
 #include "platform/Font.h"
 #include "platform/Graphics.h"
 #include "reportengine/QRControls.h"
 #include "reportengine/QRCustomBand.h"
 
-enum class TgtIncludedItemKind : uint8_t { ikText, ikImage, ikLine, ikShape, ikRichText };
-using enum TgtIncludedItemKind;
+enum class TzrIncludedItemKind : uint8_t { ikText, ikImage, ikLine, ikShape, ikRichText };
+using enum TzrIncludedItemKind;
 
 // A set of item kinds, bit n = element n.
-class TgtIncludedItems {
+class TzrIncludedItems {
  public:
-  constexpr TgtIncludedItems() = default;
-  constexpr TgtIncludedItems(std::initializer_list<TgtIncludedItemKind> kinds) {
+  constexpr TzrIncludedItems() = default;
+  constexpr TzrIncludedItems(std::initializer_list<TzrIncludedItemKind> kinds) {
     for (auto kind : kinds) bits_ |= Bit(kind);
   }
-  static constexpr TgtIncludedItems All() { return FromBits(0x1F); }
-  static constexpr TgtIncludedItems FromBits(unsigned bits) {
-    TgtIncludedItems items;
+  static constexpr TzrIncludedItems All() { return FromBits(0x1F); }
+  static constexpr TzrIncludedItems FromBits(unsigned bits) {
+    TzrIncludedItems items;
     items.bits_ = uint8_t(bits & 0x1F);
     return items;
   }
   constexpr uint8_t Bits() const { return bits_; }
-  constexpr bool Contains(TgtIncludedItemKind kind) const { return bits_ & Bit(kind); }
-  constexpr TgtIncludedItems With(TgtIncludedItemKind kind) const { return FromBits(bits_ | Bit(kind)); }
-  constexpr TgtIncludedItems Without(TgtIncludedItemKind kind) const { return FromBits(bits_ & ~Bit(kind)); }
+  constexpr bool Contains(TzrIncludedItemKind kind) const { return bits_ & Bit(kind); }
+  constexpr TzrIncludedItems With(TzrIncludedItemKind kind) const { return FromBits(bits_ | Bit(kind)); }
+  constexpr TzrIncludedItems Without(TzrIncludedItemKind kind) const { return FromBits(bits_ & ~Bit(kind)); }
   constexpr bool Empty() const { return bits_ == 0; }
-  constexpr bool operator==(const TgtIncludedItems&) const = default;
+  constexpr bool operator==(const TzrIncludedItems&) const = default;
 
  private:
-  static constexpr uint8_t Bit(TgtIncludedItemKind kind) { return uint8_t(1u << unsigned(kind)); }
+  static constexpr uint8_t Bit(TzrIncludedItemKind kind) { return uint8_t(1u << unsigned(kind)); }
   uint8_t bits_ = 0;
 };
 
-enum class TgtExportImageFormat : uint8_t { ifGIF, ifJPG, ifBMP, ifMetafile };
-using enum TgtExportImageFormat;
+enum class TzrExportImageFormat : uint8_t { ifGIF, ifJPG, ifBMP, ifMetafile };
+using enum TzrExportImageFormat;
 
-enum class TgtRichTextEncodingType : uint8_t { rtRichTextAsRichText, rtImage, rtPlainText };
-using enum TgtRichTextEncodingType;
+enum class TzrRichTextEncodingType : uint8_t { rtRichTextAsRichText, rtImage, rtPlainText };
+using enum TzrRichTextEncodingType;
 
 // ---------------------------------------------------------------------------------------------
 // Page items. Positions passed with the report's calls are report units; boxes marked "output
 // units" went through the filter's conversions.
 
 // A control's box in whole report units.
-struct TgtIntBox {
+struct TzrIntBox {
   int X = 0, Y = 0, Width = 0, Height = 0;
-  bool operator==(const TgtIntBox&) const = default;
+  bool operator==(const TzrIntBox&) const = default;
 };
-TgtIntBox RoundBox(const TgtBox& box);
+TzrIntBox RoundBox(const TzrBox& box);
 
 // One text run in line mode; all the lines of one text control in text-box mode.
-struct TgtTextItem {
+struct TzrTextItem {
   double X = 0;
   double Y = 0;
   // The control is taller than its printed lines.
@@ -72,7 +72,7 @@ struct TgtTextItem {
   TFont Font;
   TColor BackColor = clWhite;
   // The control's box, report units; all zero for runs of the engine's own controls.
-  TgtIntBox Box;
+  TzrIntBox Box;
   // Extent of the text in output units.
   double TextWidth = 0;
   double TextHeight = 0;
@@ -88,12 +88,12 @@ struct TgtTextItem {
 };
 
 // A text control's background and frame.
-struct TgtShapeItem {
+struct TzrShapeItem {
   double X = 0;
   double Y = 0;
   TQRShapeType Shape = qrsRectangle;
   // Report units.
-  TgtBox Box;
+  TzrBox Box;
   double RoundFactor = 0;
   TColor ParentColor = clWhite;
   TQRFrame Frame;
@@ -108,11 +108,11 @@ struct TgtShapeItem {
   bool IsTextBackground = false;
 };
 
-struct TgtImageItem {
+struct TzrImageItem {
   int PixelWidth = 0;
   int PixelHeight = 0;
   // Output units.
-  TgtBox Box;
+  TzrBox Box;
   bool Center = false;
   TColor ParentColor = clWhite;
   bool Stretch = false;
@@ -122,9 +122,9 @@ struct TgtImageItem {
   TQRFrame Frame;
 };
 
-struct TgtBandItem {
+struct TzrBandItem {
   // Output units: the band's position and size on the page.
-  TgtBox Box;
+  TzrBox Box;
   // The band's colour differs from its parent's, or the band has a frame side.
   bool Filled = false;
   TColor Color = clWhite;
@@ -134,9 +134,9 @@ struct TgtBandItem {
 
 // What the document filter reads of a text control that is not a label (a rich-text control
 // derives from this besides TQRPrintable). Labels are read directly.
-class TgtTextControl {
+class TzrTextControl {
  public:
-  virtual ~TgtTextControl() = default;
+  virtual ~TzrTextControl() = default;
   virtual TColor TextColor() const = 0;
   virtual const TFont& TextFont() const = 0;
   virtual bool TextTransparent() const { return false; }
@@ -149,7 +149,7 @@ TColor TextControlColor(const TQRPrintable& control);
 // ---------------------------------------------------------------------------------------------
 // Document settings
 
-class TgtQRDocumentPreferences : public TgtQRPreferences {
+class TzrDocumentPreferences : public TzrPreferences {
  public:
   bool ActiveHyperLinks() const { return activeHyperLinks_; }
   void SetActiveHyperLinks(bool value) { activeHyperLinks_ = value; }
@@ -159,7 +159,7 @@ class TgtQRDocumentPreferences : public TgtQRPreferences {
 };
 
 // Document properties written by the formats that have them.
-class TgtDocInfo {
+class TzrDocInfo {
  public:
   const std::string& Author() const { return author_; }
   void SetAuthor(const std::string& value) { author_ = value; }
@@ -171,7 +171,7 @@ class TgtDocInfo {
   void SetSubject(const std::string& value) { subject_ = value; }
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& value) { title_ = value; }
-  bool operator==(const TgtDocInfo&) const = default;
+  bool operator==(const TzrDocInfo&) const = default;
 
  private:
   std::string author_;
@@ -181,21 +181,21 @@ class TgtDocInfo {
   std::string title_;
 };
 
-class TgtQRDocumentExportSettings : public TgtQRExportFilterSettings {
+class TzrDocumentExportSettings : public TzrExportFilterSettings {
  public:
-  explicit TgtQRDocumentExportSettings(TQRExportFilterClass filterClass = {});
-  ~TgtQRDocumentExportSettings() override;
+  explicit TzrDocumentExportSettings(TQRExportFilterClass filterClass = {});
+  ~TzrDocumentExportSettings() override;
 
-  TgtDocInfo& DocInfo() { return *docInfo_; }
-  const TgtDocInfo& DocInfo() const { return *docInfo_; }
+  TzrDocInfo& DocInfo() { return *docInfo_; }
+  const TzrDocInfo& DocInfo() const { return *docInfo_; }
   // Copies the values; the settings keep their own object.
-  void SetDocInfo(const TgtDocInfo& value) { *docInfo_ = value; }
+  void SetDocInfo(const TzrDocInfo& value) { *docInfo_ = value; }
   const std::string& ProducerText() const { return producerText_; }
   void SetProducerText(const std::string& value) { producerText_ = value; }
 
   // Virtual where a format refuses values: its setters show the refusal and keep the value.
-  virtual TgtExportImageFormat ExportImageFormat() const { return exportImageFormat_; }
-  virtual void SetExportImageFormat(TgtExportImageFormat value) { exportImageFormat_ = value; }
+  virtual TzrExportImageFormat ExportImageFormat() const { return exportImageFormat_; }
+  virtual void SetExportImageFormat(TzrExportImageFormat value) { exportImageFormat_ = value; }
   int ImageDPI() const { return imageDPI_; }
   void SetImageDPI(int value) { imageDPI_ = value; }
   int RichTextDPI() const { return richTextDPI_; }
@@ -204,55 +204,55 @@ class TgtQRDocumentExportSettings : public TgtQRExportFilterSettings {
   void SetImagePixelFormat(TPixelFormat value) { imagePixelFormat_ = value; }
   int JPEGQuality() const { return jpegQuality_; }
   void SetJPEGQuality(int value) { jpegQuality_ = value; }
-  virtual TgtRichTextEncodingType RichTextEncodingType() const { return richTextEncodingType_; }
-  virtual void SetRichTextEncodingType(TgtRichTextEncodingType value) { richTextEncodingType_ = value; }
-  TgtIncludedItems IncludedItems() const { return includedItems_; }
-  void SetIncludedItems(TgtIncludedItems value) { includedItems_ = value; }
+  virtual TzrRichTextEncodingType RichTextEncodingType() const { return richTextEncodingType_; }
+  virtual void SetRichTextEncodingType(TzrRichTextEncodingType value) { richTextEncodingType_ = value; }
+  TzrIncludedItems IncludedItems() const { return includedItems_; }
+  void SetIncludedItems(TzrIncludedItems value) { includedItems_ = value; }
   bool OptimizeBackgroundPainting() const { return optimizeBackgroundPainting_; }
   void SetOptimizeBackgroundPainting(bool value) { optimizeBackgroundPainting_ = value; }
 
-  TgtQRDocumentPreferences& Preferences() {
-    return static_cast<TgtQRDocumentPreferences&>(TgtQRExportFilterSettings::Preferences());
+  TzrDocumentPreferences& Preferences() {
+    return static_cast<TzrDocumentPreferences&>(TzrExportFilterSettings::Preferences());
   }
-  const TgtQRDocumentPreferences& Preferences() const {
-    return static_cast<const TgtQRDocumentPreferences&>(TgtQRExportFilterSettings::Preferences());
+  const TzrDocumentPreferences& Preferences() const {
+    return static_cast<const TzrDocumentPreferences&>(TzrExportFilterSettings::Preferences());
   }
 
  protected:
   // A format's own preferences; they derive from the document preferences.
-  void ReplacePreferences(std::unique_ptr<TgtQRDocumentPreferences> preferences) {
-    TgtQRExportFilterSettings::ReplacePreferences(std::move(preferences));
+  void ReplacePreferences(std::unique_ptr<TzrDocumentPreferences> preferences) {
+    TzrExportFilterSettings::ReplacePreferences(std::move(preferences));
   }
 
  private:
-  std::unique_ptr<TgtDocInfo> docInfo_;
+  std::unique_ptr<TzrDocInfo> docInfo_;
   std::string producerText_;
-  TgtExportImageFormat exportImageFormat_ = ifJPG;
+  TzrExportImageFormat exportImageFormat_ = ifJPG;
   int imageDPI_ = -1;
   int richTextDPI_ = -1;
   TPixelFormat imagePixelFormat_ = pf24bit;
   int jpegQuality_ = 100;
-  TgtRichTextEncodingType richTextEncodingType_ = rtImage;
-  TgtIncludedItems includedItems_ = TgtIncludedItems::All();
+  TzrRichTextEncodingType richTextEncodingType_ = rtImage;
+  TzrIncludedItems includedItems_ = TzrIncludedItems::All();
   bool optimizeBackgroundPainting_ = false;
 };
 
 // The document component: the common component plus the document settings. Each format's
 // component narrows Settings() to its own settings class.
-class TgtQRDocumentExport : public TgtQRExportComponent {
+class TzrDocumentExport : public TzrExportComponent {
  public:
-  explicit TgtQRDocumentExport(TgtQRDocumentExportSettings& settings) : TgtQRExportComponent(settings) {}
+  explicit TzrDocumentExport(TzrDocumentExportSettings& settings) : TzrExportComponent(settings) {}
 
-  TgtQRDocumentExportSettings& Settings() const {
-    return static_cast<TgtQRDocumentExportSettings&>(*settings_);
+  TzrDocumentExportSettings& Settings() const {
+    return static_cast<TzrDocumentExportSettings&>(*settings_);
   }
 
   bool ShowSetupDialog() const { return Settings().ShowSetupDialog(); }
   void SetShowSetupDialog(bool value) { Settings().SetShowSetupDialog(value); }
-  TgtDocInfo& DocInfo() const { return Settings().DocInfo(); }
-  void SetDocInfo(const TgtDocInfo& value) { Settings().SetDocInfo(value); }
-  TgtExportImageFormat ExportImageFormat() const { return Settings().ExportImageFormat(); }
-  void SetExportImageFormat(TgtExportImageFormat value) { Settings().SetExportImageFormat(value); }
+  TzrDocInfo& DocInfo() const { return Settings().DocInfo(); }
+  void SetDocInfo(const TzrDocInfo& value) { Settings().SetDocInfo(value); }
+  TzrExportImageFormat ExportImageFormat() const { return Settings().ExportImageFormat(); }
+  void SetExportImageFormat(TzrExportImageFormat value) { Settings().SetExportImageFormat(value); }
   int ImageDPI() const { return Settings().ImageDPI(); }
   void SetImageDPI(int value) { Settings().SetImageDPI(value); }
   int RichTextDPI() const { return Settings().RichTextDPI(); }
@@ -261,42 +261,42 @@ class TgtQRDocumentExport : public TgtQRExportComponent {
   void SetImagePixelFormat(TPixelFormat value) { Settings().SetImagePixelFormat(value); }
   int JPEGQuality() const { return Settings().JPEGQuality(); }
   void SetJPEGQuality(int value) { Settings().SetJPEGQuality(value); }
-  TgtRichTextEncodingType RichTextEncodingType() const { return Settings().RichTextEncodingType(); }
-  void SetRichTextEncodingType(TgtRichTextEncodingType value) { Settings().SetRichTextEncodingType(value); }
-  TgtIncludedItems IncludedItems() const { return Settings().IncludedItems(); }
-  void SetIncludedItems(TgtIncludedItems value) { Settings().SetIncludedItems(value); }
+  TzrRichTextEncodingType RichTextEncodingType() const { return Settings().RichTextEncodingType(); }
+  void SetRichTextEncodingType(TzrRichTextEncodingType value) { Settings().SetRichTextEncodingType(value); }
+  TzrIncludedItems IncludedItems() const { return Settings().IncludedItems(); }
+  void SetIncludedItems(TzrIncludedItems value) { Settings().SetIncludedItems(value); }
   bool OptimizeBackgroundPainting() const { return Settings().OptimizeBackgroundPainting(); }
   void SetOptimizeBackgroundPainting(bool value) { Settings().SetOptimizeBackgroundPainting(value); }
   TColor BackgroundColor() const { return Settings().BackgroundColor(); }
   void SetBackgroundColor(TColor value) { Settings().SetBackgroundColor(value); }
   TPicture& BackgroundImage() const { return Settings().BackgroundImage(); }
   void SetBackgroundImage(const TPicture& value) { Settings().SetBackgroundImage(value); }
-  TgtQRBackgroundDisplayType BackgroundImageDisplayType() const { return Settings().BackgroundImageDisplayType(); }
-  void SetBackgroundImageDisplayType(TgtQRBackgroundDisplayType value) {
+  TzrBackgroundDisplayType BackgroundImageDisplayType() const { return Settings().BackgroundImageDisplayType(); }
+  void SetBackgroundImageDisplayType(TzrBackgroundDisplayType value) {
     Settings().SetBackgroundImageDisplayType(value);
   }
   // Read-only here.
   const std::string& ProducerText() const { return Settings().ProducerText(); }
-  TgtQRDocumentPreferences& Preferences() const { return Settings().Preferences(); }
+  TzrDocumentPreferences& Preferences() const { return Settings().Preferences(); }
 };
 
 // ---------------------------------------------------------------------------------------------
 // The document filter
 
 // A text extent in output units.
-struct TgtExtent {
+struct TzrExtent {
   double Width = 0;
   double Height = 0;
-  bool operator==(const TgtExtent&) const = default;
+  bool operator==(const TzrExtent&) const = default;
 };
 
-class TgtQRDocumentExportFilter : public TgtQRExportFilter {
+class TzrDocumentExportFilter : public TzrExportFilter {
  public:
-  TgtQRDocumentExportFilter(const std::string& fileName, TgtQRDocumentExportSettings& settings);
-  ~TgtQRDocumentExportFilter() override;
+  TzrDocumentExportFilter(const std::string& fileName, TzrDocumentExportSettings& settings);
+  ~TzrDocumentExportFilter() override;
 
-  TgtQRDocumentExportSettings& Settings() const {
-    return static_cast<TgtQRDocumentExportSettings&>(TgtQRExportFilter::Settings());
+  TzrDocumentExportSettings& Settings() const {
+    return static_cast<TzrDocumentExportSettings&>(TzrExportFilter::Settings());
   }
 
   void Start(int paperWidth, int paperHeight, const TFont& font) override;
@@ -307,14 +307,14 @@ class TgtQRDocumentExportFilter : public TgtQRExportFilter {
   // The writer's operations, in the order the formats override them. The Write operations
   // return the text that the flushes append to OutputStream; the base writes nothing.
   // The fixed arguments (1, and 1, 1, 0 for boxes) are the writers' to interpret.
-  virtual std::string WriteImage(TgtImageItem& item, TGraphic* graphic, int one, const TgtBox& box);
-  virtual std::string WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush);
-  virtual std::string WriteBox(const TgtBox& box, TColor fillColor, int a, int b, int c, bool fill,
+  virtual std::string WriteImage(TzrImageItem& item, TGraphic* graphic, int one, const TzrBox& box);
+  virtual std::string WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush);
+  virtual std::string WriteBox(const TzrBox& box, TColor fillColor, int a, int b, int c, bool fill,
                                const TQRFrame& frame);
   // Report units to output units: X and Width through ConvertX, Y and Height through ConvertY.
-  virtual TgtBox ConvertBox(const TgtBox& box);
+  virtual TzrBox ConvertBox(const TzrBox& box);
   // A screen-pixel extent to output units; here the pixels themselves.
-  virtual TgtExtent ConvertSize(int width, int height);
+  virtual TzrExtent ConvertSize(int width, int height);
   virtual std::string EncodeText(const std::string& text);
   // Report units to the printer's device pixels (whole pixels).
   virtual double ConvertX(double reportUnits);
@@ -327,8 +327,8 @@ class TgtQRDocumentExportFilter : public TgtQRExportFilter {
   virtual void FlushTexts();
   // The writer opens its output (CreateOutputFile), sets its mode flags and its OutputStream.
   virtual void BeginDocument();
-  virtual void WriteText(TgtTextItem& item);
-  virtual void AddBandItem(TQRCustomBand& band, const TgtBox& box);
+  virtual void WriteText(TzrTextItem& item);
+  virtual void AddBandItem(TQRCustomBand& band, const TzrBox& box);
   // Called by the export library's text controls around their printing.
   virtual void BeginTextControl(TQRPrintable& control, double x, double y);
   virtual void EndTextControl(TQRPrintable& control, double x, bool continuing, double y);
@@ -341,19 +341,19 @@ class TgtQRDocumentExportFilter : public TgtQRExportFilter {
 
   // Item building, shared with the rich-text and image routines.
   void NewTextItem();
-  void SortedInsertText(std::unique_ptr<TgtTextItem> item, std::vector<std::unique_ptr<TgtTextItem>>& list);
+  void SortedInsertText(std::unique_ptr<TzrTextItem> item, std::vector<std::unique_ptr<TzrTextItem>>& list);
   bool IsOpaqueControl(TQRPrintable& control, bool optimize) const;
   bool IsLastOnBand(TQRPrintable& control, bool continuing) const;
-  TgtBox ControlBox(TQRPrintable& control, double x, double y) const;
-  TgtBox BandBox(TQRCustomBand& band) const;
+  TzrBox ControlBox(TQRPrintable& control, double x, double y) const;
+  TzrBox BandBox(TQRCustomBand& band) const;
   uint8_t ValueKindOfControl() const;
   // The frame of a shape item as a box, for writers that draw shapes as framed boxes.
-  std::string DrawItemFrame(TgtShapeItem& item, const TgtBox& box);
+  std::string DrawItemFrame(TzrShapeItem& item, const TzrBox& box);
 
   // The item being filled; it may not be in TextList yet (text-box mode).
-  TgtTextItem* CurrentTextItem() const { return currentTextItem_; }
-  TgtImageItem* CurrentImageItem() const { return currentImageItem_; }
-  void SetCurrentImageItem(TgtImageItem* item) { currentImageItem_ = item; }
+  TzrTextItem* CurrentTextItem() const { return currentTextItem_; }
+  TzrImageItem* CurrentImageItem() const { return currentImageItem_; }
+  void SetCurrentImageItem(TzrImageItem* item) { currentImageItem_ = item; }
   TQRPrintable* CurrentControl() const { return currentControl_; }
   // For AddRichText, which ends its control without EndTextControl's band and background items.
   void SetCurrentControl(TQRPrintable* control) { currentControl_ = control; }
@@ -383,23 +383,23 @@ class TgtQRDocumentExportFilter : public TgtQRExportFilter {
   double XFactor() const;
   double YFactor() const;
 
-  std::vector<std::unique_ptr<TgtTextItem>>& TextList() { return textList_; }
-  std::vector<std::unique_ptr<TgtShapeItem>>& ShapeList() { return shapeList_; }
-  std::vector<std::unique_ptr<TgtImageItem>>& ImageList() { return imageList_; }
-  std::vector<std::unique_ptr<TgtBandItem>>& BandList() { return bandList_; }
+  std::vector<std::unique_ptr<TzrTextItem>>& TextList() { return textList_; }
+  std::vector<std::unique_ptr<TzrShapeItem>>& ShapeList() { return shapeList_; }
+  std::vector<std::unique_ptr<TzrImageItem>>& ImageList() { return imageList_; }
+  std::vector<std::unique_ptr<TzrBandItem>>& BandList() { return bandList_; }
 
  protected:
   // Whether output calls for the current page are taken: a page has started, the job runs,
   // the page is in range.
   bool Collecting() const;
-  bool Included(TgtIncludedItemKind kind) const { return Settings().IncludedItems().Contains(kind); }
+  bool Included(TzrIncludedItemKind kind) const { return Settings().IncludedItems().Contains(kind); }
 
  private:
   void AppendOutput(const std::string& text);
 
-  std::unique_ptr<TgtTextItem> pendingTextItem_;  // the current item while it is in no list
-  TgtTextItem* currentTextItem_ = nullptr;
-  TgtImageItem* currentImageItem_ = nullptr;
+  std::unique_ptr<TzrTextItem> pendingTextItem_;  // the current item while it is in no list
+  TzrTextItem* currentTextItem_ = nullptr;
+  TzrImageItem* currentImageItem_ = nullptr;
   TQRPrintable* currentControl_ = nullptr;
   bool lineMode_ = true;
   bool textBackgrounds_ = true;
@@ -416,8 +416,8 @@ class TgtQRDocumentExportFilter : public TgtQRExportFilter {
   double rightMargin_ = 0;
   double bottomMargin_ = 0;
   int runCount_ = 0;
-  std::vector<std::unique_ptr<TgtTextItem>> textList_;
-  std::vector<std::unique_ptr<TgtShapeItem>> shapeList_;
-  std::vector<std::unique_ptr<TgtImageItem>> imageList_;
-  std::vector<std::unique_ptr<TgtBandItem>> bandList_;
+  std::vector<std::unique_ptr<TzrTextItem>> textList_;
+  std::vector<std::unique_ptr<TzrShapeItem>> shapeList_;
+  std::vector<std::unique_ptr<TzrImageItem>> imageList_;
+  std::vector<std::unique_ptr<TzrBandItem>> bandList_;
 };

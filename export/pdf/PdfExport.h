@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "export/gtQRXport.h"
-#include "export/gtQRXport_Doc.h"
+#include "export/ReportExport.h"
+#include "export/DocumentExport.h"
 #include "export/pdf/PdfCrypto.h"
 #include "export/pdf/PdfObjects.h"
-#include "export/pdf/gtQRXport_PDFPro.h"
+#include "export/pdf/PdfOptions.h"
 
 class TFontFile;
 
@@ -25,7 +25,7 @@ enum class TPDFFontEncoding : uint8_t {
 };
 using enum TPDFFontEncoding;
 
-class TgtQRPDFPreferences : public TgtQRDocumentPreferences {
+class TzrPDFPreferences : public TzrDocumentPreferences {
  public:
   bool EmbedTrueTypeFonts() const { return embedTrueTypeFonts_; }
   void SetEmbedTrueTypeFonts(bool value) { embedTrueTypeFonts_ = value; }
@@ -34,10 +34,10 @@ class TgtQRPDFPreferences : public TgtQRDocumentPreferences {
   bool embedTrueTypeFonts_ = false;
 };
 
-class TgtQRPDFExportSettings : public TgtQRDocumentExportSettings {
+class TzrPDFExportSettings : public TzrDocumentExportSettings {
  public:
-  TgtQRPDFExportSettings();
-  ~TgtQRPDFExportSettings() override;
+  TzrPDFExportSettings();
+  ~TzrPDFExportSettings() override;
 
   bool Compressed() const { return compressed_; }
   void SetCompressed(bool value) { compressed_ = value; }
@@ -46,47 +46,47 @@ class TgtQRPDFExportSettings : public TgtQRDocumentExportSettings {
   TPDFFontEncoding FontEncoding() const { return fontEncoding_; }
   void SetFontEncoding(TPDFFontEncoding value) { fontEncoding_ = value; }
 
-  TgtPDFEncryption& Encryption() { return *encryption_; }
-  const TgtPDFEncryption& Encryption() const { return *encryption_; }
+  TzrPDFEncryption& Encryption() { return *encryption_; }
+  const TzrPDFEncryption& Encryption() const { return *encryption_; }
   // Copies the passwords and permissions and switches encryption on, whatever the given
   // object's Enable says; null changes nothing.
-  void SetEncryption(const TgtPDFEncryption* value);
-  TgtPDFViewerPreferences& ViewerPreferences() { return *viewerPreferences_; }
-  const TgtPDFViewerPreferences& ViewerPreferences() const { return *viewerPreferences_; }
+  void SetEncryption(const TzrPDFEncryption* value);
+  TzrPDFViewerPreferences& ViewerPreferences() { return *viewerPreferences_; }
+  const TzrPDFViewerPreferences& ViewerPreferences() const { return *viewerPreferences_; }
 
-  TgtQRPDFPreferences& Preferences() {
-    return static_cast<TgtQRPDFPreferences&>(TgtQRExportFilterSettings::Preferences());
+  TzrPDFPreferences& Preferences() {
+    return static_cast<TzrPDFPreferences&>(TzrExportFilterSettings::Preferences());
   }
-  const TgtQRPDFPreferences& Preferences() const {
-    return static_cast<const TgtQRPDFPreferences&>(TgtQRExportFilterSettings::Preferences());
+  const TzrPDFPreferences& Preferences() const {
+    return static_cast<const TzrPDFPreferences&>(TzrExportFilterSettings::Preferences());
   }
 
   // Only JPEG and BMP; other values are refused with a message and the value stays.
-  void SetExportImageFormat(TgtExportImageFormat value) override;
+  void SetExportImageFormat(TzrExportImageFormat value) override;
   // Only images and plain text; rich text as rich text is refused.
-  void SetRichTextEncodingType(TgtRichTextEncodingType value) override;
+  void SetRichTextEncodingType(TzrRichTextEncodingType value) override;
 
  private:
   bool compressed_ = true;
   TPDFCompressionMethod compressionMethod_ = cmMaxCompress;
   TPDFFontEncoding fontEncoding_ = feWinAnsiEncoding;
-  std::unique_ptr<TgtPDFEncryption> encryption_;
-  std::unique_ptr<TgtPDFViewerPreferences> viewerPreferences_;
+  std::unique_ptr<TzrPDFEncryption> encryption_;
+  std::unique_ptr<TzrPDFViewerPreferences> viewerPreferences_;
 };
 
 // The process's PDF settings, created by InitializeExportFormats().
-TgtQRPDFExportSettings& PDFExportSettings();
+TzrPDFExportSettings& PDFExportSettings();
 // Creates the process's PDF settings (registering the format) unless they exist.
 void CreatePDFExportSettings();
 // The filter class the PDF settings name.
 TQRExportFilterClass PDFExportFilterClass();
 
-class TgtQRPDFExport : public TgtQRDocumentExport {
+class TzrPDFExport : public TzrDocumentExport {
  public:
-  explicit TgtQRPDFExport(TgtQRPDFExportSettings& settings = PDFExportSettings())
-      : TgtQRDocumentExport(settings) {}
+  explicit TzrPDFExport(TzrPDFExportSettings& settings = PDFExportSettings())
+      : TzrDocumentExport(settings) {}
 
-  TgtQRPDFExportSettings& Settings() const { return static_cast<TgtQRPDFExportSettings&>(*settings_); }
+  TzrPDFExportSettings& Settings() const { return static_cast<TzrPDFExportSettings&>(*settings_); }
 
   bool Compressed() const { return Settings().Compressed(); }
   void SetCompressed(bool value) { Settings().SetCompressed(value); }
@@ -94,20 +94,20 @@ class TgtQRPDFExport : public TgtQRDocumentExport {
   void SetCompressionMethod(TPDFCompressionMethod value) { Settings().SetCompressionMethod(value); }
   TPDFFontEncoding Encoding() const { return Settings().FontEncoding(); }
   void SetEncoding(TPDFFontEncoding value) { Settings().SetFontEncoding(value); }
-  TgtPDFEncryption& Encryption() const { return Settings().Encryption(); }
-  void SetEncryption(const TgtPDFEncryption* value) { Settings().SetEncryption(value); }
-  TgtPDFViewerPreferences& ViewerPreferences() const { return Settings().ViewerPreferences(); }
-  TgtQRPDFPreferences& Preferences() const { return Settings().Preferences(); }
+  TzrPDFEncryption& Encryption() const { return Settings().Encryption(); }
+  void SetEncryption(const TzrPDFEncryption* value) { Settings().SetEncryption(value); }
+  TzrPDFViewerPreferences& ViewerPreferences() const { return Settings().ViewerPreferences(); }
+  TzrPDFPreferences& Preferences() const { return Settings().Preferences(); }
 };
 
-class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
+class TzrPDFExportFilter : public TzrDocumentExportFilter {
  public:
-  explicit TgtQRPDFExportFilter(const std::string& fileName,
-                                TgtQRPDFExportSettings& settings = PDFExportSettings());
-  ~TgtQRPDFExportFilter() override;
+  explicit TzrPDFExportFilter(const std::string& fileName,
+                                TzrPDFExportSettings& settings = PDFExportSettings());
+  ~TzrPDFExportFilter() override;
 
-  TgtQRPDFExportSettings& Settings() const {
-    return static_cast<TgtQRPDFExportSettings&>(TgtQRExportFilter::Settings());
+  TzrPDFExportSettings& Settings() const {
+    return static_cast<TzrPDFExportSettings&>(TzrExportFilter::Settings());
   }
 
   std::string GetExtension() override;
@@ -115,24 +115,24 @@ class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
   void EndPage() override;
   void NewPage() override;
   int RunSetupDialog() override;
-  std::string WriteImage(TgtImageItem& item, TGraphic* graphic, int one, const TgtBox& box) override;
-  std::string WriteShape(TgtShapeItem& item, const TPen& pen, const TBrush& brush) override;
-  std::string WriteBox(const TgtBox& box, TColor fillColor, int a, int b, int c, bool fill,
+  std::string WriteImage(TzrImageItem& item, TGraphic* graphic, int one, const TzrBox& box) override;
+  std::string WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) override;
+  std::string WriteBox(const TzrBox& box, TColor fillColor, int a, int b, int c, bool fill,
                        const TQRFrame& frame) override;
-  TgtBox ConvertBox(const TgtBox& box) override;
-  TgtExtent ConvertSize(int width, int height) override;
+  TzrBox ConvertBox(const TzrBox& box) override;
+  TzrExtent ConvertSize(int width, int height) override;
   std::string EncodeText(const std::string& text) override;
   double ConvertX(double reportUnits) override;
   double ConvertY(double reportUnits) override;
   std::string FormatNumber(double value) override;
   void BeginDocument() override;
-  void WriteText(TgtTextItem& item) override;
+  void WriteText(TzrTextItem& item) override;
   void EndDocument() override;
 
   // One font resource ("/F" + its index).
   struct FontEntry {
     std::string ResourceName;
-    TgtPDFFontInfo Info;
+    TzrPDFFontInfo Info;
     uint8_t Charset = 0;
     TFont Font;
     const TFontFile* File = nullptr;
@@ -183,10 +183,10 @@ class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
    public:
     void Write(std::string_view bytes) override { stream->Write(bytes); }
     uint64_t Size() const override { return stream->Size(); }
-    TgtStream* stream = nullptr;
+    TzrStream* stream = nullptr;
   };
 
-  std::unique_ptr<TgtFileStream> file_;
+  std::unique_ptr<TzrFileStream> file_;
   OutputSink sink_;
   pdf::TPdfObjectWriter objects_{sink_};
   bool documentOpen_ = false;
@@ -198,7 +198,7 @@ class TgtQRPDFExportFilter : public TgtQRDocumentExportFilter {
   std::vector<int> imageObjects_;  // index = the image's "/Img" suffix
   std::vector<std::unique_ptr<FontEntry>> fonts_;
   std::unordered_map<std::string, int> fontIndex_;
-  std::unique_ptr<TgtPDFEncrypt> encrypt_;
+  std::unique_ptr<TzrPDFEncrypt> encrypt_;
   int encryptObject_ = 0;
   // The background image, drawn on the first exported page and tiled by a pattern.
   int backgroundImage_ = -1;

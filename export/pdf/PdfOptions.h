@@ -9,14 +9,14 @@
 
 #include "export/pdf/PdfCrypto.h"
 
-enum class TgtPageLayout : uint8_t { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
-using enum TgtPageLayout;
-enum class TgtPageMode : uint8_t { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen };
-using enum TgtPageMode;
-enum class TgtNonFullScreenPageMode : uint8_t { nfspmUseNone, nfspmUseOutlines, nfspmUseThumbs };
-using enum TgtNonFullScreenPageMode;
+enum class TzrPageLayout : uint8_t { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
+using enum TzrPageLayout;
+enum class TzrPageMode : uint8_t { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen };
+using enum TzrPageMode;
+enum class TzrNonFullScreenPageMode : uint8_t { nfspmUseNone, nfspmUseOutlines, nfspmUseThumbs };
+using enum TzrNonFullScreenPageMode;
 
-enum class TgtTransitionEffect : uint8_t {
+enum class TzrTransitionEffect : uint8_t {
   teNone,
   teSplitHorizontalInward,
   teSplitHorizontalOutward,
@@ -35,54 +35,54 @@ enum class TgtTransitionEffect : uint8_t {
   teGlitterTopToBottom,
   teGlitterTopLeftToBottomRight
 };
-using enum TgtTransitionEffect;
+using enum TzrTransitionEffect;
 
-class TgtPresentationMode {
+class TzrPresentationMode {
  public:
   int Duration = 1;  // seconds
-  TgtTransitionEffect TransitionEffect = teNone;
+  TzrTransitionEffect TransitionEffect = teNone;
 
-  void Assign(const TgtPresentationMode& other) {
+  void Assign(const TzrPresentationMode& other) {
     Duration = other.Duration;
     TransitionEffect = other.TransitionEffect;
   }
 };
 
-class TgtPDFViewerPreferences {
+class TzrPDFViewerPreferences {
  public:
-  TgtPageLayout PageLayout = plSinglePage;
-  TgtPageMode PageMode = pmUseNone;
+  TzrPageLayout PageLayout = plSinglePage;
+  TzrPageMode PageMode = pmUseNone;
   bool HideToolBar = false;
   bool HideMenuBar = false;
   bool HideWindowUI = false;
   bool FitWindow = false;
   bool CenterWindow = false;
-  TgtNonFullScreenPageMode NonFullScreenPageMode = nfspmUseNone;
+  TzrNonFullScreenPageMode NonFullScreenPageMode = nfspmUseNone;
 
-  const TgtPresentationMode& PresentationMode() const { return presentationMode_; }
-  TgtPresentationMode& PresentationMode() { return presentationMode_; }
+  const TzrPresentationMode& PresentationMode() const { return presentationMode_; }
+  TzrPresentationMode& PresentationMode() { return presentationMode_; }
   // Copies the values into the owned object.
-  void SetPresentationMode(const TgtPresentationMode& mode) { presentationMode_.Assign(mode); }
+  void SetPresentationMode(const TzrPresentationMode& mode) { presentationMode_.Assign(mode); }
 
  private:
-  TgtPresentationMode presentationMode_;
+  TzrPresentationMode presentationMode_;
 };
 
 // The catalog's page mode, page layout and viewer preference entries.
-std::string CatalogViewerText(const TgtPDFViewerPreferences& preferences);
+std::string CatalogViewerText(const TzrPDFViewerPreferences& preferences);
 // The display duration and transition entries every page dictionary ends with.
-std::string TransitionText(const TgtPresentationMode& mode);
+std::string TransitionText(const TzrPresentationMode& mode);
 
-class TgtPDFEncryption {
+class TzrPDFEncryption {
  public:
   bool Enable = false;
   std::string OwnerPassword;
   std::string UserPassword;
-  TgtUserPermissions UserPermissions = TgtUserPermissions::All();
+  TzrUserPermissions UserPermissions = TzrUserPermissions::All();
 };
 
 // One font resource's metrics, in glyph units (1/1000 of the font size) unless noted.
-struct TgtPDFFontInfo {
+struct TzrPDFFontInfo {
   static constexpr int kFirstWidth = 21;
   static constexpr int kLastWidth = 1000;
 
@@ -99,6 +99,6 @@ struct TgtPDFFontInfo {
   int32_t StrikeOutThickness = 0, StrikeOutPosition = 0;
   int32_t UnderlineThickness = 0, UnderlinePosition = -1;
 
-  TgtPDFFontInfo() { Widths.fill(600); }
+  TzrPDFFontInfo() { Widths.fill(600); }
   int32_t Width(int code) const { return Widths[size_t(code - kFirstWidth)]; }
 };
