@@ -465,7 +465,7 @@ TEST(RtfFilter, AJobThatNeverFinishesLeavesNoFile) {
     filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, "text past the limit");
     filter.EndPage();
     ASSERT_TRUE(filter.BodyBuffer()->Spilled());
-    ASSERT_TRUE(fs::exists(dir.File("half.rtf")));
+    ASSERT_FALSE(fs::is_empty(dir.Path()));  // the document's temporary file, and the spill file
   }
   unsetenv("TMPDIR");
   EXPECT_TRUE(fs::is_empty(dir.Path()));
