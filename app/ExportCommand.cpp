@@ -10,6 +10,7 @@
 #include "app/ExtractCommand.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "export/ReportExport.h"
+#include "platform/Files.h"
 #include "platform/Settings.h"
 #include "reportengine/QRPageSet.h"
 
@@ -31,13 +32,8 @@ std::string KnownFormats() {
   return list;
 }
 
-// The pages of a page set that a selection text keeps, by the export formats' own rule.
-void KeepPages(TQRPageSet& pages, const std::string& selection) {
-  TQRPageSet kept;
-  for (int i = 0; i < pages.PageCount(); ++i)
-    if (TzrExportFilterSettings::PagesSelect(selection, i + 1)) kept.AddPage(pages.Page(i));
-  pages.Clear();
-  for (int i = 0; i < kept.PageCount(); ++i) pages.AddPage(kept.Page(i));
+std::string OutputName(const std::string& file) {
+  return file == TOutputFile::kStandardOutput ? std::string("standard output") : file;
 }
 
 }  // namespace
@@ -57,7 +53,7 @@ void PrintExportUsage(std::ostream& out) {
          "the main form configures for the format.\n"
          "\n"
          "  --format FORMAT   qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf\n"
-         "  -o, --output FILE the file to write\n"
+         "  -o, --output FILE the file to write; - writes it to standard output\n"
          "  --pages LIST      only these pages, for example 1,3,5-12\n"
          "  --config FILE     the settings file (default: "
       << TSettings::DefaultPath()
@@ -135,25 +131,26 @@ void PrepareExportFormats(const TExportRequest& request) {
 void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& out) {
   TPrint_Extracted_Data form(table);
   const std::string& file = request.OutputFile;
-  // A file left by an earlier run must not pass for this run's output.
-  const auto writeTime = [&]() -> std::optional<std::filesystem::file_time_type> {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(file, error);
-    if (error) return std::nullopt;
-    return time;
-  };
-  const auto before = writeTime();
 
   int pages = 0;
   if (request.Format == "qrp") {
-    std::unique_ptr<TQRPageSet> prepared = form.Report.PreparePages();
-    if (!request.Pages.empty()) KeepPages(*prepared, request.Pages);
-    prepared->SaveToFile(file);
-    pages = prepared->PageCount();
+    std::function<bool(int)> keep;
+    if (!request.Pages.empty())
+      keep = [&](int number) { return TzrExportFilterSettings::PagesSelect(request.Pages, number); };
+    pages = SaveReportToFile(form.Report, file, keep);
   } else {
     const TQRExportFilterEntry* entry = QRExportFilterLibrary().FindByExtension(request.Format);
     if (!entry) throw EExportUsage("unknown format '" + request.Format + "'; the formats are " + KnownFormats());
     std::unique_ptr<TQRExportFilter> filter = entry->Create(file);
+    // A filter of another library may write nothing and say nothing: a file left by an earlier
+    // run must not pass for this run's output.
+    const auto writeTime = [&]() -> std::optional<std::filesystem::file_time_type> {
+      std::error_code error;
+      const auto time = std::filesystem::last_write_time(file, error);
+      if (error) return std::nullopt;
+      return time;
+    };
+    const auto before = writeTime();
     if (auto* framed = dynamic_cast<TzrExportFilter*>(filter.get()); framed && !request.Pages.empty()) {
       framed->Settings().SetPages(request.Pages);
       framed->Settings().SetRestrictToPages(true);
@@ -161,15 +158,15 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
       throw EExportUsage("the format " + request.Format + " cannot select pages");
     }
     form.Report.ExportToFilter(*filter);
-    if (form.Report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
     auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
+    // A filter reports a file it cannot create or write itself, then cancels its job.
+    if (form.Report.Printer().Cancelled() || (framed && framed->Cancelled()))
+      throw std::runtime_error("Nothing was saved to " + OutputName(file));
+    if (!framed && (!writeTime() || writeTime() == before))
+      throw std::runtime_error("Nothing was written to " + OutputName(file));
     pages = framed ? framed->ExportedPages() : form.Report.Printer().PageCount();
   }
-  // A writer reports a file it cannot create through a message and carries on, so the file
-  // itself is the proof that the export worked.
-  const auto after = writeTime();
-  if (!after || after == before) throw std::runtime_error("Nothing was written to '" + file + "'");
-  out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << file << '\n';
+  out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << OutputName(file) << '\n';
 }
 
 std::shared_ptr<TDataSet> OpenExtractTable() {
@@ -191,7 +188,8 @@ int ExportCommand(const TArguments& args) {
     LoadCommandSettings(request.ConfigFile);
     PrepareExportFormats(request);
     std::shared_ptr<TDataSet> table = OpenExtractTable();
-    ExportReport(request, *table, std::cout);
+    // With the file on standard output, the status line goes to standard error.
+    ExportReport(request, *table, request.OutputFile == TOutputFile::kStandardOutput ? std::cerr : std::cout);
     return kExitOk;
   } catch (const EExportUsage& error) {
     std::cerr << "zandrel export: " << error.what() << "\nRun 'zandrel export --help' for the options.\n";

@@ -16,14 +16,14 @@
 #include "reportengine/QRPrinter.h"
 
 const char* const SFileCreateError =
-    "File could not be created!\r\n\r\nPossible cause: It could be in use by some other application."
-    "\r\n\r\nSolution: Re-try the failed operation after closing the other application or specify "
+    "File could not be created!\n\nPossible cause: It could be in use by some other application."
+    "\n\nSolution: Re-try the failed operation after closing the other application or specify "
     "another file name.";
 const char* const SFileWriteError =
-    "File could not be written!\r\n\r\nPossible cause: The disk may be full or the device may have "
-    "been removed.\r\n\r\nSolution: Free some space or specify another file name.";
+    "File could not be written!\n\nPossible cause: The disk may be full or the device may have "
+    "been removed.\n\nSolution: Free some space or specify another file name.";
 const char* const SInvalidPages =
-    "Pages should contain page numbers and/or page ranges\r\nseparated by commas. For example, 1,3,5-12";
+    "Pages should contain page numbers and/or page ranges\nseparated by commas. For example, 1,3,5-12";
 
 namespace {
 
@@ -376,7 +376,7 @@ std::unique_ptr<TzrFileStream> TzrExportFilter::CreateOutputFile(const std::stri
   std::unique_ptr<TzrFileStream> file = TzrFileStream::Create(fileName, &reason);
   if (!file) {
     CancelJob();
-    ReportExportError(this, *settings_, std::string(SFileCreateError) + "\r\n\r\n" + fileName + ": " + reason);
+    ReportExportError(this, *settings_, std::string(SFileCreateError) + "\n\n" + fileName + ": " + reason);
     return nullptr;
   }
   settings_->GeneratedFiles().push_back(fileName);
@@ -403,7 +403,7 @@ void TzrExportFilter::CloseOutputFiles() {
     return;
   }
   CancelJob();
-  ReportExportError(this, *settings_, std::string(SFileWriteError) + "\r\n\r\n" + failure);
+  ReportExportError(this, *settings_, std::string(SFileWriteError) + "\n\n" + failure);
 }
 
 void TzrExportFilter::DropOutputs() {

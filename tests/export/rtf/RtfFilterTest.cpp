@@ -381,7 +381,7 @@ TEST(RtfFilter, FileThatCannotBeCreatedIsReported) {
   filter.Finish();
   ASSERT_EQ(recorder.Messages().messages.size(), 1u);
   EXPECT_EQ(recorder.Messages().messages[0].text.rfind(
-                "File could not be created!\r\n\r\nPossible cause: It could be in use by some other application.\r\n\r\n"
+                "File could not be created!\n\nPossible cause: It could be in use by some other application.\n\n"
                 "Solution: Re-try the failed operation after closing the other application or specify another file "
                 "name.",
                 0),
