@@ -189,7 +189,7 @@ int ExportCommand(const TArguments& args) {
     PrepareExportFormats(request);
     std::shared_ptr<TDataSet> table = OpenExtractTable();
     // With the file on standard output, the status line goes to standard error.
-    ExportReport(request, *table, request.OutputFile == TOutputFile::kStandardOutput ? std::cerr : std::cout);
+    ExportReport(request, *table, IsStandardOutput(request.OutputFile) ? std::cerr : std::cout);
     return kExitOk;
   } catch (const EExportUsage& error) {
     std::cerr << "zandrel export: " << error.what() << "\nRun 'zandrel export --help' for the options.\n";

@@ -41,6 +41,33 @@ mode_t CurrentUmask() {
   return 022;
 }
 
+bool UnderProc(const std::string& folder) {
+  char* resolved = ::realpath(folder.c_str(), nullptr);
+  if (!resolved) return false;
+  const std::string path = resolved;
+  std::free(resolved);
+  return path == "/proc" || path.rfind("/proc/", 0) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N name a descriptor the process already has: it is
+// written as it is, whatever it leads to, and the name is never replaced.
+bool NamesADescriptor(const std::string& path) {
+  if (UnderProc(FolderOf(path))) return true;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  std::string target(4096, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length <= 0) return false;
+  target.resize(size_t(length));
+  if (target.front() != '/') target = FolderOf(path) + "/" + target;
+  return UnderProc(FolderOf(target));
+}
+
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -120,13 +147,18 @@ std::unique_ptr<TOutputFile> TOutputFile::Create(const std::string& path, TTarge
     return std::unique_ptr<TOutputFile>(new TOutputFile(path, std::move(fd), std::move(tempPath), mode));
   };
   if (path.empty()) throw EFileError(path, "no file name");
-  if (path == kStandardOutput) {
+  if (IsStandardOutput(path)) {
     TFileHandle out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
     if (!out) ThrowSystem("standard output", errno);
     return make(std::move(out), {}, 0);
   }
 
   struct stat info {};
+  if (target == TTarget::kFileOrDevice && NamesADescriptor(path)) {
+    TFileHandle fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!fd) ThrowSystem(path, errno);
+    return make(std::move(fd), {}, 0);
+  }
   if (target == TTarget::kFileOrDevice && ::stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) throw EFileError(path, NotAFile(info.st_mode));
     if (!S_ISREG(info.st_mode)) {
@@ -145,7 +177,7 @@ std::unique_ptr<TOutputFile> TOutputFile::Create(const std::string& path, TTarge
                             : unsigned(0666 & ~CurrentUmask());
 
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string folder = FolderOf(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") throw EFileError(path, NotAFile(S_IFDIR));
   // Hidden, and short enough to be a valid name however long the final one is.
@@ -153,6 +185,14 @@ std::unique_ptr<TOutputFile> TOutputFile::Create(const std::string& path, TTarge
   TFileHandle fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd) ThrowSystem(path, errno);
   return make(std::move(fd), std::move(temp), mode);
+}
+
+bool IsStandardOutput(const std::string& path) {
+  if (path == TOutputFile::kStandardOutput) return true;
+  if (!NamesADescriptor(path)) return false;
+  struct stat named {}, out {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && named.st_dev == out.st_dev &&
+         named.st_ino == out.st_ino;
 }
 
 int TOutputFile::Write(std::string_view bytes) {

@@ -55,8 +55,9 @@ std::string ReadRegularFile(const std::string& path, uint64_t maxSize);
 // unpredictable name in the same folder (created exclusively, mode 0600); Commit() gives it its
 // final mode and renames it over the name, so the name holds the old file or the whole new one,
 // and a link there is replaced, never followed. Destroying it uncommitted removes the temporary
-// file. A pipe or device named as output (also through a link, as /dev/stdout is) is written in
-// place and never removed; "-" is standard output. A folder is refused.
+// file. A pipe or device named as output (also through a link), and a name of one of the
+// process's descriptors (/dev/stdout, /dev/fd/N), are written in place and never removed; "-" is
+// standard output. A folder is refused.
 class TOutputFile {
  public:
   enum class TTarget {
@@ -96,6 +97,10 @@ class TOutputFile {
   bool inPlace_;
   bool committed_ = false;
 };
+
+// "-", or a name of the process's standard output (/dev/stdout, /dev/fd/1): output there is
+// written through standard output itself, and what the program says goes to standard error.
+bool IsStandardOutput(const std::string& path);
 
 // Writes bytes to path through a TOutputFile and commits it. Throws EFileError.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,

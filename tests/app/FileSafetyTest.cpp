@@ -119,6 +119,19 @@ TEST_F(FileSafety, StandardOutputAndPipesAreWrittenInPlace) {
     EXPECT_NE(run.error.find("of the report to standard output\n"), std::string::npos) << run.error;
     EXPECT_EQ(run.out.find("Saved "), std::string::npos) << kFormats[i];
   }
+  // /dev/stdout and /dev/fd/1 with standard output sent to a file: the file receives the report
+  // and the names stay links.
+  for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
+    const std::string file = Out("redirected.pdf");
+    QProcess zandrel;
+    zandrel.setStandardOutputFile(QString::fromStdString(file));
+    zandrel.start(ZANDREL_BINARY, {"export", "--config", Config(), "--format", "pdf", "-o", name});
+    zandrel.waitForFinished(60000);
+    EXPECT_EQ(zandrel.exitCode(), kExitOk) << name << zandrel.readAllStandardError().toStdString();
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    EXPECT_EQ(Slurp(file).rfind("%PDF-1.3", 0), 0u) << name;
+    fs::remove(file);
+  }
   // A link to a pipe, as /dev/stdout is: the pipe is written and the link stays.
   const std::string fifo = Out("fifo"), link = Out("stdout");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
