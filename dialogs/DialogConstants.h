@@ -68,7 +68,7 @@ inline constexpr const char* SPixelFormats[] = {"Device", "1 bit",  "4 bit",  "8
 inline constexpr const char* SRichTextEncodings[] = {"RichText", "Image", "Plain Text"};
 inline constexpr const char* SAsSource = "As Source";
 inline constexpr const char* SDPIValues[] = {"As Source", "100", "200", "300", "400", "500", "600"};
-inline constexpr const char* SNotANumber = "%s: \"%s\" is not a whole number.";
+inline constexpr const char* SNotANumber = "%1: \"%2\" is not a whole number.";
 
 // Image preview
 inline constexpr const char* SPreview = "Preview";
