@@ -89,15 +89,17 @@ void TzrDocumentDlg::Build() {
   lblImagePixelFormat = NewLabel(gbIncludeImages, "lblImagePixelFormat", cbImagePixelFormat);
   imageLayout_->addWidget(lblExportImageFormat, 0, 0);
   imageLayout_->addWidget(cbExportImageFormat, 0, 1);
-  imageLayout_->addWidget(lblJPEGQuality, 0, 3);
-  imageLayout_->addWidget(edJPEGQuality, 0, 4, Qt::AlignLeft);
+  imageLayout_->addWidget(lblJPEGQuality, 0, 4);
+  imageLayout_->addWidget(edJPEGQuality, 0, 5, Qt::AlignLeft);
   imageLayout_->addWidget(lblImageDPI, 1, 0);
   imageLayout_->addWidget(cbImageDPI, 1, 1);
   imageLayout_->addWidget(lblSubScriptDPI, 1, 2);
-  imageLayout_->addWidget(lblImagePixelFormat, 1, 3);
-  imageLayout_->addWidget(cbImagePixelFormat, 1, 4);
+  imageLayout_->addWidget(lblImagePixelFormat, 1, 4);
+  imageLayout_->addWidget(cbImagePixelFormat, 1, 5);
+  // Keeps the "DPI" unit apart from the next column's caption.
+  imageLayout_->setColumnMinimumWidth(3, 12);
   imageLayout_->setColumnStretch(1, 1);
-  imageLayout_->setColumnStretch(4, 1);
+  imageLayout_->setColumnStretch(5, 1);
   tsContent->Layout()->addWidget(gbIncludeImages);
 
   // Rich text is rendered whether or not pictures are included, so its lists stay outside

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -216,7 +217,8 @@ void TzrColorSwatch::keyPressEvent(QKeyEvent* event) {
 
 TzrMainDlg::TzrMainDlg(QWidget* parent) : TzrMainDlg(parent, TDeferCreate{}) { FormCreate(); }
 
-TzrMainDlg::TzrMainDlg(QWidget* parent, TDeferCreate) : QDialog(parent) {
+TzrMainDlg::TzrMainDlg(QWidget* parent, TDeferCreate)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   Build();
   designSize_ = QSize(353, 275);
 }
@@ -231,6 +233,8 @@ void TzrMainDlg::Build() {
   root->setContentsMargins(8, 8, 8, 8);
   pcExport = Named(new QTabWidget(this), "pcExport");
   pcExport->tabBar()->setAttribute(Qt::WA_Hover);
+  // Every tab stays in sight; the dialog is as wide as its tabs.
+  pcExport->setUsesScrollButtons(false);
   root->addWidget(pcExport, 1);
 
   // Preferences
@@ -414,7 +418,10 @@ void TzrMainDlg::FitToScreen() {
   QSize size = sizeHint().expandedTo(designSize_);
   if (screen) {
     const QRect room = screen->availableGeometry();
-    size = size.boundedTo(room.size() - QSize(kFrameRoomWidth, kFrameRoomHeight));
+    const QSize most = room.size() - QSize(kFrameRoomWidth, kFrameRoomHeight);
+    // A sheet that must scroll down needs room for its scroll bar beside the controls.
+    if (size.height() > most.height()) size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    size = size.boundedTo(most);
     resize(size);
     // Centred on the screen, as the forms were designed.
     move(room.center() - QPoint(size.width() / 2, size.height() / 2));

@@ -300,6 +300,7 @@ void TzrPDFDlg::chkIncludeImagesClick() {
 void TzrPDFDlg::cbPageTransitionEffectChange() {
   lblPageTransitionDuration->setEnabled(cbPageTransitionEffect->currentText() != dlg::SNone);
   edPageTransitionDuration->setEnabled(lblPageTransitionDuration->isEnabled());
+  lblSecs->setEnabled(lblPageTransitionDuration->isEnabled());
   SetEditColor(edPageTransitionDuration, edPageTransitionDuration->isEnabled());
 }
 

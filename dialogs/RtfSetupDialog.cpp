@@ -17,7 +17,7 @@ TzrRTFDlg::TzrRTFDlg(QWidget* parent) : TzrDocumentDlg(parent, TDeferCreate{}) {
 
 void TzrRTFDlg::Build() {
   chkGraphicDataInBinary = Named(new QCheckBox(gbIncludeImages), "chkGraphicDataInBinary");
-  ImageLayout()->addWidget(chkGraphicDataInBinary, 2, 0, 1, 5);
+  ImageLayout()->addWidget(chkGraphicDataInBinary, 2, 0, 1, 6);
   QWidget* sheet = tsContent->Content();
   cbEncodingType = Named(new QComboBox(sheet), "cbEncodingType");
   lblOptimizationMode = Named(new QLabel(sheet), "lblOptimizationMode");
