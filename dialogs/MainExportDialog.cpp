@@ -26,7 +26,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <exception>
+#include <filesystem>
 
 #include "dialogs/DialogConstants.h"
 #include "dialogs/ImagePreviewDialog.h"
@@ -41,6 +43,8 @@ namespace {
 // Room the window manager's frame and panels take from the screen.
 constexpr int kFrameRoomWidth = 16;
 constexpr int kFrameRoomHeight = 48;
+// Background pictures larger than this are refused before they are read.
+constexpr std::uintmax_t kMaxPictureBytes = 256u << 20;
 
 QFont FormQFont() {
   QFont font(dlg::kFormFontFace);
@@ -460,14 +464,30 @@ void TzrMainDlg::UpdateBackgroundControls() {
 
 void TzrMainDlg::btnSelectImageClick() {
   if (OpenPictureDialog->exec() != QDialog::Accepted || OpenPictureDialog->selectedFiles().isEmpty()) return;
+  LoadBackgroundPicture(OpenPictureDialog->selectedFiles().front().toStdString());
+}
+
+bool TzrMainDlg::LoadBackgroundPicture(const std::string& path) {
+  // A name typed into the file dialog may be a device or a pipe, which would never end.
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::is_regular_file(status)) {
+    MessageDlg("\"" + path + "\" is not a picture file.", mtError, mbOK);
+    return false;
+  }
+  if (std::filesystem::file_size(path, error) > kMaxPictureBytes) {
+    MessageDlg("The picture \"" + path + "\" is too large to use as a background.", mtError, mbOK);
+    return false;
+  }
   TPicture picture;
   try {
-    picture.LoadFromFile(OpenPictureDialog->selectedFiles().front().toStdString());
-  } catch (const std::exception& error) {
-    MessageDlg(error.what(), mtError, mbOK);
-    return;
+    picture.LoadFromFile(path);
+  } catch (const std::exception& failure) {
+    MessageDlg(failure.what(), mtError, mbOK);
+    return false;
   }
   SetBackgroundPicture(picture);
+  return true;
 }
 
 void TzrMainDlg::btnClearClick() {

@@ -107,6 +107,9 @@ class TzrMainDlg : public QDialog {
   // The background picture the dialog holds (the image control's picture).
   const TPicture& BackgroundPicture() const;
   void SetBackgroundPicture(const TPicture& picture);
+  // What a confirmed picture dialog does with the chosen file: loads it as the background
+  // picture, or says why it cannot.
+  bool LoadBackgroundPicture(const std::string& path);
 
   QTabWidget* pcExport = nullptr;
   TzrTabSheet* tsMain = nullptr;

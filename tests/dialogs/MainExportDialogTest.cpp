@@ -1,12 +1,16 @@
 // The first level of the setup dialogs: page range, after-export actions, background swatch.
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "dialogs/DialogConstants.h"
 #include "dialogs/DialogTestSupport.h"
+#include "dialogs/ImagePreviewDialog.h"
 #include "export/rtf/RtfExport.h"
 #include "platform/Services.h"
 
@@ -116,6 +120,41 @@ TEST_F(MainExportDialogTest, ASwatchClickAsksForAColourAndADragAsksNothing) {
   EXPECT_EQ(colours.Seen(), 1);
   EXPECT_EQ(swatch->Color(), RGB(0x12, 0x34, 0x56));
   EXPECT_EQ(swatch->toolTip(), "Click to Select Background Color");
+}
+
+// A picture file enables preview and clear; a device named in the file dialog is refused unread.
+TEST_F(MainExportDialogTest, APictureFileEnablesPreviewAndClearAndADeviceIsRefused) {
+  dialog_.pcExport->setCurrentWidget(dialog_.tsBackground);
+  ShowFor(dialog_, filter_);
+  EXPECT_FALSE(dialog_.btnClear->isEnabled());
+  EXPECT_FALSE(dialog_.cbBackgroundDisplayType->isEnabled());
+  const std::string png = testing::TempDir() + "zandrel-dialog-picture.png";
+  QImage(200, 100, QImage::Format_RGB32).save(QString::fromStdString(png));
+  EXPECT_FALSE(dialog_.LoadBackgroundPicture("/dev/null"));
+  ASSERT_EQ(services_.Messages().messages.size(), 1u);
+  EXPECT_EQ(services_.Messages().messages[0].text, "\"/dev/null\" is not a picture file.");
+  EXPECT_TRUE(dialog_.BackgroundPicture().Empty());
+
+  EXPECT_TRUE(dialog_.LoadBackgroundPicture(png));
+  EXPECT_EQ(dialog_.BackgroundPicture().Width(), 200);
+  EXPECT_TRUE(dialog_.btnImgPrvw->isEnabled());
+  EXPECT_TRUE(dialog_.btnClear->isEnabled());
+  EXPECT_TRUE(dialog_.lblBackgroundDisplayType->isEnabled());
+  EXPECT_TRUE(dialog_.cbBackgroundDisplayType->isEnabled());
+
+  QSize previewSize;
+  TModalWatcher<TzrImgPrvwDlg> previews([&previewSize](TzrImgPrvwDlg& preview) {
+    previewSize = preview.size();
+    preview.close();
+  });
+  dialog_.btnImgPrvw->click();
+  EXPECT_EQ(previewSize, QSize(210, 110));
+
+  dialog_.btnClear->click();
+  EXPECT_TRUE(dialog_.BackgroundPicture().Empty());
+  EXPECT_FALSE(dialog_.btnImgPrvw->isEnabled());
+  EXPECT_FALSE(dialog_.cbBackgroundDisplayType->isEnabled());
+  std::remove(png.c_str());
 }
 
 TEST_F(MainExportDialogTest, CancelAfterChangesStoresNothing) {
