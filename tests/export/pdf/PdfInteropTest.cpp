@@ -1,6 +1,9 @@
 // Files of the PDF writer opened by independent readers: qpdf and poppler.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 #include "tests/export/pdf/PdfTestSupport.h"
@@ -178,6 +181,50 @@ TEST_F(PdfInterop, DocumentInformationReadsBack) {
   EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
   // Non-ASCII text is written as UTF-16 with a byte order mark, in hexadecimal.
   EXPECT_NE(ReadFile(path).find("/Title <FEFF004B006F006E"), std::string::npos);
+}
+
+// The box poppler finds for each word, in points from the top left of the page.
+struct WordBox {
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+std::multimap<std::string, WordBox> WordBoxes(const std::string& path, int page) {
+  const std::string html =
+      RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + Quote(path) + " -")
+          .Output;
+  std::multimap<std::string, WordBox> words;
+  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    words.emplace((*it)[5], WordBox{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return words;
+}
+
+// Where a run lands, horizontally and vertically, as poppler finds its glyphs: a run is placed by
+// the top left of its text cell (the right end for right-aligned runs), 0.1 mm per unit. The
+// baseline stands the font's ascent in whole screen pixels below that top, so the glyphs' box
+// starts a little below the top, by an amount of each font and size measured once here.
+TEST_F(PdfInterop, TextLandsWhereTheRunsPutIt) {
+  const std::string path = dir.File("places.pdf");
+  const TFont arial("Arial", 10), big("Arial", 20), serif("Times New Roman", 12);
+  Export(*settings, path,
+         {{{100, 100, "Alpha", arial}, {1500, 700, "Bravo", big}, {400, 1900, "Charlie", serif},
+           {2800, 1000, "Delta", arial, taRightJustify}}});
+  const auto words = WordBoxes(path, 1);
+  const double point = 72 / 254.0;  // points per report unit
+  const struct {
+    const char* word;
+    double x, top;
+    double glyphTop, glyphBottom;  // points below the run's top
+    bool right;
+  } cases[] = {{"Alpha", 100, 100, 0.82, 10.07, false}, {"Bravo", 1500, 700, 4.64, 23.14, false},
+               {"Charlie", 400, 1900, 1.80, 12.60, false}, {"Delta", 2800, 1000, 0.82, 10.07, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    ASSERT_EQ(words.count(c.word), 1u);
+    const WordBox box = words.find(c.word)->second;
+    EXPECT_NEAR(c.right ? box.xMax : box.xMin, c.x * point, 1.0);  // a glyph's side bearing
+    EXPECT_NEAR(box.yMin, c.top * point + c.glyphTop, 0.5);
+    EXPECT_NEAR(box.yMax, c.top * point + c.glyphBottom, 0.5);
+  }
 }
 
 TEST_F(PdfInterop, RenderedPageShowsTheText) {
