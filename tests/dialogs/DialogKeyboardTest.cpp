@@ -3,6 +3,7 @@
 // reading order, and the dialog fits 1366 x 768 at scale 1 and at scale 2.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "dialogs/DialogTestSupport.h"
 #include "dialogs/ExcelSetupDialog.h"
@@ -46,6 +48,39 @@ std::vector<TFormat> AllFormats() {
   return formats;
 }
 
+// Everything the three dialogs can write, as one text to compare.
+std::string Fingerprint(const TzrDocumentExportSettings& settings) {
+  std::ostringstream out;
+  const auto& preferences = settings.Preferences();
+  out << settings.Pages() << '|' << settings.BackgroundColor() << '|' << int(settings.BackgroundImageDisplayType())
+      << '|' << settings.BackgroundImage().SaveToBytes().size() << '|' << preferences.OpenAfterGenerate()
+      << preferences.EMailAfterGenerate() << preferences.ActiveHyperLinks() << '|'
+      << int(settings.IncludedItems().Bits()) << '|' << int(settings.ExportImageFormat()) << '|'
+      << int(settings.TzrDocumentExportSettings::ExportImageFormat()) << '|' << settings.JPEGQuality() << '|'
+      << settings.ImageDPI() << '|' << settings.RichTextDPI() << '|' << int(settings.ImagePixelFormat()) << '|'
+      << int(settings.RichTextEncodingType()) << '|' << settings.DocInfo().Author() << settings.DocInfo().Title()
+      << settings.DocInfo().Subject() << settings.DocInfo().Keywords();
+  if (auto* pdf = dynamic_cast<const TzrPDFExportSettings*>(&settings)) {
+    const auto& viewer = pdf->ViewerPreferences();
+    out << "|pdf" << pdf->Compressed() << int(pdf->CompressionMethod()) << int(pdf->FontEncoding())
+        << pdf->Preferences().EmbedTrueTypeFonts() << pdf->Encryption().Enable << pdf->Encryption().OwnerPassword << ','
+        << pdf->Encryption().UserPassword << int(pdf->Encryption().UserPermissions.Bits()) << int(viewer.PageLayout)
+        << int(viewer.PageMode) << viewer.HideMenuBar << viewer.HideToolBar << viewer.HideWindowUI
+        << int(viewer.PresentationMode().TransitionEffect) << ',' << viewer.PresentationMode().Duration;
+  }
+  if (auto* excel = dynamic_cast<const TzrExcelExportSettings*>(&settings)) {
+    const auto& formatting = excel->Formatting();
+    const auto& sheet = excel->Preferences();
+    out << "|xls" << formatting.ColumnSpacing() << ',' << formatting.RowSpacing() << ','
+        << formatting.DefaultGridDimension().Width() << ',' << formatting.DefaultGridDimension().Height() << ','
+        << sheet.ContinuousMode() << sheet.PagesPerWorksheet() << sheet.SetPageMargins() << sheet.SetPageBreaks()
+        << sheet.AllTextInGeneralFormat() << sheet.PrintGridLines();
+  }
+  if (auto* rtf = dynamic_cast<const TzrRTFExportSettings*>(&settings))
+    out << "|rtf" << int(rtf->OptimizationMode()) << rtf->Preferences().GraphicDataInBinary();
+  return out.str();
+}
+
 std::string Name(const TzrMainDlg& dialog) { return dialog.windowTitle().toStdString(); }
 
 // The letter after a single "&", upper-cased; 0 when there is none.
@@ -80,6 +115,35 @@ TEST(SetupDialogKeyboard, EnterIsOKAndEscapeIsCancel) {
     EXPECT_EQ(format.settings->Pages(), "2");
   }
   EXPECT_TRUE(services.Messages().messages.empty());
+}
+
+// Every box flipped, every list moved on, every edit retyped, the swatch recoloured: Cancel
+// (and Esc) still leaves every setting as it was, and OK after the same changes does not.
+TEST(SetupDialogKeyboard, CancelLeavesEverySettingUnchanged) {
+  TServiceRecorder services;
+  for (const bool cancel : {true, false}) {
+    for (TFormat& format : AllFormats()) {
+      TzrMainDlg& dialog = *format.dialog;
+      SCOPED_TRACE(Name(dialog) + (cancel ? " cancelled" : " confirmed"));
+      format.settings->SetPages("2-4");
+      const std::string before = Fingerprint(*format.settings);
+      ShowFor(dialog, *format.filter);
+      for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) box->toggle();
+      for (QComboBox* list : dialog.findChildren<QComboBox*>())
+        if (list->count() > 1) list->setCurrentIndex((list->currentIndex() + 1) % list->count());
+      for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) edit->setText("7");
+      dialog.shpBackgroundColor->SetColor(clRed);
+      if (cancel)
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+      else
+        dialog.btnOK->click();
+      EXPECT_EQ(dialog.result(), cancel ? QDialog::Rejected : QDialog::Accepted);
+      if (cancel)
+        EXPECT_EQ(Fingerprint(*format.settings), before);
+      else
+        EXPECT_NE(Fingerprint(*format.settings), before);
+    }
+  }
 }
 
 TEST(SetupDialogKeyboard, EveryVisibleAccessKeyIsUniqueOnItsTabAndLabelsPassItOn) {
