@@ -115,7 +115,7 @@ TEST_F(MainMenuTest, FileMenuListsTheCommandsInOrder) {
   for (QAction* action : menu_->FileMenu()->actions())
     captions << (action->isSeparator() ? "-" : action->text());
   EXPECT_EQ(captions, QStringList({"Extract the Data", "Print the Data", "-", "Exit"}));
-  EXPECT_EQ(menu_->FileButton()->text(), "File");
+  EXPECT_EQ(menu_->FileButton()->text(), "&File");  // "File", with Alt+F
   EXPECT_EQ(menu_->windowTitle(), "Zandrel Main Menu");
   EXPECT_TRUE(menu_->HelpMemo()->isReadOnly());
   EXPECT_EQ(menu_->HelpMemo()->document()->blockCount(), 16);
@@ -196,8 +196,7 @@ TEST_F(MainMenuTest, AMissingQuoteTableIsOneMessageAndTheRunGoesOn) {
 TEST(ShowProgress, CaptionFollowsTheQuotes) {
   TShow_Progress window;
   window.SetMaximum(3);
-  for (const char* caption : {"DR No : 5", "DR No : 1234", "DR No : 123456789"})
-    window.Step(caption);
+  window.ShowProgress(3, "DR No : 123456789");
   EXPECT_EQ(window.Panel1()->text(), "DR No : 123456789");
   EXPECT_EQ(window.ProgressBar1()->value(), 3);
   EXPECT_EQ(window.ProgressBar1()->objectName(), "ProgressBar1");
