@@ -83,7 +83,7 @@ TMain_Menu::TMain_Menu(QWidget* parent) : QMainWindow(parent) {
   fileMenu_->addAction("Print the Data", this, &TMain_Menu::PrintTheData);
   fileMenu_->addSeparator();
   QAction* exit = fileMenu_->addAction("Exit", this, &TMain_Menu::Exit);
-  exit->setShortcut(QKeySequence::Quit);
+  exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   addAction(exit);  // Ctrl+Q works with the menu closed
 
   fileButton_ = new QToolButton(toolbar);
