@@ -140,6 +140,7 @@ void TProgressWindow::Start(int maximum) {
   window_ = std::make_unique<TShow_Progress>(owner_);
   window_->SetMaximum(maximum);
   done_ = 0;
+  refreshes_ = 0;
   caption_.clear();
   qApp->installEventFilter(this);
   window_->show();
@@ -153,6 +154,7 @@ void TProgressWindow::Step(const std::string& caption) {
 }
 
 void TProgressWindow::Refresh() {
+  ++refreshes_;
   window_->ShowProgress(done_, QString::fromStdString(caption_));
   // Every kind of event, close requests included: on X11 a close counts as user input, and
   // leaving user input out would hold back the very request to stop.

@@ -65,6 +65,8 @@ class TProgressWindow : public QObject, public TExtractProgress {
 
   // The window while a run shows it, else null.
   TShow_Progress* Window() const { return window_.get(); }
+  // How often the display was refreshed in the last run.
+  int Refreshes() const { return refreshes_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +79,7 @@ class TProgressWindow : public QObject, public TExtractProgress {
   std::unique_ptr<TShow_Progress> window_;
   bool cursorSet_ = false;
   int done_ = 0;
+  int refreshes_ = 0;
   std::string caption_;
   std::chrono::steady_clock::time_point nextRefresh_{};
 };
