@@ -34,7 +34,7 @@ class TMessageBoxService : public TMessageService {
     if (buttons & mbOK) standard |= QMessageBox::Ok;
     if (buttons & mbCancel) standard |= QMessageBox::Cancel;
     box.setStandardButtons(standard ? standard : QMessageBox::StandardButtons(QMessageBox::Ok));
-    QPushButton* skipRest = buttons & mbSkipRest ? box.addButton("Skip the rest", QMessageBox::ActionRole) : nullptr;
+    QPushButton* skipRest = buttons & mbSkipRest ? box.addButton("&Skip the rest", QMessageBox::ActionRole) : nullptr;
     if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
     const int answer = box.exec();
     if (skipRest && box.clickedButton() == skipRest) return mrSkipRest;
