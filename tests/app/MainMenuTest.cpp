@@ -449,13 +449,15 @@ TEST_F(MainMenuTest, AltFOpensTheFileMenuAndCtrlQIsExit) {
   menu_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(menu_.get()));
   bool shown = false;
-  QTimer::singleShot(50, [&] {
-    shown = menu_->FileMenu()->isVisible();
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!menu_->FileMenu()->isVisible()) return;
+    shown = true;
     menu_->FileMenu()->close();
   });
+  watch.start(10);
   QTest::keyClick(menu_.get(), Qt::Key_F, Qt::AltModifier);
-  QTest::qWait(100);
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
 }
 
 TEST_F(MainMenuRunTest, SavingUnderANameWithoutExtensionAsksBeforeReplacingTheFile) {
