@@ -43,7 +43,7 @@ class TShowcase_Report {
 
 // The export options the showcase is saved with, on top of the format's configured ones:
 // every item kind included, a background colour and a background picture, pictures at their
-// own resolution and (Excel) the grid laid out by position. The previous values come back
+// own resolution, active hyperlinks and (Excel) the grid laid out by position. The previous values come back
 // when the object goes.
 class TShowcaseExportOptions {
  public:
