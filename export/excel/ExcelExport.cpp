@@ -154,7 +154,9 @@ std::string TzrExcelExportFilter::WriteImage(TzrImageItem& item, TGraphic* graph
 }
 
 std::string TzrExcelExportFilter::WriteShape(TzrShapeItem& item, const TPen&, const TBrush& brush) {
-  if (!drawing_ || !workbook_) return {};
+  // A text control's background would float over its own cell and hide the text; the cell is
+  // the text's box here.
+  if (!drawing_ || !workbook_ || item.IsTextBackground) return {};
   PlaceDrawingItem(ConvertBox(item.Box), brush.Color, item.PenColor);
   const TPen pen{item.PenColor, item.PenWidth, item.PenStyle, item.PenMode};
   drawing_->WriteShapeItem(brush, pen, item.Shape);

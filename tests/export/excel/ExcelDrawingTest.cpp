@@ -364,6 +364,14 @@ TEST(ExcelDrawing, FilterWritesOnlyTheIncludedKindsAndTheChosenPictureFormat) {
   EXPECT_EQ(types(9), std::vector<int>{1});
   job.settings.SetIncludedItems(TzrIncludedItems::All());
   EXPECT_EQ(types(9), (std::vector<int>{8, 1, 3}));
+  // A text control's background would cover its cell: it is no object.
+  const auto backgrounds = job.Run(1, [](TzrExcelExportFilter& f, int) {
+    auto item = Shape(qrsRectangle);
+    item->IsTextBackground = true;
+    f.ShapeList().push_back(std::move(item));
+  });
+  for (const auto& r : backgrounds[0].records) EXPECT_NE(r.number, 0x005D);
+
   job.settings.SetExportImageFormat(ifMetafile);
   EXPECT_EQ(types(2), (std::vector<int>{8, 1, 3}));
 }
