@@ -1,5 +1,6 @@
 // The RTF writer: the range is walked once to collect its fonts and colours, then once more to
-// write its paragraphs. Each run is a group of its own, so no formatting leaks into the next.
+// write its paragraphs. Each run is a group of its own that sets all its formatting, so none
+// leaks into the next run or in from the document the text is embedded into.
 #include "platform/RichTextWriter.h"
 
 #include <QTextBlock>
@@ -208,7 +209,9 @@ std::string WriteRichText(const QTextDocument& document, int from, int to, const
     else if (paragraph.alignment == Qt::AlignRight) out += "\\qr";
     else if (paragraph.alignment == Qt::AlignJustify) out += "\\qj";
     for (const Run& run : paragraph.runs) {
-      out += "{\\f";
+      // \plain first: embedded in another document, a run must not inherit the formatting of
+      // the group it lands in.
+      out += "{\\plain\\f";
       AppendNumber(out, fontIndex(run.family));
       out += "\\fs";
       AppendNumber(out, run.halfPoints);

@@ -34,6 +34,7 @@ class TRecorder : public TzrDocumentExportFilter {
   using TzrDocumentExportFilter::TzrDocumentExportFilter;
   std::vector<RichPart> parts;
   std::vector<TzrTextItem> texts;
+  std::vector<TzrBox> shapes;
   int begun = 0, ended = 0;
   std::vector<bool> endContinued;
 
@@ -43,6 +44,7 @@ class TRecorder : public TzrDocumentExportFilter {
     TzrDocumentExportFilter::EndPage();
     FlushTexts();
     ImageList().clear();
+    for (const auto& shape : ShapeList()) shapes.push_back(shape->Box);
     ShapeList().clear();
     BandList().clear();
   }
@@ -244,11 +246,15 @@ TEST_F(RichTextControl, DrawsOnThePrintedPageInsideItsBox) {
 
 TEST_F(RichTextControl, PlainAndImageEncodingsCarryThePrintedPart) {
   rich.Editor().SetPlainText("One\nTwo\nThree");
+  rich.Frame.DrawTop = rich.Frame.DrawBottom = true;
   settings.SetRichTextEncodingType(rtPlainText);
   const auto plain = Export();
   std::vector<std::string> lines;
   for (const auto& item : plain->texts) lines.insert(lines.end(), item.Lines.begin(), item.Lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"One", "Two", "Three"}));
+  // The frame's background item stands where the control does.
+  ASSERT_EQ(plain->shapes.size(), 1u);
+  EXPECT_EQ(plain->shapes[0], (TzrBox{100 + 50, 100 + 20, 1200, 200}));
 
   settings.SetRichTextEncodingType(rtImage);
   bool sawImage = false;

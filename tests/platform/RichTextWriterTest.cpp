@@ -58,10 +58,10 @@ TEST(RichTextWriter, WritesTablesParagraphsAndRunsAsGroups) {
             "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 Liberation Sans;}"
             "{\\f1\\fnil\\fcharset0 Liberation Serif;}}\r\n"
             "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
-            "\\pard\\qc{\\f0\\fs24 A}{\\f1\\fs20\\cf1\\b b\\{\\}}\\par\r\n"
+            "\\pard\\qc{\\plain\\f0\\fs24 A}{\\plain\\f1\\fs20\\cf1\\b b\\{\\}}\\par\r\n"
             // é is a byte of the code page; U+4E2D and U+FF21 are not (the second past 32767, so
             // negative); the emoji is a surrogate pair.
-            "\\pard{\\f0\\fs23\\i\\ul\\strike \\'e9\\u20013?\\u-223?\\u-10179?\\u-8704?}\\par\r\n"
+            "\\pard{\\plain\\f0\\fs23\\i\\ul\\strike \\'e9\\u20013?\\u-223?\\u-10179?\\u-8704?}\\par\r\n"
             "}");
 }
 
