@@ -13,7 +13,7 @@ constexpr double kMm = 10;  // report units per millimetre
 
 struct Look {
   bool bold = false, italic = false, underline = false, strike = false;
-  QColor color;  // invalid: the control's font colour
+  QColor color{};  // invalid: the control's font colour
   double points = 10;
   const char* family = nullptr;  // null: the control's font
 };

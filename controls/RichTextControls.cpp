@@ -81,6 +81,8 @@ void TzrDBText::Print(double offsetX, double offsetY) {
 
 // The lines of the text from one character on, laid out at one width and resolution.
 struct TzrRichEdit::Layout {
+  // The device the glyphs are shaped for; the block layouts refer to it until they go.
+  QImage Device{1, 1, QImage::Format_RGB32};
   int From = 0;
   double Width = 0;
   int DpiX = 0;
@@ -94,6 +96,8 @@ struct TzrRichEdit::Layout {
     int Next;       // first character after the line
   };
   std::vector<Line> Lines;
+  double Top = 0;      // pixels below the first line's top that the lines so far fill
+  int NextBlock = -1;  // number of the block to lay out next; -1 when all are
 };
 
 TzrRichEdit::TzrRichEdit() {
@@ -170,25 +174,32 @@ int TzrRichEdit::StreamOut(unsigned flags, const TStreamCallback& callback) {
 
 void TzrRichEdit::ReleaseFormatCache() { layout_.reset(); }
 
-TzrRichEdit::Layout& TzrRichEdit::LaidOut(int from, double width, int dpiX, int dpiY) {
-  if (layout_ && layout_->From == from && layout_->Width == width && layout_->DpiX == dpiX && layout_->DpiY == dpiY)
-    return *layout_;
-  auto layout = std::make_unique<Layout>();
-  layout->From = from;
-  layout->Width = width;
-  layout->DpiX = dpiX;
-  layout->DpiY = dpiY;
-
-  // Glyphs are shaped for a device of the target's resolution.
-  QImage device(1, 1, QImage::Format_RGB32);
-  device.setDotsPerMeterX(int(std::lround(dpiX / 0.0254)));
-  device.setDotsPerMeterY(int(std::lround(dpiY / 0.0254)));
+// Blocks are laid out as far down as a request needs, and the layout goes on from there for
+// a taller one, so printing a long text page by page lays each line out once.
+TzrRichEdit::Layout& TzrRichEdit::LaidOut(int from, double width, int dpiX, int dpiY, double height) {
+  if (!layout_ || layout_->From != from || layout_->Width != width || layout_->DpiX != dpiX || layout_->DpiY != dpiY) {
+    layout_ = std::make_unique<Layout>();
+    layout_->From = from;
+    layout_->Width = width;
+    layout_->DpiX = dpiX;
+    layout_->DpiY = dpiY;
+    layout_->NextBlock = document_.findBlock(from).blockNumber();
+    // Glyphs are shaped for a device of the target's resolution.
+    layout_->Device.setDotsPerMeterX(int(std::lround(dpiX / 0.0254)));
+    layout_->Device.setDotsPerMeterY(int(std::lround(dpiY / 0.0254)));
+  }
+  Layout& layout = *layout_;
   const QFont defaultFont = document_.defaultFont();
   const QColor defaultColor = ToQColor(font_.Color());
   const int end = TextLength();
 
-  double top = 0;
-  for (QTextBlock block = document_.findBlock(from); block.isValid() && block.position() <= end; block = block.next()) {
+  while (layout.NextBlock >= 0 && layout.Top <= height) {
+    const QTextBlock block = document_.findBlockByNumber(layout.NextBlock);
+    if (!block.isValid() || block.position() > end) {
+      layout.NextBlock = -1;
+      break;
+    }
+    layout.NextBlock = block.blockNumber() + 1;
     const int offset = std::max(0, from - block.position());
     const QString text = block.text().mid(offset);
     QList<QTextLayout::FormatRange> formats;
@@ -203,28 +214,26 @@ TzrRichEdit::Layout& TzrRichEdit::LaidOut(int from, double width, int dpiX, int 
       formats.push_back({std::max(0, start), stop - std::max(0, start), format});
     }
     auto blockLayout = std::make_unique<QTextLayout>(
-        text, DeviceFont(block.charFormat().font().resolve(defaultFont), dpiY), &device);
+        text, DeviceFont(block.charFormat().font().resolve(defaultFont), dpiY), &layout.Device);
     blockLayout->setFormats(formats);
     QTextOption option(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     blockLayout->setTextOption(option);
     blockLayout->beginLayout();
-    std::vector<int> starts;
     for (QTextLine line = blockLayout->createLine(); line.isValid(); line = blockLayout->createLine()) {
       line.setLineWidth(width);
       line.setPosition(QPointF(0, 0));
-      layout->Lines.push_back({blockLayout.get(), line.lineNumber(), top, line.height(),
-                               block.position() + offset + line.textStart() + line.textLength()});
-      top += line.height();
+      layout.Lines.push_back({blockLayout.get(), line.lineNumber(), layout.Top, line.height(),
+                              block.position() + offset + line.textStart() + line.textLength()});
+      layout.Top += line.height();
     }
     blockLayout->endLayout();
     // The block's last line ends after its paragraph break.
-    if (!layout->Lines.empty() && layout->Lines.back().Block == blockLayout.get())
-      layout->Lines.back().Next = std::min(end, block.position() + block.length());
-    layout->Blocks.push_back(std::move(blockLayout));
+    if (!layout.Lines.empty() && layout.Lines.back().Block == blockLayout.get())
+      layout.Lines.back().Next = std::min(end, block.position() + block.length());
+    layout.Blocks.push_back(std::move(blockLayout));
   }
-  layout_ = std::move(layout);
-  return *layout_;
+  return layout;
 }
 
 int TzrRichEdit::FormatRange(const TFormatRange& range) {
@@ -243,7 +252,7 @@ int TzrRichEdit::FormatRange(const TFormatRange& range) {
   const double width = std::max(1.0, TwipsToPixels(target.Right, range.PixelsPerInchX) - left);
   const double height = TwipsToPixels(target.Bottom, range.PixelsPerInchY) - top;
 
-  Layout& layout = LaidOut(from, width, range.PixelsPerInchX, range.PixelsPerInchY);
+  Layout& layout = LaidOut(from, width, range.PixelsPerInchX, range.PixelsPerInchY, height);
   int next = from;
   // Lines whose bottom lies within the rectangle fit; a hair of tolerance absorbs the
   // rounding of twips.

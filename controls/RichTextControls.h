@@ -93,7 +93,7 @@ class TzrRichEdit {
 
  private:
   struct Layout;
-  Layout& LaidOut(int from, double width, int dpiX, int dpiY);
+  Layout& LaidOut(int from, double width, int dpiX, int dpiY, double height);
   void ApplyDefaultFont();
 
   QTextDocument document_;

@@ -204,7 +204,9 @@ TEST_F(RichTextControl, AutoStretchOnAFullPageContinuesOnTheNextPrint) {
     EXPECT_EQ(part.Continuing, i > 0);
     EXPECT_FALSE(part.Text.empty());
     // A continuation starts at the top of the page, where the band prints again.
-    if (i > 0) EXPECT_DOUBLE_EQ(part.Y, 100 + 20);
+    if (i > 0) {
+      EXPECT_DOUBLE_EQ(part.Y, 100 + 20);
+    }
     // Each part goes on exactly where the one before stopped; a part that ends with its
     // paragraph reads back without the break.
     joined += part.Text;

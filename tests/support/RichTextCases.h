@@ -17,10 +17,10 @@ namespace richtext {
 
 struct Run {
   std::string Text;
-  std::string Family;  // empty: the document's default font
+  std::string Family{};  // empty: the document's default font
   double Points = 12;
   bool Bold = false, Italic = false, Underline = false, Strike = false;
-  QColor Color;  // invalid: automatic
+  QColor Color{};  // invalid: automatic
 };
 
 struct Paragraph {
