@@ -220,6 +220,26 @@ TEST_F(RichTextControl, AutoStretchOnAFullPageContinuesOnTheNextPrint) {
   for (size_t i = 0; i < again->parts.size(); ++i) EXPECT_EQ(again->parts[i].Rtf, writer->parts[i].Rtf);
 }
 
+TEST_F(RichTextControl, AnExportStoppedHalfwayLeavesTheNextOneToStartAfresh) {
+  rich.AutoStretch = true;
+  rich.Editor().SetPlainText(LongText(40));
+  struct TStopper : TRecorder {
+    using TRecorder::TRecorder;
+    void AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing, double y, double x,
+                     const std::string& rtf) override {
+      TRecorder::AddRichText(control, rendering, continuing, y, x, rtf);
+      Owner()->Printer().Cancel();
+    }
+  } stopper("", settings);
+  report.ExportToFilter(stopper);
+  ASSERT_EQ(stopper.parts.size(), 1u);
+  EXPECT_FALSE(rich.PrintFinished());
+  const auto writer = Export();
+  ASSERT_GE(writer->parts.size(), 2u);
+  EXPECT_FALSE(writer->parts[0].Continuing);
+  EXPECT_EQ(writer->parts[0].Rtf, stopper.parts[0].Rtf);
+}
+
 TEST_F(RichTextControl, FormattingReachesTheRtfAndTheAlignmentAndFontAreTheEditors) {
   rich.Editor().LoadRichText(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;})"
                              R"(\f0\fs20 Plain \b bold\b0  \i italic\i0  \cf1 red\cf0\par Second\par})");
