@@ -3,6 +3,7 @@
 #include "app/Showcase_Report.h"
 
 #include "export/DocumentExport.h"
+#include "export/excel/ExcelExport.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 
@@ -341,19 +342,43 @@ struct TShowcaseExportOptions::Saved {
   TzrIncludedItems includedItems;
   TColor backgroundColor;
   TPicture backgroundImage;
+  int imageDPI;
+  bool activeHyperLinks;
+  int16_t columnSpacing = -1;
+  int32_t rowSpacing = -1;
 };
 
 TShowcaseExportOptions::TShowcaseExportOptions(TzrDocumentExportSettings& settings)
     : settings_(settings),
-      saved_(std::make_unique<Saved>(
-          Saved{settings.IncludedItems(), settings.BackgroundColor(), settings.BackgroundImage()})) {
+      saved_(std::make_unique<Saved>(Saved{settings.IncludedItems(), settings.BackgroundColor(),
+                                           settings.BackgroundImage(), settings.ImageDPI(),
+                                           settings.Preferences().ActiveHyperLinks()})) {
   settings_.SetIncludedItems(TzrIncludedItems::All());
   settings_.SetBackgroundColor(0xFBF8F4);
   settings_.SetBackgroundImage(ShowcaseBackgroundPicture());
+  // The main form's report has no pictures, so its configuration may shrink them to nothing
+  // (the Excel component's 1 dot per inch); the showcase keeps each picture's own pixels.
+  settings_.SetImageDPI(-1);
+  // The showcase's web address is meant to be followed.
+  settings_.Preferences().SetActiveHyperLinks(true);
+  // Pictures and shapes are anchored by their position on the page; the main form's compact
+  // table rows would pull the text away from them, so the grid follows positions here.
+  if (auto* excel = dynamic_cast<TzrExcelExportSettings*>(&settings_)) {
+    saved_->columnSpacing = excel->Formatting().ColumnSpacing();
+    saved_->rowSpacing = excel->Formatting().RowSpacing();
+    excel->Formatting().SetColumnSpacing(-1);
+    excel->Formatting().SetRowSpacing(-1);
+  }
 }
 
 TShowcaseExportOptions::~TShowcaseExportOptions() {
   settings_.SetIncludedItems(saved_->includedItems);
   settings_.SetBackgroundColor(saved_->backgroundColor);
   settings_.SetBackgroundImage(saved_->backgroundImage);
+  settings_.SetImageDPI(saved_->imageDPI);
+  settings_.Preferences().SetActiveHyperLinks(saved_->activeHyperLinks);
+  if (auto* excel = dynamic_cast<TzrExcelExportSettings*>(&settings_)) {
+    excel->Formatting().SetColumnSpacing(saved_->columnSpacing);
+    excel->Formatting().SetRowSpacing(saved_->rowSpacing);
+  }
 }

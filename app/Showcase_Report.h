@@ -42,8 +42,9 @@ class TShowcase_Report {
 };
 
 // The export options the showcase is saved with, on top of the format's configured ones:
-// every item kind included, a background colour and a background picture. The previous
-// values come back when the object goes.
+// every item kind included, a background colour and a background picture, pictures at their
+// own resolution, active hyperlinks and (Excel) the grid laid out by position. The previous values come back
+// when the object goes.
 class TShowcaseExportOptions {
  public:
   explicit TShowcaseExportOptions(TzrDocumentExportSettings& settings);
