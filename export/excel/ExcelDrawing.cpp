@@ -57,8 +57,12 @@ TzrExcelAnchorRows TzrExcelDrawing::AnchorRows(double top, double height) {
     const double h = row < rows.size() ? rows[row] : std::trunc(p);
     return std::max(1.0, h);  // a zero height would divide by zero
   };
+  // Far beyond any worksheet, rows are pinned so the integer arithmetic below stays defined.
+  constexpr double kFarRow = 1 << 20;
+  if (!std::isfinite(top)) top = 0;
+  if (!std::isfinite(height)) height = 0;
   TzrExcelAnchorRows a;
-  const double t = std::trunc(std::abs(top / p));
+  const double t = std::min(std::trunc(std::abs(top / p)), kFarRow);
   const double f = heightOf(size_t(t));
   a.TopRow = int(t);
   a.TopOffset = int(std::min(256.0, std::trunc((top / p - t) * p / f * 256)));
@@ -81,7 +85,7 @@ TzrExcelAnchorRows TzrExcelDrawing::AnchorRows(double top, double height) {
     }
     if (!found) {
       // Below the known rows the rest is counted in rows of the grid's pitch.
-      const double u = (h - sum) / p;
+      const double u = std::min((h - sum) / p, kFarRow);
       const int firstUnknown = std::max(int(rows.size()), a.TopRow + 1);
       a.BottomRow = firstUnknown + int(std::trunc(u));
       a.BottomOffset = int(std::trunc((u - std::trunc(u)) * 256));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <regex>
@@ -170,4 +171,20 @@ TEST(Showcase, SavedPagesOpenAgain) {
   QTemporaryDir dir;
   const std::string file = Export(dir, "qrp");
   EXPECT_EQ(LoadSavedReport(file)->PageCount(), 4);
+}
+
+// Without a display the command says the preview needs one, as for a saved report; the
+// showcase's pages are built first, so a fault in them would show here as another failure.
+TEST(Showcase, ViewWithoutADisplaySaysSo) {
+  QTemporaryDir dir;
+  QProcess zandrel;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
+  environment.insert("XDG_CONFIG_HOME", dir.path());
+  zandrel.setProcessEnvironment(environment);
+  zandrel.start(ZANDREL_BINARY, {"view", "--report", "showcase"});
+  ASSERT_TRUE(zandrel.waitForFinished());
+  const QString error = QString::fromUtf8(zandrel.readAllStandardError());
+  EXPECT_EQ(zandrel.exitCode(), kExitFailed) << error.toStdString();
+  EXPECT_TRUE(error.contains("needs the desktop")) << error.toStdString();
 }

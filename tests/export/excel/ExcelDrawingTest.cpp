@@ -83,6 +83,8 @@ TEST(ExcelDrawing, AnchorRowsWalkThePagesRowHeights) {
       {"over a tall row", {13, 13, 20}, 0, 30, 0, {0, 0, 2, 51}, 0},
       {"below the known rows: uniform rows of the pitch", {13, 13}, 20, 100, 0, {1, 143, 9, 108}, 9},
       {"on a worksheet's later page", {13, 13, 13}, 0, 26, 100.4, {100, 0, 102, 0}, 0},
+      {"absurdly far down: pinned, not undefined", {13}, 1e300, 1e300, 0, {1 << 20, 256, (1 << 20) + (1 << 20) + 1, 0},
+       (1 << 20) + (1 << 20) + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
