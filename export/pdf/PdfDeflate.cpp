@@ -85,7 +85,8 @@ int KnownLevel(int level) { return level == 0 || level == 1 || level == 9 ? leve
 
 }  // namespace
 
-TDeflater DeflaterForLevel(int) { return TDeflater::dfLibdeflate; }
+// Level 9, which no setting reaches, is where zlib is the quicker of the two.
+TDeflater DeflaterForLevel(int level) { return level == 9 ? TDeflater::dfZlib : TDeflater::dfLibdeflate; }
 
 size_t CompressStreamWith(TDeflater deflater, std::string_view source, std::string& target, int level) {
   level = KnownLevel(level);

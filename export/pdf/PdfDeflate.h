@@ -16,7 +16,8 @@ inline constexpr int kPdfZlibLevels[4] = {0, 1, -1, 9};
 enum class TDeflater { dfZlib, dfLibdeflate };
 
 // The deflater each level uses, chosen by measuring both on report content (the PDF
-// benchmark prints the table): libdeflate wins on time at every level the settings reach.
+// benchmark prints the table): libdeflate wins on time at every level the settings reach
+// (0, 1 and 6), zlib at 9.
 TDeflater DeflaterForLevel(int level);
 
 // Deflates the whole source into a zlib stream appended to target and returns the number of
