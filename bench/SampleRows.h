@@ -1,10 +1,12 @@
-// Rows of the extract table for the benchmarks, made as they are read by the sample database's
-// contact generator: names, insurers and numbers vary from row to row as in an office's extract
-// (a repeated row compresses and measures faster than real data), and the data set holds only
-// the current row, so peak memory is the export's own. Values are cut to the extract table's
-// field sizes, as the extraction run stores them.
+// Rows of the extract table for the benchmarks, made by the sample database's contact generator:
+// names, insurers and numbers vary from row to row as in an office's extract (a repeated row
+// compresses and measures faster than real data). Values are cut to the extract table's field
+// sizes, as the extraction run stores them. Made as they are read, the data set holds only the
+// current row, so peak memory is the export's own; held, they are made once beforehand, so
+// timings are the export's own and not the generator's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -16,7 +18,8 @@
 
 class TSampleExtractRows : public TDataSet {
  public:
-  explicit TSampleExtractRows(int rows) : rows_(rows) {
+  enum TMaking { mkAsRead, mkHeld };
+  explicit TSampleExtractRows(int rows, TMaking making = mkAsRead) : rows_(rows) {
     struct Def { const char* name; TFieldType type; int size; };
     static constexpr Def kFields[] = {
         {"Ins_Co_Name", ftString, 30}, {"Client_First_Name", ftString, 15}, {"Client_Last_Name", ftString, 25},
@@ -25,6 +28,11 @@ class TSampleExtractRows : public TDataSet {
         {"eMail", ftString, 30},       {"DR_No", ftInteger, 0}};
     for (int i = 0; i < 11; ++i)
       fields_.push_back(std::make_unique<Field>(kFields[i].name, kFields[i].type, kFields[i].size, *this, i));
+    if (making == mkHeld) {
+      held_.reserve(size_t(rows));
+      for (current_ = 0; current_ < rows_; ++current_) held_.push_back(Make());
+    }
+    First();
   }
   void Open() override { active_ = true; First(); }
   void Close() override { active_ = false; }
@@ -49,8 +57,8 @@ class TSampleExtractRows : public TDataSet {
    public:
     Field(std::string name, TFieldType type, int size, TSampleExtractRows& rows, int column)
         : TField(std::move(name), type, size), rows_(rows), column_(column) {}
-    bool IsNull() const override { return rows_.values_[size_t(column_)].empty(); }
-    std::string AsString() const override { return rows_.values_[size_t(column_)]; }
+    bool IsNull() const override { return rows_.Values()[size_t(column_)].empty(); }
+    std::string AsString() const override { return rows_.Values()[size_t(column_)]; }
     void SetAsString(const std::string&) override {}
 
    private:
@@ -65,19 +73,28 @@ class TSampleExtractRows : public TDataSet {
     return text.substr(0, at);
   }
 
-  void Load() {
-    if (current_ >= rows_) return;
+  using Row = std::array<std::string, 11>;
+
+  Row Make() {
     const TSampleContact c = contacts_.Next();
     const std::string values[] = {c.insurer, c.firstName, c.lastName, c.phoneCode1, c.phone1, c.phoneCode2,
                                   c.phone2,  c.cellCode,  c.cellPhone, c.eMail,     std::to_string(c.drNo)};
-    for (size_t i = 0; i < 11; ++i)
-      values_[i] = fields_[i]->Size() > 0 ? Cut(values[i], fields_[i]->Size()) : values[i];
+    Row row;
+    for (size_t i = 0; i < 11; ++i) row[i] = fields_[i]->Size() > 0 ? Cut(values[i], fields_[i]->Size()) : values[i];
+    return row;
   }
+
+  void Load() {
+    if (current_ < rows_ && held_.empty()) values_ = Make();
+  }
+
+  const Row& Values() const { return held_.empty() ? values_ : held_[size_t(std::min(current_, rows_ - 1))]; }
 
   int rows_;
   int current_ = 0;
   bool active_ = false;
   TSampleContacts contacts_;
-  std::array<std::string, 11> values_;
+  Row values_;
+  std::vector<Row> held_;
   std::vector<std::unique_ptr<Field>> fields_;
 };

@@ -7,12 +7,13 @@
 //     compression on (the runs are captured once beforehand, so libharu does no layout);
 //   - our writer alone, replaying the same captured runs into the PDF filter;
 //   - deflating the writer's own content bytes alone, stream by stream, at the export's level,
-//     with the deflater the writer uses;
+//     with the deflater the writer uses, and with zlib;
 //   - the page items alone (the document filter with a writer that writes nothing);
 //   - Qt's QPdfWriter drawing the same runs (once, it is slow).
 // It then prints the size and time of every deflate level with zlib and with libdeflate, on the
 // content streams and on the embedded font file. Peak memory is measured in child processes at
-// 10,000 and 100,000 rows, over rows made as they are read, so the data holds no memory.
+// 10,000 and 100,000 rows, over rows made as they are read, so the data holds no memory; the
+// timed rounds read rows made beforehand, so the generator's time is not the export's.
 //
 //   bench_pdf_export                 everything
 //   bench_pdf_export --writer-only   only the writer, again and again (for a profiler)
@@ -294,7 +295,7 @@ int main(int argc, char** argv) {
 
   InitializeExportFormats();
   ConfigureMainFormExports();
-  TSampleExtractRows table(rows);
+  TSampleExtractRows table(rows, TSampleExtractRows::mkHeld);
   table.Open();
   TPrint_Extracted_Data form(table);
   CapturingFilter capture;
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
   const int level = pdf::kPdfZlibLevels[unsigned(PDFExportSettings().CompressionMethod())];
 
   constexpr int kRounds = 7;
-  double wholeTime = 1e30, oursTime = 1e30, deflateTime = 1e30, itemsTime = 1e30, haruTime = 1e30;
+  double wholeTime = 1e30, oursTime = 1e30, deflateTime = 1e30, zlibTime = 1e30, itemsTime = 1e30, haruTime = 1e30;
   std::string deflated;
   int wholePages = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -336,6 +337,7 @@ int main(int argc, char** argv) {
     deflateTime = std::min(deflateTime, Time([&] {
                              DeflateAll(streams, pdf::DeflaterForLevel(level), level, deflated);
                            }));
+    zlibTime = std::min(zlibTime, Time([&] { DeflateAll(streams, pdf::TDeflater::dfZlib, level, deflated); }));
     itemsTime = std::min(itemsTime, Time([&] { ReplayIntoItemsOnly(pages, capture.baseFont); }));
   }
   const double qtTime = Time([&] { WriteWithQt(pages, qt); });
@@ -353,11 +355,14 @@ int main(int argc, char** argv) {
               pageCount / itemsTime, "-");
   std::printf("%-46s %9.3f %10.0f %12zu\n", "deflate alone of the writer's content bytes", deflateTime,
               pageCount / deflateTime, rawContent);
+  std::printf("%-46s %9.3f %10.0f %12zu\n", "  the same bytes deflated by zlib", zlibTime, pageCount / zlibTime,
+              rawContent);
   std::printf("%-46s %9.3f %10.0f %12llu\n", "Qt QPdfWriter (one run)", qtTime, pageCount / qtTime,
               (unsigned long long)FileSize(qt));
   std::printf("\nwhole export pages/s / libharu pages/s: %.2f (goal at least 1.0)\n",
               (wholePages / wholeTime) / (pageCount / haruTime));
   std::printf("writer alone / deflate alone: %.2f (goal at most 1.3)\n", oursTime / deflateTime);
+  std::printf("writer alone / zlib deflate alone of the same bytes: %.2f\n", oursTime / zlibTime);
   std::printf("writer alone pages/s / libharu pages/s: %.2f\n", haruTime / oursTime);
   std::printf("writer alone pages/s / QPdfWriter pages/s: %.2f\n", qtTime / oursTime);
   std::printf("\npeak memory of a whole export (child process), kilobytes:\n");
