@@ -194,6 +194,8 @@ class TQRImage : public TQRPrintable {
 
   void Print(double offsetX, double offsetY) override;
   bool ShapesLayout() const override { return false; }
+  // The picture the control prints for the current row.
+  const TPicture& PrintedPicture() const { return CurrentPicture(); }
 
  protected:
   // The picture to draw for the current row.
