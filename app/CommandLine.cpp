@@ -5,15 +5,19 @@
 #include "app/SampleDbCommand.h"
 #include "app/ViewCommand.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 #include <QApplication>
-
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -57,23 +61,46 @@ bool DisplayAvailable() {
   return false;
 }
 
+// A folder of ours for Qt's runtime files: mode 0700, owned by us, not a link.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
+  return (info.st_mode & 0777) == 0700 || ::chmod(path.c_str(), 0700) == 0;
+}
+
 }  // namespace
 
+void UsePrivateRuntimeFolder() {
+  if (const char* current = std::getenv("XDG_RUNTIME_DIR"); current && *current) return;
+  std::error_code error;
+  std::string temp = std::filesystem::temp_directory_path(error).string();
+  if (error || temp.empty()) temp = "/tmp";
+  // One folder per user, reused by every run; when someone else holds that name, a fresh one.
+  std::string path = temp + "/zandrel-runtime-" + std::to_string(::getuid());
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) path.clear();
+  if (path.empty() || !IsPrivateFolder(path)) {
+    std::string pattern = temp + "/zandrel-runtime-XXXXXX";
+    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  // Without any folder Qt falls back to its own and says so; nothing better is left.
+  if (!path.empty()) ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+}
+
 int ZandrelMain(int argc, char** argv) {
+  // Sessions without a login manager (containers, su, cron) have no XDG_RUNTIME_DIR, and Qt
+  // would warn about it on standard error before every command's own output.
+  UsePrivateRuntimeFolder();
   TArguments args(argv + 1, argv + argc);
   // A --config before the command belongs to it (or to the main menu): every command reads it.
   std::string configFile;
   while (!args.empty() && (args[0] == "--config" || args[0].rfind("--config=", 0) == 0)) {
-    if (args[0] == "--config") {
-      if (args.size() < 2) {
-        std::cerr << "zandrel: --config needs a file name\n";
-        return kExitUsage;
-      }
-      configFile = args[1];
-      args.erase(args.begin(), args.begin() + 2);
-    } else {
-      configFile = args[0].substr(9);
-      args.erase(args.begin());
+    const bool separate = args[0] == "--config";
+    if (separate && args.size() < 2) args.emplace_back();
+    configFile = separate ? args[1] : args[0].substr(9);
+    args.erase(args.begin(), args.begin() + (separate ? 2 : 1));
+    if (configFile.empty()) {
+      std::cerr << "zandrel: --config needs a file name\n";
+      return kExitUsage;
     }
   }
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
@@ -88,7 +115,7 @@ int ZandrelMain(int argc, char** argv) {
     }
     return RunMainMenu(argc, argv, configFile);
   }
-  if (!configFile.empty() && args[0] != "sample-db") {
+  if (!configFile.empty()) {
     args.insert(args.begin() + 1, configFile);
     args.insert(args.begin() + 1, "--config");
   }
