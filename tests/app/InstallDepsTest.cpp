@@ -51,15 +51,21 @@ class InstallDepsTest : public testing::Test {
 TEST_F(InstallDepsTest, WithoutRootOrSudoItSaysWhatItNeedsAndInstallsNothing) {
   int status = 0;
   std::string log;
-  const std::string output = Run("FAKE_UID=1000", "--run", status, log);
+  std::string output = Run("FAKE_UID=1000", "--run", status, log);
   EXPECT_EQ(status, 1);
   EXPECT_NE(output.find("installing packages needs root: run it as root or install sudo"), std::string::npos) << output;
   EXPECT_EQ(output.find("command not found"), std::string::npos) << output;
   EXPECT_EQ(log, "");
+  // A sudo that refuses this user.
+  Stub("sudo", "echo \"sudo $1\" >>\"$LOG\"; exit 1");
+  output = Run("FAKE_UID=1000", "--run", status, log);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("run it as root or as a user who may use sudo"), std::string::npos) << output;
+  EXPECT_EQ(log, "sudo -v\n");
 }
 
 TEST_F(InstallDepsTest, RefreshesOldPackageListsBeforeInstallingAndTheRunSetLeavesTheTestsOut) {
-  Stub("sudo", "echo \"sudo $1\" >>\"$LOG\"; exec \"$@\"");
+  Stub("sudo", "echo \"sudo $1\" >>\"$LOG\"; [ \"$1\" = -v ] && exit 0; exec \"$@\"");
   struct Case {
     std::string environment;
     std::string option;
