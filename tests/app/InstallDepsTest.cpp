@@ -18,12 +18,20 @@ class InstallDepsTest : public testing::Test {
     std::string pattern = (fs::temp_directory_path() / "zandrel-deps-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
     fs::create_directory(root_ / "bin");
-    // Nothing is installed; the package lists know the packages unless LISTS_STALE is set.
+    // Nothing is installed. The package lists know every word of the script (so every package
+    // it names), none with LISTS=empty, all but one with LISTS=old.
     Stub("id", "[ \"$1\" = -u ] && echo \"$FAKE_UID\"");
     Stub("dpkg-query", "exit 1");
-    Stub("apt-cache", "echo \"apt-cache $1\" >>\"$LOG\"; [ -z \"$LISTS_STALE\" ]");
+    Stub("apt-cache", "echo \"apt-cache $1\" >>\"$LOG\"\n"
+                      "[ \"$LISTS\" = empty ] && exit 0\n"
+                      "tr -s ' \\t' '\\n\\n' <" + Script() + " | grep -vx \"$([ \"$LISTS\" = old ] && echo pxlib-dev)\"");
     Stub("apt-get", "echo \"apt-get $*\" >>\"$LOG\"");
-    fs::create_symlink("/usr/bin/env", root_ / "bin/env");
+    // The ordinary tools the script and the stand-ins use.
+    for (const char* tool : {"env", "grep", "tr", "wc"}) {
+      std::string path = Shell(std::string("command -v ") + tool);
+      path.erase(path.find_last_not_of('\n') + 1);
+      fs::create_symlink(path, root_ / "bin" / tool);
+    }
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -32,12 +40,13 @@ class InstallDepsTest : public testing::Test {
     fs::permissions(root_ / "bin" / name, fs::perms::owner_all);
   }
 
+  static std::string Script() { return std::string(ZANDREL_TEST_DATA) + "/../../scripts/install-deps"; }
+
   // Runs the script with only the stand-ins on the PATH; returns its output, and the log of
   // what the stand-ins were asked in log.
   std::string Run(const std::string& environment, const std::string& option, int& status, std::string& log) {
-    const std::string script = std::string(ZANDREL_TEST_DATA) + "/../../scripts/install-deps";
     const std::string output = Shell("env -i PATH='" + (root_ / "bin").string() + "' LOG='" + (root_ / "log").string() +
-                                         "' " + environment + " /bin/bash " + script + " " + option,
+                                         "' " + environment + " /bin/bash " + Script() + " " + option,
                                      &status);
     std::ifstream in(root_ / "log");
     log.assign(std::istreambuf_iterator<char>(in), {});
@@ -64,7 +73,7 @@ TEST_F(InstallDepsTest, WithoutRootOrSudoItSaysWhatItNeedsAndInstallsNothing) {
   EXPECT_EQ(log, "sudo -v\n");
 }
 
-TEST_F(InstallDepsTest, RefreshesOldPackageListsBeforeInstallingAndTheRunSetLeavesTheTestsOut) {
+TEST_F(InstallDepsTest, RefreshesEmptyOrOldPackageListsBeforeInstallingAndTheRunSetLeavesTheTestsOut) {
   Stub("sudo", "echo \"sudo $1\" >>\"$LOG\"; [ \"$1\" = -v ] && exit 0; exec \"$@\"");
   struct Case {
     std::string environment;
@@ -74,7 +83,8 @@ TEST_F(InstallDepsTest, RefreshesOldPackageListsBeforeInstallingAndTheRunSetLeav
     bool tests;   // the packages of the tests are installed too
   };
   for (const Case& c : {Case{"FAKE_UID=1000", "--run", false, true, false},
-                        Case{"FAKE_UID=0 LISTS_STALE=1", "--run", true, false, false},
+                        Case{"FAKE_UID=0 LISTS=empty", "--run", true, false, false},
+                        Case{"FAKE_UID=1000 LISTS=old", "", true, true, true},
                         Case{"FAKE_UID=0", "", false, false, true}}) {
     int status = -1;
     std::string log;
