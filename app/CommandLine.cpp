@@ -4,6 +4,7 @@
 #include "app/Main_Menu_F.h"
 #include "app/SampleDbCommand.h"
 #include "app/ViewCommand.h"
+#include "platform/Settings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,8 @@ void PrintUsage(std::ostream& out) {
     out << "  " << command.name << std::string(12 - std::min<size_t>(11, std::strlen(command.name)), ' ')
         << command.summary << '\n';
   out << "\n"
+         "--config FILE names the settings file (default " << TSettings::DefaultPath() << "),\n"
+         "before or after the command word; sample-db writes its new settings file there.\n"
          "Run 'zandrel COMMAND --help' for a command's options.\n"
          "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
 }
