@@ -12,6 +12,3 @@ constexpr int kExitUsage = 2;
 using TArguments = std::vector<std::string>;
 
 int ZandrelMain(int argc, char** argv);
-
-// Points XDG_RUNTIME_DIR at a private folder (mode 0700) when the session has none.
-void UsePrivateRuntimeFolder();
