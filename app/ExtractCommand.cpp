@@ -103,7 +103,7 @@ class TRunMessages : public TMessageService {
     return mrOk;
   }
 
-  // "N quotes were skipped ...: DR a, b, ... and M more.", or nothing when none were.
+  // "Quotes without a general table (N): DR a, b, ... and M more.", or nothing when none were.
   std::string Summary() const {
     if (missing_.empty()) return "";
     // In number order: the run reads the quotes insurer by insurer.
@@ -112,11 +112,9 @@ class TRunMessages : public TMessageService {
       return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     constexpr size_t kNamed = 10;
-    std::string text = std::to_string(missing_.size()) +
-                       (missing_.size() == 1 ? " quote was skipped because its general table does not exist: DR "
-                                             : " quotes were skipped because their general table does not exist: DR ");
+    std::string text = "Quotes without a general table (" + std::to_string(numbers.size()) + "): DR ";
     for (size_t i = 0; i < numbers.size() && i < kNamed; ++i) text += (i ? ", " : "") + numbers[i];
-    if (missing_.size() > kNamed) text += " and " + std::to_string(missing_.size() - kNamed) + " more";
+    if (numbers.size() > kNamed) text += " and " + std::to_string(numbers.size() - kNamed) + " more";
     return text + ".";
   }
 

@@ -82,10 +82,13 @@ TMain_Menu::TMain_Menu(QWidget* parent) : QMainWindow(parent) {
   fileMenu_->addAction("Extract the Data", this, &TMain_Menu::ExtractTheData);
   fileMenu_->addAction("Print the Data", this, &TMain_Menu::PrintTheData);
   fileMenu_->addSeparator();
-  fileMenu_->addAction("Exit", this, &TMain_Menu::Exit);
+  QAction* exit = fileMenu_->addAction("Exit", this, &TMain_Menu::Exit);
+  exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  addAction(exit);  // Ctrl+Q works with the menu closed
 
   fileButton_ = new QToolButton(toolbar);
-  fileButton_->setText("File");
+  // Alt+F drops the menu down, as a menu bar's File would.
+  fileButton_->setText("&File");
   fileButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   fileButton_->setAutoRaise(true);
   fileButton_->setPopupMode(QToolButton::InstantPopup);
@@ -163,7 +166,7 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   TZandrelApplication app(argc, argv);
   // The application title; a display name would be appended to every window's title.
   QApplication::setApplicationName("Zandrel");
-  QApplication::setWindowIcon(QIcon::fromTheme("zandrel"));
+  QApplication::setWindowIcon(ApplicationIcon());
   InstallGuiServices();
   InitializeExportFormats();
   if (!LoadStartupSettings(configFile)) return 1;

@@ -57,9 +57,13 @@ class TQRExportFilter {
   bool Active() const { return active_; }
   // The owner's printer object, or null without an owner.
   TQRPrinter* Printer() const;
+  // The pages the file holds, for the preview's "Saved N pages": here every page of the pass;
+  // a filter that writes a selection of them overrides it.
+  virtual int SavedPages() const { return pages_; }
 
  private:
   TQuickRep* owner_ = nullptr;
+  int pages_ = 0;
   std::string fileName_;
   bool active_ = false;
 };

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/ExtractFiles.h"
 #include "app/Extract_Data_F.h"
 #include "tools/SampleDatabase.h"
 
@@ -22,10 +23,12 @@ struct TResult {
   std::string err;
 };
 
-TResult RunZandrel(const std::string& arguments) {
+// Standard error goes to err, or where errors sends it.
+TResult RunZandrel(const std::string& arguments, const char* errors = nullptr) {
   const std::string errFile = (std::filesystem::temp_directory_path() /
                                ("zandrel-extract-err-" + std::to_string(::getpid()))).string();
-  const std::string command = std::string(ZANDREL_BINARY) + " " + arguments + " 2>" + errFile;
+  const std::string command =
+      std::string(ZANDREL_BINARY) + " " + arguments + (errors ? std::string(errors) : " 2>" + errFile);
   FILE* pipe = popen(command.c_str(), "r");
   TResult result;
   char buffer[512];
@@ -56,9 +59,12 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   // then where the extract is and, last, the counts. Nothing on standard error.
   const TResult all = RunZandrel("extract" + config + " --all");
   EXPECT_EQ(all.exitCode, 0);
-  EXPECT_EQ(all.out, std::string(kLoadedMessage) + "\n" +
-                         "2 quotes were skipped because their general table does not exist: DR " +
-                         std::to_string(missing[0]) + ", " + std::to_string(missing[1]) + ".\n" +
+  TExtractCounts counts;
+  counts.rowsWritten = 58;
+  counts.quotesSkipped = 2;
+  EXPECT_EQ(all.out, std::string(kLoadedMessage) + "\n\n" + RunSummary(counts) + "\n" +
+                         "Quotes without a general table (2): DR " + std::to_string(missing[0]) + ", " +
+                         std::to_string(missing[1]) + ".\n" +
                          "Extract_Table.DB: " + summary.headerFolder + "/Extract_Table.DB\n" +
                          "Quotes read: 60, rows written: 58, quotes skipped: 2\n");
   EXPECT_EQ(all.err, "");
@@ -79,6 +85,41 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   EXPECT_EQ(failed.out, "Quotes read: 0, rows written: 0, quotes skipped: 0\n");
   EXPECT_NE(failed.err.find("Error: Table does not exist: "), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find("Fenwa_Head"), std::string::npos) << failed.err;
+  std::filesystem::remove_all(root);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A run that copies none of its quotes, and a run while another holds the folder, fail with
+// exit code 1 and leave the previous extract as it was.
+TEST(ExtractCommand, ARunThatCopiesNothingOrMeetsAnotherRunFailsAndKeepsThePreviousExtract) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-cli-XXXXXX").string();
+  const std::string root = mkdtemp(pattern.data());
+  TSampleOptions options;
+  options.quotes = 20;
+  options.insurers = 2;
+  options.password = "k3Yz";
+  const TSampleSummary summary = WriteSampleDatabase(root, options);
+  const std::string config = " --config " + summary.settingsFile;
+  ASSERT_EQ(RunZandrel("extract" + config + " --all").exitCode, 0);
+  const std::string extract = summary.headerFolder + "/Extract_Table.DB";
+  const std::string before = ReadAll(extract);
+
+  {
+    TExtractLock running(summary.headerFolder);
+    const TResult busy = RunZandrel("extract" + config + " --all", " 2>&1");
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(busy.out.find(kExtractionRunningMessage + summary.headerFolder), std::string::npos) << busy.out;
+  }
+  std::filesystem::remove_all(summary.quoteFolder);
+  const TResult nothing = RunZandrel("extract" + config + " --all", " 2>&1");
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_NE(nothing.out.find("None of the 20 quotes could be copied"), std::string::npos) << nothing.out;
+  EXPECT_NE(nothing.out.find("The table was NOT loaded"), std::string::npos) << nothing.out;
+  EXPECT_TRUE(ReadAll(extract) == before) << "the previous extract, byte for byte";
   std::filesystem::remove_all(root);
 }
 
