@@ -27,7 +27,7 @@ void PrintUsage(std::ostream& out) {
          "  --seed S       the same seed writes the same database (default 1)\n"
          "  --force        replace the database DIR already holds (DIR/header and DIR/quote are\n"
          "                 removed first) and the settings file; settings made for the old one\n"
-         "                 stop working, since the new one has a new password\n";
+         "                 stop working unless the password stays the same\n";
 }
 
 // The names a sample database takes in its folder: any of them there already means a database
