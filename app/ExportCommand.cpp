@@ -9,6 +9,8 @@
 #include "app/Export_Config.h"
 #include "app/ExtractCommand.h"
 #include "app/Print_Extracted_Data_F.h"
+#include "app/Showcase_Report.h"
+#include "export/DocumentExport.h"
 #include "export/ReportExport.h"
 #include "platform/Settings.h"
 #include "reportengine/QRPageSet.h"
@@ -51,7 +53,7 @@ bool AddExportFormatOptions(TExportFormatOptions options) {
 const std::vector<TExportFormatOptions>& ExportFormatOptions() { return Registry(); }
 
 void PrintExportUsage(std::ostream& out) {
-  out << "Usage: zandrel export --format FORMAT -o FILE [--pages LIST] [--config FILE] [OPTIONS]\n"
+  out << "Usage: zandrel export --format FORMAT -o FILE [--pages LIST] [--report NAME] [--config FILE] [OPTIONS]\n"
          "\n"
          "Saves the report of Extract_Table.DB without the preview, with the export options\n"
          "the main form configures for the format.\n"
@@ -59,6 +61,8 @@ void PrintExportUsage(std::ostream& out) {
          "  --format FORMAT   qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf\n"
          "  -o, --output FILE the file to write\n"
          "  --pages LIST      only these pages, for example 1,3,5-12\n"
+         "  --report NAME     extract (the default) or showcase: a built-in three-page report with\n"
+         "                    pictures, shapes, lines and every kind of text, needing no database\n"
          "  --config FILE     the settings file (default: "
       << TSettings::DefaultPath()
       << ")\n"
@@ -92,6 +96,10 @@ TExportRequest ParseExportArguments(const TArguments& args) {
     } else if (arg == "--pages") {
       request.Pages = value(arg);
     } else if (inlineValue("--pages", request.Pages)) {
+    } else if (arg == "--report") {
+      request.Report = CheckReportName(value(arg));
+    } else if (inlineValue("--report", request.Report)) {
+      request.Report = CheckReportName(request.Report);
     } else if (arg == "--config") {
       request.ConfigFile = value(arg);
     } else if (inlineValue("--config", request.ConfigFile)) {
@@ -132,8 +140,17 @@ void PrepareExportFormats(const TExportRequest& request) {
   }
 }
 
-void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& out) {
-  TPrint_Extracted_Data form(table);
+std::string CheckReportName(const std::string& name) {
+  const std::string lower = Lower(name);
+  if (lower == "extract") return {};
+  if (lower == "showcase") return lower;
+  throw EExportUsage("unknown report '" + name + "'; the reports are extract and showcase");
+}
+
+namespace {
+
+// One save of a report into the request's file; showcase: with the showcase's export options.
+void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase, std::ostream& out) {
   const std::string& file = request.OutputFile;
   // A file left by an earlier run must not pass for this run's output.
   const auto writeTime = [&]() -> std::optional<std::filesystem::file_time_type> {
@@ -146,7 +163,7 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
 
   int pages = 0;
   if (request.Format == "qrp") {
-    std::unique_ptr<TQRPageSet> prepared = form.Report.PreparePages();
+    std::unique_ptr<TQRPageSet> prepared = report.PreparePages();
     if (!request.Pages.empty()) KeepPages(*prepared, request.Pages);
     prepared->SaveToFile(file);
     pages = prepared->PageCount();
@@ -160,16 +177,31 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
     } else if (!request.Pages.empty()) {
       throw EExportUsage("the format " + request.Format + " cannot select pages");
     }
-    form.Report.ExportToFilter(*filter);
-    if (form.Report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
+    std::optional<TShowcaseExportOptions> options;
+    if (auto* document = dynamic_cast<TzrDocumentExportFilter*>(filter.get()); document && showcase)
+      options.emplace(document->Settings());
+    report.ExportToFilter(*filter);
+    if (report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
     auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
-    pages = framed ? framed->ExportedPages() : form.Report.Printer().PageCount();
+    pages = framed ? framed->ExportedPages() : report.Printer().PageCount();
   }
   // A writer reports a file it cannot create through a message and carries on, so the file
   // itself is the proof that the export worked.
   const auto after = writeTime();
   if (!after || after == before) throw std::runtime_error("Nothing was written to '" + file + "'");
   out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << file << '\n';
+}
+
+}  // namespace
+
+void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& out) {
+  TPrint_Extracted_Data form(table);
+  SaveReport(request, form.Report, false, out);
+}
+
+void ExportShowcase(const TExportRequest& request, std::ostream& out) {
+  TShowcase_Report form;
+  SaveReport(request, form.Report, true, out);
 }
 
 std::shared_ptr<TDataSet> OpenExtractTable() {
@@ -190,6 +222,10 @@ int ExportCommand(const TArguments& args) {
     }
     LoadCommandSettings(request.ConfigFile);
     PrepareExportFormats(request);
+    if (request.Report == "showcase") {
+      ExportShowcase(request, std::cout);
+      return kExitOk;
+    }
     std::shared_ptr<TDataSet> table = OpenExtractTable();
     ExportReport(request, *table, std::cout);
     return kExitOk;

@@ -17,6 +17,7 @@
 #include "app/GuiServices.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "app/Select_Ins_F.h"
+#include "dialogs/SetupDialogs.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -169,6 +170,8 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   QApplication::setWindowIcon(ApplicationIcon());
   InstallGuiServices();
   InitializeExportFormats();
+  // Exports from the desktop ask for their options where the format's settings say so.
+  InstallSetupDialogs();
   if (!LoadStartupSettings(configFile)) return 1;
 
   std::unique_ptr<TMain_Menu> mainMenu;

@@ -167,8 +167,14 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   TzrExcelGridLayout& Grid() { return grid_; }
   std::vector<TzrExcelTextRec>& PageCells() { return pageCells_; }
   double ColumnPitch() const { return columnPitch_; }
+  int ObjectCount() const { return objectCount_; }
 
  private:
+  // Counts the item and hands its box, colours and the grid to the drawing-object writer.
+  void PlaceDrawingItem(const TzrBox& box, TColor fillColor, TColor lineColor);
+  // The page's drawing objects whose rows lie in that part of a page split over worksheets,
+  // moved to the worksheet's rows.
+  void WritePageObjects(int chunk, int base, bool rest);
   void WritePageCells();
   void CloseWorksheet();
   TzrExcelSheetOptions SheetOptions() const;
@@ -184,4 +190,8 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   double charWidth_ = 1;       // pixel width of "W" in the job's font
   uint16_t defaultColumnWidth_ = 8;
   bool documentOpen_ = false;
+  int objectCount_ = 0;
+  // The page's drawing objects, anchored to page rows until the page's cells are placed.
+  ByteWriter pageObjects_;
+  std::vector<bool> objectWritten_;
 };
