@@ -10,6 +10,7 @@
 #include "app/ExtractCommand.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "app/Showcase_Report.h"
+#include "app/Showcase_RichText.h"
 #include "export/DocumentExport.h"
 #include "export/ReportExport.h"
 #include "platform/Settings.h"
@@ -61,8 +62,12 @@ void PrintExportUsage(std::ostream& out) {
          "  --format FORMAT   qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf\n"
          "  -o, --output FILE the file to write\n"
          "  --pages LIST      only these pages, for example 1,3,5-12\n"
-         "  --report NAME     extract (the default) or showcase: a built-in three-page report with\n"
-         "                    pictures, shapes, lines and every kind of text, needing no database\n"
+         "  --report NAME     extract (the default) or showcase: a built-in four-page report with\n"
+         "                    pictures, shapes, lines, rich text and every kind of text, needing no\n"
+         "                    database\n"
+         "  --rich-text ENC   with --report showcase: how its rich text is exported: image (a\n"
+         "                    picture), plain (plain lines of text) or rtf (RTF source, in RTF files\n"
+         "                    a text box); the format's configured encoding when not given\n"
          "  --config FILE     the settings file (default: "
       << TSettings::DefaultPath()
       << ")\n"
@@ -100,6 +105,9 @@ TExportRequest ParseExportArguments(const TArguments& args) {
       request.Report = CheckReportName(value(arg));
     } else if (inlineValue("--report", request.Report)) {
       request.Report = CheckReportName(request.Report);
+    } else if (arg == "--rich-text") {
+      request.RichText = value(arg);
+    } else if (inlineValue("--rich-text", request.RichText)) {
     } else if (arg == "--config") {
       request.ConfigFile = value(arg);
     } else if (inlineValue("--config", request.ConfigFile)) {
@@ -110,6 +118,12 @@ TExportRequest ParseExportArguments(const TArguments& args) {
   if (request.Help) return request;
   if (request.Format.empty()) throw EExportUsage("say which format to write with --format");
   if (request.OutputFile.empty()) throw EExportUsage("say which file to write with -o FILE");
+  if (!request.RichText.empty()) {
+    if (!RichTextEncodingNamed(request.RichText))
+      throw EExportUsage("--rich-text '" + request.RichText + "': give image, plain or rtf");
+    if (request.Report != "showcase") throw EExportUsage("--rich-text needs --report showcase");
+    if (request.Format == "qrp") throw EExportUsage("--rich-text applies to pdf, xls and rtf, not to qrp");
+  }
   if (!request.Pages.empty() && !TzrExportFilterSettings::ValidPages(request.Pages))
     throw EExportUsage("--pages '" + request.Pages +
                        "': give page numbers and/or page ranges separated by commas, for example 1,3,5-12");
@@ -178,8 +192,24 @@ void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase,
       throw EExportUsage("the format " + request.Format + " cannot select pages");
     }
     std::optional<TShowcaseExportOptions> options;
-    if (auto* document = dynamic_cast<TzrDocumentExportFilter*>(filter.get()); document && showcase)
-      options.emplace(document->Settings());
+    std::optional<TzrRichTextEncodingType> encoding;  // the setting's own, while the request's applies
+    auto* document = dynamic_cast<TzrDocumentExportFilter*>(filter.get());
+    if (document && showcase) options.emplace(document->Settings());
+    if (document && !request.RichText.empty()) {
+      encoding = document->Settings().RichTextEncodingType();
+      const TzrRichTextEncodingType wanted = *RichTextEncodingNamed(request.RichText);
+      document->Settings().SetRichTextEncodingType(wanted);
+      // A format that refuses the encoding has said why; the file is not written with another.
+      if (document->Settings().RichTextEncodingType() != wanted)
+        throw EExportUsage("the format " + request.Format + " cannot export rich text as " + request.RichText);
+    }
+    struct RestoreEncoding {
+      TzrDocumentExportFilter* document;
+      std::optional<TzrRichTextEncodingType>& encoding;
+      ~RestoreEncoding() {
+        if (encoding) document->Settings().SetRichTextEncodingType(*encoding);
+      }
+    } restore{document, encoding};
     report.ExportToFilter(*filter);
     if (report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
     auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
@@ -201,6 +231,7 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
 
 void ExportShowcase(const TExportRequest& request, std::ostream& out) {
   TShowcase_Report form;
+  const TShowcaseRichText richText = AddShowcaseRichText(form);
   SaveReport(request, form.Report, true, out);
 }
 

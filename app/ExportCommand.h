@@ -61,6 +61,7 @@ struct TExportRequest {
   std::string Pages;       // empty: all pages
   std::string ConfigFile;  // empty: the default settings file
   std::string Report;      // empty: the report of Extract_Table; "showcase": the built-in showcase
+  std::string RichText;    // empty: the format's own; "image", "plain" or "rtf" (showcase only)
   std::vector<std::string> FormatArguments;  // left for the format's handler
   bool Help = false;
 };

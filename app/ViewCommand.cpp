@@ -7,6 +7,7 @@
 #include "app/ExportCommand.h"
 #include "app/ExtractCommand.h"
 #include "app/Showcase_Report.h"
+#include "app/Showcase_RichText.h"
 #include "platform/Settings.h"
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QRPreview.h"
@@ -94,6 +95,7 @@ int ViewCommand(const TArguments& args) {
       pages = LoadSavedReport(path);
     } else {
       TShowcase_Report showcase;
+      const TShowcaseRichText richText = AddShowcaseRichText(showcase);
       pages = showcase.Report.PreparePages();
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {

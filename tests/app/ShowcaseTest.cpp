@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <regex>
 #include <sstream>
 
 #include "ShellCommand.h"
@@ -27,7 +28,8 @@ std::string Export(const QTemporaryDir& dir, const std::string& format) {
   PrepareExportFormats(request);
   std::ostringstream out;
   ExportShowcase(request, out);
-  EXPECT_EQ(out.str(), "Saved 3 pages of the report to " + file + "\n");
+  // The three pages of the bands and the fourth on which the rich-text notes end.
+  EXPECT_EQ(out.str(), "Saved 4 pages of the report to " + file + "\n");
   return file;
 }
 
@@ -88,15 +90,15 @@ TEST(Showcase, ExportOptionsComeBackAfterTheExport) {
   EXPECT_FALSE(settings.Preferences().ActiveHyperLinks());
 }
 
-// The PDF: three pages that qpdf finds sound; page 1 holds the three pictures and the
-// background, every page its background picture; the Czech and Cyrillic text is there as text.
+// The PDF: four pages that qpdf finds sound; page 1 holds the three pictures, pages 3 and 4 the
+// picture of the rich-text notes (the background is a pattern); the Czech and Cyrillic text is there as text.
 TEST(ShowcaseInterop, PdfHasThePicturesShapesAndText) {
   QTemporaryDir dir;
   const std::string pdf = Export(dir, "pdf");
   int status = -1;
   Shell("qpdf --check '" + pdf + "'", &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ImagesPerPage(pdf, 3), (std::vector<int>{0, 3, 0, 0}));  // the background is a pattern
+  EXPECT_EQ(ImagesPerPage(pdf, 4), (std::vector<int>{0, 3, 0, 1, 1}));
   const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
   for (const char* words : {"Příliš žluťoučký kůň", "Съешь же ещё", "Анна Петрова", "www.example.org/zandrel",
                             "Right-aligned 1 234,50", "Centred text"})
@@ -126,7 +128,7 @@ TEST(ShowcaseInterop, WorkbookOpensWithItsCellsAndPictures) {
       "print('\\n'.join(str(c.value) for r in range(s.nrows) for c in s.row(r)))\" '" + xls + "'");
   for (const char* words : {"Zandrel showcase", "Pictures", "Margaret O'Neill", "Lines", "1250.5"})
     EXPECT_NE(cells.find(words), std::string::npos) << words << "\n" << cells;
-  EXPECT_EQ(CountOf(cells, "Zandrel showcase"), 3);
+  EXPECT_EQ(CountOf(cells, "Zandrel showcase"), 4);
 
   int status = -1;
   Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
@@ -139,7 +141,7 @@ TEST(ShowcaseInterop, WorkbookOpensWithItsCellsAndPictures) {
   EXPECT_GE(CountOf(list, "\n") - 2, 3) << list;
 }
 
-// The RTF: the word processor opens it and its PDF has three pages with the pictures.
+// The RTF: the word processor opens it and its PDF has the pictures.
 TEST(ShowcaseInterop, RtfOpensInTheWordProcessorWithItsPictures) {
   QTemporaryDir dir;
   Export(dir, "rtf");
@@ -149,9 +151,17 @@ TEST(ShowcaseInterop, RtfOpensInTheWordProcessorWithItsPictures) {
         &status);
   ASSERT_EQ(status, 0);
   const std::string pdf = dir.filePath("showcase.pdf").toStdString();
-  EXPECT_NE(Shell("pdfinfo '" + pdf + "' | tr -s ' '").find("Pages: 3"), std::string::npos);
-  // The three pictures and the background on page 1, the background on the others.
-  EXPECT_EQ(ImagesPerPage(pdf, 3), (std::vector<int>{0, 4, 1, 1}));
+  // The word processor puts a page of its own before each page that starts with the page-high
+  // band's rectangle and a picture or continued notes, so it shows more pages than the report's four.
+  std::smatch pages;
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))")));
+  const int count = std::stoi(pages[1]);
+  EXPECT_GE(count, 4);
+  // The three pictures and the background on page 1, the background on every other page.
+  const std::vector<int> images = ImagesPerPage(pdf, count);
+  EXPECT_EQ(images[1], 4);
+  for (int page = 2; page <= count; ++page) EXPECT_GE(images[size_t(page)], 1) << page;
   const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
   for (const char* words : {"Příliš žluťoučký kůň", "Съешь же ещё", "Олег Соколов"})
     EXPECT_NE(text.find(words), std::string::npos) << words;
@@ -160,7 +170,7 @@ TEST(ShowcaseInterop, RtfOpensInTheWordProcessorWithItsPictures) {
 TEST(Showcase, SavedPagesOpenAgain) {
   QTemporaryDir dir;
   const std::string file = Export(dir, "qrp");
-  EXPECT_EQ(LoadSavedReport(file)->PageCount(), 3);
+  EXPECT_EQ(LoadSavedReport(file)->PageCount(), 4);
 }
 
 // Without a display the command says the preview needs one, as for a saved report; the
