@@ -58,8 +58,15 @@ class TQRExportFilter {
   // The owner's printer object, or null without an owner.
   TQRPrinter* Printer() const;
 
+  // Set by a filter that carries the report's data rather than its pages (a worksheet): each
+  // text control then hands it its whole text, with what the control's height does not show
+  // joined to the last shown line by a blank. Other filters receive the shown lines only.
+  bool WantsWholeText() const { return wantsWholeText_; }
+  void SetWantsWholeText(bool value) { wantsWholeText_ = value; }
+
  private:
   TQuickRep* owner_ = nullptr;
+  bool wantsWholeText_ = false;
   std::string fileName_;
   bool active_ = false;
 };

@@ -176,42 +176,39 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     // that runs into its box. On its own band's colour with nothing beneath, filling would only
     // repeat the band.
     if (!Transparent && (Color != ParentColor() || OverlapsEarlierControl(*this))) painter->fillRect(box, ToQColor(Color));
-    std::vector<int> widths(static_cast<size_t>(count));
-    bool overflows = false;
-    for (int i = 0; i < count; ++i) {
-      widths[size_t(i)] = TextExtent(Font, lines_[size_t(i)]).cx;
-      overflows = overflows || widths[size_t(i)] > box.width();
-    }
-    // Clipping costs a recorded state per control; only text wider than the box needs it.
-    if (overflows) {
-      painter->save();
-      painter->setClipRect(box.adjusted(0, 0, 1, 1));
-    }
+    // A word wider than the control runs on past its edge rather than being cut; a later
+    // opaque control covers what lies beneath it.
     painter->setFont(ReportQFont(Font));
     painter->setPen(ToQColor(Font.Color()));
     const int ascent = GetTextMetrics(Font).tmAscent;
     for (int i = 0; i < count; ++i) {
       const std::string& line = lines_[size_t(i)];
       if (line.empty()) continue;
-      const double width = widths[size_t(i)];
+      const double width = TextExtent(Font, line).cx;
       double left = box.left();
       if (Alignment == taRightJustify) left = box.right() - width;
       if (Alignment == taCenter) left = box.left() + (box.width() - width) / 2;
       const double top = std::nearbyint((y + i * lineHeight_) * YFactorOf(*this));
       painter->drawText(QPointF(left, top + ascent), QtText(line));
     }
-    if (overflows) painter->restore();
   }
 
   if (report && report->Exporting()) {
     double runX = x;
     if (Alignment == taRightJustify) runX = x + Size.Width;
     if (Alignment == taCenter) runX = x + Size.Width / 2;
+    TQRExportFilter& filter = *report->ExportFilter();
     for (int i = 0; i < count; ++i) {
-      const std::string& line = lines_[size_t(i)];
+      std::string line = lines_[size_t(i)];
+      // A filter that carries data gets the lines the control cannot show with its last line.
+      if (i == count - 1 && filter.WantsWholeText())
+        for (size_t hidden = size_t(count); hidden < lines_.size(); ++hidden) {
+          if (lines_[hidden].empty()) continue;
+          if (!line.empty()) line += ' ';
+          line += lines_[hidden];
+        }
       if (line.empty()) continue;
-      report->ExportFilter()->TextOut(runX, y + i * lineHeight_, Font, Transparent ? clWhite : Color,
-                                      Alignment, line);
+      filter.TextOut(runX, y + i * lineHeight_, Font, Transparent ? clWhite : Color, Alignment, line);
     }
   }
   TQRPrintable::Print(offsetX, offsetY);

@@ -94,7 +94,10 @@ TzrExcelExportSettings& ExcelExportSettings() {
 
 TzrExcelExportFilter::TzrExcelExportFilter(const std::string& fileName,
                                                TzrExcelExportSettings& settings)
-    : TzrDocumentExportFilter(fileName, settings) {}
+    : TzrDocumentExportFilter(fileName, settings) {
+  // A cell holds a field's whole value, also where the report shows only what fits.
+  SetWantsWholeText(true);
+}
 
 TzrExcelExportFilter::~TzrExcelExportFilter() = default;
 
