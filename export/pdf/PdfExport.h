@@ -100,6 +100,9 @@ class TzrPDFExport : public TzrDocumentExport {
   TzrPDFPreferences& Preferences() const { return Settings().Preferences(); }
 };
 
+// Reported when a job ends without a single exported page.
+extern const char* const SNoPagesToSave;
+
 class TzrPDFExportFilter : public TzrDocumentExportFilter {
  public:
   explicit TzrPDFExportFilter(const std::string& fileName,
