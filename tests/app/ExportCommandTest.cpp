@@ -76,8 +76,9 @@ TEST(ExportCommand, ExitCodesSayWhetherTheReportWasSaved) {
       const TRun run =
           RunZandrel(QStringList{"export"} + config + QStringList{"--format", format, "-o", file, "--pages", pages});
       EXPECT_EQ(run.exitCode, kExitFailed) << format.toStdString() << " " << pages.toStdString();
-      EXPECT_EQ(run.error.trimmed(), "zandrel export: --pages " + pages + " selects none of the report's 2 pages")
+      EXPECT_TRUE(run.error.contains("zandrel export: --pages " + pages + " selects none of the report's 2 pages\n"))
           << run.error.toStdString();
+      EXPECT_FALSE(run.error.contains("nothing was saved")) << "said twice: " << run.error.toStdString();
       EXPECT_FALSE(QFile::exists(file)) << format.toStdString() << " " << pages.toStdString();
     }
   }
