@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,6 +171,7 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
 
  private:
   void WritePageCells();
+  void WriteSheetCells();
   void CloseWorksheet();
   TzrExcelSheetOptions SheetOptions() const;
 
@@ -179,9 +181,13 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   std::optional<TzrExcelNumberLocale> numberLocale_;
   TzrExcelGridLayout grid_;
   std::vector<TzrExcelTextRec> pageCells_;
+  std::vector<TzrExcelSheetCell> sheetCells_;  // the open worksheet's cells not yet written
+  std::map<int, double> columnWidths_;          // the widest text of each column, pixels
+  int paperWidth_ = 0, paperHeight_ = 0;        // report units
   TFont jobFont_;              // the font the job started with
   double columnPitch_ = 1;     // page pixels; the setting itself stays in characters
   double charWidth_ = 1;       // pixel width of "W" in the job's font
+  double digitWidth_ = 1;      // pixel width of "0" in it, the unit of column widths
   uint16_t defaultColumnWidth_ = 8;
   bool documentOpen_ = false;
 };
