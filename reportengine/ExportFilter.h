@@ -46,6 +46,9 @@ class TQRExportFilter {
   // alignment and its centre for centred text; Y is the top of the run.
   virtual void TextOut(double x, double y, const TFont& font, TColor backgroundColor,
                        TAlignment alignment, const std::string& text);
+  // An opaque control paints its box over whatever was printed beneath it before (it comes
+  // before the control's own text runs). The base ignores it.
+  virtual void CoverBox(double x, double y, double width, double height);
 
   TQRExportFilter(const TQRExportFilter&) = delete;
   TQRExportFilter& operator=(const TQRExportFilter&) = delete;

@@ -61,7 +61,7 @@ bool OverlapsEarlierControl(const TQRPrintable& control) {
   for (int i = 0; i < band->ControlCount(); ++i) {
     const TQRPrintable& other = band->Controls(i);
     if (&other == &control) return false;
-    if (other.Enabled && Overlaps(other.Size, control.Size)) return true;
+    if (other.Enabled && Overlaps(other.PrintedExtent(), control.Size)) return true;
   }
   return false;
 }
@@ -152,6 +152,19 @@ void TQRCustomLabel::Prepare() {
   else
     lines_ = SplitParagraphs(text);
   if (lines_.empty()) lines_.emplace_back();
+  int widest = 0;
+  for (const std::string& line : lines_)
+    if (!line.empty()) widest = std::max(widest, TextExtent(Font, line).cx);
+  widestLine_ = widest / fx;
+}
+
+TQRSize TQRCustomLabel::PrintedExtent() const {
+  TQRSize extent = Size;
+  if (widestLine_ <= extent.Width) return extent;
+  if (Alignment == taRightJustify) extent.Left -= widestLine_ - extent.Width;
+  if (Alignment == taCenter) extent.Left -= (widestLine_ - extent.Width) / 2;
+  extent.Width = widestLine_;
+  return extent;
 }
 
 int TQRCustomLabel::PrintedLineCount() const {
@@ -168,14 +181,15 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
   const int count = PrintedLineCount();
   TQuickRep* report = ParentReport();
 
+  double height = Size.Height;
+  if (AutoStretch) height = std::max(height, count * lineHeight_);
+  // An opaque label hides what lies beneath it: its band, and any control printed before it
+  // that runs into its box. On its own band's colour with nothing beneath, filling would only
+  // repeat the band.
+  const bool covers = !Transparent && (Color != ParentColor() || OverlapsEarlierControl(*this));
   if (QPainter* painter = CanvasOf(*this)) {
-    double height = Size.Height;
-    if (AutoStretch) height = std::max(height, count * lineHeight_);
     const QRectF box = DeviceBox(*this, x, y, Size.Width, height);
-    // An opaque label hides what lies beneath it: its band, and any control printed before it
-    // that runs into its box. On its own band's colour with nothing beneath, filling would only
-    // repeat the band.
-    if (!Transparent && (Color != ParentColor() || OverlapsEarlierControl(*this))) painter->fillRect(box, ToQColor(Color));
+    if (covers) painter->fillRect(box, ToQColor(Color));
     // A word wider than the control runs on past its edge rather than being cut; a later
     // opaque control covers what lies beneath it.
     painter->setFont(ReportQFont(Font));
@@ -198,6 +212,7 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     if (Alignment == taRightJustify) runX = x + Size.Width;
     if (Alignment == taCenter) runX = x + Size.Width / 2;
     TQRExportFilter& filter = *report->ExportFilter();
+    if (covers) filter.CoverBox(x, y, Size.Width, height);
     for (int i = 0; i < count; ++i) {
       std::string line = lines_[size_t(i)];
       // A filter that carries data gets the lines the control cannot show with its last line.

@@ -86,6 +86,9 @@ class TQRPrintable {
   virtual void Print(double offsetX, double offsetY);
   // Checked before a pass; throws EQRReportError naming the control.
   virtual void Validate() const;
+  // What the control's last print covers on its band: its box, or more where its text runs on
+  // past the box.
+  virtual TQRSize PrintedExtent() const { return Size; }
 
  protected:
   void SetPrintFinished(bool finished) { printFinished_ = finished; }
@@ -124,10 +127,12 @@ class TQRCustomLabel : public TQRPrintable {
   double LineHeight() const { return lineHeight_; }
   // The lines that fit the control's height (all of them when stretching); at least one.
   int PrintedLineCount() const;
+  TQRSize PrintedExtent() const override;
 
  private:
   std::vector<std::string> lines_;
   double lineHeight_ = 0;
+  double widestLine_ = 0;  // report units
 };
 
 class TQRLabel : public TQRCustomLabel {
