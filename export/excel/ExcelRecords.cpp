@@ -78,7 +78,7 @@ void WriteSetup(ByteWriter& out, uint16_t paperSize, bool landscape) {
   out.U16(100);  // scale, percent
   out.U16(1);    // first page number
   out.U16(1);    // fit to one page wide
-  out.U16(1);    // and one page tall, when fitting is switched on
+  out.U16(0);    // and as many pages tall as the rows need
   // Bit 1 set is portrait; bit 2 clear says paper, scale and orientation are given.
   out.U16(landscape ? 0x0000 : 0x0002);
   out.U16(600);  // horizontal and vertical print resolution, dpi
@@ -86,6 +86,12 @@ void WriteSetup(ByteWriter& out, uint16_t paperSize, bool landscape) {
   out.F64(0.5);  // header and footer margins, inches
   out.F64(0.5);
   out.U16(1);  // copies
+}
+
+void WriteWsBool(ByteWriter& out, bool fitToPage) {
+  // Automatic page breaks shown, outline symbols below and right, and fit to page (0x0100).
+  const std::array<uint16_t, 1> data = {uint16_t(fitToPage ? 0x05C1 : 0x04C1)};
+  WriteRecord(out, rnWsBool, data);
 }
 
 void WriteCodePage(ByteWriter& out, uint16_t codePage) {

@@ -281,6 +281,7 @@ void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {
   if (options.RowHeightPoints > 12.7)
     WriteDefaultRowHeight(sheetStream_, uint16_t(std::nearbyint(options.RowHeightPoints * 20)));
   WriteDefColWidth(sheetStream_, options.DefaultColumnWidth);
+  if (options.PageSetup) WriteWsBool(sheetStream_, true);
   for (const auto& [column, width] : options.ColumnWidths) WriteColInfo(sheetStream_, column, column, width);
   if (options.SetPageMargins) {
     WriteMargin(sheetStream_, rnLeftMargin, options.LeftMargin);
