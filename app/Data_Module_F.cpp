@@ -1,5 +1,6 @@
 #include "app/Data_Module_F.h"
 
+#include "app/ExtractFiles.h"
 #include "app/Global_Variables_Unit.h"
 #include "database/Session.h"
 
@@ -36,7 +37,15 @@ void TData_Module::CreateExtractTable() {
   Extract_Table.FieldDefs.Clear();
   DefineExtractFields(Extract_Table.FieldDefs);
   Extract_Table.IndexDefs.Clear();
-  Extract_Table.CreateTable();
+  // Staged as every extract is, so that a run killed here leaves no empty or partial file
+  // under the table's name; a table another run made meanwhile stays.
+  TStagingFile staging(Extract_Table.FileName());
+  TTable table;
+  table.SetTableName(staging.Path());
+  table.FieldDefs = Extract_Table.FieldDefs;
+  table.CreateTableIn(staging.NewDescriptor());
+  table.Close();
+  staging.Commit(false);
 }
 
 void ResolveHeaderFolder() {

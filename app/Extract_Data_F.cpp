@@ -1,12 +1,10 @@
 #include "app/Extract_Data_F.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "app/Data_Module_F.h"
+#include "app/ExtractFiles.h"
 #include "app/Global_Variables_Unit.h"
 #include "database/EDBEngineError.h"
 #include "database/FileNames.h"
@@ -16,24 +14,13 @@
 const char* const kLoadedMessage = "The table was sucessfully loaded - you may now print it at your leisure";
 const char* const kNotLoadedMessage = "The table was NOT loaded - please call ";
 const char* const kSelectInsurerMessage = "Please select at least one insurer.";
+const char* const kStoppedMessage = "The extraction was stopped; the previous table is kept.";
 
 namespace {
 
 bool IsWholeNumber(const std::string& text) {
   return !text.empty() && text.size() <= 10 &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Makes the finished extract the table of record: its bytes on disk first, then one rename,
-// so that Extract_Table.DB is always either the old table or the whole new one.
-void ReplaceFile(const std::string& from, const std::string& to) {
-  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    if (fd >= 0) ::close(fd);
-    throw EDBEngineError("Cannot write table " + from);
-  }
-  ::close(fd);
-  if (std::rename(from.c_str(), to.c_str()) != 0) throw EDBEngineError("Cannot replace table " + to);
 }
 
 class TFinishGuard {
@@ -66,17 +53,24 @@ std::string QuoteTablePath(const std::string& padded) {
   return quoteFolder + "/G" + padded.substr(1, 7);
 }
 
-bool OpenQuoteTable(TData_Module& data, int drNumber) {
+bool TryOpenQuoteTable(TData_Module& data, int drNumber, std::string& error) {
   const std::string padded = PadDrNumber(std::to_string(drNumber));
   try {
     data.General_Table.Close();
     data.General_Table.SetTableName(QuoteTablePath(padded));
     data.General_Table.Open();
     return true;
-  } catch (const EDBEngineError& error) {
-    MessageDlg(error.what(), mtError, mbOK);
+  } catch (const EDBEngineError& failure) {
+    error = failure.what();
     return false;
   }
+}
+
+bool OpenQuoteTable(TData_Module& data, int drNumber) {
+  std::string error;
+  if (TryOpenQuoteTable(data, drNumber, error)) return true;
+  MessageDlg(error, mtError, mbOK);
+  return false;
 }
 
 std::string HeaderSqlFor(const std::vector<std::string>& insurerCodes) {
@@ -108,26 +102,43 @@ std::vector<std::string> SelectedInsurerCodes(TDataSet& insurers, std::vector<in
   return codes;
 }
 
+namespace {
+
+// Text of a count with its noun, "1 quote" or "3 quotes".
+std::string Quotes(int count) { return std::to_string(count) + (count == 1 ? " quote" : " quotes"); }
+
+// Ends a run that copied none of its quotes: it fails, with the first reason given.
+class ENothingCopied : public EDatabaseError {
+ public:
+  ENothingCopied(int quotes, const std::string& firstError)
+      : EDatabaseError((quotes == 1 ? std::string("The quote could not be copied: its quote table is missing or ")
+                                    : "None of the " + Quotes(quotes) + " could be copied: every quote table is missing or ") +
+                       "cannot be read.\nThe first error was: " + firstError) {}
+};
+
+}  // namespace
+
 bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCounts* counts) {
   TExtractCounts ignored;
   TExtractCounts& count = counts ? *counts : ignored;
   count = {};
   TQuery& query = data.Rep_Header_Query;
-  std::string staging;
   try {
+    const std::string target = data.Extract_Table.FileName();
+    // One run at a time per header folder: two would each replace the other's table.
+    TExtractLock lock(HeaderFolder);
+    RemoveStaleStagingFiles(target);
     TFinishGuard finish(progress);
     query.Close();
     query.SetSQL(HeaderSql);
     // A query the engine rejects stops the run here, before the extract is touched.
     query.Prepare();
     data.Extract_Table.Close();
-    const std::string target = data.Extract_Table.FileName();
-    staging = target + "." + std::to_string(::getpid()) + ".new";
+    TStagingFile staging(target);
     TTable rows;
-    rows.SetTableName(staging);
+    rows.SetTableName(staging.Path());
     DefineExtractFields(rows.FieldDefs);
-    rows.CreateTable();
-    rows.Open();
+    rows.CreateTableIn(staging.NewDescriptor());
     query.Open();
     finish.Start(query.RecordCount());
     TField& queryDrNo = query.FieldByName("DR_No");
@@ -144,12 +155,18 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
         {"Cust_Cell_Phone", &rows.FieldByName("Cell_No")},
         {"Cust_E_Mail", &rows.FieldByName("eMail")}};
     TField& rowDrNo = rows.FieldByName("DR_No");
+    bool skipRest = false;
+    std::string firstError;
     while (!query.Eof()) {
-      if (progress.StopRequested()) throw EDatabaseError("The run was stopped before all quotes were read");
+      if (progress.StopRequested()) {
+        count.stopped = true;
+        break;
+      }
       const int drNumber = queryDrNo.AsInteger();
       ++count.quotesRead;
       progress.Step("DR No : " + std::to_string(drNumber));
-      if (OpenQuoteTable(data, drNumber)) {
+      std::string error;
+      if (TryOpenQuoteTable(data, drNumber, error)) {
         TTable& general = data.General_Table;
         rows.Append();
         for (const auto& [from, to] : copies) to->SetAsString(general.FieldByName(from).AsString());
@@ -159,6 +176,10 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
         ++count.rowsWritten;
       } else {
         ++count.quotesSkipped;
+        count.skippedDrNumbers.push_back(drNumber);
+        if (firstError.empty()) firstError = error;
+        // One box per missing table, until the user has seen enough of them.
+        if (!skipRest) skipRest = MessageDlg(error, mtError, mbOK | mbSkipRest) == mrSkipRest;
       }
       query.Next();
     }
@@ -166,13 +187,14 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
     query.UnPrepare();
     rows.Close();
     data.Extract_Table.Close();
-    ReplaceFile(staging, target);
+    if (count.stopped) return false;  // the staging file goes, the previous table stays
+    if (count.quotesRead > 0 && count.rowsWritten == 0) throw ENothingCopied(count.quotesRead, firstError);
+    staging.Commit();
     return true;
   } catch (const std::exception& error) {
     data.General_Table.Close();
     query.Close();
     query.UnPrepare();
-    if (!staging.empty()) std::remove(staging.c_str());
     MessageDlg(error.what(), mtError, mbOK);
     return false;
   }
@@ -183,6 +205,11 @@ void PrepareExtraction(TData_Module& data) {
   data.Ins_Table.Open();
 }
 
+std::string RunSummary(const TExtractCounts& counts) {
+  return Quotes(counts.rowsWritten) + " copied, " + std::to_string(counts.quotesSkipped) +
+         " skipped: their quote tables are missing or cannot be read.";
+}
+
 TExtractResult GoGetTheData(TData_Module& data, const std::vector<std::string>& insurerCodes,
                             TExtractProgress& progress, TExtractCounts* counts) {
   if (insurerCodes.empty()) {
@@ -190,9 +217,21 @@ TExtractResult GoGetTheData(TData_Module& data, const std::vector<std::string>& 
     return erNothingSelected;
   }
   HeaderSql = HeaderSqlFor(insurerCodes);
-  if (ExtractQuotes(data, progress, counts)) {
-    ShowMessage(kLoadedMessage);
+  TExtractCounts ignored;
+  TExtractCounts& count = counts ? *counts : ignored;
+  if (ExtractQuotes(data, progress, &count)) {
+    if (count.quotesSkipped == 0) {
+      ShowMessage(kLoadedMessage);
+    } else {
+      std::string skipped = "Skipped DR numbers:";
+      for (int dr : count.skippedDrNumbers) skipped += "\n" + std::to_string(dr);
+      MessageDlgWithDetails(std::string(kLoadedMessage) + "\n\n" + RunSummary(count), skipped, mtInformation, mbOK);
+    }
     return erLoaded;
+  }
+  if (count.stopped) {
+    MessageDlg(kStoppedMessage, mtInformation, mbOK);
+    return erStopped;
   }
   MessageDlg(kNotLoadedMessage + SupportContact(), mtError, mbOK);
   return erNotLoaded;

@@ -33,6 +33,8 @@ struct TExtractCounts {
   int quotesRead = 0;
   int rowsWritten = 0;
   int quotesSkipped = 0;
+  std::vector<int> skippedDrNumbers;
+  bool stopped = false;  // the user stopped the run
 };
 
 // Prefixes "0" until the text is eight characters long; longer text stays as it is.
@@ -44,6 +46,8 @@ std::string QuoteTablePath(const std::string& padded);
 // Opens General_Table on the quote's table. A database-engine error is shown as a message and
 // gives false (the quote is skipped); any other error propagates.
 bool OpenQuoteTable(TData_Module& data, int drNumber);
+// The same, leaving the message of a database-engine error in error instead of showing it.
+bool TryOpenQuoteTable(TData_Module& data, int drNumber, std::string& error);
 
 // The header query for the insurer codes in the given order. Throws EDatabaseError when a
 // code is not a whole number: codes are the insurer table's auto-increment values.
@@ -53,16 +57,19 @@ std::string HeaderSqlFor(const std::vector<std::string>& insurerCodes);
 std::vector<std::string> SelectedInsurerCodes(TDataSet& insurers, std::vector<int> selectedRows);
 
 // Replaces the rows of Extract_Table.DB with one row per quote of HeaderSql whose general table
-// opens. The new rows go into a new file beside it, which replaces Extract_Table.DB only when
-// the run completes: a run that fails keeps the previous extract. On failure the error's
-// message is shown and false returned.
+// opens. The new rows go into a staging file beside it, which replaces Extract_Table.DB only
+// when the run completes: a run that fails or is stopped keeps the previous extract. A quote
+// whose table does not open is skipped after a message offering "Skip the rest" (no more such
+// messages in this run). The run fails when it has quotes but copies none of them, and when
+// another run holds the header folder. On failure the error's message is shown and false
+// returned; a stop shows nothing, returns false and sets counts->stopped.
 bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCounts* counts = nullptr);
 
 // The "Extract the Data" steps before the selection window: creates Extract_Table.DB when
 // HeaderFolder has none and opens the insurer table.
 void PrepareExtraction(TData_Module& data);
 
-enum class TExtractResult { erNothingSelected, erLoaded, erNotLoaded };
+enum class TExtractResult { erNothingSelected, erLoaded, erNotLoaded, erStopped };
 using enum TExtractResult;
 
 // The "Go Get the data !!" handler without its window: with no insurer chosen only a message
@@ -74,3 +81,6 @@ TExtractResult GoGetTheData(TData_Module& data, const std::vector<std::string>& 
 extern const char* const kLoadedMessage;
 extern const char* const kNotLoadedMessage;  // followed by SupportContact
 extern const char* const kSelectInsurerMessage;
+extern const char* const kStoppedMessage;
+// "N quotes copied, M skipped: ..." of a run that skipped quotes.
+std::string RunSummary(const TExtractCounts& counts);

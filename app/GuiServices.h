@@ -1,8 +1,20 @@
 // The desktop's message boxes and "Open" verb, installed when the main menu starts.
 #pragma once
 
+#include <QIcon>
+#include <QString>
+
+#include <string>
+
 class QWidget;
 
 // Installs QMessageBox as the message service and QDesktopServices as the shell's "Open";
 // message boxes are parented to the active window.
 void InstallGuiServices();
+
+// The program's icon in every size it ships, from PNG files built into the program.
+QIcon ApplicationIcon();
+
+// The desktop's "Open" for file with opener (xdg-open); when the opener cannot be started or
+// reports a failure, a message names the file and gives the reason.
+void OpenWithDesktop(const std::string& file, const QString& opener = QStringLiteral("xdg-open"));

@@ -17,6 +17,7 @@
 #include "app/GuiServices.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "app/Select_Ins_F.h"
+#include "dialogs/SetupDialogs.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -82,10 +83,13 @@ TMain_Menu::TMain_Menu(QWidget* parent) : QMainWindow(parent) {
   fileMenu_->addAction("Extract the Data", this, &TMain_Menu::ExtractTheData);
   fileMenu_->addAction("Print the Data", this, &TMain_Menu::PrintTheData);
   fileMenu_->addSeparator();
-  fileMenu_->addAction("Exit", this, &TMain_Menu::Exit);
+  QAction* exit = fileMenu_->addAction("Exit", this, &TMain_Menu::Exit);
+  exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  addAction(exit);  // Ctrl+Q works with the menu closed
 
   fileButton_ = new QToolButton(toolbar);
-  fileButton_->setText("File");
+  // Alt+F drops the menu down, as a menu bar's File would.
+  fileButton_->setText("&File");
   fileButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   fileButton_->setAutoRaise(true);
   fileButton_->setPopupMode(QToolButton::InstantPopup);
@@ -163,9 +167,11 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   TZandrelApplication app(argc, argv);
   // The application title; a display name would be appended to every window's title.
   QApplication::setApplicationName("Zandrel");
-  QApplication::setWindowIcon(QIcon::fromTheme("zandrel"));
+  QApplication::setWindowIcon(ApplicationIcon());
   InstallGuiServices();
   InitializeExportFormats();
+  // Exports from the desktop ask for their options where the format's settings say so.
+  InstallSetupDialogs();
   if (!LoadStartupSettings(configFile)) return 1;
 
   std::unique_ptr<TMain_Menu> mainMenu;

@@ -1,21 +1,25 @@
 #include "app/Progress_F.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 #include "app/FormFonts.h"
 
 TShow_Progress::TShow_Progress(QWidget* parent) : QDialog(parent) {
   setObjectName("Show_Progress");
   setWindowTitle("Progress");
-  // No border icons: the window closes itself when the run ends.
+  // No border icons: the window closes itself when the run ends, and Stop ends it early.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFixedSize(544, 241);
+  setFixedSize(544, 281);
   setFont(FormFont());
 
   auto* outer = new QFrame(this);
@@ -67,6 +71,16 @@ TShow_Progress::TShow_Progress(QWidget* parent) : QDialog(parent) {
   panel1Layout->addWidget(panel1Caption_);
   panel1Layout->addWidget(progressBar1_, 1);
   layout->addWidget(panel1);
+
+  stopButton_ = new QPushButton("&Stop", outer);
+  stopButton_->setObjectName("Stop");
+  stopButton_->setToolTip("Stop the extraction; the previous table is kept");
+  connect(stopButton_, &QPushButton::clicked, this, &TShow_Progress::RequestStop);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(stopButton_);
+  layout->addLayout(buttons);
+  stopButton_->setFocus();
 }
 
 void TShow_Progress::SetMaximum(int maximum) {
@@ -75,16 +89,95 @@ void TShow_Progress::SetMaximum(int maximum) {
   progressBar1_->setValue(0);
 }
 
-void TShow_Progress::Step(const QString& caption) {
-  progressBar1_->setValue(std::min(progressBar1_->value() + 1, progressBar1_->maximum()));
+void TShow_Progress::ShowProgress(int done, const QString& caption) {
+  progressBar1_->setValue(std::clamp(done, 0, progressBar1_->maximum()));
   panel1Caption_->setText(caption);
   repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TShow_Progress::RequestStop() {
+  stopRequested_ = true;
+  stopButton_->setEnabled(false);
+  stopButton_->setText("Stopping...");
 }
 
 void TShow_Progress::closeEvent(QCloseEvent* event) {
-  closeRequested_ = true;
+  RequestStop();
   event->ignore();
 }
 
-void TShow_Progress::reject() { closeRequested_ = true; }
+void TShow_Progress::reject() { RequestStop(); }
+
+namespace {
+
+constexpr std::chrono::milliseconds kRefreshInterval{33};
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: case QEvent::Wheel: case QEvent::KeyPress: case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: case QEvent::Shortcut: case QEvent::ContextMenu:
+    case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd:
+    case QEvent::TabletPress: case QEvent::TabletRelease: case QEvent::TabletMove:
+    case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+TProgressWindow::TProgressWindow(QWidget* owner, std::function<bool()> ownerStop)
+    : owner_(owner), ownerStop_(std::move(ownerStop)) {}
+
+TProgressWindow::~TProgressWindow() { Finish(); }
+
+void TProgressWindow::Start(int maximum) {
+  // The busy cursor rather than the plain hourglass: the Stop button stays usable.
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  cursorSet_ = true;
+  window_ = std::make_unique<TShow_Progress>(owner_);
+  window_->SetMaximum(maximum);
+  done_ = 0;
+  refreshes_ = 0;
+  caption_.clear();
+  qApp->installEventFilter(this);
+  window_->show();
+  Refresh();
+}
+
+void TProgressWindow::Step(const std::string& caption) {
+  ++done_;
+  caption_ = caption;
+  if (window_ && std::chrono::steady_clock::now() >= nextRefresh_) Refresh();
+}
+
+void TProgressWindow::Refresh() {
+  ++refreshes_;
+  window_->ShowProgress(done_, QString::fromStdString(caption_));
+  // Every kind of event, close requests included: on X11 a close counts as user input, and
+  // leaving user input out would hold back the very request to stop.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  nextRefresh_ = std::chrono::steady_clock::now() + kRefreshInterval;
+}
+
+void TProgressWindow::Finish() {
+  if (window_) qApp->removeEventFilter(this);
+  window_.reset();
+  if (cursorSet_) QApplication::restoreOverrideCursor();
+  cursorSet_ = false;
+}
+
+bool TProgressWindow::StopRequested() const {
+  return (ownerStop_ && ownerStop_()) || (window_ && window_->StopRequested());
+}
+
+bool TProgressWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (!owner_ || !IsUserInput(event->type())) return false;
+  // The run is inside the owner's handler: its clicks and keys are ignored until the run is
+  // over. Closing it is not input here; it asks the run to stop.
+  if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == owner_;
+  if (auto* window = qobject_cast<QWindow*>(watched)) return window == owner_->windowHandle();
+  return false;
+}

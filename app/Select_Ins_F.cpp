@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -29,38 +30,20 @@ const char* const kInstructions[] = {
     "\"Go Get the Data\" button !!",
 };
 
-// The progress window and the busy cursor for the span of one run.
-class TProgressWindow : public TExtractProgress {
+// The insurer grid as the keyboard reaches it: Tab and Shift+Tab leave it for the buttons
+// without touching the selection, and Space adds or removes the current row.
+class TInsurerGrid : public QTableView {
  public:
-  TProgressWindow(QWidget* parent, const bool& stopRequested)
-      : parent_(parent), selectionStop_(stopRequested) {}
-  ~TProgressWindow() override { Finish(); }
+  using QTableView::QTableView;
 
-  void Start(int maximum) override {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    cursorSet_ = true;
-    window_ = std::make_unique<TShow_Progress>(parent_);
-    window_->SetMaximum(maximum);
-    window_->show();
-    window_->repaint();
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+      selectionModel()->select(currentIndex(), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+      return;
+    }
+    QTableView::keyPressEvent(event);
   }
-  void Step(const std::string& caption) override {
-    if (window_) window_->Step(QString::fromStdString(caption));
-  }
-  void Finish() override {
-    window_.reset();
-    if (cursorSet_) QApplication::restoreOverrideCursor();
-    cursorSet_ = false;
-  }
-  bool StopRequested() const override {
-    return selectionStop_ || (window_ && window_->CloseRequested());
-  }
-
- private:
-  QWidget* parent_;
-  const bool& selectionStop_;
-  std::unique_ptr<TShow_Progress> window_;
-  bool cursorSet_ = false;
 };
 
 }  // namespace
@@ -88,7 +71,7 @@ TSelect_Ins::TSelect_Ins(TData_Module& data, QWidget* parent) : QDialog(parent),
   }
   insurers.First();
 
-  grid_ = new QTableView(this);
+  grid_ = new TInsurerGrid(this);
   grid_->setObjectName("Ins_DBGrid");
   grid_->setModel(model);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -98,10 +81,14 @@ TSelect_Ins::TSelect_Ins(TData_Module& data, QWidget* parent) : QDialog(parent),
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->verticalHeader()->setVisible(true);  // the row indicator
   grid_->verticalHeader()->setDefaultSectionSize(20);
+  grid_->setTabKeyNavigation(false);
+  if (model->rowCount() > 0)
+    grid_->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
 
   goButton_ = new QPushButton("Go Get the data !!", this);
   goButton_->setObjectName("BitBtn1");
   cancelButton_ = new QPushButton("Cancel", this);
+  goButton_->setDefault(true);
   connect(goButton_, &QPushButton::clicked, this, &TSelect_Ins::GoGetTheData);
   connect(cancelButton_, &QPushButton::clicked, this, &TSelect_Ins::reject);
 
@@ -114,6 +101,9 @@ TSelect_Ins::TSelect_Ins(TData_Module& data, QWidget* parent) : QDialog(parent),
   buttons->addWidget(cancelButton_);
   buttons->addStretch();
   layout->addLayout(buttons);
+  setTabOrder(grid_, goButton_);
+  setTabOrder(goButton_, cancelButton_);
+  grid_->setFocus();
 }
 
 void TSelect_Ins::GoGetTheData() {
@@ -127,7 +117,7 @@ void TSelect_Ins::GoGetTheData() {
   cancelButton_->setEnabled(false);
   TExtractResult result = erNotLoaded;
   {
-    TProgressWindow progress(this, stopRequested_);
+    TProgressWindow progress(this, [this] { return stopRequested_; });
     struct TRunEnd {
       TSelect_Ins* form;
       ~TRunEnd() {
@@ -139,7 +129,12 @@ void TSelect_Ins::GoGetTheData() {
     result = ::GoGetTheData(data_, codes, progress);
   }
   // Without a selection only the request to pick one was shown: the user picks and tries again.
-  if (result != erNothingSelected) accept();
+  // After Stop the user may pick again too, unless the stop came from closing this window.
+  if (result == erNothingSelected || (result == erStopped && !stopRequested_)) {
+    grid_->setFocus();
+    return;
+  }
+  accept();
 }
 
 void TSelect_Ins::closeEvent(QCloseEvent* event) {

@@ -103,6 +103,17 @@ std::unique_ptr<TTableBytes> TTableBytes::CreateFile(const std::string& path) {
   return bytes;
 }
 
+std::unique_ptr<TTableBytes> TTableBytes::AdoptFile(int fd) {
+  std::unique_ptr<TTableBytes> bytes(new TTableBytes);
+  bytes->fd_ = fd;
+  bytes->writable_ = true;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    throw EDBEngineError("Cannot create a table in a file that is not a regular file");
+  bytes->size_ = uint64_t(info.st_size);
+  return bytes;
+}
+
 std::unique_ptr<TTableBytes> TTableBytes::InMemory(std::string data) {
   std::unique_ptr<TTableBytes> bytes(new TTableBytes);
   bytes->inMemory_ = true;
@@ -448,8 +459,13 @@ TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, s
 std::unique_ptr<TParadoxFile> TParadoxFile::Create(const std::string& path,
                                                    const std::vector<TFieldInfo>& fields,
                                                    const std::string& password) {
+  return Create(TTableBytes::CreateFile(path), path, fields, password);
+}
+
+std::unique_ptr<TParadoxFile> TParadoxFile::Create(std::unique_ptr<TTableBytes> bytes, const std::string& path,
+                                                   const std::vector<TFieldInfo>& fields,
+                                                   const std::string& password) {
   Boot();
-  auto bytes = TTableBytes::CreateFile(path);
   TPxErrors errors;
   px_doc* doc = PX_new3(PxErrorHandler, nullptr, nullptr, nullptr, &errors);
   if (!doc) throw EDBEngineError("Out of memory creating table " + path);

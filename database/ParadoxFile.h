@@ -60,6 +60,9 @@ class TTableBytes {
   static std::unique_ptr<TTableBytes> OpenFile(const std::string& path, bool writable);
   // Creates the file, or empties an existing one.
   static std::unique_ptr<TTableBytes> CreateFile(const std::string& path);
+  // A new, empty file the caller created and opened for reading and writing; the object owns
+  // the descriptor from now on.
+  static std::unique_ptr<TTableBytes> AdoptFile(int fd);
   static std::unique_ptr<TTableBytes> InMemory(std::string bytes);
   ~TTableBytes();
   TTableBytes(const TTableBytes&) = delete;
@@ -114,6 +117,11 @@ class TParadoxFile {
   TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, std::string name);
   // Writes a new, empty table (its header by pxlib); encrypted when a password is given.
   static std::unique_ptr<TParadoxFile> Create(const std::string& path,
+                                              const std::vector<TFieldInfo>& fields,
+                                              const std::string& password);
+  // The same into bytes already open for writing; path names the table in its header and in
+  // messages.
+  static std::unique_ptr<TParadoxFile> Create(std::unique_ptr<TTableBytes> bytes, const std::string& path,
                                               const std::vector<TFieldInfo>& fields,
                                               const std::string& password);
   ~TParadoxFile();

@@ -135,6 +135,11 @@ void TTable::OpenFile(bool writable) {
 void TTable::Open() {
   if (Active()) return;
   OpenFile(false);
+  BindFields();
+  First();
+}
+
+void TTable::BindFields() {
   // A table reopened on another file of the same layout (the per-quote table) keeps its fields.
   const auto& infos = file_->Header().fields;
   bool same = infos.size() == fields_.size();
@@ -143,7 +148,6 @@ void TTable::Open() {
     fields_.clear();
     for (const auto& info : infos) fields_.push_back(std::make_unique<TTableField>(*this, info));
   }
-  First();
 }
 
 void TTable::Close() {
@@ -220,6 +224,19 @@ void TTable::EmptyTable() {
 
 void TTable::CreateTable(const std::string& password) {
   CheckInactive("create");
+  paradox::TParadoxFile::Create(FileName(), FieldInfos(), password)->Close();
+}
+
+void TTable::CreateTableIn(int fd, const std::string& password) {
+  auto bytes = paradox::TTableBytes::AdoptFile(fd);
+  CheckInactive("create");
+  file_ = paradox::TParadoxFile::Create(std::move(bytes), NamedPath(), FieldInfos(), password);
+  writable_ = true;
+  BindFields();
+  First();
+}
+
+std::vector<TFieldInfo> TTable::FieldInfos() const {
   if (FieldDefs.Count() == 0) throw EDBEngineError("Table " + DisplayName() + " has no field definitions");
   std::vector<TFieldInfo> fields;
   for (const auto& def : FieldDefs) {
@@ -250,7 +267,7 @@ void TTable::CreateTable(const std::string& password) {
     if (info.size == 0) info.size = paradox::FixedFieldSize(info.type);
     fields.push_back(std::move(info));
   }
-  paradox::TParadoxFile::Create(FileName(), fields, password)->Close();
+  return fields;
 }
 
 void ReadTableBytes(const std::string& data) {

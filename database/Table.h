@@ -91,6 +91,10 @@ class TTable : public TDataSet {
   // auto-increment, float, currency, boolean, date), replacing any file of that name.
   // The table must be closed. With a password the table is encrypted, as the office's are.
   void CreateTable(const std::string& password = {});
+  // Writes a new empty table from FieldDefs into fd, a new file opened for reading and writing
+  // (the table owns the descriptor from now on), and leaves the table open on it, ready to
+  // Append. TableName names the table in its header and in messages.
+  void CreateTableIn(int fd, const std::string& password = {});
 
  private:
   class TTableField;
@@ -99,6 +103,9 @@ class TTable : public TDataSet {
   // The table's path as named (the alias folder and ".DB" added), before any case matching.
   std::string NamedPath() const;
   void OpenFile(bool writable);
+  // The file's fields as this table's, keeping those of the same layout.
+  void BindFields();
+  std::vector<paradox::TFieldInfo> FieldInfos() const;
   void LoadRecord();
 
   std::string databaseName_;

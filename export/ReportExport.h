@@ -333,6 +333,7 @@ class TzrExportFilter : public TQRExportFilter {
   bool InRange() const { return inRange_; }
   int PageNumber() const { return pageNumber_; }
   int ExportedPages() const { return exportedPages_; }
+  int SavedPages() const override { return exportedPages_; }
   int LastEndedPage() const { return lastEndedPage_; }
   // Whether the page is exported: never in a cancelled job; else by Pages when
   // RestrictToPages is on; else always.

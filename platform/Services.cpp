@@ -35,6 +35,11 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
   return MessageService().Show(type, text, buttons);
 }
 
+int MessageDlgWithDetails(const std::string& text, const std::string& details, TMsgDlgType type,
+                          TMsgDlgButtons buttons) {
+  return MessageService().ShowDetailed(type, text, details, buttons);
+}
+
 bool ShellOpen(const std::string& file) {
   const auto& handler = CurrentOpenHandler();
   return handler ? handler(file) : false;

@@ -12,7 +12,9 @@
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 using enum TMsgDlgType;
 
-enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
+// mbSkipRest: "Skip the rest", for the first of a series of like messages (modal result
+// mrSkipRest): the caller shows no more of them.
+enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbSkipRest = 16 };
 using TMsgDlgButtons = unsigned;
 
 class TMessageService {
@@ -20,6 +22,12 @@ class TMessageService {
   virtual ~TMessageService() = default;
   // Shows a message and returns the modal result of the button pressed.
   virtual int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) = 0;
+  // The same with a longer text the user can open (a message box's details); a service
+  // without such a place leaves it out.
+  virtual int ShowDetailed(TMsgDlgType type, const std::string& text, const std::string& details,
+                           TMsgDlgButtons buttons) {
+    return Show(type, text, buttons);
+  }
 };
 
 // Writes "Error: text" (or the plain text for information) to standard error; answers OK.
@@ -35,9 +43,14 @@ class TRecordingMessageService : public TMessageService {
     TMsgDlgType type;
     std::string text;
     TMsgDlgButtons buttons;
+    std::string details;
   };
   int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override {
-    messages.push_back({type, text, buttons});
+    return ShowDetailed(type, text, {}, buttons);
+  }
+  int ShowDetailed(TMsgDlgType type, const std::string& text, const std::string& details,
+                   TMsgDlgButtons buttons) override {
+    messages.push_back({type, text, buttons, details});
     return answer;
   }
   std::vector<Message> messages;
@@ -51,6 +64,8 @@ std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageServi
 // An information box with an OK button.
 void ShowMessage(const std::string& text);
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+int MessageDlgWithDetails(const std::string& text, const std::string& details, TMsgDlgType type,
+                          TMsgDlgButtons buttons);
 
 // Opens a file with the desktop's default program. Without a handler installed nothing is
 // opened and false is returned, so command-line runs and CI never start other programs.

@@ -35,4 +35,4 @@ struct TRect {
 };
 
 // Modal results of dialogs.
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrSkipRest = 12 };

@@ -16,7 +16,7 @@ bool TQRExportFilter::GetStreaming() { return false; }
 void TQRExportFilter::Start(int, int, const TFont&) { active_ = true; }
 void TQRExportFilter::EndPage() {}
 void TQRExportFilter::Finish() { active_ = false; }
-void TQRExportFilter::NewPage() {}
+void TQRExportFilter::NewPage() { ++pages_; }
 bool TQRExportFilter::AcceptGraphic(double, double, TQRPrintable&) { return false; }
 void TQRExportFilter::PrintGraphic(double, double, TQRPrintable&) {}
 void TQRExportFilter::TextOut(double, double, const TFont&, TColor, TAlignment, const std::string&) {}

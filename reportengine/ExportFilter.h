@@ -60,6 +60,9 @@ class TQRExportFilter {
   bool Active() const { return active_; }
   // The owner's printer object, or null without an owner.
   TQRPrinter* Printer() const;
+  // The pages the file holds, for the preview's "Saved N pages": here every page of the pass;
+  // a filter that writes a selection of them overrides it.
+  virtual int SavedPages() const { return pages_; }
 
   // Set by a filter that carries the report's data rather than its pages (a worksheet): each
   // text control then hands it its whole text, with what the control's height does not show
@@ -70,6 +73,7 @@ class TQRExportFilter {
  private:
   TQuickRep* owner_ = nullptr;
   bool wantsWholeText_ = false;
+  int pages_ = 0;
   std::string fileName_;
   bool active_ = false;
 };

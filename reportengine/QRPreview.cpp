@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/Font.h"
 #include "platform/Services.h"
@@ -186,7 +188,14 @@ void TQRPreviewWindow::Build() {
   status_->setContentsMargins(8, 2, 8, 2);
   layout->addWidget(status_);
 
-  resize(1000, 760);
+  // Within the screen's free area at any scale factor, so that no button is out of reach.
+  QSize size(1000, 760);
+  if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    size = size.boundedTo(room.size() * 9 / 10);
+    move(room.center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+  resize(size);
   ApplyZoom();
 }
 
@@ -236,11 +245,15 @@ void TQRPreviewWindow::ApplyZoom() {
 }
 
 void TQRPreviewWindow::UpdateStatus() {
-  status_->setText(tr("Page %1 of %2    %3 %")
-                       .arg(pages_->PageCount() ? current_ + 1 : 0)
-                       .arg(pages_->PageCount())
-                       .arg(std::lround(scale_ * 100)));
+  QString text = tr("Page %1 of %2    %3 %")
+                     .arg(pages_->PageCount() ? current_ + 1 : 0)
+                     .arg(pages_->PageCount())
+                     .arg(std::lround(scale_ * 100));
+  if (!saved_.isEmpty()) text += "    " + saved_;
+  status_->setText(text);
 }
+
+QString TQRPreviewWindow::StatusText() const { return status_->text(); }
 
 bool TQRPreviewWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == scroll_->viewport() && event->type() == QEvent::Resize && zoomState_ != qrZoomOther)
@@ -255,16 +268,29 @@ QStringList TQRPreviewWindow::SaveFilters() const {
   return filters;
 }
 
+std::string TQRPreviewWindow::SaveFileName(const std::string& fileName, int filterIndex) const {
+  const auto& filters = QRExportFilterLibrary().Filters();
+  if (filterIndex <= 0 || size_t(filterIndex) > filters.size()) return WithExtension(fileName, "QRP");
+  return WithExtension(fileName, filters[size_t(filterIndex - 1)].Extension);
+}
+
 bool TQRPreviewWindow::SaveAs(const std::string& fileName, int filterIndex) {
+  const std::string name = SaveFileName(fileName, filterIndex);
+  const auto saved = [&](int pages) {
+    if (pages == 1) saved_ = tr("Saved 1 page to %1").arg(QString::fromStdString(name));
+    else saved_ = tr("Saved %1 pages to %2").arg(pages).arg(QString::fromStdString(name));
+    UpdateStatus();
+    return true;
+  };
   try {
     if (filterIndex <= 0) {
-      pages_->SaveToFile(WithExtension(fileName, "QRP"));
-      return true;
+      pages_->SaveToFile(name);
+      return saved(pages_->PageCount());
     }
     const auto& filters = QRExportFilterLibrary().Filters();
     if (!report_ || size_t(filterIndex) > filters.size()) return false;
     const TQRExportFilterEntry entry = filters[size_t(filterIndex - 1)];
-    std::unique_ptr<TQRExportFilter> filter = entry.Create(WithExtension(fileName, entry.Extension));
+    std::unique_ptr<TQRExportFilter> filter = entry.Create(name);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
       report_->ExportToFilter(*filter);
@@ -273,7 +299,8 @@ bool TQRPreviewWindow::SaveAs(const std::string& fileName, int filterIndex) {
       throw;
     }
     QApplication::restoreOverrideCursor();
-    return !report_->Printer().Cancelled();
+    if (report_->Printer().Cancelled()) return false;
+    return saved(filter->SavedPages());
   } catch (const std::exception& error) {
     MessageDlg(error.what(), mtError, mbOK);
     return false;
@@ -283,11 +310,23 @@ bool TQRPreviewWindow::SaveAs(const std::string& fileName, int filterIndex) {
 void TQRPreviewWindow::Save() {
   QFileDialog dialog(this, QStringLiteral("Save report"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // The dialog would ask about the name as typed, before the extension is added; the question
+  // is asked below about the name that is written.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   const QStringList filters = SaveFilters();
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.front());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  SaveAs(dialog.selectedFiles().front().toStdString(), int(filters.indexOf(dialog.selectedNameFilter())));
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const int index = int(filters.indexOf(dialog.selectedNameFilter()));
+    const std::string name = SaveFileName(dialog.selectedFiles().front().toStdString(), index);
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(name, ignored).type() != std::filesystem::file_type::not_found &&
+        MessageDlg(name + " already exists.\nDo you want to replace it?", mtConfirmation, mbYes | mbNo) != mrYes)
+      continue;
+    SaveAs(name, index);
+    return;
+  }
 }
 
 void TQRPreviewWindow::Print() {

@@ -53,6 +53,10 @@ class TQRPreviewWindow : public QDialog {
   // Saves through the entry of SaveFilters() at filterIndex; adds the entry's extension when
   // the name has none. Errors go to the message service; returns whether the file was written.
   bool SaveAs(const std::string& fileName, int filterIndex);
+  // The name SaveAs writes for fileName: with the entry's extension when it has none.
+  std::string SaveFileName(const std::string& fileName, int filterIndex) const;
+  // The status line: page, zoom and, after a save, "Saved N pages to FILE".
+  QString StatusText() const;
 
  public slots:
   void Print();
@@ -75,4 +79,5 @@ class TQRPreviewWindow : public QDialog {
   QScrollArea* scroll_ = nullptr;
   TQRPageView* view_ = nullptr;
   QLabel* status_ = nullptr;
+  QString saved_;
 };

@@ -189,7 +189,10 @@ void TzrRTFExportFilter::NewPage() {
     paperWidth_ = PageWidth();
     paperHeight_ = PageHeight();
   } else if (InRange()) {
-    WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape()}, pageGroupOpen_));
+    // When the report's first page was left out, the first exported page goes into the group
+    // that page opened: a section break there would put a blank page before the document.
+    if (ExportedPages() > 1)
+      WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape()}, pageGroupOpen_));
     pageGroupOpen_ = true;
   }
 }

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
+#include "app/ExtractFiles.h"
 #include "tools/SampleDatabase.h"
 
 namespace {
@@ -15,8 +17,8 @@ struct TResult {
   std::string out;
 };
 
-TResult RunZandrel(const std::string& arguments) {
-  const std::string command = std::string(ZANDREL_BINARY) + " " + arguments + " 2>/dev/null";
+TResult RunZandrel(const std::string& arguments, const char* errors = " 2>/dev/null") {
+  const std::string command = std::string(ZANDREL_BINARY) + " " + arguments + errors;
   FILE* pipe = popen(command.c_str(), "r");
   TResult result;
   char buffer[512];
@@ -56,6 +58,41 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   const TResult failed = RunZandrel("extract" + config + " --all");
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_EQ(failed.out, "Quotes read: 0, rows written: 0, quotes skipped: 0\n");
+  std::filesystem::remove_all(root);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A run that copies none of its quotes, and a run while another holds the folder, fail with
+// exit code 1 and leave the previous extract as it was.
+TEST(ExtractCommand, ARunThatCopiesNothingOrMeetsAnotherRunFailsAndKeepsThePreviousExtract) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-cli-XXXXXX").string();
+  const std::string root = mkdtemp(pattern.data());
+  TSampleOptions options;
+  options.quotes = 20;
+  options.insurers = 2;
+  options.password = "k3Yz";
+  const TSampleSummary summary = WriteSampleDatabase(root, options);
+  const std::string config = " --config " + summary.settingsFile;
+  ASSERT_EQ(RunZandrel("extract" + config + " --all").exitCode, 0);
+  const std::string extract = summary.headerFolder + "/Extract_Table.DB";
+  const std::string before = ReadAll(extract);
+
+  {
+    TExtractLock running(summary.headerFolder);
+    const TResult busy = RunZandrel("extract" + config + " --all", " 2>&1");
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(busy.out.find(kExtractionRunningMessage + summary.headerFolder), std::string::npos) << busy.out;
+  }
+  std::filesystem::remove_all(summary.quoteFolder);
+  const TResult nothing = RunZandrel("extract" + config + " --all", " 2>&1");
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_NE(nothing.out.find("None of the 20 quotes could be copied"), std::string::npos) << nothing.out;
+  EXPECT_NE(nothing.out.find("The table was NOT loaded"), std::string::npos) << nothing.out;
+  EXPECT_TRUE(ReadAll(extract) == before) << "the previous extract, byte for byte";
   std::filesystem::remove_all(root);
 }
 

@@ -1,6 +1,14 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <regex>
 
 #include "ExtractFixture.h"
+#include "app/ExtractFiles.h"
 #include "database/EDBEngineError.h"
 #include "platform/CodePage.h"
 
@@ -74,7 +82,11 @@ TEST_F(ExtractTest, RunCopiesEveryQuoteAndSkipsAMissingTable) {
   const auto& messages = services_.Messages().messages;
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_NE(messages[0].text.find("/000010/1001/G0001001.DB"), std::string::npos) << messages[0].text;
-  EXPECT_EQ(messages[1].text, kLoadedMessage);
+  EXPECT_EQ(messages[0].buttons, mbOK | mbSkipRest);
+  // A success that skipped quotes says how many, and which, at the end.
+  EXPECT_EQ(messages[1].text, std::string(kLoadedMessage) +
+                                  "\n\n4 quotes copied, 1 skipped: their quote tables are missing or cannot be read.");
+  EXPECT_EQ(messages[1].details, "Skipped DR numbers:\n1001");
 
   // Rows in query order: ascending Ins_Code.
   std::set<int> expected{5, 1234, 123456789, 2002};
@@ -170,7 +182,7 @@ class ExtractFaultTest : public ExtractTest {
     services_.Messages().messages.clear();
   }
   void ExpectPreviousExtractKept() {
-    EXPECT_EQ(ReadFile(ExtractPath()), before_);
+    EXPECT_TRUE(ReadFile(ExtractPath()) == before_) << "the previous extract, byte for byte";
     for (const auto& entry : std::filesystem::directory_iterator(summary_.headerFolder))
       EXPECT_EQ(entry.path().string().find(".new"), std::string::npos) << entry.path();
     EXPECT_FALSE(data_->General_Table.Active());
@@ -250,6 +262,199 @@ TEST_F(ExtractTest, ExtractTableIsCreatedOnceAndTheHeaderFolderResolved) {
   EXPECT_EQ(HeaderFolder, "/srv/brokerage/header/");
   Settings().Clear();
   EXPECT_THROW(ResolveHeaderFolder(), EDBEngineError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs that copy nothing, skipped quotes, the staging file, leftovers, kills and the lock
+
+namespace fs = std::filesystem;
+
+// Calls a function at one quote of the run, before it is read.
+class TStepHook : public TNoProgress {
+ public:
+  TStepHook(int atStep, std::function<void()> hook) : atStep_(atStep), hook_(std::move(hook)) {}
+  void Step(const std::string&) override {
+    if (++steps_ == atStep_) hook_();
+  }
+
+ private:
+  int atStep_;
+  std::function<void()> hook_;
+  int steps_ = 0;
+};
+
+// The names in the header folder that are not the brokerage's own tables.
+std::vector<std::string> ExtraFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "Fenwa_Head.DB" && name != "Ins_Co_Details.DB" && name != "Extract_Table.DB" &&
+        name != "Extract_Table.DB.lock")
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::regex kStagingName(R"(Extract_Table\.DB\.[0-9]+\.[A-Za-z0-9]{6}\.new)");
+
+// Runs body in a child process and returns the signal that ended it (0 when it exited).
+int KilledChild(const std::function<void()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST_F(ExtractFaultTest, ARunWhoseQuoteTablesAreAllMissingFailsAndKeepsThePreviousExtract) {
+  fs::remove_all(summary_.quoteFolder);
+  services_.Messages().answer = mrSkipRest;
+  TExtractCounts counts;
+  TRecordingProgress progress;
+  EXPECT_EQ(GoGetTheData(*data_, AllCodes(), progress, &counts), erNotLoaded);
+  EXPECT_EQ(counts.quotesRead, 12);
+  EXPECT_EQ(counts.rowsWritten, 0);
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 3u);  // the first missing table (skip the rest), why, not loaded
+  EXPECT_EQ(messages[0].buttons, mbOK | mbSkipRest);
+  EXPECT_EQ(messages[1].text.rfind("None of the 12 quotes could be copied", 0), 0u) << messages[1].text;
+  EXPECT_NE(messages[1].text.find(messages[0].text), std::string::npos) << "the first reason is given";
+  EXPECT_EQ(messages[2].text, kNotLoadedMessage + SupportContact());
+  ExpectPreviousExtractKept();
+}
+
+TEST_F(ExtractTest, SkipTheRestGivesOneBoxAndASummaryWithTheCounts) {
+  TSampleOptions options;
+  options.insurers = 2;
+  options.quotes = 40;
+  options.missingEvery = 4;
+  MakeDatabase(options);
+  services_.Messages().answer = mrSkipRest;
+  TNoProgress progress;
+  TExtractCounts counts;
+  ASSERT_EQ(GoGetTheData(*data_, AllCodes(), progress, &counts), erLoaded);
+  std::string skipped = "Skipped DR numbers:";
+  for (int dr : counts.skippedDrNumbers) skipped += "\n" + std::to_string(dr);
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].text, std::string(kLoadedMessage) +
+                                  "\n\n30 quotes copied, 10 skipped: their quote tables are missing or cannot be read.");
+  EXPECT_EQ(messages[1].details, skipped);
+  std::set<int> missing;
+  for (const auto& quote : summary_.quotes)
+    if (!quote.hasGeneralTable) missing.insert(quote.drNo);
+  EXPECT_EQ(std::set<int>(counts.skippedDrNumbers.begin(), counts.skippedDrNumbers.end()), missing);
+  EXPECT_EQ(ExtractRows().size(), 30u);
+}
+
+TEST_F(ExtractFaultTest, TheStagingFileIsPrivateExclusiveAndNeverALink) {
+  // Links planted where a staging file of this process could be expected, and at the lock.
+  const fs::path victim = fs::path(root_) / "victim.txt";
+  { std::ofstream(victim) << "not client data"; }
+  const std::string pid = std::to_string(getpid());
+  fs::create_symlink(victim, ExtractPath() + "." + pid + ".new");
+  fs::create_symlink(victim, ExtractPath() + "." + pid + ".AAAAAA.new");
+  std::vector<std::string> staged;
+  mode_t mode = 0;
+  TStepHook hook(3, [&] {
+    for (const auto& name : ExtraFiles(summary_.headerFolder)) {
+      struct stat info {};
+      const std::string path = summary_.headerFolder + "/" + name;
+      if (std::regex_match(name, kStagingName) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        staged.push_back(name);
+        mode = info.st_mode & 07777;
+      }
+    }
+  });
+  ASSERT_TRUE(ExtractQuotes(*data_, hook, nullptr));
+  ASSERT_EQ(staged.size(), 1u);
+  EXPECT_EQ(mode, 0600u);
+  EXPECT_EQ(ReadFile(victim.string()), "not client data");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ExtractPath())));
+  EXPECT_FALSE(fs::exists(summary_.headerFolder + "/" + staged[0]));
+  // The extract keeps the mode of the table it replaced.
+  fs::permissions(ExtractPath(), fs::perms(0640));
+  ASSERT_TRUE(ExtractQuotes(*data_, hook, nullptr));
+  EXPECT_EQ(fs::status(ExtractPath()).permissions(), fs::perms(0640));
+}
+
+TEST_F(ExtractFaultTest, LeftoversOfDeadProcessesAreRemovedAndThoseOfLiveOnesKept) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string deadPid = std::to_string(dead);
+  const std::string livePid = std::to_string(getppid());
+  const std::vector<std::string> dying{"Extract_Table.DB." + deadPid + ".new",
+                                       "Extract_Table.DB." + deadPid + ".x1Y2z3.new"};
+  const std::vector<std::string> kept{"Extract_Table.DB." + livePid + ".new",
+                                      "Extract_Table.DB." + deadPid + ".toolong.new",
+                                      "Extract_Table.DB.old", "Other.DB." + deadPid + ".new"};
+  for (const auto& name : dying) std::ofstream(summary_.headerFolder + "/" + name) << "x";
+  for (const auto& name : kept) std::ofstream(summary_.headerFolder + "/" + name) << "x";
+  TNoProgress progress;
+  ASSERT_TRUE(ExtractQuotes(*data_, progress, nullptr));
+  auto sorted = kept;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(ExtraFiles(summary_.headerFolder), sorted);
+}
+
+TEST_F(ExtractFaultTest, AKilledRunKeepsThePreviousExtractAndTheNextRunRemovesItsStagingFile) {
+  const int signal = KilledChild([&] {
+    TStepHook hook(5, [] { raise(SIGKILL); });
+    ExtractQuotes(*data_, hook, nullptr);
+  });
+  ASSERT_EQ(signal, SIGKILL);
+  EXPECT_TRUE(ReadFile(ExtractPath()) == before_) << "the previous extract, byte for byte";
+  const auto left = ExtraFiles(summary_.headerFolder);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_TRUE(std::regex_match(left[0], kStagingName)) << left[0];
+  EXPECT_EQ(fs::status(summary_.headerFolder + "/" + left[0]).permissions(), fs::perms(0600));
+  TNoProgress progress;
+  ASSERT_TRUE(ExtractQuotes(*data_, progress, nullptr));
+  EXPECT_TRUE(ExtraFiles(summary_.headerFolder).empty());
+  EXPECT_EQ(ExtractRows().size(), 12u);
+}
+
+TEST_F(ExtractTest, AFirstRunKilledWhileItCreatesTheTableLeavesNoTableBehind) {
+  TSampleOptions options;
+  options.quotes = 6;
+  MakeDatabase(options);
+  fs::remove(ExtractPath());
+  // Killed by the file-size limit at the first bytes of the new table.
+  const int signal = KilledChild([&] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    data_->Ins_Table.Close();
+    PrepareExtraction(*data_);
+  });
+  ASSERT_EQ(signal, SIGXFSZ);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(ExtractPath())));
+  const auto left = ExtraFiles(summary_.headerFolder);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(std::regex_match(left[0], kStagingName)) << left[0];
+  // The next start makes the table whole; the next run clears the leftover.
+  data_->Ins_Table.Close();
+  PrepareExtraction(*data_);
+  TNoProgress progress;
+  ASSERT_EQ(GoGetTheData(*data_, AllCodes(), progress, nullptr), erLoaded);
+  EXPECT_TRUE(ExtraFiles(summary_.headerFolder).empty());
+}
+
+TEST_F(ExtractFaultTest, ASecondRunAtTheSameTimeSaysAnotherIsRunningAndChangesNothing) {
+  TExtractLock running(HeaderFolder);
+  TRecordingProgress progress;
+  EXPECT_EQ(GoGetTheData(*data_, AllCodes(), progress, nullptr), erNotLoaded);
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].text, kExtractionRunningMessage + summary_.headerFolder + "; try again when it has finished.");
+  EXPECT_EQ(progress.starts, 0);
+  ExpectPreviousExtractKept();
+  EXPECT_THROW(TExtractLock{HeaderFolder}, EDBEngineError);
 }
 
 }  // namespace

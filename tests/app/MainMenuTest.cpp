@@ -13,6 +13,11 @@
 #include <QToolButton>
 #include <QItemSelectionModel>
 #include <QTest>
+#include <QFileDialog>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -23,6 +28,7 @@
 
 #include "app/Data_Module_F.h"
 #include "app/Extract_Data_F.h"
+#include "app/GuiServices.h"
 #include "app/Global_Variables_Unit.h"
 #include "app/Main_Menu_F.h"
 #include "app/Progress_F.h"
@@ -38,12 +44,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs `action` on the modal window of type T once it is shown.
+// Runs `action` on the modal window of type T once it is shown. The stored attempt holds itself
+// to retry; it lets go of itself once it has found the window, so nothing is left behind.
 template <typename T>
 void WhenModal(std::function<void(T&)> action) {
   auto attempt = std::make_shared<std::function<void()>>();
   *attempt = [action, attempt] {
     if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      *attempt = nullptr;  // the running copy keeps `action` alive until it returns
       action(*window);
       return;
     }
@@ -115,7 +123,7 @@ TEST_F(MainMenuTest, FileMenuListsTheCommandsInOrder) {
   for (QAction* action : menu_->FileMenu()->actions())
     captions << (action->isSeparator() ? "-" : action->text());
   EXPECT_EQ(captions, QStringList({"Extract the Data", "Print the Data", "-", "Exit"}));
-  EXPECT_EQ(menu_->FileButton()->text(), "File");
+  EXPECT_EQ(menu_->FileButton()->text(), "&File");  // "File", with Alt+F
   EXPECT_EQ(menu_->windowTitle(), "Zandrel Main Menu");
   EXPECT_TRUE(menu_->HelpMemo()->isReadOnly());
   EXPECT_EQ(menu_->HelpMemo()->document()->blockCount(), 16);
@@ -190,14 +198,14 @@ TEST_F(MainMenuTest, AMissingQuoteTableIsOneMessageAndTheRunGoesOn) {
   const auto& messages = services_.Messages().messages;
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_NE(messages[0].text.find("G"), std::string::npos);
-  EXPECT_EQ(messages[1].text, kLoadedMessage);
+  EXPECT_EQ(messages[1].text.rfind(kLoadedMessage, 0), 0u);
+  EXPECT_EQ(messages[1].details, "Skipped DR numbers:\n" + std::to_string(first.drNo));
 }
 
 TEST(ShowProgress, CaptionFollowsTheQuotes) {
   TShow_Progress window;
   window.SetMaximum(3);
-  for (const char* caption : {"DR No : 5", "DR No : 1234", "DR No : 123456789"})
-    window.Step(caption);
+  window.ShowProgress(3, "DR No : 123456789");
   EXPECT_EQ(window.Panel1()->text(), "DR No : 123456789");
   EXPECT_EQ(window.ProgressBar1()->value(), 3);
   EXPECT_EQ(window.ProgressBar1()->objectName(), "ProgressBar1");
@@ -237,26 +245,6 @@ std::string RunTool(const std::string& command) {
   return output;
 }
 
-TEST_F(MainMenuTest, ClosingTheSelectionWindowDuringARunKeepsThePreviousExtract) {
-  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
-    SelectRows(window, {0});
-    window.BitBtn1()->click();
-  });
-  menu_->ExtractTheData();
-  const int previous = ExtractedRows();
-  ASSERT_GT(previous, 0);
-
-  // The close arrives while the run lets pending events through, after its first quote.
-  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
-    SelectRows(window, {0, 1, 2});
-    QTimer::singleShot(0, &window, [&window] { window.close(); });
-    window.BitBtn1()->click();
-    EXPECT_FALSE(window.isVisible());
-  });
-  menu_->ExtractTheData();
-  EXPECT_EQ(ExtractedRows(), previous);
-  EXPECT_EQ(services_.Messages().messages.back().text.rfind(kNotLoadedMessage, 0), 0u);
-}
 
 TEST_F(MainMenuTest, AMissingHeaderFolderIsAMessageAndTheMenuStaysUsable) {
   fs::remove_all(sample_.headerFolder);
@@ -313,6 +301,236 @@ TEST_F(MainMenuTest, SavingFromThePreviewInEveryFormatInterop) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Stopping a run, runs that skip quotes, the keyboard, saving, the icon
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TShow_Progress* ProgressWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* progress = qobject_cast<TShow_Progress*>(widget); progress && progress->isVisible()) return progress;
+  return nullptr;
+}
+
+// A close request as the window system sends it: queued with the other input, not a call.
+void RequestClose(QWidget& window) {
+  QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window.windowHandle());
+}
+
+class MainMenuRunTest : public MainMenuTest {
+ protected:
+  void SetUp() override {
+    MainMenuTest::SetUp();
+    WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+      SelectRows(window, {0});
+      window.BitBtn1()->click();
+    });
+    menu_->ExtractTheData();
+    extract_ = fs::path(HeaderFolder) / "Extract_Table.DB";
+    before_ = ReadBytes(extract_);
+    ASSERT_GT(ExtractedRows(), 0);
+    services_.Messages().messages.clear();
+  }
+  void ExpectPreviousExtract() { EXPECT_TRUE(ReadBytes(extract_) == before_) << "the previous extract, byte for byte"; }
+
+  fs::path extract_;
+  std::string before_;
+};
+
+TEST_F(MainMenuRunTest, StopButtonEscAndClosingEitherWindowStopTheRunAndKeepThePreviousExtract) {
+  enum TWay { wStopButton, wEscape, wCloseProgress, wCloseSelection };
+  for (TWay way : {wStopButton, wEscape, wCloseProgress, wCloseSelection}) {
+    SCOPED_TRACE(way);
+    services_.Messages().messages.clear();
+    bool seenProgress = false;
+    bool stillOpen = false;
+    WhenModal<TSelect_Ins>([&](TSelect_Ins& window) {
+      SelectRows(window, {0, 1, 2});
+      if (way == wCloseSelection) {
+        RequestClose(window);
+      } else {
+        // Runs when the progress window first lets events through, before the first quote.
+        QTimer::singleShot(0, [&, way] {
+          TShow_Progress* progress = ProgressWindow();
+          if (!progress) return;
+          seenProgress = true;
+          EXPECT_EQ(progress->StopButton()->text(), "&Stop");
+          if (way == wStopButton) QTest::mouseClick(progress->StopButton(), Qt::LeftButton);
+          if (way == wEscape) QTest::keyClick(progress, Qt::Key_Escape);
+          if (way == wCloseProgress) RequestClose(*progress);
+        });
+      }
+      window.BitBtn1()->click();
+      stillOpen = window.isVisible();
+      if (stillOpen) window.CancelButton()->click();
+    });
+    menu_->ExtractTheData();
+    EXPECT_TRUE(seenProgress || way == wCloseSelection);
+    ExpectPreviousExtract();
+    ASSERT_FALSE(services_.Messages().messages.empty());
+    EXPECT_EQ(services_.Messages().messages.back().text, kStoppedMessage);
+    // Closing the selection window closes it; the other ways leave it for another pick.
+    EXPECT_EQ(stillOpen, way != wCloseSelection);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+  }
+}
+
+TEST_F(MainMenuRunTest, ARunWhoseQuoteTablesAreAllMissingFailsAndKeepsThePreviousExtract) {
+  fs::remove_all(sample_.quoteFolder);
+  services_.Messages().answer = mrSkipRest;
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    SelectRows(window, {0, 1, 2});
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].buttons, mbOK | mbSkipRest);
+  EXPECT_EQ(messages[1].text.rfind("None of the 12 quotes could be copied", 0), 0u) << messages[1].text;
+  EXPECT_EQ(messages[2].text, kNotLoadedMessage + SupportContact());
+  ExpectPreviousExtract();
+}
+
+TEST_F(MainMenuRunTest, SkipTheRestGivesOneBoxAndASummaryWithTheCounts) {
+  std::vector<int> removed;
+  for (size_t i = 1; i < sample_.quotes.size(); i += 4) {
+    fs::remove(SampleGeneralTablePath(sample_.quoteFolder, sample_.quotes[i].drNo));
+    removed.push_back(sample_.quotes[i].drNo);
+  }
+  services_.Messages().answer = mrSkipRest;
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    SelectRows(window, {0, 1, 2});
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].buttons, mbOK | mbSkipRest);
+  EXPECT_EQ(messages[1].text, std::string(kLoadedMessage) +
+                                  "\n\n9 quotes copied, 3 skipped: their quote tables are missing or cannot be read.");
+  for (int dr : removed) EXPECT_NE(messages[1].details.find("\n" + std::to_string(dr)), std::string::npos) << dr;
+  EXPECT_EQ(ExtractedRows(), 9);
+}
+
+TEST_F(MainMenuTest, TheKeyboardReachesTheGridAndTheButtonsWithoutLosingTheSelection) {
+  WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
+    QTableView* grid = window.Ins_DBGrid();
+    EXPECT_EQ(window.focusWidget(), grid);
+    SelectRows(window, {0, 1, 2});
+    const auto selected = [grid] { return grid->selectionModel()->selectedRows().size(); };
+    ASSERT_EQ(selected(), 3);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), window.BitBtn1());
+    EXPECT_EQ(selected(), 3);
+    QTest::keyClick(window.BitBtn1(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window.focusWidget(), grid);
+    EXPECT_EQ(selected(), 3);
+    QTest::keyClick(grid, Qt::Key_Space);  // the current row, the last clicked, leaves the selection
+    EXPECT_EQ(selected(), 2);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(selected(), 3);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);  // Go Get the data, for the three
+  });
+  menu_->ExtractTheData();
+  EXPECT_EQ(ExtractedRows(), QuotesOf({1, 2, 3}));
+}
+
+TEST_F(MainMenuTest, AltFOpensTheFileMenuAndCtrlQIsExit) {
+  QAction* exit = menu_->FileMenu()->actions().back();
+  EXPECT_EQ(exit->text(), "Exit");
+  EXPECT_EQ(exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_TRUE(menu_->actions().contains(exit));  // reachable with the menu closed
+  menu_->show();
+  menu_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(menu_.get()));
+  bool shown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!menu_->FileMenu()->isVisible()) return;
+    shown = true;
+    menu_->FileMenu()->close();
+  });
+  watch.start(10);
+  QTest::keyClick(menu_.get(), Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
+}
+
+TEST_F(MainMenuRunTest, SavingUnderANameWithoutExtensionAsksBeforeReplacingTheFile) {
+  const fs::path existing = dir_ / "report.pdf";
+  { std::ofstream(existing) << "an earlier report"; }
+  // The name is typed without its extension; the answer is No, then the dialog is cancelled.
+  const auto typeName = [this](QFileDialog& dialog) {
+    const QStringList filters = dialog.nameFilters();
+    for (const QString& filter : filters)
+      if (filter.contains("*.pdf", Qt::CaseInsensitive)) dialog.selectNameFilter(filter);
+    dialog.selectFile(QString::fromStdString((dir_ / "report").string()));
+    static_cast<QDialog&>(dialog).accept();  // as the Save button does
+  };
+  QString status;
+  QRect frame, room;
+  WhenModal<TQRPreviewWindow>([&](TQRPreviewWindow& preview) {
+    frame = preview.frameGeometry();
+    room = preview.screen()->availableGeometry();
+    services_.Messages().answer = mrNo;
+    WhenModal<QFileDialog>([&](QFileDialog& dialog) {
+      typeName(dialog);
+      WhenModal<QFileDialog>([](QFileDialog& again) { again.reject(); });
+    });
+    preview.Save();
+    EXPECT_EQ(ReadBytes(existing), "an earlier report");
+    services_.Messages().answer = mrYes;
+    WhenModal<QFileDialog>(typeName);
+    preview.Save();
+    status = preview.StatusText();
+    preview.close();
+  });
+  menu_->PrintTheData();
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].text, existing.string() + " already exists.\nDo you want to replace it?");
+  EXPECT_EQ(messages[0].type, mtConfirmation);
+  EXPECT_EQ(ReadBytes(existing).rfind("%PDF-1.3", 0), 0u);
+  EXPECT_TRUE(status.endsWith("Saved 1 page to " + QString::fromStdString(existing.string()))) << status.toStdString();
+  EXPECT_TRUE(room.contains(frame)) << "the preview opens within the screen";
+}
+
+TEST(DesktopOpen, AFailedOpenSaysWhichFileAndWhy) {
+  TServiceRecorder services;
+  const fs::path dir = fs::temp_directory_path() / ("zandrel-open-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path opener = dir / "opener";
+  {
+    std::ofstream script(opener);
+    script << "#!/bin/sh\necho \"no method available for opening '$1'\" >&2\nexit 4\n";
+  }
+  fs::permissions(opener, fs::perms::owner_all);
+  const std::string file = (dir / "report.xls").string();
+  const auto& messages = services.Messages().messages;
+  OpenWithDesktop(file, QString::fromStdString(opener.string()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
+  EXPECT_EQ(messages[0].text, "Could not open " + file + ": no program is set up to open this kind of file "
+                              "(no method available for opening '" + file + "')");
+  OpenWithDesktop(file, QString::fromStdString((dir / "no-such-opener").string()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 10000));
+  EXPECT_EQ(messages[1].text.rfind("Could not open " + file + ": " + (dir / "no-such-opener").string() +
+                                   " could not be started", 0), 0u) << messages[1].text;
+  fs::remove_all(dir);
+}
+
+TEST(DesktopIcon, ThePngIconHasTheUsualSizes) {
+  const QIcon icon = ApplicationIcon();
+  QList<int> sizes;
+  for (const QSize& size : icon.availableSizes()) sizes << size.width();
+  EXPECT_EQ(sizes, QList<int>({16, 22, 24, 32, 48, 64, 128, 256}));
+  const QImage image = icon.pixmap(48, 48).toImage();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_NE(image.pixelColor(24, 24).alpha(), 0);  // drawn, not an empty square
+}
 
 TEST(StartupSettings, AMissingFileOrAliasSaysWhatIsMissingAndHowToMakeOne) {
   const fs::path dir = fs::temp_directory_path() / ("zandrel-startup-" + std::to_string(::getpid()));

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "DatabaseFixture.h"
+#include "support/Unprivileged.h"
 #include "database/EDBEngineError.h"
 #include "database/Table.h"
 
@@ -99,14 +100,25 @@ TEST_F(BadTableTest, BrokenFilesAreRefusedWithAMessageNamingTheTable) {
 }
 
 TEST_F(BadTableTest, UnreadableFolderIsAnEngineError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   MakeTable(1);
   std::filesystem::create_directory(folder_ / "locked");
-  std::filesystem::rename(folder_ / "Good.DB", folder_ / "locked/Good.DB");
+  std::filesystem::copy_file(folder_ / "Good.DB", folder_ / "locked/Good.DB");
+  // Everyone may pass through the fixture's folder; only "locked" is shut.
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_all |
+                                            std::filesystem::perms::others_exec |
+                                            std::filesystem::perms::group_exec);
+  std::filesystem::permissions(folder_ / "Good.DB", std::filesystem::perms::all);
   chmod((folder_ / "locked").c_str(), 0);
-  TTable table;
-  table.SetTableName(folder_ / "locked/Good");
-  EXPECT_THROW(table.Open(), EDBEngineError);
+  {
+    TUnprivileged user;
+    TTable open;  // the same table outside the shut folder opens, so the folder is what fails
+    open.SetTableName(folder_ / "Good");
+    EXPECT_NO_THROW(open.Open());
+    open.Close();
+    TTable table;
+    table.SetTableName(folder_ / "locked/Good");
+    EXPECT_THROW(table.Open(), EDBEngineError);
+  }
   chmod((folder_ / "locked").c_str(), 0700);
 }
 

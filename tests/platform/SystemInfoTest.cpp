@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -64,9 +65,16 @@ TEST(SystemInfo, LocalTimeFollowsTheZone) {
 }
 
 TEST(SystemInfo, UserNameIsTheLoginName) {
-  const passwd* entry = getpwuid(geteuid());
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(UserName(), entry->pw_name);
+  // What the system's own tool says, not the call the code makes.
+  std::string name;
+  if (FILE* pipe = popen("id -un", "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) name += buffer;
+    pclose(pipe);
+  }
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(UserName(), name);
 }
 
 TEST(SystemInfo, TempFilesAreNewPrivateAndInTheTempFolder) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -34,16 +36,21 @@ struct ThreePages {
   }
 };
 
-// A filter registered with the process's library for the life of the object.
+// A filter registered with the process's library for the life of the object. The preview frees
+// the filter when the save ends, so the filter leaves its calls behind as it goes.
 struct RegisteredRecorder {
-  static inline TRecordingFilter* last = nullptr;
+  struct KeptRecorder : TRecordingFilter {
+    ~KeptRecorder() override { lastCalls = calls; }
+  };
   TQRExportFilterClass filterClass{"TRecordingFilter", [](const std::string& file) {
-                                     auto filter = std::make_unique<TRecordingFilter>();
-                                     last = filter.get();
                                      recordedFile = file;
-                                     return filter;
+                                     return std::make_unique<KeptRecorder>();
                                    }};
+  static int LastCount(const std::string& call) {
+    return int(std::count(lastCalls.begin(), lastCalls.end(), call));
+  }
   static inline std::string recordedFile;
+  static inline std::vector<std::string> lastCalls;
   RegisteredRecorder() { QRExportFilterLibrary().AddFilter(filterClass); }
   ~RegisteredRecorder() { QRExportFilterLibrary().RemoveFilter(filterClass); }
 };
@@ -98,7 +105,7 @@ TEST(Preview, SaveListsTheEngineFormatThenEachFilterAndRunsTheChosenOne) {
   const std::string base = dir.filePath("people").toStdString();
   ASSERT_TRUE(window.SaveAs(base, int(filters.size()) - 1));
   EXPECT_EQ(RegisteredRecorder::recordedFile, base + ".rec");
-  EXPECT_EQ(RegisteredRecorder::last->Count("NewPage"), 3);
+  EXPECT_EQ(RegisteredRecorder::LastCount("NewPage"), 3);
 
   ASSERT_TRUE(window.SaveAs(base, 0));
   TQRPageSet saved;

@@ -87,6 +87,60 @@ TEST(ExcelInterop, XlrdReadsSheetsCellsAndNumbers) {
             "'José 3.0'|1234.5\n'José 3.1'|1234.5\n'José 3.2'|1234.5\n");
 }
 
+// Each cell's font as a reader finds it through its XF record: a cell one FONT record off loses
+// its bold, its size or its face. Bold is read from the weight, as spreadsheets read it (the
+// redundant bold bit of the options stays clear in this workbook version).
+TEST(ExcelInterop, XlrdFindsEachCellsFont) {
+  InteropDir dir;
+  TServiceRecorder services;
+  TzrExcelExportSettings settings;
+  settings.SetShowSetupDialog(false);
+  settings.Formatting().SetRowSpacing(0);
+  settings.Formatting().SetColumnSpacing(0);
+  const std::string file = (dir.path / "fonts.xls").string();
+  TzrExcelExportFilter filter(file, settings);
+  filter.Start(2970, 2100, TFont("Arial", 10));
+  filter.NewPage();
+  auto add = [&](double x, double y, const TFont& font, std::string text) {
+    auto item = std::make_unique<TzrTextItem>();
+    item->Box.X = int(x);
+    item->X = x;
+    item->Y = y;
+    item->Font = font;
+    item->Lines = {std::move(text)};
+    filter.SortedInsertText(std::move(item), filter.TextList());
+  };
+  TFont red("Times New Roman", 9, fsItalic);
+  red.SetColor(clRed);
+  add(100, 100, TFont("Arial", 12, fsBold), "Heading");
+  add(900, 100, TFont("Arial", 10), "plain");
+  add(100, 200, red, "italic");
+  add(900, 200, TFont("Courier New", 14, fsUnderline), "mono");
+  filter.EndPage();
+  filter.Finish();
+
+  const fs::path script = dir.path / "fonts.py";
+  std::ofstream(script) << "import sys, xlrd\n"
+                           "book = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                           "sheet = book.sheet_by_index(0)\n"
+                           "for r in range(sheet.nrows):\n"
+                           "    for c in range(sheet.ncols):\n"
+                           "        cell = sheet.cell(r, c)\n"
+                           "        if cell.value == '': continue\n"
+                           "        f = book.font_list[book.xf_list[cell.xf_index].font_index]\n"
+                           "        rgb = book.colour_map.get(f.colour_index)\n"
+                           "        print(cell.value, f.name, f.height // 20, 'bold' if f.weight >= 700 else '-',\n"
+                           "              'italic' if f.italic else '-', 'underline' if f.underline_type else '-', rgb)\n";
+  const fs::path out = dir.path / "fonts.txt";
+  ASSERT_EQ(RunCommand("/usr/bin/python3 " + script.string() + " " + file, out), 0)
+      << exceltest::ReadFile(out.string());
+  EXPECT_EQ(exceltest::ReadFile(out.string()),
+            "Heading Arial 12 bold - - (0, 0, 0)\n"
+            "plain Arial 10 - - - (0, 0, 0)\n"
+            "italic Times New Roman 9 - italic - (255, 0, 0)\n"
+            "mono Courier New 14 - - underline (0, 0, 0)\n");
+}
+
 TEST(ExcelInterop, LibreOfficeConvertsTheFirstSheetToCsv) {
   InteropDir dir;
   const std::string file = WriteSampleWorkbook(dir.path);

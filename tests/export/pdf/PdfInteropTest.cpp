@@ -1,7 +1,11 @@
 // Files of the PDF writer opened by independent readers: qpdf and poppler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
@@ -114,6 +118,8 @@ TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
   for (const EncryptionCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto encrypted = TestSettings();
+    encrypted->DocInfo().SetTitle("Kontakty – Žluťoučký kůň");
+    encrypted->DocInfo().SetAuthor("Brokerage Office");
     TzrPDFEncryption encryption;
     encryption.OwnerPassword = c.owner;
     encryption.UserPassword = c.user;
@@ -146,6 +152,10 @@ TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
     }
     EXPECT_NE(PdfToText(path, "-opw " + Quote(*c.owner ? c.owner : c.user) + " -raw").find("Smith (John)"),
               std::string::npos);
+    // The information dictionary is encrypted with its own object's key: decrypted, it reads back.
+    const std::string info = RunCommand("pdfinfo -opw " + Quote(*c.owner ? c.owner : c.user) + " " + Quote(path)).Output;
+    EXPECT_NE(info.find("Title:           Kontakty – Žluťoučký kůň"), std::string::npos) << info;
+    EXPECT_NE(info.find("Author:          Brokerage Office"), std::string::npos) << info;
 
     // Decrypted, the content streams are the unencrypted export's.
     const std::string decrypted = dir.File(std::string(c.name) + ".dec");
@@ -197,14 +207,94 @@ TEST_F(PdfInterop, DocumentInformationReadsBack) {
   EXPECT_NE(ReadFile(path).find("/Title <FEFF004B006F006E"), std::string::npos);
 }
 
-TEST_F(PdfInterop, RenderedPageShowsTheText) {
+// The box poppler finds for each word, in points from the top left of the page.
+struct WordBox {
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+std::multimap<std::string, WordBox> WordBoxes(const std::string& path, int page) {
+  const std::string html =
+      RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + Quote(path) + " -")
+          .Output;
+  std::multimap<std::string, WordBox> words;
+  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    words.emplace((*it)[5], WordBox{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return words;
+}
+
+// Where a run lands, horizontally and vertically, as poppler finds its glyphs: a run is placed by
+// the top left of its text cell (the right end for right-aligned runs), 0.1 mm per unit. The
+// baseline stands the font's ascent in whole screen pixels below that top, so the glyphs' box
+// starts a little below the top, by an amount of each font and size measured once here.
+TEST_F(PdfInterop, TextLandsWhereTheRunsPutIt) {
+  const std::string path = dir.File("places.pdf");
+  const TFont arial("Arial", 10), big("Arial", 20), serif("Times New Roman", 12);
+  Export(*settings, path,
+         {{{100, 100, "Alpha", arial}, {1500, 700, "Bravo", big}, {400, 1900, "Charlie", serif},
+           {2800, 1000, "Delta", arial, taRightJustify}}});
+  const auto words = WordBoxes(path, 1);
+  const double point = 72 / 254.0;  // points per report unit
+  const struct {
+    const char* word;
+    double x, top;
+    double glyphTop, glyphBottom;  // points below the run's top
+    bool right;
+  } cases[] = {{"Alpha", 100, 100, 0.82, 10.07, false}, {"Bravo", 1500, 700, 4.64, 23.14, false},
+               {"Charlie", 400, 1900, 1.80, 12.60, false}, {"Delta", 2800, 1000, 0.82, 10.07, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    ASSERT_EQ(words.count(c.word), 1u);
+    const WordBox box = words.find(c.word)->second;
+    EXPECT_NEAR(c.right ? box.xMax : box.xMin, c.x * point, 1.0);  // a glyph's side bearing
+    EXPECT_NEAR(box.yMin, c.top * point + c.glyphTop, 0.5);
+    EXPECT_NEAR(box.yMax, c.top * point + c.glyphBottom, 0.5);
+  }
+}
+
+// A grey-scale rendering: one byte per pixel, 0 black.
+struct Gray {
+  int width = 0, height = 0;
+  std::string pixels;
+  // The darkest pixel of a rectangle in points (72 dpi renderings: one pixel per point).
+  int Darkest(double x0, double y0, double x1, double y1) const {
+    int darkest = 255;
+    for (int y = std::max(0, int(y0)); y < std::min(height, int(y1)); ++y)
+      for (int x = std::max(0, int(x0)); x < std::min(width, int(x1)); ++x)
+        darkest = std::min(darkest, int(uint8_t(pixels[size_t(y) * size_t(width) + size_t(x)])));
+    return darkest;
+  }
+};
+
+Gray ReadPgm(const std::string& path) {
+  std::istringstream in(ReadFile(path));
+  std::string magic;
+  int maximum = 0;
+  Gray image;
+  in >> magic >> image.width >> image.height >> maximum;
+  in.get();
+  image.pixels.assign(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(magic, "P5");
+  EXPECT_EQ(image.pixels.size(), size_t(image.width) * size_t(image.height));
+  return image;
+}
+
+TEST_F(PdfInterop, RenderedPageShowsTheTextWhereItWasPut) {
   const std::string path = dir.File("render.pdf");
   Export(*settings, path, SamplePages());
   const std::string prefix = dir.File("page");
-  ASSERT_EQ(RunCommand("pdftoppm -png -r 40 -f 1 -l 1 " + Quote(path) + " " + Quote(prefix)).Status, 0);
-  const std::string png = ReadFile(prefix + "-1.png");
-  ASSERT_GT(png.size(), 1000u);
-  EXPECT_EQ(png.substr(1, 3), "PNG");
+  ASSERT_EQ(RunCommand("pdftoppm -gray -r 72 -f 1 -l 1 " + Quote(path) + " " + Quote(prefix)).Status, 0);
+  const Gray page = ReadPgm(prefix + "-1.pgm");
+  ASSERT_NEAR(page.width, 842, 1);  // A4 landscape, 841.9 x 595.3 points
+  ASSERT_NEAR(page.height, 595, 1);
+  const double pt = 72 / 254.0;
+  // Ink where the runs are: "Page 1" at (100, 100), the Czech line at (100, 300), and "right"
+  // ending at 2800 on the line at 500.
+  EXPECT_LT(page.Darkest(100 * pt, 100 * pt, 100 * pt + 40, 100 * pt + 14), 100);
+  EXPECT_LT(page.Darkest(100 * pt, 300 * pt, 100 * pt + 60, 300 * pt + 14), 100);
+  EXPECT_LT(page.Darkest(2800 * pt - 25, 500 * pt, 2800 * pt, 500 * pt + 12), 100);
+  // None where there is no run: the middle of the page, and just right of the right-aligned run.
+  EXPECT_EQ(page.Darkest(300, 250, 700, 550), 255);
+  EXPECT_EQ(page.Darkest(2800 * pt + 2, 500 * pt, 2800 * pt + 40, 500 * pt + 12), 255);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale.h>
 #include <string>
 
 #include "export/pdf/PdfDeflate.h"
@@ -17,7 +18,9 @@ namespace {
 TEST(PdfStructure, FormatNumberHasFourDecimalsAndAPointUnderAnyLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  // locales-all is installed with the build's packages; without the locale the test proves nothing.
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   const std::pair<double, const char*> cases[] = {
       {12.5, "12.5000"}, {-3, "-3.0000"},       {0, "0.0000"},         {841.8898, "841.8898"},
       {1e-5, "0.0000"},  {-1e-5, "0.0000"},     {0.00005001, "0.0001"}, {2.5, "2.5000"},

@@ -150,14 +150,16 @@ TEST(RtfFilter, SectionsOfLaterPages) {
             std::string::npos);
 }
 
-TEST(RtfFilter, FirstPageOutsideTheRangeLeavesAnEmptySection) {
+// A blank first page would come before the exported ones otherwise.
+TEST(RtfFilter, FirstPageOutsideTheRangeLeavesNoEmptySection) {
   TempDir dir;
   Settings settings;
   settings.SetRestrictToPages(true);
   settings.SetPages("2");
   RowReport report(80);
   std::string doc = report.Export(settings, dir.File("page2.rtf"));
-  EXPECT_EQ(Body(doc).rfind("{\r\n\\par}\\pard\\plain\\par\\sect\r\n \\sectd", 0), 0u);
+  EXPECT_EQ(Body(doc).rfind("{\r\n\\par}\\pard\\pvpg", 0), 0u) << Body(doc).substr(0, 80);
+  EXPECT_EQ(doc.find("\\sect\r\n"), std::string::npos);
   EXPECT_EQ(doc.find("Row 1\r\n"), std::string::npos);
   EXPECT_NE(doc.find("Row 60"), std::string::npos);
   EXPECT_EQ(Count(doc, "{"), Count(doc, "}"));

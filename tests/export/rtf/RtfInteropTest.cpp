@@ -161,6 +161,48 @@ TEST(RtfInterop, TwoPagePositionalReportsKeepEachPagesValuesOnItsPage) {
   }
 }
 
+// Four different margins, so a word processor that swaps two of them, or reads one for another,
+// puts the text elsewhere: a label at the top left of the printable area and one ending at its
+// right edge, in both modes.
+TEST(RtfInterop, FourDifferentMarginsPlaceTheTextWhereTheReportHasIt) {
+  TempDir dir;
+  TQuickRep report;
+  report.Page.LeftMargin = 150;    // 15 mm
+  report.Page.RightMargin = 400;   // 40 mm
+  report.Page.TopMargin = 250;     // 25 mm
+  report.Page.BottomMargin = 100;  // 10 mm
+  TQRCustomBand& band = report.AddBand("Title", rbTitle);
+  band.Size.Height = 100;
+  TQRLabel& left = band.Add<TQRLabel>("TopLeft");
+  left.Caption = "TopLeft";
+  left.Size = {0, 0, 300, 50};
+  const int printable = 2100 - 150 - 400;
+  TQRLabel& right = band.Add<TQRLabel>("RightEdge");
+  right.Caption = "RightEdge";
+  right.AutoSize = false;
+  right.Alignment = taRightJustify;
+  right.Size = {double(printable - 400), 0, 400, 50};
+  ASSERT_EQ(report.Prepare(), 1);
+
+  Settings settings;
+  const std::string positional = Export(report, settings, dir.File("margins.rtf"));
+  const std::string rtf = rtftest::ReadFile(positional);
+  // Twips: 1 mm = 1440 / 25.4.
+  EXPECT_NE(rtf.find("\\margl850\\margr2268\\margt1417\\margb567"), std::string::npos) << rtf.substr(0, 400);
+  settings.SetOptimizationMode(omEaseOfEditing);
+  const std::string editing = Export(report, settings, dir.File("margins-editing.rtf"));
+  const auto pdfs = ConvertToPdf(dir, {positional, editing});
+  const double point = 72 / 25.4;  // points per millimetre
+  for (const std::string& pdf : pdfs) {
+    SCOPED_TRACE(pdf);
+    const auto words = WordBoxes(pdf, 1);
+    ASSERT_TRUE(words.count("TopLeft") && words.count("RightEdge")) << PageText(pdf, 1);
+    EXPECT_NEAR(words.at("TopLeft").xMin, 15 * point, 3);
+    EXPECT_NEAR(words.at("TopLeft").yMin, 25 * point, 4);
+    EXPECT_NEAR(words.at("RightEdge").xMax, (210 - 40) * point, 3);
+  }
+}
+
 TEST(RtfInterop, ExtractedDataReportInBothModes) {
   TempDir dir;
   auto rows = ExtractRows(40);
