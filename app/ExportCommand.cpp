@@ -9,6 +9,9 @@
 #include "app/Export_Config.h"
 #include "app/ExtractCommand.h"
 #include "app/Print_Extracted_Data_F.h"
+#include "app/Showcase_Report.h"
+#include "app/Showcase_RichText.h"
+#include "export/DocumentExport.h"
 #include "export/ReportExport.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -86,7 +89,7 @@ bool AddExportFormatOptions(TExportFormatOptions options) {
 const std::vector<TExportFormatOptions>& ExportFormatOptions() { return Registry(); }
 
 void PrintExportUsage(std::ostream& out) {
-  out << "Usage: zandrel export --format FORMAT -o FILE [--pages LIST] [--config FILE] [OPTIONS]\n"
+  out << "Usage: zandrel export --format FORMAT -o FILE [--pages LIST] [--report NAME] [--config FILE] [OPTIONS]\n"
          "\n"
          "Saves the report of Extract_Table.DB without the preview, with the export options\n"
          "the main form configures for the format.\n"
@@ -94,6 +97,12 @@ void PrintExportUsage(std::ostream& out) {
          "  --format FORMAT   qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf\n"
          "  -o, --output FILE the file to write\n"
          "  --pages LIST      only these pages, for example 1,3,5-12\n"
+         "  --report NAME     extract (the default) or showcase: a built-in four-page report with\n"
+         "                    pictures, shapes, lines, rich text and every kind of text, needing no\n"
+         "                    database\n"
+         "  --rich-text ENC   with --report showcase: how its rich text is exported: image (a\n"
+         "                    picture), plain (plain lines of text) or rtf (RTF source, in RTF files\n"
+         "                    a text box); the format's configured encoding when not given\n"
          "  --config FILE     the settings file (default: "
       << TSettings::DefaultPath()
       << ")\n"
@@ -127,6 +136,13 @@ TExportRequest ParseExportArguments(const TArguments& args) {
     } else if (arg == "--pages") {
       request.Pages = value(arg);
     } else if (inlineValue("--pages", request.Pages)) {
+    } else if (arg == "--report") {
+      request.Report = CheckReportName(value(arg));
+    } else if (inlineValue("--report", request.Report)) {
+      request.Report = CheckReportName(request.Report);
+    } else if (arg == "--rich-text") {
+      request.RichText = value(arg);
+    } else if (inlineValue("--rich-text", request.RichText)) {
     } else if (arg == "--config") {
       request.ConfigFile = value(arg);
     } else if (inlineValue("--config", request.ConfigFile)) {
@@ -137,6 +153,12 @@ TExportRequest ParseExportArguments(const TArguments& args) {
   if (request.Help) return request;
   if (request.Format.empty()) throw EExportUsage("say which format to write with --format");
   if (request.OutputFile.empty()) throw EExportUsage("say which file to write with -o FILE");
+  if (!request.RichText.empty()) {
+    if (!RichTextEncodingNamed(request.RichText))
+      throw EExportUsage("--rich-text '" + request.RichText + "': give image, plain or rtf");
+    if (request.Report != "showcase") throw EExportUsage("--rich-text needs --report showcase");
+    if (request.Format == "qrp") throw EExportUsage("--rich-text applies to pdf, xls and rtf, not to qrp");
+  }
   if (!request.Pages.empty() && !TzrExportFilterSettings::ValidPages(request.Pages))
     throw EExportUsage("--pages '" + request.Pages +
                        "': give page numbers and/or page ranges separated by commas, for example 1,3,5-12");
@@ -167,8 +189,17 @@ void PrepareExportFormats(const TExportRequest& request) {
   }
 }
 
-void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& out) {
-  TPrint_Extracted_Data form(table);
+std::string CheckReportName(const std::string& name) {
+  const std::string lower = Lower(name);
+  if (lower == "extract") return {};
+  if (lower == "showcase") return lower;
+  throw EExportUsage("unknown report '" + name + "'; the reports are extract and showcase");
+}
+
+namespace {
+
+// One save of a report into the request's file; showcase: with the showcase's export options.
+void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase, std::ostream& out) {
   const std::string& file = request.OutputFile;
   // A file left by an earlier run must not pass for this run's output.
   const auto writeTime = [&]() -> std::optional<std::filesystem::file_time_type> {
@@ -181,7 +212,7 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
 
   int pages = 0;
   if (request.Format == "qrp") {
-    std::unique_ptr<TQRPageSet> prepared = form.Report.PreparePages();
+    std::unique_ptr<TQRPageSet> prepared = report.PreparePages();
     if (!request.Pages.empty()) {
       const int count = prepared->PageCount();
       KeepPages(*prepared, request.Pages);
@@ -199,24 +230,56 @@ void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& 
     } else if (!request.Pages.empty()) {
       throw EExportUsage("the format " + request.Format + " cannot select pages");
     }
+    std::optional<TShowcaseExportOptions> options;
+    std::optional<TzrRichTextEncodingType> encoding;  // the setting's own, while the request's applies
+    auto* document = dynamic_cast<TzrDocumentExportFilter*>(filter.get());
+    if (document && showcase) options.emplace(document->Settings());
+    if (document && !request.RichText.empty()) {
+      encoding = document->Settings().RichTextEncodingType();
+      const TzrRichTextEncodingType wanted = *RichTextEncodingNamed(request.RichText);
+      document->Settings().SetRichTextEncodingType(wanted);
+      // A format that refuses the encoding has said why; the file is not written with another.
+      if (document->Settings().RichTextEncodingType() != wanted)
+        throw EExportUsage("the format " + request.Format + " cannot export rich text as " + request.RichText);
+    }
+    struct RestoreEncoding {
+      TzrDocumentExportFilter* document;
+      std::optional<TzrRichTextEncodingType>& encoding;
+      ~RestoreEncoding() {
+        if (encoding) document->Settings().SetRichTextEncodingType(*encoding);
+      }
+    } restore{document, encoding};
     auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
     {
       // The library cancels a job whose selection misses every page and says so in its own
       // words; here the command line says it in terms of its option instead.
       std::optional<TNoPageMessageGuard> guard;
-      if (framed && !request.Pages.empty()) guard.emplace(framed->Settings(), form.Report.Printer());
-      form.Report.ExportToFilter(*filter);
+      if (framed && !request.Pages.empty()) guard.emplace(framed->Settings(), report.Printer());
+      report.ExportToFilter(*filter);
       if (guard && guard->Suppressed())
-        throw std::runtime_error(NoPagesText(request.Pages, form.Report.Printer().PageCount()));
+        throw std::runtime_error(NoPagesText(request.Pages, report.Printer().PageCount()));
     }
-    if (form.Report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
-    pages = framed ? framed->ExportedPages() : form.Report.Printer().PageCount();
+    if (report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
+    pages = framed ? framed->ExportedPages() : report.Printer().PageCount();
   }
   // A writer reports a file it cannot create through a message and carries on, so the file
   // itself is the proof that the export worked.
   const auto after = writeTime();
   if (!after || after == before) throw std::runtime_error("Nothing was written to '" + file + "'");
   out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << file << '\n';
+}
+
+}  // namespace
+
+void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& out) {
+  TPrint_Extracted_Data form(table);
+  SaveReport(request, form.Report, false, out);
+}
+
+void ExportShowcase(const TExportRequest& request, std::ostream& out) {
+  TShowcase_Report form;
+  const TShowcaseRichText richText = AddShowcaseRichText(form);
+  SaveReport(request, form.Report, true, out);
 }
 
 std::shared_ptr<TDataSet> OpenExtractTable() {
@@ -237,6 +300,10 @@ int ExportCommand(const TArguments& args) {
     }
     LoadCommandSettings(request.ConfigFile);
     PrepareExportFormats(request);
+    if (request.Report == "showcase") {
+      ExportShowcase(request, std::cout);
+      return kExitOk;
+    }
     std::shared_ptr<TDataSet> table = OpenExtractTable();
     ExportReport(request, *table, std::cout);
     return kExitOk;

@@ -60,6 +60,8 @@ struct TExportRequest {
   std::string OutputFile;
   std::string Pages;       // empty: all pages
   std::string ConfigFile;  // empty: the default settings file
+  std::string Report;      // empty: the report of Extract_Table; "showcase": the built-in showcase
+  std::string RichText;    // empty: the format's own; "image", "plain" or "rtf" (showcase only)
   std::vector<std::string> FormatArguments;  // left for the format's handler
   bool Help = false;
 };
@@ -73,6 +75,12 @@ void PrepareExportFormats(const TExportRequest& request);
 // EExportUsage for a format that does not exist, and std::exception when the export fails or
 // writes nothing.
 void ExportReport(const TExportRequest& request, TDataSet& table, std::ostream& out);
+
+// Prints the showcase report (no database needed) into the request's file, with every item
+// kind and the showcase's background on top of the format's options.
+void ExportShowcase(const TExportRequest& request, std::ostream& out);
+// The reports --report names: "extract" (the default) and "showcase". Throws EExportUsage for others.
+std::string CheckReportName(const std::string& name);
 
 // The rows of the report: Extract_Table, opened.
 std::shared_ptr<TDataSet> OpenExtractTable();

@@ -311,6 +311,56 @@ void TzrDocumentExportFilter::EndTextControl(TQRPrintable& control, double x, bo
   if (pendingTextItem_.get() == &item) textList_.push_back(std::move(pendingTextItem_));
 }
 
+bool TzrDocumentExportFilter::AcceptGraphic(double, double, TQRPrintable& control) {
+  if (!Collecting()) return false;
+  if (auto* shape = dynamic_cast<TQRShape*>(&control))
+    return Included(IsLineShape(shape->Shape) ? ikLine : ikShape);
+  return dynamic_cast<TQRImage*>(&control) && Included(ikImage);
+}
+
+void TzrDocumentExportFilter::PrintGraphic(double x, double y, TQRPrintable& control) {
+  if (auto* shape = dynamic_cast<TQRShape*>(&control))
+    AddShapeControl(*shape, x, y);
+  else if (auto* image = dynamic_cast<TQRImage*>(&control))
+    AddImageControl(*image, x, y);
+}
+
+void TzrDocumentExportFilter::AddShapeControl(TQRShape& control, double x, double y) {
+  auto shape = std::make_unique<TzrShapeItem>();
+  shape->X = x;
+  shape->Y = y;
+  shape->Shape = control.Shape;
+  shape->Box = ControlBox(control, x, y);
+  shape->RoundFactor = control.RoundFactor;
+  shape->ParentColor = control.ParentColor();
+  shape->Frame = control.Frame;
+  shape->PixelWidth = std::nearbyint(control.Size.Width * XFactor());
+  shape->PixelHeight = std::nearbyint(control.Size.Height * YFactor());
+  shape->PenColor = control.Pen.Color;
+  shape->PenMode = control.Pen.Mode;
+  shape->PenStyle = control.Pen.Style;
+  shape->PenWidth = control.Pen.Width;
+  shape->Brush = control.Brush;
+  shapeList_.push_back(std::move(shape));
+}
+
+void TzrDocumentExportFilter::AddImageControl(TQRImage& control, double x, double y) {
+  const TPicture& picture = control.PrintedPicture();
+  if (picture.Empty()) return;
+  auto image = std::make_unique<TzrImageItem>();
+  image->PixelWidth = int(std::nearbyint(control.Size.Width * XFactor()));
+  image->PixelHeight = int(std::nearbyint(control.Size.Height * YFactor()));
+  image->Box = ConvertBox(ControlBox(control, x, y));
+  image->Center = control.Center;
+  image->ParentColor = control.ParentColor();
+  image->Stretch = control.Stretch;
+  image->AutoSize = control.AutoSize;
+  image->Picture = picture;
+  image->Frame = control.Frame;
+  currentImageItem_ = image.get();
+  imageList_.push_back(std::move(image));
+}
+
 bool TzrDocumentExportFilter::IsOpaqueControl(TQRPrintable& control, bool optimize) const {
   const ControlLook look = LookOf(control, defaultFont_);
   if (look.transparent) return false;

@@ -306,6 +306,10 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   void Finish() override;
   void TextOut(double x, double y, const TFont& font, TColor backgroundColor, TAlignment alignment,
                const std::string& text) override;
+  // The engine's shape and image controls become shape and image items when their kind is
+  // included, so a report's pictures, shapes and lines reach every format.
+  bool AcceptGraphic(double x, double y, TQRPrintable& control) override;
+  void PrintGraphic(double x, double y, TQRPrintable& control) override;
   // Notes the box on every run of the page so far that it overlaps.
   void CoverBox(double x, double y, double width, double height) override;
 
@@ -343,6 +347,11 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   // with the image routines.
   virtual void AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing,
                            double y, double x, const std::string& richText);
+
+  // A shape control (band corner at x, y, report units) as a shape item, and an image control
+  // as an image item of the picture it prints.
+  void AddShapeControl(TQRShape& shape, double x, double y);
+  void AddImageControl(TQRImage& image, double x, double y);
 
   // Item building, shared with the rich-text and image routines.
   void NewTextItem();

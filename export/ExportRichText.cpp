@@ -36,7 +36,10 @@ void TzrDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile
       ReadRichText(richText, document);
       const std::vector<std::string> lines = LaidOutLines(document, rendering.Width());
       const double lineHeight = TextExtent(font, "W").cy / YFactor();
-      BeginTextControl(control, x, y);
+      // The text-control notices take the band's offset, as the control's own print passes
+      // it; X and Y are the control's place on the page.
+      const double offsetX = x - control.Size.Left, offsetY = y - control.Size.Top;
+      BeginTextControl(control, offsetX, offsetY);
       double lineY = y;
       for (const std::string& line : lines) {
         TextOut(x, lineY, font, color, taLeftJustify, line);
@@ -45,12 +48,12 @@ void TzrDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile
       // The band item was decided above with the print's own continuation flag; the one that
       // EndTextControl would add again would paint the band twice.
       const size_t bands = BandList().size();
-      EndTextControl(control, x, false, y);
+      EndTextControl(control, offsetX, false, offsetY);
       BandList().erase(BandList().begin() + std::ptrdiff_t(bands), BandList().end());
       break;
     }
     case rtRichTextAsRichText: {
-      BeginTextControl(control, x, y);
+      BeginTextControl(control, x - control.Size.Left, y - control.Size.Top);
       // Without text items (ikText excluded) the control was not begun: there is no item of
       // its own to mark.
       if (CurrentControl() != &control || !CurrentTextItem()) break;

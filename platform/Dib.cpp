@@ -159,10 +159,3 @@ std::string BitmapToWindowsMetafile(const TBitmap& bitmap) {
   PutLE16(out, 0);
   return out + records;
 }
-
-std::string WindowsMetafileBits(const TMetafile& metafile) {
-  if (metafile.Empty()) return {};
-  TBitmap bitmap(metafile.Width(), metafile.Height(), pf24bit);
-  bitmap.Canvas().StretchDraw(TRect{0, 0, metafile.Width(), metafile.Height()}, metafile);
-  return BitmapToWindowsMetafile(bitmap);
-}

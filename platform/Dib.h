@@ -43,7 +43,3 @@ std::string BitmapToBmpFile(const TBitmap& bitmap);
 // A Windows metafile (no placeable header) that sets an anisotropic mapping over the bitmap's
 // pixels and stretches the bitmap onto it.
 std::string BitmapToWindowsMetafile(const TBitmap& bitmap);
-
-// A metafile as Windows metafile bits: its recording drawn on white at its pixel frame size
-// and stored as a stretched bitmap. Empty when the metafile has no frame.
-std::string WindowsMetafileBits(const TMetafile& metafile);

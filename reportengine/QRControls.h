@@ -183,6 +183,8 @@ class TQRImage : public TQRPrintable {
   bool AutoSize = false;
 
   void Print(double offsetX, double offsetY) override;
+  // The picture the control prints for the current row.
+  const TPicture& PrintedPicture() const { return CurrentPicture(); }
 
  protected:
   // The picture to draw for the current row.

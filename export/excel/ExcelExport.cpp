@@ -10,6 +10,7 @@
 #include "export/excel/ExcelOleStream.h"
 #include "export/excel/ExcelRecords.h"
 #include "export/excel/ExcelDrawing.h"
+#include "export/ExportImages.h"
 #include "platform/CodePage.h"
 #include "platform/Services.h"
 #include "platform/TextMetrics.h"
@@ -130,6 +131,7 @@ void TzrExcelExportFilter::Start(int paperWidth, int paperHeight, const TFont& f
     paperWidth_ = paperWidth;
     paperHeight_ = paperHeight;
     sheetCells_.clear();
+    heldObjects_.clear();
     columnWidths_.clear();
   }
   TzrDocumentExportFilter::Start(paperWidth, paperHeight, font);
@@ -141,13 +143,81 @@ int TzrExcelExportFilter::RunSetupDialog() {
   return RunSetupDialogHook(kFilterClassName, *this);
 }
 
-std::string TzrExcelExportFilter::WriteImage(TzrImageItem& item, TGraphic* graphic, int,
-                                               const TzrBox& box) {
-  return drawing_ ? drawing_->WriteImage(item, graphic, box) : std::string();
+void TzrExcelExportFilter::PlaceDrawingItem(const TzrBox& box, TColor fillColor, TColor lineColor) {
+  ++objectCount_;
+  const int fill = workbook_->RegisterColor(fillColor);
+  const int line = workbook_->RegisterColor(lineColor);
+  const int white = workbook_->RegisterColor(clWhite);
+  TzrExcelDrawing& d = *drawing_;
+  d.ObjectId = uint32_t(objectCount_);
+  // Page rows: WritePageObjects moves them to the worksheet's rows once the cells are placed.
+  d.SheetRowBase = 0;
+  d.LastRow = grid_.PageLastRow;
+  d.Output = &pageObjects_;
+  d.Box = box;
+  d.RowHeights = &grid_.RowHeights;
+  d.ColumnPitch = columnPitch_;
+  d.RowPitch = grid_.Geometry().RowPitch;
+  // Colours past the 56 palette entries take the nearest entry, as the fonts' colours do.
+  d.FillColor = workbook_->ColorIndex(fill) - excel::kFirstPaletteIndex;
+  d.PenColor = workbook_->ColorIndex(line) - excel::kFirstPaletteIndex;
+  d.White = workbook_->ColorIndex(white) - excel::kFirstPaletteIndex;
 }
 
-std::string TzrExcelExportFilter::WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) {
-  return drawing_ ? drawing_->WriteShape(item, pen, brush) : std::string();
+std::string TzrExcelExportFilter::WriteImage(TzrImageItem& item, TGraphic* graphic, int, const TzrBox&) {
+  if (!drawing_ || !workbook_ || !Included(ikImage) || !graphic || graphic->Empty()) return {};
+  PlaceDrawingItem(item.Box, clWhite, clBlack);
+  if (dynamic_cast<TBitmap*>(graphic) && Settings().ExportImageFormat() == ifBMP) {
+    const std::unique_ptr<TBitmap> bitmap = ImageToBitmap(*this, item);
+    drawing_->WritePicture(graphic, bitmap.get(), false, nullptr);
+  } else {
+    const std::unique_ptr<TMetafile> metafile = ImageToMetafile(*this, item);
+    drawing_->WritePicture(graphic, nullptr, false, metafile.get());
+  }
+  grid_.CoverRow(drawing_->LastRow);
+  return {};
+}
+
+std::string TzrExcelExportFilter::WriteShape(TzrShapeItem& item, const TPen&, const TBrush& brush) {
+  // A text control's background would float over its own cell and hide the text; the cell is
+  // the text's box here.
+  if (!drawing_ || !workbook_ || item.IsTextBackground) return {};
+  PlaceDrawingItem(ConvertBox(item.Box), brush.Color, item.PenColor);
+  const TPen pen{item.PenColor, item.PenWidth, item.PenStyle, item.PenMode};
+  drawing_->WriteShapeItem(brush, pen, item.Shape);
+  grid_.CoverRow(drawing_->LastRow);
+  // The shape's records took the numbers after the item's; the next item starts past them,
+  // so no two objects of the job share a number.
+  objectCount_ = int(drawing_->ObjectId);
+  return {};
+}
+
+void TzrExcelExportFilter::WritePageObjects(int chunk, int base, bool rest) {
+  using excel::kMaxRow;
+  const std::vector<size_t>& offsets = drawing_->ObjectOffsets;
+  objectWritten_.resize(offsets.size(), false);
+  std::string& bytes = pageObjects_.bytes();
+  auto word = [&](size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
+  auto setWord = [&](size_t at, int value) {
+    const uint16_t v = uint16_t(std::clamp(value, 0, kMaxRow));
+    bytes[at] = char(v & 0xFF);
+    bytes[at + 1] = char(v >> 8);
+  };
+  // Record header (4) + the anchor's place in the OBJ data (10): top row at 4, bottom row at 12.
+  constexpr size_t kTopRow = 4 + 10 + 4, kBottomRow = 4 + 10 + 12;
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    if (objectWritten_[i]) continue;
+    const size_t at = offsets[i];
+    const int top = word(at + kTopRow);
+    const int objectChunk = top / (kMaxRow + 1);
+    if (objectChunk != chunk && !(rest && objectChunk > chunk)) continue;
+    const int shift = base - chunk * (kMaxRow + 1);
+    setWord(at + kTopRow, top + shift);
+    setWord(at + kBottomRow, word(at + kBottomRow) + shift);
+    const size_t end = i + 1 < offsets.size() ? offsets[i + 1] : bytes.size();
+    AppendObjectRecords(std::string_view(bytes).substr(at, end - at));
+    objectWritten_[i] = true;
+  }
 }
 
 void TzrExcelExportFilter::BeginDocument() {
@@ -156,7 +226,10 @@ void TzrExcelExportFilter::BeginDocument() {
   // The flushes append the writers' texts to the output stream; a workbook has none, so they
   // go to a scratch stream and the file receives only the finished container.
   SetOutputStream(std::make_unique<TzrMemoryStream>());
-  drawing_ = std::make_unique<TzrExcelDrawing>(*this);
+  drawing_ = std::make_unique<TzrExcelDrawing>();
+  objectCount_ = 0;
+  pageObjects_.Clear();
+  objectWritten_.clear();
   if (!workbook_) workbook_ = std::make_unique<TzrExcelWorkbook>(AnsiCodePage());
   workbook_->SetNumberLocale(numberLocale_ ? *numberLocale_ : TzrExcelNumberLocale::System());
 
@@ -252,6 +325,18 @@ TzrExcelSheetOptions TzrExcelExportFilter::SheetOptions() const {
 
 void TzrExcelExportFilter::CloseWorksheet() {
   WriteSheetCells();
+  // The background picture sits at the top of its worksheet, under the first page's cells.
+  const TGraphic* background = Settings().BackgroundImage().Graphic();
+  if (drawing_ && background && !background->Empty()) {
+    PlaceDrawingItem(TzrBox{0, 0, double(background->Width()), double(background->Height())}, clWhite, clBlack);
+    ByteWriter records;
+    const std::vector<size_t> pageOffsets = std::move(drawing_->ObjectOffsets);
+    drawing_->Output = &records;
+    drawing_->RowHeights = nullptr;
+    drawing_->WritePicture(background, nullptr, true, nullptr);
+    drawing_->ObjectOffsets = pageOffsets;
+    workbook_->AppendRecords(records.bytes());
+  }
   const int number = int(workbook_->SheetCount()) + 1;
   std::string name = "sheet" + std::to_string(number);
   if (const auto& handler = Settings().OnNeedSheetName()) handler(*this, name, number);
@@ -259,17 +344,50 @@ void TzrExcelExportFilter::CloseWorksheet() {
   columnWidths_.clear();
 }
 
-void TzrExcelExportFilter::WriteSheetCells() {
-  if (sheetCells_.empty()) return;
-  const int spacing = grid_.Geometry().ColumnSpacing;
-  if (spacing != -1) NumberWorksheetColumns(sheetCells_, spacing, charWidth_);
-  JoinCellsBeyondLastColumn(sheetCells_, excel::kMaxColumn);
-  for (const TzrExcelSheetCell& cell : sheetCells_) {
+void TzrExcelExportFilter::AppendObjectRecords(std::string_view records) {
+  if (grid_.Geometry().ColumnSpacing != -1) {
+    heldObjects_.push_back({sheetCells_.size(), std::string(records)});
+    return;
+  }
+  // The page's cells come before its objects.
+  WriteSheetCells();
+  workbook_->AppendRecords(records);
+}
+
+void TzrExcelExportFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
+  JoinCellsBeyondLastColumn(cells, excel::kMaxColumn);
+  for (const TzrExcelSheetCell& cell : cells) {
     workbook_->WriteCell(cell.Row, cell.Column, cell.ValueKind, cell.Text, cell.FormatIndex);
     double& widest = columnWidths_[cell.Column];
     widest = std::max(widest, cell.Width);
   }
+}
+
+void TzrExcelExportFilter::WriteSheetCells() {
+  const int spacing = grid_.Geometry().ColumnSpacing;
+  if (spacing == -1 || heldObjects_.empty()) {
+    if (spacing != -1) NumberWorksheetColumns(sheetCells_, spacing, charWidth_);
+    WriteCells(sheetCells_);
+    sheetCells_.clear();
+    return;
+  }
+  NumberWorksheetColumns(sheetCells_, spacing, charWidth_);
+  // Cells and held objects in the order the pages made them; a page's rows are its own, so
+  // joining past the last column works on each stretch alone.
+  size_t from = 0;
+  std::vector<TzrExcelSheetCell> stretch;
+  for (const HeldObjects& held : heldObjects_) {
+    stretch.assign(std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(from)),
+                   std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(held.cells)));
+    WriteCells(stretch);
+    workbook_->AppendRecords(held.records);
+    from = held.cells;
+  }
+  stretch.assign(std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(from)),
+                 std::make_move_iterator(sheetCells_.end()));
+  WriteCells(stretch);
   sheetCells_.clear();
+  heldObjects_.clear();
 }
 
 void TzrExcelExportFilter::WritePageCells() {
@@ -294,6 +412,7 @@ void TzrExcelExportFilter::WritePageCells() {
   for (const auto& p : ordered) {
     const int c = p.Row / (kMaxRow + 1);
     if (c != chunk) {
+      if (drawing_) WritePageObjects(chunk, base, false);
       CloseWorksheet();
       grid_.StartWorksheet();
       chunk = c;
@@ -301,6 +420,12 @@ void TzrExcelExportFilter::WritePageCells() {
     TzrExcelTextRec& rec = pageCells_[p.Record];
     sheetCells_.push_back({base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.Anchor, rec.TextWidth,
                            std::move(rec.Text), rec.ValueKind, rec.FormatIndex});
+  }
+  if (drawing_) {
+    WritePageObjects(chunk, base, true);
+    pageObjects_.Clear();
+    drawing_->ObjectOffsets.clear();
+    objectWritten_.clear();
   }
   if (chunk > 0) grid_.PageLastRow -= chunk * (kMaxRow + 1);
   // Positioned columns are known per page and written with it; spacing mode numbers the
@@ -319,10 +444,12 @@ void TzrExcelExportFilter::EndPage() {
     return;
   }
   grid_.AssignPage(pageCells_);
-  WritePageCells();
-  pageCells_.clear();
+  // Objects first, on the page's rows, so that a page split over worksheets takes each object
+  // to the worksheet of its rows; their records still follow the cells.
   FlushImages();
   FlushShapes();
+  WritePageCells();
+  pageCells_.clear();
   if (auto* scratch = dynamic_cast<TzrMemoryStream*>(OutputStream())) scratch->Clear();
   grid_.FinishPage();
   const int perSheet = Settings().Preferences().PagesPerWorksheet();
@@ -352,6 +479,7 @@ void TzrExcelExportFilter::EndDocument() {
   drawing_.reset();
   pageCells_.clear();
   sheetCells_.clear();
+  heldObjects_.clear();
   columnWidths_.clear();
   grid_ = TzrExcelGridLayout();
 }

@@ -168,10 +168,18 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   TzrExcelGridLayout& Grid() { return grid_; }
   std::vector<TzrExcelTextRec>& PageCells() { return pageCells_; }
   double ColumnPitch() const { return columnPitch_; }
+  int ObjectCount() const { return objectCount_; }
 
  private:
+  // Counts the item and hands its box, colours and the grid to the drawing-object writer.
+  void PlaceDrawingItem(const TzrBox& box, TColor fillColor, TColor lineColor);
+  // The page's drawing objects whose rows lie in that part of a page split over worksheets,
+  // moved to the worksheet's rows.
+  void WritePageObjects(int chunk, int base, bool rest);
   void WritePageCells();
   void WriteSheetCells();
+  void WriteCells(std::vector<TzrExcelSheetCell>& cells);
+  void AppendObjectRecords(std::string_view records);
   void CloseWorksheet();
   TzrExcelSheetOptions SheetOptions() const;
 
@@ -182,6 +190,13 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   TzrExcelGridLayout grid_;
   std::vector<TzrExcelTextRec> pageCells_;
   std::vector<TzrExcelSheetCell> sheetCells_;  // the open worksheet's cells not yet written
+  // Spacing mode: drawing-object records held back with the cells, each after the first
+  // `cells` of sheetCells_, so the worksheet keeps cells and objects in page order.
+  struct HeldObjects {
+    size_t cells;
+    std::string records;
+  };
+  std::vector<HeldObjects> heldObjects_;
   std::map<int, double> columnWidths_;          // the widest text of each column, pixels
   int paperWidth_ = 0, paperHeight_ = 0;        // report units
   TFont jobFont_;              // the font the job started with
@@ -190,4 +205,8 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   double digitWidth_ = 1;      // pixel width of "0" in it, the unit of column widths
   uint16_t defaultColumnWidth_ = 8;
   bool documentOpen_ = false;
+  int objectCount_ = 0;
+  // The page's drawing objects, anchored to page rows until the page's cells are placed.
+  ByteWriter pageObjects_;
+  std::vector<bool> objectWritten_;
 };

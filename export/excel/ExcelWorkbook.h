@@ -77,6 +77,8 @@ class TzrExcelWorkbook {
   // One cell of the open worksheet. Kinds 1 to 3 become NUMBER when the text converts, every
   // other cell a LABEL in the workbook's code page.
   void WriteCell(int row, int column, int kind, std::string_view utf8Text, uint16_t formatIndex);
+  // Records that go after the open worksheet's cells (the drawing objects), already framed.
+  void AppendRecords(std::string_view records) { cellStream_.Bytes(records); }
   // Ends the open worksheet: its header, its cells and EOF go to the worksheet stream. The
   // name is made valid and unique first; the name used is returned.
   std::string CloseWorksheet(const TzrExcelSheetOptions& options, std::string_view utf8Name);

@@ -466,3 +466,51 @@ TEST(DocumentFilter, IsLastOnBandPicksTheBandsLastPrintingControl) {
   EXPECT_FALSE(w.writer.IsLastOnBand(loose, false));
   EXPECT_FALSE(w.writer.IsLastOnBand(loose, true));
 }
+
+// The engine's shape and image controls become items of the kinds that are included: the
+// shape with its box in report units and its pen and brush, the image with its box in output
+// units and a copy of its picture.
+TEST(DocumentFilter, EngineShapesAndImagesBecomeItems) {
+  TLabelExport e;
+  TQRShape& line = e.r.title.Add<TQRShape>("Line");
+  line.Shape = qrsHorLine;
+  line.Size = {200, 80, 500, 40};
+  line.Pen = TPen{clRed, 3, psDash};
+  TQRShape& oval = e.r.title.Add<TQRShape>("Oval");
+  oval.Shape = qrsCircle;
+  oval.Size = {800, 20, 300, 150};
+  oval.Brush = TBrush{clYellow, bsCross};
+  TQRImage& image = e.r.title.Add<TQRImage>("Picture");
+  image.Size = {1200, 20, 254, 127};
+  image.Stretch = true;
+  TBitmap bitmap(20, 10, pf24bit);
+  image.Picture.SetGraphic(&bitmap);
+
+  e.Run();
+  ASSERT_EQ(e.writer.shapes.size(), 2u);
+  const TzrShapeItem& s = e.writer.shapes[0];
+  EXPECT_EQ(s.Shape, qrsHorLine);
+  EXPECT_EQ(s.Box, (TzrBox{100 + 200, 100 + 80, 500, 40}));  // the band's corner is the page margin
+  EXPECT_EQ(s.PenColor, clRed);
+  EXPECT_EQ(s.PenWidth, 3);
+  EXPECT_EQ(s.PenStyle, psDash);
+  EXPECT_FALSE(s.IsTextBackground);
+  EXPECT_EQ(e.writer.shapes[1].Brush, (TBrush{clYellow, bsCross}));
+  ASSERT_EQ(e.writer.images.size(), 1u);
+  const TzrImageItem& i = e.writer.images[0];
+  EXPECT_EQ(i.PixelWidth, 96);
+  EXPECT_EQ(i.PixelHeight, 48);
+  EXPECT_EQ(i.Box, e.writer.ConvertBox({1300, 120, 254, 127}));
+  EXPECT_TRUE(i.Stretch);
+  EXPECT_EQ(i.Picture.Width(), 20);
+
+  TLabelExport without;
+  without.settings.SetIncludedItems({ikText, ikShape});
+  TQRShape& l = without.r.title.Add<TQRShape>("Line");
+  l.Shape = qrsTopAndBottom;
+  l.Size = {200, 80, 500, 40};
+  without.r.title.Add<TQRImage>("Picture").Picture.SetGraphic(&bitmap);
+  without.Run();
+  EXPECT_TRUE(without.writer.shapes.empty());
+  EXPECT_TRUE(without.writer.images.empty());
+}

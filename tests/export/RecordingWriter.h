@@ -34,6 +34,7 @@ class TRecordingWriter : public TzrDocumentExportFilter {
   std::vector<std::string> calls;
   std::vector<TzrTextItem> texts;
   std::vector<TzrShapeItem> shapes;
+  std::vector<TzrImageItem> images;
   std::vector<TzrBandItem> bands;
   std::vector<TQRFrame> boxFrames;
   std::vector<TzrBox> boxes;
@@ -78,6 +79,10 @@ class TRecordingWriter : public TzrDocumentExportFilter {
     boxFrames.push_back(frame);
     return "Box " + Num(box.X) + " " + Num(box.Y) + " " + Num(box.Width) + " " + Num(box.Height) +
            (fill ? " filled" : "");
+  }
+  std::string WriteImage(TzrImageItem& item, TGraphic*, int, const TzrBox&) override {
+    images.push_back(item);
+    return "Image";
   }
   std::string WriteShape(TzrShapeItem& item, const TPen&, const TBrush&) override {
     shapes.push_back(item);

@@ -329,13 +329,6 @@ TEST(GraphicsDib, WindowsMetafileStretchesTheBitmap) {
   EXPECT_EQ(le16(54 + 4), 0x0F43);
   EXPECT_EQ(wmf.substr(54 + 28, 56), dib);
   EXPECT_EQ(wmf.substr(wmf.size() - 6), std::string("\3\0\0\0\0\0", 6));
-
-  TMetafile frameless;
-  EXPECT_TRUE(WindowsMetafileBits(frameless).empty());
-  TMetafile drawing(2, 2);
-  drawing.Canvas().Brush = TBrush{clRed, bsSolid};
-  drawing.Canvas().FillRect(TRect{0, 0, 2, 2});
-  EXPECT_EQ(WindowsMetafileBits(drawing), wmf);
 }
 
 TEST(GraphicsJpeg, DecodesToTheBitmapWithinTheQualitysError) {

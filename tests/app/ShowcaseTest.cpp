@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <regex>
+#include <sstream>
+
+#include "ShellCommand.h"
+#include "app/ExportCommand.h"
+#include "app/Showcase_Report.h"
+#include "app/ViewCommand.h"
+#include "export/excel/ExcelExport.h"
+#include "reportengine/QRPageSet.h"
+
+namespace {
+
+int CountOf(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+std::string Export(const QTemporaryDir& dir, const std::string& format) {
+  const std::string file = dir.filePath(QString::fromStdString("showcase." + format)).toStdString();
+  const TExportRequest request = ParseExportArguments({"--report", "showcase", "--format", format, "-o", file});
+  PrepareExportFormats(request);
+  std::ostringstream out;
+  ExportShowcase(request, out);
+  // The three pages of the bands and the fourth on which the rich-text notes end.
+  EXPECT_EQ(out.str(), "Saved 4 pages of the report to " + file + "\n");
+  return file;
+}
+
+// The pictures a PDF page holds, from pdfimages' list: "page num type width height ...".
+std::vector<int> ImagesPerPage(const std::string& pdf, int pages) {
+  std::vector<int> count(size_t(pages) + 1, 0);
+  std::istringstream list(Shell("pdfimages -list '" + pdf + "'"));
+  std::string line;
+  while (std::getline(list, line)) {
+    int page = 0;
+    if (std::sscanf(line.c_str(), "%d", &page) == 1 && page >= 1 && page <= pages) ++count[size_t(page)];
+  }
+  return count;
+}
+
+}  // namespace
+
+// Three pages: the title's pictures and shapes, the rows, the summary's lines.
+TEST(Showcase, ThreePagesFromEveryBand) {
+  TShowcase_Report form;
+  std::unique_ptr<TQRPageSet> pages = form.Report.PreparePages();
+  EXPECT_EQ(pages->PageCount(), 3);
+  EXPECT_EQ(form.Data->RecordCount(), 5);
+  const TShowcaseArea free = ShowcaseFreeArea();
+  EXPECT_LE(free.Top + free.Height, form.SummaryBand.Size.Height);
+  for (int i = 0; i < form.SummaryBand.ControlCount(); ++i)
+    EXPECT_LE(form.SummaryBand.Controls(i).Size.Top + form.SummaryBand.Controls(i).Size.Height, free.Top)
+        << form.SummaryBand.Controls(i).Name << " stands in the free area";
+}
+
+TEST(Showcase, CommandLineNamesTheReport) {
+  EXPECT_EQ(ParseExportArguments({"--report", "showcase", "--format", "pdf", "-o", "x"}).Report, "showcase");
+  EXPECT_EQ(ParseExportArguments({"--report=Extract", "--format", "pdf", "-o", "x"}).Report, "");
+  EXPECT_THROW(ParseExportArguments({"--report", "summary", "--format", "pdf", "-o", "x"}), EExportUsage);
+  EXPECT_EQ(ViewCommand({"--report", "nothing"}), kExitUsage);
+  EXPECT_EQ(ViewCommand({"--report", "showcase", "saved.QRP"}), kExitUsage);
+}
+
+// The showcase's export options hold for its own export only.
+TEST(Showcase, ExportOptionsComeBackAfterTheExport) {
+  TzrExcelExportSettings settings;
+  settings.SetIncludedItems({ikText});
+  settings.SetImageDPI(1);
+  settings.Formatting().SetRowSpacing(0);
+  settings.Preferences().SetActiveHyperLinks(false);
+  {
+    TShowcaseExportOptions options(settings);
+    EXPECT_EQ(settings.IncludedItems(), TzrIncludedItems::All());
+    EXPECT_FALSE(settings.BackgroundImage().Empty());
+    EXPECT_EQ(settings.ImageDPI(), -1);
+    EXPECT_EQ(settings.Formatting().RowSpacing(), -1);
+    EXPECT_TRUE(settings.Preferences().ActiveHyperLinks());
+  }
+  EXPECT_EQ(settings.IncludedItems(), TzrIncludedItems({ikText}));
+  EXPECT_TRUE(settings.BackgroundImage().Empty());
+  EXPECT_EQ(settings.ImageDPI(), 1);
+  EXPECT_EQ(settings.Formatting().RowSpacing(), 0);
+  EXPECT_FALSE(settings.Preferences().ActiveHyperLinks());
+}
+
+// The PDF: four pages that qpdf finds sound; page 1 holds the three pictures, pages 3 and 4 the
+// picture of the rich-text notes (the background is a pattern); the Czech and Cyrillic text is there as text.
+TEST(ShowcaseInterop, PdfHasThePicturesShapesAndText) {
+  QTemporaryDir dir;
+  const std::string pdf = Export(dir, "pdf");
+  int status = -1;
+  Shell("qpdf --check '" + pdf + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ImagesPerPage(pdf, 4), (std::vector<int>{0, 3, 0, 1, 1}));
+  const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
+  for (const char* words : {"Příliš žluťoučký kůň", "Съешь же ещё", "Анна Петрова", "www.example.org/zandrel",
+                            "Right-aligned 1 234,50", "Centred text"})
+    EXPECT_NE(text.find(words), std::string::npos) << words;
+  // The link is a link.
+  EXPECT_EQ(Shell("grep -c /S/URI '" + pdf + "'"), "1\n");
+  // The yellow note box and the cyan rectangle are painted where the preview has them.
+  Shell("pdftoppm -r 48 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + dir.filePath("page").toStdString() + "'");
+  QImage page(dir.filePath("page.png"));
+  ASSERT_FALSE(page.isNull());
+  TShowcase_Report form;
+  std::unique_ptr<TQRPageSet> pages = form.Report.PreparePages();
+  const QImage preview = pages->RenderImage(0, 48);
+  ASSERT_EQ(preview.size(), page.size());
+  for (QPoint p : {QPoint(57, 198), QPoint(179, 270)}) {
+    SCOPED_TRACE(std::to_string(p.x()) + "," + std::to_string(p.y()));
+    EXPECT_EQ(QColor(page.pixel(p)).name().toStdString(), QColor(preview.pixel(p)).name().toStdString());
+  }
+}
+
+// The workbook: xlrd reads its cells; the spreadsheet opens it and shows pictures.
+TEST(ShowcaseInterop, WorkbookOpensWithItsCellsAndPictures) {
+  QTemporaryDir dir;
+  const std::string xls = Export(dir, "xls");
+  const std::string cells = Shell(
+      "/usr/bin/python3 -c \"import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+      "print('\\n'.join(str(c.value) for r in range(s.nrows) for c in s.row(r)))\" '" + xls + "'");
+  for (const char* words : {"Zandrel showcase", "Pictures", "Margaret O'Neill", "Lines", "1250.5"})
+    EXPECT_NE(cells.find(words), std::string::npos) << words << "\n" << cells;
+  EXPECT_EQ(CountOf(cells, "Zandrel showcase"), 4);
+
+  int status = -1;
+  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
+            dir.path().toStdString() + "/profile --headless --convert-to pdf showcase.xls",
+        &status);
+  ASSERT_EQ(status, 0);
+  // The JPEG, the bitmap, the metafile and the background picture of each worksheet page
+  // come through as pictures of the spreadsheet's PDF.
+  const std::string list = Shell("pdfimages -list '" + dir.filePath("showcase.pdf").toStdString() + "'");
+  EXPECT_GE(CountOf(list, "\n") - 2, 3) << list;
+}
+
+// The RTF: the word processor opens it and its PDF has the pictures.
+TEST(ShowcaseInterop, RtfOpensInTheWordProcessorWithItsPictures) {
+  QTemporaryDir dir;
+  Export(dir, "rtf");
+  int status = -1;
+  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
+            dir.path().toStdString() + "/profile --headless --convert-to pdf showcase.rtf",
+        &status);
+  ASSERT_EQ(status, 0);
+  const std::string pdf = dir.filePath("showcase.pdf").toStdString();
+  // The word processor puts a page of its own before each page that starts with the page-high
+  // band's rectangle and a picture or continued notes, so it shows more pages than the report's four.
+  std::smatch pages;
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))")));
+  const int count = std::stoi(pages[1]);
+  EXPECT_GE(count, 4);
+  // The three pictures and the background on page 1, the background on every other page.
+  const std::vector<int> images = ImagesPerPage(pdf, count);
+  EXPECT_EQ(images[1], 4);
+  for (int page = 2; page <= count; ++page) EXPECT_GE(images[size_t(page)], 1) << page;
+  const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
+  for (const char* words : {"Příliš žluťoučký kůň", "Съешь же ещё", "Олег Соколов"})
+    EXPECT_NE(text.find(words), std::string::npos) << words;
+}
+
+TEST(Showcase, SavedPagesOpenAgain) {
+  QTemporaryDir dir;
+  const std::string file = Export(dir, "qrp");
+  EXPECT_EQ(LoadSavedReport(file)->PageCount(), 4);
+}
+
+// Without a display the command says the preview needs one, as for a saved report; the
+// showcase's pages are built first, so a fault in them would show here as another failure.
+TEST(Showcase, ViewWithoutADisplaySaysSo) {
+  QTemporaryDir dir;
+  QProcess zandrel;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
+  environment.insert("XDG_CONFIG_HOME", dir.path());
+  zandrel.setProcessEnvironment(environment);
+  zandrel.start(ZANDREL_BINARY, {"view", "--report", "showcase"});
+  ASSERT_TRUE(zandrel.waitForFinished());
+  const QString error = QString::fromUtf8(zandrel.readAllStandardError());
+  EXPECT_EQ(zandrel.exitCode(), kExitFailed) << error.toStdString();
+  EXPECT_TRUE(error.contains("needs the desktop")) << error.toStdString();
+}

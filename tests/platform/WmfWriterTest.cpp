@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Graphics.h"
+#include "platform/WmfWriter.h"
+
+namespace {
+
+std::string Hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+uint16_t Le16(const std::string& bytes, size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); }
+uint32_t Le32(const std::string& bytes, size_t at) { return Le16(bytes, at) | uint32_t(Le16(bytes, at + 2)) << 16; }
+
+struct Record {
+  uint16_t function;
+  std::vector<uint16_t> params;  // the first parameter words
+};
+
+// Walks the records by their sizes, as a reader does; the walk must land exactly on the end.
+std::vector<Record> Records(const std::string& wmf) {
+  std::vector<Record> records;
+  size_t at = 18;
+  while (at + 6 <= wmf.size()) {
+    const uint32_t words = Le32(wmf, at);
+    EXPECT_GE(words, 3u);
+    if (words < 3) break;
+    Record record{Le16(wmf, at + 4), {}};
+    for (size_t p = at + 6; p + 2 <= at + words * 2 && record.params.size() < 12; p += 2)
+      record.params.push_back(Le16(wmf, p));
+    records.push_back(record);
+    at += words * 2;
+  }
+  EXPECT_EQ(at, wmf.size());
+  return records;
+}
+
+TMetafile Sample() {
+  TMetafile metafile(120, 80);
+  TCanvas& canvas = metafile.Canvas();
+  canvas.Brush = TBrush{clWhite, bsSolid};
+  canvas.Pen = TPen{clBlack, 1};
+  canvas.Rectangle(0, 0, 120, 80);
+  canvas.Brush = TBrush{clBlue, bsSolid};
+  canvas.Pen = TPen{clBlack, 1};
+  canvas.Rectangle(10, 10, 50, 70);
+  canvas.Brush = TBrush{clYellow, bsSolid};
+  canvas.Ellipse(60, 10, 110, 50);
+  canvas.Pen = TPen{clRed, 3};
+  canvas.MoveTo(60, 65);
+  canvas.LineTo(110, 65);
+  TBitmap green(4, 4, pf24bit);
+  green.Canvas().Brush = TBrush{clLime, bsSolid};
+  green.Canvas().FillRect(TRect{0, 0, 4, 4});
+  canvas.StretchDraw(TRect{20, 20, 40, 40}, green);
+  canvas.Brush = TBrush{clWhite, bsClear};
+  canvas.Font = TFont("Arial", 8);
+  canvas.TextOut(62, 68, "Ab");
+  return metafile;
+}
+
+}  // namespace
+
+// The header counts the words and the largest record; every drawing call is one record with
+// the objects it needs; the end record closes the file.
+TEST(WmfWriter, HeaderRecordsAndObjectsOfADrawing) {
+  const TMetafile metafile = Sample();
+  const std::string wmf = WindowsMetafileBits(metafile);
+  ASSERT_GT(wmf.size(), 18u);
+  EXPECT_EQ(Le16(wmf, 0), 1);
+  EXPECT_EQ(Le16(wmf, 2), 9);
+  EXPECT_EQ(Le16(wmf, 4), 0x0300);
+  EXPECT_EQ(Le32(wmf, 6), wmf.size() / 2);
+  const std::vector<Record> records = Records(wmf);
+  ASSERT_GE(records.size(), 6u);
+
+  uint32_t largest = 0;
+  for (size_t at = 18; at < wmf.size(); at += Le32(wmf, at) * 2) largest = std::max(largest, Le32(wmf, at));
+  EXPECT_EQ(Le32(wmf, 12), largest);
+
+  EXPECT_EQ(records[0].function, wmf::rfSetMapMode);
+  EXPECT_EQ(records[0].params[0], 8);
+  EXPECT_EQ(records[2].function, wmf::rfSetWindowExt);
+  EXPECT_EQ(records[2].params, (std::vector<uint16_t>{80, 120}));  // height, width
+  EXPECT_EQ(records.back().function, wmf::rfEOF);
+
+  std::vector<uint16_t> functions;
+  for (const Record& r : records) functions.push_back(r.function);
+  auto count = [&](uint16_t f) { return std::count(functions.begin(), functions.end(), f); };
+  EXPECT_EQ(count(wmf::rfRectangle), 2);
+  EXPECT_EQ(count(wmf::rfEllipse), 1);
+  EXPECT_EQ(count(wmf::rfLineTo), 1);
+  EXPECT_EQ(count(wmf::rfStretchDib), 1);
+  EXPECT_EQ(count(wmf::rfExtTextOut), 1);
+
+  // The blue rectangle: GDI boxes end one past their last pixel.
+  bool blue = false;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].function == wmf::rfCreateBrushIndirect && records[i].params[1] == 0 &&
+        records[i].params[2] == 0xFF) {
+      blue = true;
+      for (size_t j = i; j < records.size(); ++j)
+        if (records[j].function == wmf::rfRectangle) {
+          EXPECT_EQ(records[j].params, (std::vector<uint16_t>{70, 50, 10, 10}));  // bottom, right, top, left
+          break;
+        }
+    }
+  EXPECT_TRUE(blue);
+  // The 3-pixel red pen of the line.
+  bool redPen = false;
+  for (const Record& r : records)
+    if (r.function == wmf::rfCreatePenIndirect && r.params[1] == 3 && r.params[3] == 0xFF) redPen = true;
+  EXPECT_TRUE(redPen);
+
+  // Every object created is deleted again, and no more slots are used than the header says.
+  EXPECT_EQ(count(wmf::rfCreatePenIndirect) + count(wmf::rfCreateBrushIndirect) + count(wmf::rfCreateFontIndirect),
+            count(wmf::rfDeleteObject));
+  for (const Record& r : records)
+    if (r.function == wmf::rfSelectObject) EXPECT_LT(r.params[0], Le16(wmf, 10));
+
+  EXPECT_TRUE(WindowsMetafileBits(TMetafile()).empty());
+}
+
+// The placeable form: key, bounds in pixels at 96 per inch and the XOR checksum of its words.
+TEST(WmfWriter, PlaceableFileHeader) {
+  const TMetafile metafile = Sample();
+  const std::string file = WindowsMetafileFile(metafile);
+  ASSERT_EQ(file.substr(22), WindowsMetafileBits(metafile));
+  EXPECT_EQ(Le32(file, 0), 0x9AC6CDD7u);
+  EXPECT_EQ(Le16(file, 10), 120);
+  EXPECT_EQ(Le16(file, 12), 80);
+  EXPECT_EQ(Le16(file, 14), 96);
+  uint16_t checksum = 0;
+  for (size_t at = 0; at < 20; at += 2) checksum ^= Le16(file, at);
+  EXPECT_EQ(Le16(file, 20), checksum);
+}
+
+// Another program reads the records: the word processor draws the metafile placed in a
+// document, and the page it makes shows the pixels of the metafile's own rendering wherever the
+// drawing has solid areas.
+TEST(WmfWriterInterop, WordProcessorDrawsTheMetafileAsWeDo) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zandrel-wmf-interop-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const TMetafile metafile = Sample();
+  std::ofstream(dir / "drawing.wmf", std::ios::binary) << WindowsMetafileFile(metafile);
+  // 120 x 80 pixels at 96 per inch: 1800 x 1200 twips, 3175 x 2117 hundredths of a millimetre.
+  std::ofstream(dir / "drawing.rtf", std::ios::binary)
+      << "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl1440\\margt1440 {\\pict\\wmetafile8\\picw3175\\pich2117"
+         "\\picwgoal1800\\pichgoal1200 "
+      << Hex(WindowsMetafileBits(metafile)) << "}\\par}";
+  const std::string command = "cd " + dir.string() + " && libreoffice -env:UserInstallation=file://" +
+                              dir.string() + "/profile --headless --convert-to pdf drawing.rtf >/dev/null 2>&1" +
+                              " && pdftoppm -r 192 -png -singlefile drawing.pdf page >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  QImage page(QString::fromStdString((dir / "page.png").string()));
+  ASSERT_FALSE(page.isNull());
+  page = page.convertToFormat(QImage::Format_RGB32);
+  // The drawing's black frame is the only ink on the page: its box is the picture.
+  QRect box;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+  ASSERT_GT(box.width(), 100);
+  EXPECT_NEAR(double(box.width()) / box.height(), 1.5, 0.05);
+  const QImage theirs = page.copy(box).scaled(120, 80, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+  QImage ours(120, 80, QImage::Format_RGB32);
+  ours.fill(Qt::white);
+  {
+    QPainter painter(&ours);
+    metafile.Draw(painter, QRectF(0, 0, 120, 80));
+  }
+  auto close = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 &&
+           std::abs(qBlue(a) - qBlue(b)) < 60;
+  };
+  // Inside the blue rectangle, the stretched green bitmap, the yellow ellipse, on the red
+  // line, and the white ground.
+  const QPoint samples[] = {{15, 60}, {45, 15}, {30, 30}, {85, 30}, {100, 22}, {85, 65}, {115, 5}, {5, 75}};
+  for (QPoint p : samples) {
+    SCOPED_TRACE("pixel " + std::to_string(p.x()) + "," + std::to_string(p.y()));
+    EXPECT_TRUE(close(ours.pixel(p), theirs.pixel(p)))
+        << std::hex << "ours " << ours.pixel(p) << " theirs " << theirs.pixel(p);
+  }
+  // And overall: most pixels agree.
+  int agreeing = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x) agreeing += close(ours.pixel(x, y), theirs.pixel(x, y));
+  EXPECT_GT(agreeing, 120 * 80 * 85 / 100);
+  theirs.save(QString::fromStdString((dir / "theirs.png").string()));
+  if (!HasFailure()) fs::remove_all(dir);
+}
