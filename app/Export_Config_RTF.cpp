@@ -25,12 +25,37 @@ void ConfigureMainFormRTFExport() {
 
 namespace {
 
+// "1048576", "512K", "1M" or "2G" (binary multiples) as bytes.
+uint64_t ParseByteSize(const std::string& text) {
+  const std::string usage = "--buffer-limit takes a size such as 1M, 512K or 4194304, not '" + text + "'";
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 12 || text.size() > digits + 1) throw EExportUsage(usage);
+  uint64_t value = std::stoull(text.substr(0, digits));
+  if (digits < text.size()) {
+    switch (text[digits]) {
+      case 'k': case 'K': value <<= 10; break;
+      case 'm': case 'M': value <<= 20; break;
+      case 'g': case 'G': value <<= 30; break;
+      default: throw EExportUsage(usage);
+    }
+  }
+  if (value == 0) throw EExportUsage("--buffer-limit must be more than nothing");
+  return value;
+}
+
 const bool kRtfOptions = AddExportFormatOptions({
     "rtf",
     "  --mode positional|editing\n"
     "                      positional (the default) keeps every text at its place on the page;\n"
-    "                      editing writes flowing lines that are easy to edit\n",
+    "                      editing writes flowing lines that are easy to edit\n"
+    "  --buffer-limit SIZE memory the document body may take before it goes on in a\n"
+    "                      temporary file (for example 512K, 1M, 64M; the default is 1M)\n",
     [](const std::string& option, const TNextArgument& value) {
+      if (option == "--buffer-limit") {
+        RTFExportSettings().SetBodyBufferLimit(ParseByteSize(value()));
+        return true;
+      }
       if (option != "--mode") return false;
       const std::string mode = value();
       if (mode == "positional")

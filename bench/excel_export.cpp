@@ -1,8 +1,14 @@
-// The Excel export of the extracted-data report, against libxlsxwriter writing the same cells
-// as an .xlsx workbook (its default mode, and its constant-memory mode), and against the same
-// print pass into a filter that writes nothing (what the writer adds). Each measurement runs
-// in a child process, so that its peak memory is its own, best of three runs: the report at 10,000 rows (one
-// worksheet) and at 50,000 rows (more rows than a worksheet holds, so several).
+// The Excel export of the extracted-data report over rows made by the sample database's contact
+// generator as they are read (so the data holds no memory of its own), against libxlsxwriter
+// writing the same cells as an .xlsx workbook (its default mode, and its constant-memory mode),
+// and against the same print pass into a filter that writes nothing (what the writer adds).
+// Each measurement runs in a child process, so that its peak memory is its own; the
+// measurements run interleaved, round after round, and each keeps its best of five rounds: the
+// report at 10,000 rows (one worksheet) and at 100,000 rows (more rows than a worksheet holds,
+// so several). It prints the time against libxlsxwriter's constant-memory mode and the peak
+// memory of 100,000 rows against 10,000. The timed exports read rows made beforehand (the
+// generator's time is not the export's); the peak memory comes from exports over rows made as
+// they are read, which hold no memory of their own.
 #include <QGuiApplication>
 
 #include <sys/resource.h>
@@ -26,7 +32,7 @@
 #include "export/excel/ExcelExport.h"
 #include "platform/CodePage.h"
 #include "platform/Services.h"
-#include "tests/app/ReportFixture.h"
+#include "bench/SampleRows.h"
 
 namespace {
 
@@ -113,7 +119,7 @@ std::vector<SheetCells> ReadCells(const std::string& path) {
 // Prints the report of this many rows into the filter that makeFilter returns, with the main
 // form's export settings, and times it.
 void PrintReport(int rows, const std::function<std::unique_ptr<TQRExportFilter>()>& makeFilter,
-                 Result& result) {
+                 Result& result, TSampleExtractRows::TMaking making = TSampleExtractRows::mkHeld) {
   int argc = 1;
   char name[] = "bench_excel_export";
   char* argv[] = {name, nullptr};
@@ -122,18 +128,20 @@ void PrintReport(int rows, const std::function<std::unique_ptr<TQRExportFilter>(
   InitializeExportFormats();
   ConfigureMainFormExports();
   ExcelExportSettings().Preferences().SetOpenAfterGenerate(false);
-  auto table = MakeExtractTable(rows);
+  TSampleExtractRows table(rows, making);
+  table.Open();
   const auto start = Clock::now();
   {
-    TPrint_Extracted_Data form(*table);
+    TPrint_Extracted_Data form(table);
     const std::unique_ptr<TQRExportFilter> filter = makeFilter();
     form.Report.ExportToFilter(*filter);
   }
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void ExportReport(int rows, const std::string& path, Result& result) {
-  PrintReport(rows, [&] { return std::make_unique<TzrExcelExportFilter>(path); }, result);
+void ExportReport(int rows, const std::string& path, Result& result,
+                  TSampleExtractRows::TMaking making = TSampleExtractRows::mkHeld) {
+  PrintReport(rows, [&] { return std::make_unique<TzrExcelExportFilter>(path); }, result, making);
   result.bytes = fs::file_size(path);
 }
 
@@ -178,16 +186,6 @@ void WriteXlsx(const std::string& xls, const std::string& path, bool constantMem
   result.sheets = sheets.size();
 }
 
-// The best of three runs, since other work on the machine only ever adds time.
-Result Best(const std::function<void(Result&)>& work) {
-  Result best = InChild(work);
-  for (int i = 0; i < 2; ++i) {
-    const Result next = InChild(work);
-    if (next.seconds < best.seconds) best = next;
-  }
-  return best;
-}
-
 void Print(const char* what, const Result& r) {
   std::printf("  %-34s %8.3f s  %10llu bytes  %8ld KiB peak  %7zu cells  %zu sheet(s)\n", what, r.seconds,
               (unsigned long long)r.bytes, r.peakKilobytes, r.cells, r.sheets);
@@ -201,30 +199,60 @@ int main(int argc, char** argv) {
   const fs::path dir = keep ? fs::path(argv[2])
                             : fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  std::vector<int> sizes = {10000, 50000};
+  std::vector<int> sizes = {10000, 100000};
   if (argc > 1) sizes = {std::atoi(argv[1])};
-  for (int rows : sizes) {
-    const std::string xls = (dir / ("report" + std::to_string(rows) + ".xls")).string();
-    const std::string xlsx = (dir / ("cells" + std::to_string(rows) + ".xlsx")).string();
-    std::printf("%d rows:\n", rows);
-    Result ours = Best([&](Result& r) { ExportReport(rows, xls, r); });
-    const Result pass = Best([&](Result& r) { DiscardReport(rows, r); });
-    const Result peer = Best([&](Result& r) { WriteXlsx(xls, xlsx, false, r); });
+  struct Size {
+    int rows;
+    std::string xls, xlsx;
+    Result ours, memory, pass, peer, lean;
+  };
+  std::vector<Size> runs;
+  for (int rows : sizes)
+    runs.push_back({rows, (dir / ("report" + std::to_string(rows) + ".xls")).string(),
+                    (dir / ("cells" + std::to_string(rows) + ".xlsx")).string(), {}, {}, {}, {}, {}});
+  // Keeps the quickest run's figures and the smallest peak.
+  auto keepBest = [](Result& best, const Result& next, bool first) {
+    if (first) {
+      best = next;
+      return;
+    }
+    const long peak = std::min(best.peakKilobytes, next.peakKilobytes);
+    if (next.seconds < best.seconds) best = next;
+    best.peakKilobytes = peak;
+  };
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round)
+    for (Size& r : runs) {
+      const bool first = round == 0;
+      keepBest(r.ours, InChild([&](Result& x) { ExportReport(r.rows, r.xls, x); }), first);
+      keepBest(r.memory, InChild([&](Result& x) { ExportReport(r.rows, r.xls, x, TSampleExtractRows::mkAsRead); }),
+               first);
+      keepBest(r.pass, InChild([&](Result& x) { DiscardReport(r.rows, x); }), first);
+      keepBest(r.lean, InChild([&](Result& x) { WriteXlsx(r.xls, r.xlsx, true, x); }), first);
+      keepBest(r.peer, InChild([&](Result& x) { WriteXlsx(r.xls, r.xlsx, false, x); }), first);
+    }
+  std::printf("best of %d interleaved rounds\n", kRounds);
+  for (Size& r : runs) {
     // The cells and worksheets the export made, as the peer read them (so that reading them
     // back does not count in the export's peak memory).
-    ours.cells = peer.cells;
-    ours.sheets = peer.sheets;
-    Print("report exported as .xls", ours);
-    Print("same print pass, nothing written", pass);
-    Print("same cells, libxlsxwriter", peer);
-    const Result lean = Best([&](Result& r) { WriteXlsx(xls, xlsx, true, r); });
-    Print("same cells, libxlsxwriter low-mem", lean);
-    std::printf("  time ratio .xls / .xlsx: %.2f (default), %.2f (constant memory)\n",
-                ours.seconds / peer.seconds, ours.seconds / lean.seconds);
-    const double writer = ours.seconds - pass.seconds;
+    r.ours.cells = r.peer.cells;
+    r.ours.sheets = r.peer.sheets;
+    std::printf("%d rows:\n", r.rows);
+    Print("report exported as .xls", r.ours);
+    Print("  the same over rows made as read", r.memory);
+    Print("same print pass, nothing written", r.pass);
+    Print("same cells, libxlsxwriter", r.peer);
+    Print("same cells, libxlsxwriter low-mem", r.lean);
+    std::printf("  time .xls / .xlsx: %.2f (default), %.2f (constant memory; goal at most 0.5)\n",
+                r.ours.seconds / r.peer.seconds, r.ours.seconds / r.lean.seconds);
+    const double writer = r.ours.seconds - r.pass.seconds;
     std::printf("  the workbook writer's own time: %.3f s; against libxlsxwriter: %.2f (default), %.2f (constant memory)\n",
-                writer, writer / peer.seconds, writer / lean.seconds);
+                writer, writer / r.peer.seconds, writer / r.lean.seconds);
   }
+  if (runs.size() == 2)
+    std::printf("peak memory of the .xls export, %d / %d rows: %.2f (%.1f -> %.1f MiB; goal at most 1.5)\n",
+                runs[1].rows, runs[0].rows, double(runs[1].memory.peakKilobytes) / double(runs[0].memory.peakKilobytes),
+                runs[0].memory.peakKilobytes / 1024.0, runs[1].memory.peakKilobytes / 1024.0);
   if (!keep) fs::remove_all(dir);
   return 0;
 }

@@ -1,12 +1,16 @@
-// The extraction run on a generated 100,000-quote database, against plain reading of the same
-// general-table files (open, read, close), with the peak memory of runs of two sizes: the run
-// should cost at most three times the plain reading, and its memory should not grow with the
-// number of quotes.
+// The extraction run on a 100,000-quote database made by the sample database's generator,
+// against plain reading of the same general-table files (open, read, close), with the peak
+// memory of runs of two sizes: the run should cost at most twice the plain reading, and its
+// memory should not grow with the number of quotes. The run and the plain reading alternate,
+// round after round, and each keeps its best of five rounds (other work on the machine only
+// ever adds time, and a single timing of each moved the ratio by a third).
 //
-//   bench_extraction [QUOTES]     (default 100000; the small run has a tenth of them)
+//   bench_extraction [QUOTES]             (default 100000; the small run has a tenth of them)
+//   bench_extraction QUOTES --profile     only the extraction, twenty times (for a profiler)
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +92,7 @@ TRun Extract(const TSampleSummary& summary) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool profile = argc > 2 && std::string(argv[2]) == "--profile";
   const int quotes = argc > 1 ? std::atoi(argv[1]) : 100000;
   SetMessageService(std::make_unique<TQuietMessages>());
   char pattern[] = "/tmp/zandrel-bench-XXXXXX";
@@ -104,18 +109,31 @@ int main(int argc, char** argv) {
   const TSampleSummary large = WriteSampleDatabase(root + "/large", options);
   const double generation = Seconds(start);
 
+  if (profile) {
+    // For a profiler: the extraction alone, again and again, after the generation.
+    for (int round = 0; round < 20; ++round) Extract(large);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return 0;
+  }
   const TRun smallRun = Extract(small);
   long bytes = 0;
   PlainRead(large, bytes);  // brings the files into the page cache for both timings
-  const TRun run = Extract(large);
-  const double plain = PlainRead(large, bytes);
+  constexpr int kRounds = 5;
+  TRun run;
+  double plain = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    const TRun next = Extract(large);
+    if (round == 0 || next.seconds < run.seconds) run = next;
+    plain = std::min(plain, PlainRead(large, bytes));
+  }
 
   std::printf("generation:    %d quotes in %.2f s\n", quotes, generation);
   std::printf("extraction:    %.2f s, %.0f quotes/s (%d read, %d rows, %d skipped)\n", run.seconds,
               run.counts.quotesRead / run.seconds, run.counts.quotesRead, run.counts.rowsWritten,
               run.counts.quotesSkipped);
   std::printf("plain reading: %.2f s for %ld bytes of the same general tables\n", plain, bytes);
-  std::printf("ratio:         %.2f (goal: at most 3)\n", run.seconds / plain);
+  std::printf("ratio:         %.2f (goal: at most 2; best of %d alternating rounds)\n", run.seconds / plain, kRounds);
   std::printf("peak memory:   %ld KiB for %d quotes, %ld KiB for %d quotes\n", smallRun.peakKiB,
               smallRun.counts.quotesRead, run.peakKiB, run.counts.quotesRead);
   std::printf("run's growth:  %ld KiB for %d quotes, %ld KiB for %d quotes (above the memory in use before it)\n",

@@ -1,10 +1,23 @@
-// The PDF export of the extracted-data report over 10,000 rows (about 385 pages), against what
-// bounds it: deflating the same content bytes alone at the same level (the writer deflates each
-// page on a thread of its own while it draws the next, so this is about the least it can take),
-// libharu writing the same text runs at the same places with an embedded TrueType font and
-// compression on, and Qt's QPdfWriter drawing them. Peak memory is measured in child processes,
-// at 10,000 and 100,000 rows, over rows that are made as they are read so the data holds no
-// memory of its own.
+// The PDF export of the extracted-data report over 10,000 rows made by the sample database's
+// contact generator (names, insurers and numbers vary from row to row), against what bounds it.
+// One run measures every side interleaved, round after round, and keeps each side's best of
+// seven rounds (other work on the machine only ever adds time):
+//   - the whole export: the report's print pass into the PDF filter, to the file;
+//   - libharu writing the same text runs at the same places, embedded TrueType font,
+//     compression on (the runs are captured once beforehand, so libharu does no layout);
+//   - our writer alone, replaying the same captured runs into the PDF filter;
+//   - deflating the writer's own content bytes alone, stream by stream, at the export's level,
+//     with the deflater the writer uses, and with zlib;
+//   - the page items alone (the document filter with a writer that writes nothing);
+//   - Qt's QPdfWriter drawing the same runs (once, it is slow).
+// It then prints the size and time of every deflate level with zlib and with libdeflate, on the
+// content streams and on the embedded font file. Peak memory is measured in child processes at
+// 10,000 and 100,000 rows, over rows made as they are read, so the data holds no memory; the
+// timed rounds read rows made beforehand, so the generator's time is not the export's.
+//
+//   bench_pdf_export                 everything
+//   bench_pdf_export --writer-only   only the writer, again and again (for a profiler)
+//   bench_pdf_export --child ROWS    one whole export (for a profiler, and the memory children)
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -12,7 +25,6 @@
 #include <QPdfWriter>
 
 #include <hpdf.h>
-#include <zlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +43,7 @@
 #include "app/Print_Extracted_Data_F.h"
 #include "export/pdf/PdfDeflate.h"
 #include "export/pdf/PdfExport.h"
+#include "bench/SampleRows.h"
 #include "platform/DataSet.h"
 #include "platform/FontFile.h"
 #include "platform/TextMetrics.h"
@@ -48,59 +61,6 @@ long PeakKilobytes() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
-
-// Rows of the extract table, made when they are read.
-class GeneratedRows : public TDataSet {
- public:
-  explicit GeneratedRows(int rows) : rows_(rows) {
-    const char* names[] = {"Ins_Co_Name", "Client_First_Name", "Client_Last_Name", "Tel_Code",
-                           "Tel_No",      "Fax_Code",          "Fax_No",           "Cell_Code",
-                           "Cell_No",     "eMail",             "DR_No"};
-    for (int i = 0; i < 11; ++i) fields_.push_back(std::make_unique<Field>(names[i], i == 10 ? ftInteger : ftString, *this, i));
-  }
-  void Open() override { active_ = true; current_ = 0; }
-  void Close() override { active_ = false; }
-  bool Active() const override { return active_; }
-  void First() override { current_ = 0; }
-  void Next() override { if (current_ < rows_) ++current_; }
-  bool Eof() const override { return current_ >= rows_; }
-  int RecordCount() const override { return rows_; }
-  int FieldCount() const override { return 11; }
-  TField& Fields(int index) override { return *fields_.at(size_t(index)); }
-
- private:
-  class Field : public TField {
-   public:
-    Field(std::string name, TFieldType type, GeneratedRows& rows, int column)
-        : TField(std::move(name), type, 30), rows_(rows), column_(column) {}
-    bool IsNull() const override { return false; }
-    std::string AsString() const override {
-      const std::string n = std::to_string(rows_.current_);
-      switch (column_) {
-        case 0: return "Sunrise Insurance Ltd";
-        case 1: return "Johannes";
-        case 2: return "van der Merwe-" + n;
-        case 3: case 5: return "021";
-        case 4: return "555" + n;
-        case 6: return "556" + n;
-        case 7: return "082";
-        case 8: return "557" + n;
-        case 9: return "client" + n + "@example.co.za";
-        default: return std::to_string(100000 + rows_.current_);
-      }
-    }
-    void SetAsString(const std::string&) override {}
-    int AsInteger() const override { return 100000 + rows_.current_; }
-
-   private:
-    GeneratedRows& rows_;
-    int column_;
-  };
-  int rows_;
-  int current_ = 0;
-  bool active_ = false;
-  std::vector<std::unique_ptr<Field>> fields_;
-};
 
 struct RunRecord {
   double X, Y;
@@ -239,7 +199,7 @@ uint64_t FileSize(const std::string& file) {
 int ChildExport(int rows) {
   InitializeExportFormats();
   ConfigureMainFormExports();
-  GeneratedRows table(rows);
+  TSampleExtractRows table(rows);
   table.Open();
   TPrint_Extracted_Data form(table);
   const std::string file = Temp("child.pdf");
@@ -274,14 +234,48 @@ ChildResult RunChild(const char* self, int rows) {
 }
 
 template <class F>
-double Best(int times, F&& job) {
-  double best = 1e30;
-  for (int i = 0; i < times; ++i) {
-    const auto start = Clock::now();
-    job();
-    best = std::min(best, Seconds(start));
+double Time(F&& job) {
+  const auto start = Clock::now();
+  job();
+  return Seconds(start);
+}
+
+std::string ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Deflates every stream alone at the level with the deflater; returns the compressed bytes.
+size_t DeflateAll(const std::vector<std::string>& streams, pdf::TDeflater deflater, int level, std::string& out) {
+  size_t bytes = 0;
+  for (const auto& s : streams) {
+    out.clear();
+    bytes += pdf::CompressStreamWith(deflater, s, out, level);
   }
-  return best;
+  return bytes;
+}
+
+// Size and time of each level with both deflaters, on the content streams and the font file.
+void PrintLevels(const std::vector<std::string>& streams, size_t rawContent) {
+  const std::vector<std::string> font = {ReadFile(FindFontFile("Arial", false, false).Path())};
+  std::printf("\ndeflate levels, best of 5: content streams (%zu bytes in %zu streams) and the font file (%zu bytes)\n",
+              rawContent, streams.size(), font[0].size());
+  std::printf("%-6s %-11s %12s %9s %9s %10s %9s\n", "level", "deflater", "content", "seconds", "MB/s", "font",
+              "seconds");
+  std::string out;
+  for (const int level : {0, 1, -1, 9}) {
+    for (const auto deflater : {pdf::TDeflater::dfZlib, pdf::TDeflater::dfLibdeflate}) {
+      size_t contentBytes = 0, fontBytes = 0;
+      double contentTime = 1e30, fontTime = 1e30;
+      for (int round = 0; round < 5; ++round) {
+        contentTime = std::min(contentTime, Time([&] { contentBytes = DeflateAll(streams, deflater, level, out); }));
+        fontTime = std::min(fontTime, Time([&] { fontBytes = DeflateAll(font, deflater, level, out); }));
+      }
+      std::printf("%-6s %-11s %12zu %9.4f %9.0f %10zu %9.4f\n", level < 0 ? "6 (-1)" : std::to_string(level).c_str(),
+                  deflater == pdf::TDeflater::dfZlib ? "zlib" : "libdeflate", contentBytes, contentTime,
+                  rawContent / contentTime / 1e6, fontBytes, fontTime);
+    }
+  }
 }
 
 }  // namespace
@@ -290,7 +284,6 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   if (argc == 3 && std::string(argv[1]) == "--child") return ChildExport(std::atoi(argv[2]));
-  // For a profiler: only the writer, over the same runs again and again.
   const bool writerOnly = argc == 2 && std::string(argv[1]) == "--writer-only";
 
   const int rows = 10000;
@@ -302,7 +295,7 @@ int main(int argc, char** argv) {
 
   InitializeExportFormats();
   ConfigureMainFormExports();
-  GeneratedRows table(rows);
+  TSampleExtractRows table(rows, TSampleExtractRows::mkHeld);
   table.Open();
   TPrint_Extracted_Data form(table);
   CapturingFilter capture;
@@ -310,62 +303,75 @@ int main(int argc, char** argv) {
   const Pages& pages = capture.pages;
   const double pageCount = double(pages.size());
 
-  const std::string ours = Temp("ours.pdf"), haru = Temp("haru.pdf"), qt = Temp("qt.pdf"), raw = Temp("raw.pdf");
+  const std::string ours = Temp("ours.pdf"), whole = Temp("whole.pdf"), haru = Temp("haru.pdf"), qt = Temp("qt.pdf"),
+                    raw = Temp("raw.pdf");
   if (writerOnly) {
-    const double best = Best(10, [&] { ReplayIntoPdfFilter(pages, capture.baseFont, ours); });
+    double best = 1e30;
+    for (int i = 0; i < 10; ++i) best = std::min(best, Time([&] { ReplayIntoPdfFilter(pages, capture.baseFont, ours); }));
     std::printf("writer alone: %.3f s, %.0f pages/s\n", best, pageCount / best);
     std::filesystem::remove(ours);
     return 0;
   }
-  const double oursTime = Best(7, [&] { ReplayIntoPdfFilter(pages, capture.baseFont, ours); });
 
-  // The same content uncompressed, then deflated alone stream by stream at the export's level.
+  // The same content uncompressed: the bytes the writer deflates.
   PDFExportSettings().SetCompressed(false);
   ReplayIntoPdfFilter(pages, capture.baseFont, raw);
   PDFExportSettings().SetCompressed(true);
-  std::ifstream in(raw, std::ios::binary);
-  const std::string rawBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<std::string> streams = ContentStreams(rawBytes);
+  const std::vector<std::string> streams = ContentStreams(ReadFile(raw));
   size_t rawContent = 0;
   for (const auto& s : streams) rawContent += s.size();
   const int level = pdf::kPdfZlibLevels[unsigned(PDFExportSettings().CompressionMethod())];
-  const double deflateTime = Best(7, [&] {
-    // Plain zlib, one stream set up per page stream, as any caller of the library would.
-    for (const auto& s : streams) {
-      uLongf size = compressBound(uLong(s.size()));
-      std::string out(size, '\0');
-      compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(s.data()),
-                uLong(s.size()), level);
-    }
-  });
 
-  const double itemsTime = Best(7, [&] { ReplayIntoItemsOnly(pages, capture.baseFont); });
-  const double haruTime = Best(7, [&] { WriteWithLibharu(pages, haru); });
-  const double qtTime = Best(7, [&] { WriteWithQt(pages, qt); });
+  constexpr int kRounds = 7;
+  double wholeTime = 1e30, oursTime = 1e30, deflateTime = 1e30, zlibTime = 1e30, itemsTime = 1e30, haruTime = 1e30;
+  std::string deflated;
+  int wholePages = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    wholeTime = std::min(wholeTime, Time([&] {
+                           TzrPDFExportFilter filter(whole);
+                           form.Report.ExportToFilter(filter);
+                           wholePages = filter.ExportedPages();
+                         }));
+    haruTime = std::min(haruTime, Time([&] { WriteWithLibharu(pages, haru); }));
+    oursTime = std::min(oursTime, Time([&] { ReplayIntoPdfFilter(pages, capture.baseFont, ours); }));
+    deflateTime = std::min(deflateTime, Time([&] {
+                             DeflateAll(streams, pdf::DeflaterForLevel(level), level, deflated);
+                           }));
+    zlibTime = std::min(zlibTime, Time([&] { DeflateAll(streams, pdf::TDeflater::dfZlib, level, deflated); }));
+    itemsTime = std::min(itemsTime, Time([&] { ReplayIntoItemsOnly(pages, capture.baseFont); }));
+  }
+  const double qtTime = Time([&] { WriteWithQt(pages, qt); });
 
-  std::printf("PDF export of the extracted-data report, %d rows, %.0f pages\n\n", rows, pageCount);
-  std::printf("%-44s %9s %10s %12s\n", "", "seconds", "pages/s", "file bytes");
-  std::printf("%-44s %9.3f %10.0f %12llu\n", "report pass + writer (engine and export)", report.Seconds,
-              report.Pages / report.Seconds, report.Bytes);
-  std::printf("%-44s %9.3f %10.0f %12llu\n", "writer alone (the same runs replayed)", oursTime, pageCount / oursTime,
-              (unsigned long long)FileSize(ours));
-  std::printf("%-44s %9.3f %10.0f %12s\n", "  of which page items (framework, no writing)", itemsTime,
-              pageCount / itemsTime, "-");
-  std::printf("%-44s %9.3f %10.0f %12zu\n", "deflate alone of the same content bytes", deflateTime,
-              pageCount / deflateTime, rawContent);
-  std::printf("%-44s %9.3f %10.0f %12llu\n", "libharu, embedded TrueType, compressed", haruTime, pageCount / haruTime,
+  std::printf("PDF export of the extracted-data report, %d generated rows, %.0f pages, best of %d interleaved rounds\n\n",
+              rows, pageCount, kRounds);
+  std::printf("%-46s %9s %10s %12s\n", "", "seconds", "pages/s", "file bytes");
+  std::printf("%-46s %9.3f %10.0f %12llu\n", "whole export (print pass + writer)", wholeTime, wholePages / wholeTime,
+              (unsigned long long)FileSize(whole));
+  std::printf("%-46s %9.3f %10.0f %12llu\n", "libharu writing the same runs", haruTime, pageCount / haruTime,
               (unsigned long long)FileSize(haru));
-  std::printf("%-44s %9.3f %10.0f %12llu\n", "Qt QPdfWriter", qtTime, pageCount / qtTime,
+  std::printf("%-46s %9.3f %10.0f %12llu\n", "writer alone (the same runs replayed)", oursTime, pageCount / oursTime,
+              (unsigned long long)FileSize(ours));
+  std::printf("%-46s %9.3f %10.0f %12s\n", "  of which page items (framework, no writing)", itemsTime,
+              pageCount / itemsTime, "-");
+  std::printf("%-46s %9.3f %10.0f %12zu\n", "deflate alone of the writer's content bytes", deflateTime,
+              pageCount / deflateTime, rawContent);
+  std::printf("%-46s %9.3f %10.0f %12zu\n", "  the same bytes deflated by zlib", zlibTime, pageCount / zlibTime,
+              rawContent);
+  std::printf("%-46s %9.3f %10.0f %12llu\n", "Qt QPdfWriter (one run)", qtTime, pageCount / qtTime,
               (unsigned long long)FileSize(qt));
-  std::printf("\nwriter / deflate alone: %.2f (goal at most 1.5)\n", oursTime / deflateTime);
-  std::printf("writer pages/s / libharu pages/s: %.2f (goal at least 1)\n", haruTime / oursTime);
-  std::printf("writer pages/s / QPdfWriter pages/s: %.2f\n", qtTime / oursTime);
+  std::printf("\nwhole export pages/s / libharu pages/s: %.2f (goal at least 1.0)\n",
+              (wholePages / wholeTime) / (pageCount / haruTime));
+  std::printf("writer alone / deflate alone: %.2f (goal at most 1.3)\n", oursTime / deflateTime);
+  std::printf("writer alone / zlib deflate alone of the same bytes: %.2f\n", oursTime / zlibTime);
+  std::printf("writer alone pages/s / libharu pages/s: %.2f\n", haruTime / oursTime);
+  std::printf("writer alone pages/s / QPdfWriter pages/s: %.2f\n", qtTime / oursTime);
   std::printf("\npeak memory of a whole export (child process), kilobytes:\n");
   std::printf("  %6d rows, %5d pages: peak %ld, before the export %ld, export's own %ld\n", rows, report.Pages,
               report.Peak, report.Baseline, report.Peak - report.Baseline);
   std::printf("  %6d rows, %5d pages: peak %ld, before the export %ld, export's own %ld\n", 100000, large.Pages,
               large.Peak, large.Baseline, large.Peak - large.Baseline);
   std::printf("  100,000 / 10,000 rows, peak: %.2f (goal at most 1.5)\n", double(large.Peak) / double(report.Peak));
-  for (const auto& file : {ours, haru, qt, raw}) std::filesystem::remove(file);
+  PrintLevels(streams, rawContent);
+  for (const auto& file : {ours, whole, haru, qt, raw}) std::filesystem::remove(file);
   return 0;
 }

@@ -1,8 +1,10 @@
-// RTF export of the extracted-data report: time, output bytes per second and peak memory, for
-// 10,000 and 100,000 rows, in both layouts, with the default body buffer limit and a 1 MiB one.
-//
-// Each measurement runs in a child process of its own (this program started again with
-// --run), so the peak resident size the system reports belongs to that export alone.
+// RTF export of the extracted-data report over rows made by the sample database's contact
+// generator as they are read (so the data holds no memory of its own): time, output bytes per
+// second and peak memory, for 10,000 and 100,000 rows, in both layouts, and at 100,000 rows with
+// body buffer limits from 256 KiB to 64 MiB, which is what the default limit is chosen from.
+// Every configuration runs in a child process of its own (this program started again with
+// --run), so the peak resident size the system reports belongs to that export alone; the
+// configurations run interleaved, round after round, and each keeps its best of five rounds.
 //
 //   bench_rtf_export                 the whole table
 //   bench_rtf_export --run ROWS MODE LIMIT_BYTES
@@ -25,31 +27,18 @@
 
 #include "app/Print_Extracted_Data_F.h"
 #include "export/rtf/RtfExport.h"
+#include "bench/SampleRows.h"
 #include "platform/DataSet.h"
 
 extern char** environ;
 
 namespace {
 
-std::unique_ptr<TMemDataSet> Rows(int count) {
-  const char* fields[] = {"Client_First_Name", "Client_Last_Name", "Fax_Code", "Fax_No", "eMail", "Cell_Code",
-                          "Cell_No", "Tel_Code", "Tel_No", "DR_No", "Ins_Co_Name"};
-  std::vector<TMemDataSet::FieldDef> defs;
-  for (const char* name : fields) defs.push_back({name, ftString, 40});
-  auto data = std::make_unique<TMemDataSet>(defs);
-  for (int i = 1; i <= count; ++i) {
-    std::string n = std::to_string(i);
-    data->AppendRow({"Thandiwe", "van der Merwe", "021", "555 " + n, "client" + n + "@mail.co.za", "082", "555 " + n,
-                     "011", "555 " + n, std::to_string(1000 + i), i % 2 ? "Cresthaven Insurance" : "Blue Ridge"});
-  }
-  data->Open();
-  return data;
-}
-
 // One export; prints "seconds bytes pages spilled" on standard output.
 int RunOne(int rows, const std::string& mode, uint64_t limit) {
-  auto data = Rows(rows);
-  TPrint_Extracted_Data form(*data);
+  TSampleExtractRows data(rows);
+  data.Open();
+  TPrint_Extracted_Data form(data);
   if (mode == "none") {  // the rows and the report's layout alone, without an export
     const auto start = std::chrono::steady_clock::now();
     const int pages = form.Report.Prepare();
@@ -125,25 +114,62 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--run")
     return RunOne(std::atoi(argv[2]), argv[3], std::strtoull(argv[4], nullptr, 10));
 
+  struct Config {
+    int rows;
+    const char* mode;
+    uint64_t limit;
+    Result best;
+    bool measured = false;
+  };
+  const uint64_t kDefault = TRtfBodyBuffer::kDefaultLimit;
+  std::vector<Config> configs;
+  for (int rows : {10000, 100000}) {
+    configs.push_back({rows, "none", 0, {}});
+    configs.push_back({rows, "positional", kDefault, {}});
+    configs.push_back({rows, "editing", kDefault, {}});
+  }
+  for (uint64_t limit : {uint64_t(256) << 10, uint64_t(4) << 20, uint64_t(16) << 20, uint64_t(64) << 20})
+    if (limit != kDefault) configs.push_back({100000, "positional", limit, {}});
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round)
+    for (Config& c : configs) {
+      Result r;
+      if (!Measure(argv[0], c.rows, c.mode, c.limit, r)) {
+        std::printf("%d rows, %s: the export failed\n", c.rows, c.mode);
+        return 1;
+      }
+      if (!c.measured || r.seconds < c.best.seconds) {
+        const long peak = c.measured ? std::min(c.best.peakKiB, r.peakKiB) : r.peakKiB;
+        c.best = r;
+        c.best.peakKiB = peak;
+      } else {
+        c.best.peakKiB = std::min(c.best.peakKiB, r.peakKiB);
+      }
+      c.measured = true;
+    }
+
+  std::printf("best of %d interleaved rounds; default body buffer limit %llu KiB\n", kRounds,
+              static_cast<unsigned long long>(kDefault >> 10));
   std::printf("%8s %-10s %9s %6s %8s %10s %9s %9s %7s\n", "rows", "mode", "limit", "pages", "seconds", "output MB",
               "MB/s", "peak MiB", "spilled");
-  for (int rows : {10000, 100000}) {
-    Result base;
-    if (Measure(argv[0], rows, "none", 0, base))
-      std::printf("%8d %-10s %9s %6d %8.2f %10s %9s %9.1f %7s\n", rows, "layout", "-", base.pages, base.seconds, "-",
-                  "-", base.peakKiB / 1024.0, "-");
-    for (const char* mode : {"positional", "editing"})
-      for (uint64_t limit : {TRtfBodyBuffer::kDefaultLimit, uint64_t(1) << 20}) {
-        Result r;
-        if (!Measure(argv[0], rows, mode, limit, r)) {
-          std::printf("%8d %-10s: the export failed\n", rows, mode);
-          return 1;
-        }
-        std::printf("%8d %-10s %6llu MiB %6d %8.2f %10.1f %9.1f %9.1f %7s\n", rows, mode,
-                    static_cast<unsigned long long>(limit >> 20), r.pages, r.seconds, r.bytes / 1e6,
-                    r.bytes / 1e6 / r.seconds, r.peakKiB / 1024.0, r.spilled ? "yes" : "no");
-        std::fflush(stdout);
-      }
+  for (const Config& c : configs) {
+    const Result& r = c.best;
+    if (std::string(c.mode) == "none") {
+      std::printf("%8d %-10s %9s %6d %8.2f %10s %9s %9.1f %7s\n", c.rows, "layout", "-", r.pages, r.seconds, "-", "-",
+                  r.peakKiB / 1024.0, "-");
+      continue;
+    }
+    std::printf("%8d %-10s %5llu KiB %6d %8.2f %10.1f %9.1f %9.1f %7s\n", c.rows, c.mode,
+                static_cast<unsigned long long>(c.limit >> 10), r.pages, r.seconds, r.bytes / 1e6,
+                r.bytes / 1e6 / r.seconds, r.peakKiB / 1024.0, r.spilled ? "yes" : "no");
+  }
+  for (const char* mode : {"positional", "editing"}) {
+    const Result* small = nullptr;
+    const Result* large = nullptr;
+    for (const Config& c : configs)
+      if (std::string(c.mode) == mode && c.limit == kDefault) (c.rows == 10000 ? small : large) = &c.best;
+    std::printf("peak memory, 100,000 / 10,000 rows, %s: %.2f (goal at most 1.5)\n", mode,
+                double(large->peakKiB) / double(small->peakKiB));
   }
   return 0;
 }

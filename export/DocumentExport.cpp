@@ -151,7 +151,18 @@ void TzrDocumentExportFilter::Finish() {
 }
 
 void TzrDocumentExportFilter::NewTextItem() {
-  auto item = std::make_unique<TzrTextItem>();
+  std::unique_ptr<TzrTextItem> item;
+  if (spareTextItems_.empty()) {
+    item = std::make_unique<TzrTextItem>();
+  } else {
+    // A flushed item, as new but for the room its line list already has.
+    item = std::move(spareTextItems_.back());
+    spareTextItems_.pop_back();
+    std::vector<std::string> lines = std::move(item->Lines);
+    lines.clear();
+    *item = TzrTextItem();
+    item->Lines = std::move(lines);
+  }
   // All runs of one control carry the control's box.
   if (currentControl_ && currentTextItem_) item->Box = currentTextItem_->Box;
   pendingTextItem_ = std::move(item);
@@ -491,6 +502,8 @@ void TzrDocumentExportFilter::FlushShapes() {
 
 void TzrDocumentExportFilter::FlushTexts() {
   for (const auto& text : textList_) WriteText(*text);
+  // Every page makes as many items again: they are kept for the next page rather than freed.
+  for (auto& text : textList_) spareTextItems_.push_back(std::move(text));
   textList_.clear();
   // The current item is gone with the list unless it is still waiting for its control's end.
   currentTextItem_ = pendingTextItem_.get();

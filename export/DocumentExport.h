@@ -426,6 +426,7 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   double bottomMargin_ = 0;
   int runCount_ = 0;
   std::vector<std::unique_ptr<TzrTextItem>> textList_;
+  std::vector<std::unique_ptr<TzrTextItem>> spareTextItems_;
   std::vector<std::unique_ptr<TzrShapeItem>> shapeList_;
   std::vector<std::unique_ptr<TzrImageItem>> imageList_;
   std::vector<std::unique_ptr<TzrBandItem>> bandList_;

@@ -213,6 +213,11 @@ TTextMetric GetTextMetrics(const TFont& font) {
   return metric;
 }
 
+int TextLineHeight(const TFont& font) {
+  const TSizedFont& sized = SizedFont(font);
+  return sized.tables ? sized.metric.tmHeight : GetTextMetrics(font).tmHeight;
+}
+
 std::optional<TOutlineTextMetric> GetOutlineTextMetrics(const TFont& font) {
   const TSizedFont& sized = SizedFont(font);
   if (!sized.tables || !sized.ownTables) return std::nullopt;

@@ -72,6 +72,8 @@ int FontPixelsPerEm(const TFont& font);
 
 // Always defined: a font without usable tables gets the metrics of the default family.
 TTextMetric GetTextMetrics(const TFont& font);
+// GetTextMetrics(font).tmHeight without the rest of the metrics: layouts ask for it per line.
+int TextLineHeight(const TFont& font);
 // Only for TrueType fonts (the font's own file is TrueType).
 std::optional<TOutlineTextMetric> GetOutlineTextMetrics(const TFont& font);
 

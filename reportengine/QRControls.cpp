@@ -125,15 +125,19 @@ void TQRPrintable::Validate() const {
 // ---------------------------------------------------------------------------------------------
 
 void TQRCustomLabel::Prepare() {
-  const std::string text = Text();
+  std::string text = Text();
   const double fx = XFactorOf(*this);
-  const int lineHeightPixels = std::max(1, GetTextMetrics(Font).tmHeight);
+  const int lineHeightPixels = std::max(1, TextLineHeight(Font));
   lineHeight_ = lineHeightPixels / YFactorOf(*this);
+  // Most texts are one line: measured once, kept as the only line.
+  const bool oneParagraph = text.find_first_of("\r\n") == std::string::npos;
+  const int oneWidth = oneParagraph ? TextExtent(Font, text).cx : 0;
 
   if (AutoSize && !text.empty()) {
-    int widest = 0;
-    for (const std::string& paragraph : SplitParagraphs(text))
-      widest = std::max(widest, TextExtent(Font, paragraph).cx);
+    int widest = oneWidth;
+    if (!oneParagraph)
+      for (const std::string& paragraph : SplitParagraphs(text))
+        widest = std::max(widest, TextExtent(Font, paragraph).cx);
     // The label may grow up to the band's edge on the side its alignment leaves free.
     const double bandWidth = Parent() ? Parent()->Size.Width : Size.Left + Size.Width;
     const double right = Size.Left + Size.Width;
@@ -147,8 +151,13 @@ void TQRCustomLabel::Prepare() {
     Size.Width = width;
   }
 
-  if (WordWrap)
-    lines_ = WrapText(Font, text, int(std::floor(Size.Width * fx + 0.5)));
+  const int wrapWidth = int(std::floor(Size.Width * fx + 0.5));
+  if (oneParagraph && (!WordWrap || text.empty() || oneWidth <= wrapWidth)) {
+    // The line's buffer is reused from row to row.
+    lines_.resize(1);
+    lines_[0].assign(text);
+  } else if (WordWrap)
+    lines_ = WrapText(Font, text, wrapWidth);
   else
     lines_ = SplitParagraphs(text);
   if (lines_.empty()) lines_.emplace_back();
@@ -244,9 +253,14 @@ TField* TQRDBText::Field() const {
   return dataSet && !DataField.empty() ? dataSet->FindField(DataField) : nullptr;
 }
 
+void TQRDBText::BindData(bool bind) {
+  bound_ = bind;
+  boundField_ = bind ? Field() : nullptr;
+}
+
 std::string TQRDBText::Text() const {
   if (DataField.empty()) return {};
-  TField* field = Field();
+  TField* field = bound_ ? boundField_ : Field();
   if (!field) ValidateField(*this, DataSetOf(*this, DataSet), DataField);
   try {
     return field->AsString();

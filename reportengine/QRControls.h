@@ -86,6 +86,12 @@ class TQRPrintable {
   virtual void Print(double offsetX, double offsetY);
   // Checked before a pass; throws EQRReportError naming the control.
   virtual void Validate() const;
+  // Whether the control's Prepare and Print can move page breaks (a band that grows, output
+  // left for the next page). The pass that only counts pages skips the others.
+  virtual bool ShapesLayout() const { return true; }
+  // Called with true when a pass starts reading its data set (after it is opened) and with false
+  // when the pass ends, so data controls can find their field once rather than on every row.
+  virtual void BindData(bool) {}
 
  protected:
   void SetPrintFinished(bool finished) { printFinished_ = finished; }
@@ -118,6 +124,8 @@ class TQRCustomLabel : public TQRPrintable {
 
   void Prepare() override;
   void Print(double offsetX, double offsetY) override;
+  // Only stretching lines move the band's bottom.
+  bool ShapesLayout() const override { return AutoStretch; }
 
   // The lines of the last Prepare, and their line height in report units.
   const std::vector<std::string>& Lines() const { return lines_; }
@@ -148,6 +156,12 @@ class TQRDBText : public TQRCustomLabel {
   TField* Field() const;
   std::string Text() const override;
   void Validate() const override;
+  void BindData(bool bind) override;
+
+ private:
+  // The field found when the pass started; used only while bound_.
+  TField* boundField_ = nullptr;
+  bool bound_ = false;
 };
 
 // Elements in the order the export framework stores them.
@@ -166,6 +180,7 @@ class TQRShape : public TQRPrintable {
   double RoundFactor = 0.1;
 
   void Print(double offsetX, double offsetY) override;
+  bool ShapesLayout() const override { return false; }
 };
 
 class TQRImage : public TQRPrintable {
@@ -178,6 +193,7 @@ class TQRImage : public TQRPrintable {
   bool AutoSize = false;
 
   void Print(double offsetX, double offsetY) override;
+  bool ShapesLayout() const override { return false; }
   // The picture the control prints for the current row.
   const TPicture& PrintedPicture() const { return CurrentPicture(); }
 

@@ -34,11 +34,15 @@ bool TQRCustomBand::HasUnfinishedControls() const {
   return false;
 }
 
-void TQRCustomBand::PrepareControls(bool continuing) {
+void TQRCustomBand::BindData(bool bind) {
+  for (const auto& control : controls_) control->BindData(bind);
+}
+
+void TQRCustomBand::PrepareControls(bool continuing, bool layoutOnly) {
   gained_ = 0;
   if (continuing) return;
   for (const auto& control : controls_) {
-    if (!control->Enabled) continue;
+    if (!control->Enabled || (layoutOnly && !control->ShapesLayout())) continue;
     control->Prepare();
     // A stretching label takes the band down with it.
     if (auto* label = dynamic_cast<TQRCustomLabel*>(control.get()); label && label->AutoStretch) {
@@ -48,7 +52,7 @@ void TQRCustomBand::PrepareControls(bool continuing) {
   }
 }
 
-void TQRCustomBand::Print(bool continuing) {
+void TQRCustomBand::Print(bool continuing, bool layoutOnly) {
   const TQRPrinter& printer = report_->Printer();
   const double x = report_->CurrentX();
   const double y = report_->CurrentY();
@@ -61,6 +65,7 @@ void TQRCustomBand::Print(bool continuing) {
   for (const auto& control : controls_) {
     if (!control->Enabled) continue;
     if (continuing && control->PrintFinished()) continue;
+    if (layoutOnly && !control->ShapesLayout()) continue;
     control->Print(x, y);
   }
 }

@@ -62,8 +62,11 @@ class TQRCustomBand {
   friend class TQuickRep;
   // One print at the report's current position: background, frame, every enabled control
   // (only the unfinished ones when continuing).
-  void Print(bool continuing);
-  void PrepareControls(bool continuing);
+  // A layout-only print (the pass that counts pages) touches only the controls that shape
+  // the layout.
+  void Print(bool continuing, bool layoutOnly);
+  void PrepareControls(bool continuing, bool layoutOnly);
+  void BindData(bool bind);
 
   TQRBandType bandType_;
   TQuickRep* report_ = nullptr;

@@ -90,7 +90,7 @@ void TQuickRep::Validate() const {
 class TQuickRep::Pass {
  public:
   Pass(TQuickRep& report, TQRPageSink* sink, TQRExportFilter* filter)
-      : report_(report), printer_(report.printer_), sink_(sink), filter_(filter) {}
+      : report_(report), printer_(report.printer_), sink_(sink), filter_(filter), layoutOnly_(!sink && !filter) {}
 
   int Run() {
     printer_.ResetCancel();
@@ -130,6 +130,7 @@ class TQuickRep::Pass {
       if (!data->Active()) data->Open();
       data->First();
       hasRows = !data->Eof();
+      BindData(true);
     }
     if (!hasRows && !report_.PrintIfEmpty) return;
 
@@ -193,16 +194,16 @@ class TQuickRep::Pass {
 
   // Headers and footers: printed where they stand, without a page break.
   void PrintFixedBand(TQRCustomBand& band) {
-    band.PrepareControls(false);
+    band.PrepareControls(false, layoutOnly_);
     band.gained_ = 0;
-    band.Print(false);
+    band.Print(false, layoutOnly_);
     report_.currentY_ += band.PrintedHeight();
   }
 
   void PrintBand(TQRCustomBand& band) {
-    band.PrepareControls(false);
+    band.PrepareControls(false, layoutOnly_);
     FitOnPage(band);
-    band.Print(false);
+    band.Print(false, layoutOnly_);
     report_.currentY_ += band.PrintedHeight();
     pageHasBody_ = true;
     // Controls with output left print again at the top of the next page.
@@ -211,8 +212,8 @@ class TQuickRep::Pass {
         throw EQRReportError("The band '" + band.Name + "' did not finish printing after " +
                              std::to_string(kMaxContinuations) + " pages");
       NewPage();
-      band.PrepareControls(true);
-      band.Print(true);
+      band.PrepareControls(true, layoutOnly_);
+      band.Print(true, layoutOnly_);
       report_.currentY_ += band.PrintedHeight();
       pageHasBody_ = true;
     }
@@ -247,7 +248,12 @@ class TQuickRep::Pass {
     Detach();
   }
 
+  void BindData(bool bind) {
+    for (const auto& band : report_.bands_) band->BindData(bind);
+  }
+
   void Detach() {
+    BindData(false);
     printer_.SetCanvas(nullptr);
     printer_.SetPageNumber(0);
     report_.filter_ = nullptr;
@@ -262,6 +268,8 @@ class TQuickRep::Pass {
   TQRPrinter& printer_;
   TQRPageSink* sink_;
   TQRExportFilter* filter_;
+  // Nothing is drawn or exported: only the page breaks count.
+  const bool layoutOnly_;
   int pageNumber_ = 0;
   int row_ = 0;
   bool pageOpen_ = false;

@@ -156,8 +156,45 @@ std::string Date(TRandom& random) {
          (day < 10 ? "-0" : "-") + std::to_string(day);
 }
 
-void WriteGeneralTable(const std::string& path, TRandom& random, int drNo, const std::string& insurer,
-                       const std::string& password) {
+// Insurers past the list's end repeat its names with a number.
+std::string InsurerName(int code) {
+  std::string name = kInsurers[size_t(code - 1) % std::size(kInsurers)];
+  if (code > int(std::size(kInsurers))) name += " " + std::to_string((code - 1) / int(std::size(kInsurers)) + 1);
+  return name;
+}
+
+// The random draws stay in this order: a seed must keep giving the same database.
+TSampleContact MakeContact(TRandom& random, int drNo, const std::string& insurer) {
+  TSampleContact contact;
+  contact.drNo = drNo;
+  contact.insurer = insurer;
+  contact.firstName = random.Pick(kFirstNames);
+  contact.lastName = random.Pick(kLastNames);
+  contact.title = random.Pick(kTitles);
+  if (!random.Chance(8)) {
+    // Some addresses are longer than the extract's thirty characters.
+    std::string mail = MailName(contact.firstName) + "." + MailName(contact.lastName);
+    if (random.Chance(15)) mail += ".accounts-department";
+    contact.eMail = mail + "@" + random.Pick(kMailHosts);
+  }
+  contact.phoneCode1 = random.Pick(kAreaCodes);
+  contact.phone1 = "555 " + random.Digits(random.Chance(5) ? 5 : 4);
+  if (random.Chance(60)) {
+    contact.phoneCode2 = random.Pick(kAreaCodes);
+    contact.phone2 = "555 " + random.Digits(4);
+  }
+  if (random.Chance(85)) {
+    contact.cellCode = random.Pick(kCellCodes);
+    contact.cellPhone = "555 " + random.Digits(4);
+  }
+  contact.vehicleMake = random.Pick(kMakes);
+  contact.sumInsured = std::to_string(20000 + random.Below(400) * 1000);
+  contact.inceptionDate = Date(random);
+  contact.branch = 1 + random.Below(9);
+  return contact;
+}
+
+void WriteGeneralTable(const std::string& path, const TSampleContact& contact, const std::string& password) {
   TTableWriter table(path,
                      {Alpha("Quote_Ref", 12), Alpha("Cust_E_Mail", 50), Alpha("Client_Last_Name", 30),
                       Alpha("Client_First_Name", 20), Alpha("Cust_Title", 6), Alpha("Ins_Co_Name", 40),
@@ -168,39 +205,54 @@ void WriteGeneralTable(const std::string& path, TRandom& random, int drNo, const
                       Fixed("Inception_Date", paradox::kDate), Fixed("DR_No", paradox::kLong),
                       Fixed("Branch", paradox::kShort)},
                      password);
-  const std::string first = random.Pick(kFirstNames);
-  const std::string last = random.Pick(kLastNames);
-  table.Set("Quote_Ref", "Q" + std::to_string(drNo));
-  table.Set("Client_First_Name", first);
-  table.Set("Client_Last_Name", last);
-  table.Set("Cust_Title", random.Pick(kTitles));
-  table.Set("Ins_Co_Name", insurer);
-  if (!random.Chance(8)) {
-    // Some addresses are longer than the extract's thirty characters.
-    std::string mail = MailName(first) + "." + MailName(last);
-    if (random.Chance(15)) mail += ".accounts-department";
-    table.Set("Cust_E_Mail", mail + "@" + random.Pick(kMailHosts));
+  table.Set("Quote_Ref", "Q" + std::to_string(contact.drNo));
+  table.Set("Client_First_Name", contact.firstName);
+  table.Set("Client_Last_Name", contact.lastName);
+  table.Set("Cust_Title", contact.title);
+  table.Set("Ins_Co_Name", contact.insurer);
+  if (!contact.eMail.empty()) table.Set("Cust_E_Mail", contact.eMail);
+  table.Set("Cust_Phone_Code_1", contact.phoneCode1);
+  table.Set("Cust_Phone_1", contact.phone1);
+  if (!contact.phoneCode2.empty()) {
+    table.Set("Cust_Phone_Code_2", contact.phoneCode2);
+    table.Set("Cust_Phone_2", contact.phone2);
   }
-  table.Set("Cust_Phone_Code_1", random.Pick(kAreaCodes));
-  table.Set("Cust_Phone_1", "555 " + random.Digits(random.Chance(5) ? 5 : 4));
-  if (random.Chance(60)) {
-    table.Set("Cust_Phone_Code_2", random.Pick(kAreaCodes));
-    table.Set("Cust_Phone_2", "555 " + random.Digits(4));
+  if (!contact.cellCode.empty()) {
+    table.Set("Cust_Cell_Code", contact.cellCode);
+    table.Set("Cust_Cell_Phone", contact.cellPhone);
   }
-  if (random.Chance(85)) {
-    table.Set("Cust_Cell_Code", random.Pick(kCellCodes));
-    table.Set("Cust_Cell_Phone", "555 " + random.Digits(4));
-  }
-  table.Set("Vehicle_Make", random.Pick(kMakes));
-  table.SetInteger("DR_No", drNo);
-  table.Set("Sum_Insured", std::to_string(20000 + random.Below(400) * 1000));
-  table.Set("Inception_Date", Date(random));
-  table.SetInteger("Branch", 1 + random.Below(9));
+  table.Set("Vehicle_Make", contact.vehicleMake);
+  table.SetInteger("DR_No", contact.drNo);
+  table.Set("Sum_Insured", contact.sumInsured);
+  table.Set("Inception_Date", contact.inceptionDate);
+  table.SetInteger("Branch", contact.branch);
   table.Post();
   table.Close();
 }
 
 }  // namespace
+
+struct TSampleContacts::State {
+  explicit State(uint64_t seed) : random(seed) {}
+  TRandom random;
+  int dr = 1000;
+};
+
+TSampleContacts::TSampleContacts(uint64_t seed, int insurers) : seed_(seed), insurers_(std::max(1, insurers)) {
+  Restart();
+}
+
+TSampleContacts::~TSampleContacts() = default;
+
+void TSampleContacts::Restart() { state_ = std::make_unique<State>(seed_); }
+
+TSampleContact TSampleContacts::Next() {
+  TRandom& random = state_->random;
+  state_->dr += 1 + random.Below(3);
+  const int insCode =
+      1 + (random.Chance(50) ? random.Below(std::min(3, insurers_)) : random.Below(insurers_));
+  return MakeContact(random, state_->dr, InsurerName(insCode));
+}
 
 std::string SampleGeneralTablePath(const std::string& quoteFolder, int drNo) {
   const std::string padded = Pad8(drNo);
@@ -216,7 +268,9 @@ TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions&
   if (root.size() > 1 && root.back() == '/') root.pop_back();
   summary.headerFolder = root + "/header";
   summary.quoteFolder = root + "/quote";
-  summary.settingsFile = root + "/zandrel.ini";
+  summary.settingsFile = options.settingsFile.empty()
+                             ? root + "/zandrel.ini"
+                             : std::filesystem::absolute(options.settingsFile).lexically_normal().string();
   MakeFolders(summary.headerFolder);
   MakeFolder(summary.quoteFolder);
 
@@ -227,8 +281,7 @@ TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions&
                          Fixed("Active", paradox::kLogical)},
                         options.password);
   for (int code = 1; code <= options.insurers; ++code) {
-    std::string name = kInsurers[(code - 1) % std::size(kInsurers)];
-    if (code > int(std::size(kInsurers))) name += " " + std::to_string((code - 1) / int(std::size(kInsurers)) + 1);
+    const std::string name = InsurerName(code);
     summary.insurerNames.push_back(name);
     insurers.SetInteger("Ins_Code", code);
     insurers.Set("Short_Name", AsciiLowered(name).substr(0, 8));
@@ -273,7 +326,8 @@ TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions&
     MakeFolder(folder.substr(0, folder.rfind('/')));
     MakeFolder(folder);
     if (quote.hasGeneralTable) {
-      WriteGeneralTable(path, random, quote.drNo, summary.insurerNames[size_t(quote.insCode - 1)], options.password);
+      WriteGeneralTable(path, MakeContact(random, quote.drNo, summary.insurerNames[size_t(quote.insCode - 1)]),
+                        options.password);
       ++summary.generalTables;
     }
     summary.quotes.push_back(quote);

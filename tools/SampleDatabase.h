@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct TSampleOptions {
   std::vector<int> drNumbers;
   // Every this-many quotes one has no general table; 0 for none missing.
   int missingEvery = 29;
+  // Where the settings file goes; empty for DIR/zandrel.ini.
+  std::string settingsFile;
 };
 
 struct TSampleQuote {
@@ -32,6 +35,33 @@ struct TSampleSummary {
   std::vector<std::string> insurerNames;  // by code - 1
   std::vector<TSampleQuote> quotes;       // in header-table order
   int generalTables = 0;
+};
+
+// The general-table fields of one quote's contact.
+struct TSampleContact {
+  int drNo = 0;
+  std::string insurer, firstName, lastName, title, eMail;
+  std::string phoneCode1, phone1, phoneCode2, phone2, cellCode, cellPhone;
+  std::string vehicleMake, sumInsured, inceptionDate;
+  int branch = 1;
+};
+
+// Contacts made one at a time by the rules the database's general tables are written with
+// (names, insurers, numbers and rising DR numbers vary as there), without writing any file:
+// for benchmarks that need realistic rows of any count without holding them.
+class TSampleContacts {
+ public:
+  explicit TSampleContacts(uint64_t seed = 1, int insurers = 8);
+  ~TSampleContacts();
+  TSampleContact Next();
+  // Back to the first contact.
+  void Restart();
+
+ private:
+  struct State;
+  uint64_t seed_;
+  int insurers_;
+  std::unique_ptr<State> state_;
 };
 
 // Writes the database into dir (created when missing). Throws EDatabaseError or

@@ -406,14 +406,15 @@ void TzrExcelExportFilter::EndDocument() {
   if (perSheet == 0 || grid_.PagesDone % perSheet != 0 || workbook_->SheetCount() == 0)
     CloseWorksheet();
   {
-    std::string book = workbook_->WorkbookStream(jobFont_);
-    workbook_.reset();
+    const std::string globals = workbook_->WorkbookGlobals(jobFont_);
     TExcelOLEStream ole;
-    ole.SetWorkbook(&book);
-    ole.BuildContainer();
-    book = std::string();
     // The framework closes the file when the job finishes and reports a failed write.
-    if (file_) file_->Write(ole.Output());
+    if (file_)
+      ole.WriteContainer(*file_, globals.size() + workbook_->WorksheetsSize(), [&](TzrStream& book) {
+        book.Write(globals);
+        workbook_->CopyWorksheetsTo(book);
+      });
+    workbook_.reset();
   }
   drawing_.reset();
   pageCells_.clear();

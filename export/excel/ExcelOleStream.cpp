@@ -2,9 +2,11 @@
 // FAT and the four-entry directory.
 #include "export/excel/ExcelOleStream.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
+#include "export/ReportExport.h"
 #include "export/excel/ExcelByteWriter.h"
 
 namespace {
@@ -17,6 +19,21 @@ constexpr uint32_t kPropertyStreamSize = 4096;
 constexpr uint32_t kPropertySectors = 2 * kPropertyStreamSize / TExcelOLEStream::kSectorSize;
 
 constexpr uint32_t CeilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
+
+// Passes bytes on and counts them: the layout was made for the workbook's size.
+class TCountingStream final : public TzrStream {
+ public:
+  explicit TCountingStream(TzrStream& to) : to_(to) {}
+  void Write(std::string_view bytes) override {
+    to_.Write(bytes);
+    count_ += bytes.size();
+  }
+  uint64_t Size() const override { return count_; }
+
+ private:
+  TzrStream& to_;
+  uint64_t count_ = 0;
+};
 
 void PutU32(std::string& s, size_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) s[offset + i] = char((value >> (8 * i)) & 0xFF);
@@ -91,18 +108,33 @@ void TExcelOLEStream::ComputeSizes(uint64_t workbookSize) {
 
 void TExcelOLEStream::BuildContainer() {
   if (!workbook_) throw std::logic_error("TExcelOLEStream: no workbook stream set");
-  ComputeSizes(workbook_->size());
+  TzrMemoryStream out;
+  out.Bytes().reserve((size_t(CeilDiv(workbook_->size(), kSectorSize)) + kPropertySectors + 8) * kSectorSize);
+  WriteContainer(out, workbook_->size(), [&](TzrStream& book) { book.Write(*workbook_); });
+  output_ = out.TakeBytes();
+}
+
+void TExcelOLEStream::WriteContainer(TzrStream& out, uint64_t workbookSize,
+                                     const std::function<void(TzrStream&)>& writeWorkbook) {
+  ComputeSizes(workbookSize);
   output_.clear();
-  output_.reserve((size_t(DirectorySector_) + 2) * kSectorSize);
   WriteHeader();
+  out.Write(output_);
   // Data area: the workbook, its padding and both property streams, all zero beyond the workbook.
+  TCountingStream book(out);
+  writeWorkbook(book);
+  if (book.Size() != workbookSize) throw std::logic_error("TExcelOLEStream: the workbook stream changed size");
   const uint32_t bookSectors = BookSize_ / kSectorSize;
-  output_.append(*workbook_);
-  output_.append(size_t(bookSectors + kPropertySectors) * kSectorSize - workbook_->size(), '\0');
-  const uint32_t firstFatSector = DirectorySector_ - FatSectors_;
-  WriteDifat(firstFatSector);
+  uint64_t padding = uint64_t(bookSectors + kPropertySectors) * kSectorSize - workbookSize;
+  const std::string zeros(size_t(std::min<uint64_t>(padding, 64 * 1024)), '\0');
+  for (; padding > 0; padding -= std::min<uint64_t>(padding, zeros.size()))
+    out.Write(std::string_view(zeros).substr(0, size_t(std::min<uint64_t>(padding, zeros.size()))));
+  output_.clear();
+  WriteDifat(DirectorySector_ - FatSectors_);
   WriteFat();
   WriteDirectory();
+  out.Write(output_);
+  output_.clear();
 }
 
 void TExcelOLEStream::WriteHeader() {

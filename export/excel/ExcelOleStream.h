@@ -1,9 +1,14 @@
 // TExcelOLEStream: the compound file that carries a finished workbook stream as "Book", with
-// two reserved property streams, built in memory in one pass.
+// two reserved property streams, written in one pass: the header, the stream's sectors, then the
+// allocation tables and the directory, so the stream itself can come from anywhere (a temporary
+// file) and is never held whole in memory.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+class TzrStream;
 
 class TExcelOLEStream {
  public:
@@ -18,6 +23,9 @@ class TExcelOLEStream {
   // Computes the layout and writes the container into Output(). Throws std::logic_error when
   // no workbook stream was set.
   void BuildContainer();
+  // Writes the container to out; writeWorkbook must write exactly workbookSize bytes to the
+  // stream it is given.
+  void WriteContainer(TzrStream& out, uint64_t workbookSize, const std::function<void(TzrStream&)>& writeWorkbook);
 
   const std::string& Output() const { return output_; }
   std::string TakeOutput() { return std::move(output_); }

@@ -329,10 +329,15 @@ std::string TzrExcelWorkbook::CloseWorksheet(const TzrExcelSheetOptions& options
                                              std::string_view utf8Name) {
   std::string name = ValidSheetName(utf8Name);
   WriteSheetHeader(options);
-  sheetStream_.Bytes(cellStream_.bytes());
+  // Finished worksheets wait in the spill buffer: a long report need not hold them in memory.
+  worksheets_.Write(sheetStream_.bytes());
+  sheetStream_.Clear();
+  worksheets_.Write(cellStream_.bytes());
   cellStream_.Clear();
   WriteEof(sheetStream_);
-  sheetEnds_.push_back(sheetStream_.Size());
+  worksheets_.Write(sheetStream_.bytes());
+  sheetStream_.Clear();
+  sheetEnds_.push_back(size_t(worksheets_.Size()));
   sheetNames_.push_back(CutBytes(ToCodePage(name, codePage_), 255, codePage_));
   sheetNamesUtf8_.push_back(name);
   return name;
@@ -353,8 +358,19 @@ void TzrExcelWorkbook::WriteFontRecord(ByteWriter& out, const TzrExcelFontAttrib
 }
 
 std::string TzrExcelWorkbook::WorkbookStream(const TFont& defaultFont) {
+  TzrMemoryStream out;
+  out.Write(WorkbookGlobals(defaultFont));
+  CopyWorksheetsTo(out);
+  return out.TakeBytes();
+}
+
+void TzrExcelWorkbook::CopyWorksheetsTo(TzrStream& out) {
+  worksheets_.CopyTo(out);
+  cellStream_ = ByteWriter();
+}
+
+std::string TzrExcelWorkbook::WorkbookGlobals(const TFont& defaultFont) {
   ByteWriter out;
-  out.Reserve(4096 + sheetStream_.Size());
   WriteBof(out, 0x0500, btWorkbookGlobals);
   WriteCodePage(out, uint16_t(codePage_));
   WriteWindow1(out);
@@ -385,9 +401,5 @@ std::string TzrExcelWorkbook::WorkbookStream(const TFont& defaultFont) {
     WriteBoundSheet(out, uint32_t(globals + sheetStart), sheetNames_[a]);
   }
   WriteEof(out);
-  out.Bytes(sheetStream_.bytes());
-  // The worksheets now live in the result; a 50,000-row report need not hold them twice.
-  sheetStream_ = ByteWriter();
-  cellStream_ = ByteWriter();
   return out.Take();
 }

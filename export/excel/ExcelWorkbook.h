@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "export/SpillBuffer.h"
 #include "export/excel/ExcelByteWriter.h"
 #include "platform/Color.h"
 #include "platform/Font.h"
@@ -81,6 +82,12 @@ class TzrExcelWorkbook {
   // The workbook stream: globals with the default font, then every closed worksheet, which
   // the workbook gives up.
   std::string WorkbookStream(const TFont& defaultFont);
+  // The same in parts, so the worksheets need not be in memory at once: the globals (after the
+  // last worksheet is closed), the size of the closed worksheets, and the worksheets written to
+  // out (once; the workbook gives them up).
+  std::string WorkbookGlobals(const TFont& defaultFont);
+  uint64_t WorksheetsSize() const { return worksheets_.Size(); }
+  void CopyWorksheetsTo(TzrStream& out);
 
   // A sheet name the format accepts: no : \ / ? * [ ], no apostrophe at either end, at most 31
   // characters, not empty, and unlike every name used so far (without regard to case).
@@ -114,7 +121,9 @@ class TzrExcelWorkbook {
   int lastCellFormat_ = -1;
   std::unordered_map<std::string, int> cellFormatIndex_;
   ByteWriter cellStream_;
+  // The worksheet being closed, then the closed ones.
   ByteWriter sheetStream_;
+  TzrSpillBuffer worksheets_;
   std::vector<size_t> sheetEnds_;
   std::vector<std::string> sheetNames_;      // in the code page
   std::vector<std::string> sheetNamesUtf8_;

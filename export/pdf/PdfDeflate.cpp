@@ -1,24 +1,28 @@
-// The deflate stage of PDF streams. One zlib stream per level is kept and reset between
-// streams: a report writes hundreds of page streams, and setting a stream up anew each time
+// The deflate stage of PDF streams. Each deflater is set up once per level and thread and
+// reused: a report writes hundreds of page streams, and setting a stream up anew each time
 // costs a good part of compressing a page.
 #include "export/pdf/PdfDeflate.h"
 
+#include <libdeflate.h>
+#include <zlib.h>
+
 #include <memory>
 #include <stdexcept>
-#include <zlib.h>
 
 namespace pdf {
 
 namespace {
 
-class Deflater {
+int Slot(int level) { return level == 0 ? 0 : level == 1 ? 1 : level == 9 ? 3 : 2; }
+
+class ZlibDeflater {
  public:
-  explicit Deflater(int level) {
+  explicit ZlibDeflater(int level) {
     if (deflateInit(&z_, level) != Z_OK) throw std::runtime_error("deflate could not start");
   }
-  ~Deflater() { deflateEnd(&z_); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
+  ~ZlibDeflater() { deflateEnd(&z_); }
+  ZlibDeflater(const ZlibDeflater&) = delete;
+  ZlibDeflater& operator=(const ZlibDeflater&) = delete;
 
   size_t Compress(std::string_view source, std::string& target) {
     deflateReset(&z_);
@@ -42,18 +46,56 @@ class Deflater {
   z_stream z_{};
 };
 
-Deflater& DeflaterFor(int level) {
+class WholeBufferDeflater {
+ public:
+  // zlib's default level is 6 on libdeflate's scale too.
+  explicit WholeBufferDeflater(int level) : c_(libdeflate_alloc_compressor(level < 0 ? 6 : level)) {
+    if (!c_) throw std::runtime_error("deflate could not start");
+  }
+  ~WholeBufferDeflater() { libdeflate_free_compressor(c_); }
+  WholeBufferDeflater(const WholeBufferDeflater&) = delete;
+  WholeBufferDeflater& operator=(const WholeBufferDeflater&) = delete;
+
+  size_t Compress(std::string_view source, std::string& target) {
+    const size_t start = target.size();
+    target.resize(start + libdeflate_zlib_compress_bound(c_, source.size()));
+    const size_t written =
+        libdeflate_zlib_compress(c_, source.data(), source.size(), target.data() + start, target.size() - start);
+    if (written == 0) {
+      target.resize(start);
+      throw std::runtime_error("deflate failed");
+    }
+    target.resize(start + written);
+    return written;
+  }
+
+ private:
+  libdeflate_compressor* c_;
+};
+
+template <class Deflater>
+Deflater& ForLevel(int level) {
   static thread_local std::unique_ptr<Deflater> deflaters[4];
-  const int slot = level == 0 ? 0 : level == 1 ? 1 : level == 9 ? 3 : 2;
-  if (!deflaters[slot]) deflaters[slot] = std::make_unique<Deflater>(level);
-  return *deflaters[slot];
+  auto& slot = deflaters[Slot(level)];
+  if (!slot) slot = std::make_unique<Deflater>(level);
+  return *slot;
 }
+
+int KnownLevel(int level) { return level == 0 || level == 1 || level == 9 ? level : -1; }
 
 }  // namespace
 
+// Level 9, which no setting reaches, is where zlib is the quicker of the two.
+TDeflater DeflaterForLevel(int level) { return level == 9 ? TDeflater::dfZlib : TDeflater::dfLibdeflate; }
+
+size_t CompressStreamWith(TDeflater deflater, std::string_view source, std::string& target, int level) {
+  level = KnownLevel(level);
+  if (deflater == TDeflater::dfZlib) return ForLevel<ZlibDeflater>(level).Compress(source, target);
+  return ForLevel<WholeBufferDeflater>(level).Compress(source, target);
+}
+
 size_t CompressStream(std::string_view source, std::string& target, int level) {
-  if (level != 0 && level != 1 && level != 9) level = Z_DEFAULT_COMPRESSION;
-  return DeflaterFor(level).Compress(source, target);
+  return CompressStreamWith(DeflaterForLevel(level), source, target, level);
 }
 
 }  // namespace pdf

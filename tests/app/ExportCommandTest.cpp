@@ -57,6 +57,11 @@ TEST(ExportCommand, ExitCodesSayWhetherTheReportWasSaved) {
       {{"--format", "pdf"}, kExitUsage, "-o FILE"},
       {{"--format", "pdf", "-o", out, "--pages", "1,,2"}, kExitUsage, "--pages '1,,2'"},
       {{"--format", "pdf", "-o", out, "--mode", "editing"}, kExitUsage, "unknown option '--mode'"},
+      // A tiny body buffer makes the export go through its temporary file.
+      {{"--format", "rtf", "-o", dir.filePath("small.rtf"), "--buffer-limit", "1K"}, kExitOk, "Saved 2 pages of"},
+      {{"--format", "rtf", "-o", out, "--buffer-limit", "0"}, kExitUsage, "--buffer-limit must be more"},
+      {{"--format", "rtf", "-o", out, "--buffer-limit", "2Q"}, kExitUsage, "--buffer-limit takes a size"},
+      {{"--format", "xls", "-o", out, "--buffer-limit", "1M"}, kExitUsage, "unknown option '--buffer-limit'"},
   };
   for (const Case& c : cases) {
     const TRun run = RunZandrel(QStringList{"export"} + config + c.args);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/DataSet.h"
 #include "platform/TextMetrics.h"
 #include "reportengine/QRPageSet.h"
@@ -258,4 +260,27 @@ TEST(PrintPass, ARowThatDoesNotFitBelowATallTitleGoesToTheNextPage) {
     if (call.starts_with("TextOut")) pages.back() += call.substr(call.rfind(' ') + 1);
   }
   EXPECT_EQ(pages, (std::vector<std::string>{"Names", "12", "3"}));
+}
+
+// The pass that counts pages skips what cannot move a page break, but not a stretching data text:
+// rows of three lines take three times the room, in the count as in the print.
+TEST(PrintPass, PageCountFollowsDataTextsThatStretch) {
+  SmallReport r(0);
+  for (int i = 1; i <= 80; ++i) r.data.AppendRow({"Row " + std::to_string(i) + "\nsecond line\nthird line"});
+  r.data.Open();
+  r.detail.Size.Height = 60;
+  r.name.AutoStretch = true;
+  r.name.Size.Height = 45;
+  TRecordingFilter stretched;
+  r.report.ExportToFilter(stretched);
+  const int pages = int(std::count(stretched.calls.begin(), stretched.calls.end(), "NewPage"));
+  EXPECT_EQ(r.report.Printer().PageCount(), pages);
+  EXPECT_EQ(stretched.runs.size(), 3u * 80 + 1);
+
+  r.name.AutoStretch = false;
+  TRecordingFilter cut;
+  r.report.ExportToFilter(cut);
+  const int cutPages = int(std::count(cut.calls.begin(), cut.calls.end(), "NewPage"));
+  EXPECT_EQ(r.report.Printer().PageCount(), cutPages);
+  EXPECT_LT(cutPages, pages);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ExcelTestSupport.h"
+#include "export/excel/ExcelOleStream.h"
 #include "export/excel/ExcelRecords.h"
 
 using namespace excel;
@@ -296,4 +297,46 @@ TEST(ExcelWorkbook, MoreThan56ColoursShareThePalette) {
   EXPECT_EQ(colourIndexes[4 + 58], 63);
   // A blue past the palette falls back to the nearest, black (entry 0).
   EXPECT_EQ(colourIndexes[4 + last], 8);
+}
+
+// Worksheets past the spill buffer's memory limit wait in a temporary file; the container written
+// piece by piece from there holds the same bytes as one built from the whole stream in memory.
+TEST(ExcelWorkbook, WorksheetsSpilledToATemporaryFileGiveTheSameFile) {
+  auto fill = [](TzrExcelWorkbook& book) {
+    const int format = book.RegisterCellFormat(book.RegisterFont(Font()), taLeftJustify, 0);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+      for (int row = 0; row < 16000; ++row)
+        for (int column = 0; column < 4; ++column)
+          book.WriteCell(row, column, 0, "Cell " + std::to_string(row * 4 + column), uint16_t(format));
+      book.CloseWorksheet({}, "sheet" + std::to_string(sheet + 1));
+    }
+  };
+  TzrExcelWorkbook whole(1252), parts(1252);
+  fill(whole);
+  fill(parts);
+  ASSERT_GT(parts.WorksheetsSize(), TzrSpillBuffer::kDefaultLimit);
+
+  const std::string stream = whole.WorkbookStream(Font());
+  TExcelOLEStream built;
+  built.SetWorkbook(&stream);
+  built.BuildContainer();
+
+  const std::string globals = parts.WorkbookGlobals(Font());
+  TzrMemoryStream written;
+  TExcelOLEStream ole;
+  ole.WriteContainer(written, globals.size() + parts.WorksheetsSize(), [&](TzrStream& book) {
+    book.Write(globals);
+    parts.CopyWorksheetsTo(book);
+  });
+  EXPECT_EQ(written.Bytes().size(), built.Output().size());
+  EXPECT_TRUE(written.Bytes() == built.Output());
+
+  // And nothing of the worksheets was lost or moved on the way through the file.
+  const exceltest::Workbook read = exceltest::ReadWorkbook(written.Bytes());
+  ASSERT_EQ(read.sheets.size(), 2u);
+  for (const auto& sheet : read.sheets) {
+    ASSERT_EQ(sheet.cells.size(), 64000u) << sheet.name;
+    EXPECT_EQ(sheet.cells.at({0, 0}).text, "Cell 0");
+    EXPECT_EQ(sheet.cells.at({15999, 3}).text, "Cell 63999");
+  }
 }

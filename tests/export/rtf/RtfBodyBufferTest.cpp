@@ -51,7 +51,7 @@ TEST(RtfBodyBuffer, SpillsPastTheLimitAndKeepsTheBytes) {
 
 TEST(RtfBodyBuffer, NoSpillFileUnderTheLimit) {
   TRtfBodyBuffer body;
-  EXPECT_EQ(body.MemoryLimit(), 64u << 20);
+  EXPECT_EQ(body.MemoryLimit(), 1u << 20);
   body.Write("{\r\n");
   TzrMemoryStream out;
   body.CopyTo(out);

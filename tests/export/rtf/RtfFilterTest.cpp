@@ -407,7 +407,7 @@ TEST(RtfSettings, DefaultsAndRefusals) {
   EXPECT_EQ(settings.OptimizationMode(), omPositionalAccuracy);
   EXPECT_EQ(settings.RTFRichTextEncodingType(), rtRichTextAsRichText);
   EXPECT_EQ(settings.RichTextEncodingType(), rtImage);
-  EXPECT_EQ(settings.BodyBufferLimit(), 64u << 20);
+  EXPECT_EQ(settings.BodyBufferLimit(), 1u << 20);
 
   settings.SetExportImageFormat(ifBMP);
   settings.SetExportImageFormat(ifGIF);

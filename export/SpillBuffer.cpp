@@ -1,5 +1,5 @@
-// The RTF body buffer and its spill into a temporary file.
-#include "export/rtf/RtfBodyBuffer.h"
+// The spill buffer and its temporary file.
+#include "export/SpillBuffer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,13 +11,13 @@
 
 #include "platform/SystemInfo.h"
 
-TRtfBodyBuffer::~TRtfBodyBuffer() { RemoveSpillFile(); }
+TzrSpillBuffer::~TzrSpillBuffer() { RemoveSpillFile(); }
 
 namespace {
 constexpr size_t kChunkSize = 1 << 20;
 }  // namespace
 
-void TRtfBodyBuffer::Write(std::string_view bytes) {
+void TzrSpillBuffer::Write(std::string_view bytes) {
   if (memorySize_ + bytes.size() <= limit_) {
     AppendToMemory(bytes);
     return;
@@ -29,7 +29,7 @@ void TRtfBodyBuffer::Write(std::string_view bytes) {
     AppendToMemory(bytes);
 }
 
-void TRtfBodyBuffer::AppendToMemory(std::string_view bytes) {
+void TzrSpillBuffer::AppendToMemory(std::string_view bytes) {
   while (!bytes.empty()) {
     if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
       chunks_.emplace_back();
@@ -43,16 +43,16 @@ void TRtfBodyBuffer::AppendToMemory(std::string_view bytes) {
   }
 }
 
-std::string TRtfBodyBuffer::Memory() const {
+std::string TzrSpillBuffer::Memory() const {
   std::string all;
   all.reserve(size_t(memorySize_));
   for (const std::string& chunk : chunks_) all += chunk;
   return all;
 }
 
-void TRtfBodyBuffer::SpillToTemp() {
+void TzrSpillBuffer::SpillToTemp() {
   if (fd_ < 0) {
-    if (spilledBytes_ > 0) throw std::runtime_error("The RTF body was written after it was copied out.");
+    if (spilledBytes_ > 0) throw std::runtime_error("Export data was written after it was copied out.");
     std::string name = TemporaryFolder();
     if (!name.empty() && name.back() != '/') name += '/';
     name += "zandrelXXXXXX";
@@ -71,7 +71,7 @@ void TRtfBodyBuffer::SpillToTemp() {
   memorySize_ = 0;
 }
 
-void TRtfBodyBuffer::WriteToSpill(std::string_view bytes) {
+void TzrSpillBuffer::WriteToSpill(std::string_view bytes) {
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
@@ -86,7 +86,7 @@ void TRtfBodyBuffer::WriteToSpill(std::string_view bytes) {
   spilledBytes_ += bytes.size();
 }
 
-void TRtfBodyBuffer::CopyTo(TzrStream& out) {
+void TzrSpillBuffer::CopyTo(TzrStream& out) {
   if (fd_ >= 0) {
     if (lseek(fd_, 0, SEEK_SET) != 0)
       throw std::runtime_error("Cannot read the temporary file " + spillFile_ + ": " + std::strerror(errno));
@@ -106,7 +106,7 @@ void TRtfBodyBuffer::CopyTo(TzrStream& out) {
   for (const std::string& chunk : chunks_) out.Write(chunk);
 }
 
-void TRtfBodyBuffer::RemoveSpillFile() {
+void TzrSpillBuffer::RemoveSpillFile() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

@@ -1,0 +1,54 @@
+// Bytes that must wait until the end of an export before they can be written (the body of an RTF
+// document waits for its font and colour tables, an Excel workbook's worksheets for its
+// globals): in memory up to a limit, and beyond it in a temporary file that the buffer owns and
+// always deletes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/ReportExport.h"
+
+class TzrSpillBuffer final : public TzrStream {
+ public:
+  // Spilling costs no measurable time at 100,000 rows (bench_rtf_export), so memory stays small.
+  static constexpr uint64_t kDefaultLimit = 1ull << 20;
+
+  explicit TzrSpillBuffer(uint64_t memoryLimit = kDefaultLimit) : limit_(memoryLimit) {}
+  ~TzrSpillBuffer() override;
+  TzrSpillBuffer(const TzrSpillBuffer&) = delete;
+  TzrSpillBuffer& operator=(const TzrSpillBuffer&) = delete;
+
+  // Appends; when the bytes would take memory past the limit, what is held in memory moves to
+  // the end of the spill file first. Throws std::runtime_error when the spill file cannot be
+  // created or written.
+  void Write(std::string_view bytes) override;
+  uint64_t Size() const override { return spilledBytes_ + memorySize_; }
+
+  // Writes the whole content, spilled part first, to the stream, then deletes the spill file.
+  void CopyTo(TzrStream& out);
+
+  bool Spilled() const { return fd_ >= 0 || spilledBytes_ > 0; }
+  // The spill file's name while it exists; empty before the first spill and after the copy.
+  const std::string& SpillFile() const { return spillFile_; }
+  // The part still in memory.
+  std::string Memory() const;
+  uint64_t MemoryLimit() const { return limit_; }
+
+ private:
+  void SpillToTemp();
+  void WriteToSpill(std::string_view bytes);
+  void RemoveSpillFile();
+  void AppendToMemory(std::string_view bytes);
+
+  uint64_t limit_;
+  // Fixed-size chunks rather than one growing string: growing would copy the body and hold it
+  // twice, and memory would no longer stay within the limit.
+  std::vector<std::string> chunks_;
+  uint64_t memorySize_ = 0;
+  std::string spillFile_;
+  int fd_ = -1;
+  uint64_t spilledBytes_ = 0;
+};
