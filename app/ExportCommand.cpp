@@ -14,7 +14,9 @@
 #include "export/DocumentExport.h"
 #include "export/ReportExport.h"
 #include "platform/Files.h"
+#include "platform/Services.h"
 #include "platform/Settings.h"
+#include "reportengine/QRPrinter.h"
 #include "reportengine/QRPageSet.h"
 
 namespace {
@@ -38,6 +40,39 @@ std::string KnownFormats() {
 std::string OutputName(const std::string& file) {
   return file == TOutputFile::kStandardOutput ? std::string("standard output") : file;
 }
+
+std::string NoPagesText(const std::string& pages, int pageCount) {
+  return "--pages " + pages + " selects none of the report's " + std::to_string(pageCount) +
+         (pageCount == 1 ? " page" : " pages");
+}
+
+// While an export runs, holds back the library's message about a selection without pages (the
+// command line gives its own); every other message goes where it went before.
+class TNoPageMessageGuard {
+ public:
+  TNoPageMessageGuard(TzrExportFilterSettings& settings, const TQRPrinter& printer)
+      : settings_(settings), previous_(settings.OnErrorMessage()) {
+    settings_.SetOnErrorMessage([this, &printer](TzrExportFilter* sender, const std::string& message) {
+      if (message == NoPageSelectedError(settings_.Pages(), printer.PageCount())) {
+        suppressed_ = true;
+        return;
+      }
+      if (previous_)
+        previous_(sender, message);
+      else
+        MessageDlg(message, mtError, mbOK);
+    });
+  }
+  ~TNoPageMessageGuard() { settings_.SetOnErrorMessage(previous_); }
+  TNoPageMessageGuard(const TNoPageMessageGuard&) = delete;
+  TNoPageMessageGuard& operator=(const TNoPageMessageGuard&) = delete;
+  bool Suppressed() const { return suppressed_; }
+
+ private:
+  TzrExportFilterSettings& settings_;
+  TErrorMessageEvent previous_;
+  bool suppressed_ = false;
+};
 
 }  // namespace
 
@@ -169,6 +204,7 @@ void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase,
     if (!request.Pages.empty())
       keep = [&](int number) { return TzrExportFilterSettings::PagesSelect(request.Pages, number); };
     pages = SaveReportToFile(report, file, keep);
+    if (pages == 0 && keep) throw std::runtime_error(NoPagesText(request.Pages, report.Printer().PageCount()));
   } else {
     const TQRExportFilterEntry* entry = QRExportFilterLibrary().FindByExtension(request.Format);
     if (!entry) throw EExportUsage("unknown format '" + request.Format + "'; the formats are " + KnownFormats());
@@ -207,8 +243,16 @@ void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase,
         if (encoding) document->Settings().SetRichTextEncodingType(*encoding);
       }
     } restore{document, encoding};
-    report.ExportToFilter(*filter);
     auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
+    {
+      // The library cancels a job whose selection misses every page and says so in its own
+      // words; here the command line says it in terms of its option instead.
+      std::optional<TNoPageMessageGuard> guard;
+      if (framed && !request.Pages.empty()) guard.emplace(framed->Settings(), report.Printer());
+      report.ExportToFilter(*filter);
+      if (guard && guard->Suppressed())
+        throw std::runtime_error(NoPagesText(request.Pages, report.Printer().PageCount()));
+    }
     // A filter reports a file it cannot create or write itself, then cancels its job.
     if (report.Printer().Cancelled() || (framed && framed->Cancelled()))
       throw std::runtime_error("Nothing was saved to " + OutputName(file));

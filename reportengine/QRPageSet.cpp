@@ -253,6 +253,11 @@ class TQRPageFileWriter final : public TQRPageSink {
   }
 
   int Commit() {
+    // A selection that keeps no page makes no file: the name keeps what it held.
+    if (keep_ && headerWritten_ && announced_ == 0) {
+      file_->Discard();
+      return 0;
+    }
     if (!headerWritten_) Write(page_.HeaderBytes(0));
     if (saved_ != announced_) Fail("the report printed another number of pages than it laid out");
     if (!failure_.empty()) throw EQRReportError("Cannot write the file '" + path_ + "': " + failure_);

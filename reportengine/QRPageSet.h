@@ -54,8 +54,9 @@ class TQRPageSet {
 };
 
 // Prints the report into a .QRP file one page at a time, so memory holds one page however long
-// the report; keep (when given) picks the pages by number. The file appears whole or not at all.
-// Returns the pages saved; throws EQRReportError naming the file.
+// the report; keep (when given) picks the pages by number. The file appears whole or not at all;
+// when keep picks no page it is not made and 0 is returned. Returns the pages saved; throws
+// EQRReportError naming the file.
 int SaveReportToFile(TQuickRep& report, const std::string& path, const std::function<bool(int)>& keep = {});
 
 // A sink that records every page of a pass into a page set.
