@@ -4,16 +4,17 @@
 #include "app/Main_Menu_F.h"
 #include "app/SampleDbCommand.h"
 #include "app/ViewCommand.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/Settings.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 #include <QApplication>
-
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -45,6 +46,8 @@ void PrintUsage(std::ostream& out) {
     out << "  " << command.name << std::string(12 - std::min<size_t>(11, std::strlen(command.name)), ' ')
         << command.summary << '\n';
   out << "\n"
+         "--config FILE names the settings file (default " << TSettings::DefaultPath() << "),\n"
+         "before or after the command word; sample-db writes its new settings file there.\n"
          "Run 'zandrel COMMAND --help' for a command's options.\n"
          "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
 }
@@ -60,20 +63,20 @@ bool DisplayAvailable() {
 }  // namespace
 
 int ZandrelMain(int argc, char** argv) {
+  // Sessions without a login manager (containers, su, cron) have no XDG_RUNTIME_DIR, and Qt
+  // would warn about it on standard error before every command's own output.
+  UsePrivateRuntimeFolder();
   TArguments args(argv + 1, argv + argc);
   // A --config before the command belongs to it (or to the main menu): every command reads it.
   std::string configFile;
   while (!args.empty() && (args[0] == "--config" || args[0].rfind("--config=", 0) == 0)) {
-    if (args[0] == "--config") {
-      if (args.size() < 2) {
-        std::cerr << "zandrel: --config needs a file name\n";
-        return kExitUsage;
-      }
-      configFile = args[1];
-      args.erase(args.begin(), args.begin() + 2);
-    } else {
-      configFile = args[0].substr(9);
-      args.erase(args.begin());
+    const bool separate = args[0] == "--config";
+    if (separate && args.size() < 2) args.emplace_back();
+    configFile = separate ? args[1] : args[0].substr(9);
+    args.erase(args.begin(), args.begin() + (separate ? 2 : 1));
+    if (configFile.empty()) {
+      std::cerr << "zandrel: --config needs a file name\n";
+      return kExitUsage;
     }
   }
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
@@ -88,7 +91,7 @@ int ZandrelMain(int argc, char** argv) {
     }
     return RunMainMenu(argc, argv, configFile);
   }
-  if (!configFile.empty() && args[0] != "sample-db") {
+  if (!configFile.empty()) {
     args.insert(args.begin() + 1, configFile);
     args.insert(args.begin() + 1, "--config");
   }

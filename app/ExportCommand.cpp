@@ -13,7 +13,9 @@
 #include "app/Showcase_RichText.h"
 #include "export/DocumentExport.h"
 #include "export/ReportExport.h"
+#include "platform/Services.h"
 #include "platform/Settings.h"
+#include "reportengine/QRPrinter.h"
 #include "reportengine/QRPageSet.h"
 
 namespace {
@@ -33,6 +35,39 @@ std::string KnownFormats() {
   for (const auto& entry : QRExportFilterLibrary().Filters()) list += ", " + Lower(entry.Extension);
   return list;
 }
+
+std::string NoPagesText(const std::string& pages, int pageCount) {
+  return "--pages " + pages + " selects none of the report's " + std::to_string(pageCount) +
+         (pageCount == 1 ? " page" : " pages");
+}
+
+// While an export runs, holds back the library's message about a selection without pages (the
+// command line gives its own); every other message goes where it went before.
+class TNoPageMessageGuard {
+ public:
+  TNoPageMessageGuard(TzrExportFilterSettings& settings, const TQRPrinter& printer)
+      : settings_(settings), previous_(settings.OnErrorMessage()) {
+    settings_.SetOnErrorMessage([this, &printer](TzrExportFilter* sender, const std::string& message) {
+      if (message == NoPageSelectedError(settings_.Pages(), printer.PageCount())) {
+        suppressed_ = true;
+        return;
+      }
+      if (previous_)
+        previous_(sender, message);
+      else
+        MessageDlg(message, mtError, mbOK);
+    });
+  }
+  ~TNoPageMessageGuard() { settings_.SetOnErrorMessage(previous_); }
+  TNoPageMessageGuard(const TNoPageMessageGuard&) = delete;
+  TNoPageMessageGuard& operator=(const TNoPageMessageGuard&) = delete;
+  bool Suppressed() const { return suppressed_; }
+
+ private:
+  TzrExportFilterSettings& settings_;
+  TErrorMessageEvent previous_;
+  bool suppressed_ = false;
+};
 
 // The pages of a page set that a selection text keeps, by the export formats' own rule.
 void KeepPages(TQRPageSet& pages, const std::string& selection) {
@@ -178,7 +213,11 @@ void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase,
   int pages = 0;
   if (request.Format == "qrp") {
     std::unique_ptr<TQRPageSet> prepared = report.PreparePages();
-    if (!request.Pages.empty()) KeepPages(*prepared, request.Pages);
+    if (!request.Pages.empty()) {
+      const int count = prepared->PageCount();
+      KeepPages(*prepared, request.Pages);
+      if (prepared->PageCount() == 0) throw std::runtime_error(NoPagesText(request.Pages, count));
+    }
     prepared->SaveToFile(file);
     pages = prepared->PageCount();
   } else {
@@ -210,9 +249,17 @@ void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase,
         if (encoding) document->Settings().SetRichTextEncodingType(*encoding);
       }
     } restore{document, encoding};
-    report.ExportToFilter(*filter);
-    if (report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
     auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
+    {
+      // The library cancels a job whose selection misses every page and says so in its own
+      // words; here the command line says it in terms of its option instead.
+      std::optional<TNoPageMessageGuard> guard;
+      if (framed && !request.Pages.empty()) guard.emplace(framed->Settings(), report.Printer());
+      report.ExportToFilter(*filter);
+      if (guard && guard->Suppressed())
+        throw std::runtime_error(NoPagesText(request.Pages, report.Printer().PageCount()));
+    }
+    if (report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
     pages = framed ? framed->ExportedPages() : report.Printer().PageCount();
   }
   // A writer reports a file it cannot create through a message and carries on, so the file

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include <QString>
 
@@ -26,8 +28,9 @@ void PrintUsage(std::ostream& out) {
          "  --all                every insurer\n"
          "  --config FILE        the settings file (default $XDG_CONFIG_HOME/zandrel/zandrel.ini)\n"
          "\n"
-         "A progress bar is drawn when standard error is a terminal. The last line gives the\n"
-         "counts of quotes read, rows written and quotes skipped.\n"
+         "A progress bar is drawn when standard error is a terminal. Quotes whose general table\n"
+         "does not exist are skipped and named together in one line; then come the path of\n"
+         "Extract_Table.DB and, last, the counts of quotes read, rows written and quotes skipped.\n"
          "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
 }
 
@@ -44,6 +47,7 @@ class TTerminalProgress : public TExtractProgress {
   }
   void Step(const std::string& caption) override {
     ++done_;
+    caption_ = caption;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ < std::chrono::milliseconds(40) && done_ != maximum_) return;
     lastDraw_ = now;
@@ -52,7 +56,10 @@ class TTerminalProgress : public TExtractProgress {
   void Finish() override {
     Clear();
     visible_ = false;
+    caption_.clear();
   }
+  // The caption of the quote being read ("DR No : 1234"), empty outside the quotes.
+  const std::string& Caption() const { return caption_; }
   // Messages printed during the run start on a clean line; the bar comes back with the next step.
   void Clear() {
     if (visible_) std::cerr << "\r\033[K" << std::flush;
@@ -70,22 +77,51 @@ class TTerminalProgress : public TExtractProgress {
 
   bool enabled_;
   bool visible_ = false;
+  std::string caption_;
   int maximum_ = 0;
   int done_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-class TProgressMessages : public TMessageService {
+// The messages of a run: information on standard output, warnings and errors on standard
+// error, each on a clean line. A quote whose general table does not exist is only counted:
+// an office database can have hundreds, and Summary() names them in one line.
+class TRunMessages : public TMessageService {
  public:
-  explicit TProgressMessages(TTerminalProgress& progress) : progress_(progress) {}
+  explicit TRunMessages(TTerminalProgress& progress) : progress_(progress) {}
   int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override {
+    static constexpr std::string_view kMissingTable = "Table does not exist: ";
+    static constexpr std::string_view kCaption = "DR No : ";
+    const std::string& caption = progress_.Caption();
+    if (type == mtError && !caption.empty() && text.starts_with(kMissingTable)) {
+      missing_.push_back(caption.starts_with(kCaption) ? caption.substr(kCaption.size()) : caption);
+      return mrOk;
+    }
     progress_.Clear();
-    return plain_.Show(type, text, buttons);
+    if (type != mtInformation) return plain_.Show(type, text, buttons);
+    std::cout << text << std::endl;
+    return mrOk;
+  }
+
+  // "Quotes without a general table (N): DR a, b, ... and M more.", or nothing when none were.
+  std::string Summary() const {
+    if (missing_.empty()) return "";
+    // In number order: the run reads the quotes insurer by insurer.
+    std::vector<std::string> numbers = missing_;
+    std::sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    constexpr size_t kNamed = 10;
+    std::string text = "Quotes without a general table (" + std::to_string(numbers.size()) + "): DR ";
+    for (size_t i = 0; i < numbers.size() && i < kNamed; ++i) text += (i ? ", " : "") + numbers[i];
+    if (numbers.size() > kNamed) text += " and " + std::to_string(numbers.size() - kNamed) + " more";
+    return text + ".";
   }
 
  private:
   TTerminalProgress& progress_;
   TStderrMessageService plain_;
+  std::vector<std::string> missing_;
 };
 
 bool IsDigits(const std::string& text) {
@@ -170,7 +206,9 @@ int ExtractCommand(const TArguments& args) {
   }
 
   TTerminalProgress progress(::isatty(STDERR_FILENO) == 1);
-  auto previous = SetMessageService(std::make_unique<TProgressMessages>(progress));
+  auto owned = std::make_unique<TRunMessages>(progress);
+  const TRunMessages& messages = *owned;
+  auto previous = SetMessageService(std::move(owned));
   struct TRestore {
     std::unique_ptr<TMessageService>& previous;
     ~TRestore() { SetMessageService(std::move(previous)); }
@@ -197,6 +235,8 @@ int ExtractCommand(const TArguments& args) {
     const std::vector<std::string> codes = SelectedInsurerCodes(data.Ins_Table, rows);
     result = GoGetTheData(data, codes, progress, &counts);
     data.Ins_Table.Close();
+    if (const std::string missing = messages.Summary(); !missing.empty()) std::cout << missing << '\n';
+    if (result == erLoaded) std::cout << "Extract_Table.DB: " << data.Extract_Table.FileName() << '\n';
   } catch (const std::exception& error) {
     progress.Clear();
     std::cerr << "zandrel extract: " << error.what() << '\n';

@@ -1,4 +1,4 @@
-// zandrel sample-db DIR [--insurers N] [--quotes N] [--password P] [--seed S]
+// zandrel sample-db DIR [--config FILE] [--insurers N] [--quotes N] [--password P] [--seed S] [--force]
 #pragma once
 
 #include "app/CommandLine.h"

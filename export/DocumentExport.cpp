@@ -211,6 +211,25 @@ void TzrDocumentExportFilter::TextOut(double x, double y, const TFont& font, TCo
   ++runCount_;
 }
 
+void TzrDocumentExportFilter::CoverBox(double x, double y, double width, double height) {
+  if (!Collecting() || !Included(ikText) || width <= 0 || height <= 0) return;
+  // The list is in reading order: runs far above the box cannot reach into it.
+  constexpr double kTallestRun = 1000;  // report units
+  for (auto it = textList_.rbegin(); it != textList_.rend(); ++it) {
+    TzrTextItem& item = **it;
+    if (item.Y + kTallestRun < y) break;
+    if (item.IsRichText || item.Lines.empty()) continue;
+    const double runHeight = std::abs(item.Font.Height()) / YFactor();
+    if (item.Y >= y + height || item.Y + runHeight <= y) continue;
+    const double runWidth = TextExtent(item.Font, item.Lines.front()).cx / XFactor();
+    double left = item.X;
+    if (item.Alignment == taRightJustify) left -= runWidth;
+    if (item.Alignment == taCenter) left -= runWidth / 2;
+    if (left >= x + width || left + runWidth <= x) continue;
+    item.CoveredBy.push_back({x, y, width, height});
+  }
+}
+
 void TzrDocumentExportFilter::SortedInsertText(std::unique_ptr<TzrTextItem> item,
                                                  std::vector<std::unique_ptr<TzrTextItem>>& list) {
   if (!item) return;

@@ -85,6 +85,9 @@ struct TzrTextItem {
   TAlignment Alignment = taLeftJustify;
   // 0 general text, 1 integer, 2 floating number, 3 currency, 4 time, 5 date, 6 date and time.
   uint8_t ValueKind = 0;
+  // Boxes (report units) of opaque controls printed later that cover part of this run; a writer
+  // that lays texts over backgrounds hides the run there, as the printed page does.
+  std::vector<TzrBox> CoveredBy;
 };
 
 // A text control's background and frame.
@@ -307,6 +310,8 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   // included, so a report's pictures, shapes and lines reach every format.
   bool AcceptGraphic(double x, double y, TQRPrintable& control) override;
   void PrintGraphic(double x, double y, TQRPrintable& control) override;
+  // Notes the box on every run of the page so far that it overlaps.
+  void CoverBox(double x, double y, double width, double height) override;
 
   // The writer's operations, in the order the formats override them. The Write operations
   // return the text that the flushes append to OutputStream; the base writes nothing.

@@ -25,6 +25,11 @@ const char* const SFileWriteError =
 const char* const SInvalidPages =
     "Pages should contain page numbers and/or page ranges\r\nseparated by commas. For example, 1,3,5-12";
 
+std::string NoPageSelectedError(const std::string& pages, int pageCount) {
+  return "The page selection " + pages + " selects none of the report's " + std::to_string(pageCount) +
+         (pageCount == 1 ? " page" : " pages") + ": nothing was saved.";
+}
+
 namespace {
 
 constexpr size_t kFileBufferSize = 64 * 1024;
@@ -218,6 +223,12 @@ bool TzrExportFilterSettings::PagesSelect(std::string_view pages, int pageNumber
   return termMatches();
 }
 
+bool TzrExportFilterSettings::SelectsAnyPage(std::string_view pages, int pageCount) {
+  for (int page = 1; page <= pageCount; ++page)
+    if (PagesSelect(pages, page)) return true;
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Setup dialog hooks
 
@@ -266,8 +277,16 @@ void TzrExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) 
   inRange_ = false;
   pageStarted_ = false;
   if (settings_->ShowSetupDialog() && RunSetupDialog() == mrCancel) cancelled_ = true;
+  // A selection that misses every page would write a file without pages (a PDF with an empty
+  // page tree that readers refuse); the job is cancelled with a message instead.
+  const int pageCount = Owner() ? Printer()->PageCount() : 0;
+  const bool noPage = !cancelled_ && pageCount > 0 && settings_->RestrictToPages() &&
+                      !settings_->Pages().empty() &&
+                      !TzrExportFilterSettings::SelectsAnyPage(settings_->Pages(), pageCount);
+  if (noPage) cancelled_ = true;
   if (!cancelled_ && settings_->OnBeginJob()) settings_->OnBeginJob()(*this);
   if (cancelled_ && Owner()) CancelJob();
+  if (noPage) ReportExportError(this, *settings_, NoPageSelectedError(settings_->Pages(), pageCount));
   jobOpen_ = !cancelled_;
   TQRExportFilter::Start(paperWidth, paperHeight, font);
 }

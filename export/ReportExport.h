@@ -39,6 +39,8 @@ extern const char* const SFileCreateError;
 extern const char* const SFileWriteError;
 // The page-selection error of SetPages.
 extern const char* const SInvalidPages;
+// The message of a job whose page selection holds none of the report's pages.
+std::string NoPageSelectedError(const std::string& pages, int pageCount);
 
 // ---------------------------------------------------------------------------------------------
 // Output streams
@@ -219,6 +221,8 @@ class TzrExportFilterSettings : public TzrExportBaseSettings {
   // Whether a page selection (already valid) selects the page. A selection with no page
   // number in it ("c") selects every page; a number too large for an integer selects none.
   static bool PagesSelect(std::string_view pages, int pageNumber);
+  // Whether a page selection selects at least one of the pages 1 .. pageCount.
+  static bool SelectsAnyPage(std::string_view pages, int pageCount);
 
  protected:
   // For the format's constructor: its own kind of preferences.

@@ -20,6 +20,7 @@ void TQRExportFilter::NewPage() { ++pages_; }
 bool TQRExportFilter::AcceptGraphic(double, double, TQRPrintable&) { return false; }
 void TQRExportFilter::PrintGraphic(double, double, TQRPrintable&) {}
 void TQRExportFilter::TextOut(double, double, const TFont&, TColor, TAlignment, const std::string&) {}
+void TQRExportFilter::CoverBox(double, double, double, double) {}
 
 TQRPrinter* TQRExportFilter::Printer() const { return owner_ ? &owner_->Printer() : nullptr; }
 

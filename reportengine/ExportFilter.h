@@ -46,6 +46,9 @@ class TQRExportFilter {
   // alignment and its centre for centred text; Y is the top of the run.
   virtual void TextOut(double x, double y, const TFont& font, TColor backgroundColor,
                        TAlignment alignment, const std::string& text);
+  // An opaque control paints its box over whatever was printed beneath it before (it comes
+  // before the control's own text runs). The base ignores it.
+  virtual void CoverBox(double x, double y, double width, double height);
 
   TQRExportFilter(const TQRExportFilter&) = delete;
   TQRExportFilter& operator=(const TQRExportFilter&) = delete;
@@ -61,8 +64,15 @@ class TQRExportFilter {
   // a filter that writes a selection of them overrides it.
   virtual int SavedPages() const { return pages_; }
 
+  // Set by a filter that carries the report's data rather than its pages (a worksheet): each
+  // text control then hands it its whole text, with what the control's height does not show
+  // joined to the last shown line by a blank. Other filters receive the shown lines only.
+  bool WantsWholeText() const { return wantsWholeText_; }
+  void SetWantsWholeText(bool value) { wantsWholeText_ = value; }
+
  private:
   TQuickRep* owner_ = nullptr;
+  bool wantsWholeText_ = false;
   int pages_ = 0;
   std::string fileName_;
   bool active_ = false;

@@ -61,7 +61,7 @@ bool OverlapsEarlierControl(const TQRPrintable& control) {
   for (int i = 0; i < band->ControlCount(); ++i) {
     const TQRPrintable& other = band->Controls(i);
     if (&other == &control) return false;
-    if (other.Enabled && Overlaps(other.Size, control.Size)) return true;
+    if (other.Enabled && Overlaps(other.PrintedExtent(), control.Size)) return true;
   }
   return false;
 }
@@ -161,6 +161,22 @@ void TQRCustomLabel::Prepare() {
   else
     lines_ = SplitParagraphs(text);
   if (lines_.empty()) lines_.emplace_back();
+  // How far the text reaches, for an opaque later control that covers it; a single line was
+  // measured above.
+  int widest = lines_.size() == 1 && oneParagraph ? oneWidth : 0;
+  if (lines_.size() > 1 || !oneParagraph)
+    for (const std::string& line : lines_)
+      if (!line.empty()) widest = std::max(widest, TextExtent(Font, line).cx);
+  widestLine_ = widest / fx;
+}
+
+TQRSize TQRCustomLabel::PrintedExtent() const {
+  TQRSize extent = Size;
+  if (widestLine_ <= extent.Width) return extent;
+  if (Alignment == taRightJustify) extent.Left -= widestLine_ - extent.Width;
+  if (Alignment == taCenter) extent.Left -= (widestLine_ - extent.Width) / 2;
+  extent.Width = widestLine_;
+  return extent;
 }
 
 int TQRCustomLabel::PrintedLineCount() const {
@@ -177,50 +193,49 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
   const int count = PrintedLineCount();
   TQuickRep* report = ParentReport();
 
+  double height = Size.Height;
+  if (AutoStretch) height = std::max(height, count * lineHeight_);
+  // An opaque label hides what lies beneath it: its band, and any control printed before it
+  // that runs into its box. On its own band's colour with nothing beneath, filling would only
+  // repeat the band.
+  const bool covers = !Transparent && (Color != ParentColor() || OverlapsEarlierControl(*this));
   if (QPainter* painter = CanvasOf(*this)) {
-    double height = Size.Height;
-    if (AutoStretch) height = std::max(height, count * lineHeight_);
     const QRectF box = DeviceBox(*this, x, y, Size.Width, height);
-    // An opaque label hides what lies beneath it: its band, and any control printed before it
-    // that runs into its box. On its own band's colour with nothing beneath, filling would only
-    // repeat the band.
-    if (!Transparent && (Color != ParentColor() || OverlapsEarlierControl(*this))) painter->fillRect(box, ToQColor(Color));
-    std::vector<int> widths(static_cast<size_t>(count));
-    bool overflows = false;
-    for (int i = 0; i < count; ++i) {
-      widths[size_t(i)] = TextExtent(Font, lines_[size_t(i)]).cx;
-      overflows = overflows || widths[size_t(i)] > box.width();
-    }
-    // Clipping costs a recorded state per control; only text wider than the box needs it.
-    if (overflows) {
-      painter->save();
-      painter->setClipRect(box.adjusted(0, 0, 1, 1));
-    }
+    if (covers) painter->fillRect(box, ToQColor(Color));
+    // A word wider than the control runs on past its edge rather than being cut; a later
+    // opaque control covers what lies beneath it.
     painter->setFont(ReportQFont(Font));
     painter->setPen(ToQColor(Font.Color()));
     const int ascent = GetTextMetrics(Font).tmAscent;
     for (int i = 0; i < count; ++i) {
       const std::string& line = lines_[size_t(i)];
       if (line.empty()) continue;
-      const double width = widths[size_t(i)];
+      const double width = TextExtent(Font, line).cx;
       double left = box.left();
       if (Alignment == taRightJustify) left = box.right() - width;
       if (Alignment == taCenter) left = box.left() + (box.width() - width) / 2;
       const double top = std::nearbyint((y + i * lineHeight_) * YFactorOf(*this));
       painter->drawText(QPointF(left, top + ascent), QtText(line));
     }
-    if (overflows) painter->restore();
   }
 
   if (report && report->Exporting()) {
     double runX = x;
     if (Alignment == taRightJustify) runX = x + Size.Width;
     if (Alignment == taCenter) runX = x + Size.Width / 2;
+    TQRExportFilter& filter = *report->ExportFilter();
+    if (covers) filter.CoverBox(x, y, Size.Width, height);
     for (int i = 0; i < count; ++i) {
-      const std::string& line = lines_[size_t(i)];
+      std::string line = lines_[size_t(i)];
+      // A filter that carries data gets the lines the control cannot show with its last line.
+      if (i == count - 1 && filter.WantsWholeText())
+        for (size_t hidden = size_t(count); hidden < lines_.size(); ++hidden) {
+          if (lines_[hidden].empty()) continue;
+          if (!line.empty()) line += ' ';
+          line += lines_[hidden];
+        }
       if (line.empty()) continue;
-      report->ExportFilter()->TextOut(runX, y + i * lineHeight_, Font, Transparent ? clWhite : Color,
-                                      Alignment, line);
+      filter.TextOut(runX, y + i * lineHeight_, Font, Transparent ? clWhite : Color, Alignment, line);
     }
   }
   TQRPrintable::Print(offsetX, offsetY);

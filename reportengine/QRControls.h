@@ -92,6 +92,9 @@ class TQRPrintable {
   // Called with true when a pass starts reading its data set (after it is opened) and with false
   // when the pass ends, so data controls can find their field once rather than on every row.
   virtual void BindData(bool) {}
+  // What the control's last print covers on its band: its box, or more where its text runs on
+  // past the box.
+  virtual TQRSize PrintedExtent() const { return Size; }
 
  protected:
   void SetPrintFinished(bool finished) { printFinished_ = finished; }
@@ -132,10 +135,12 @@ class TQRCustomLabel : public TQRPrintable {
   double LineHeight() const { return lineHeight_; }
   // The lines that fit the control's height (all of them when stretching); at least one.
   int PrintedLineCount() const;
+  TQRSize PrintedExtent() const override;
 
  private:
   std::vector<std::string> lines_;
   double lineHeight_ = 0;
+  double widestLine_ = 0;  // report units
 };
 
 class TQRLabel : public TQRCustomLabel {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/CodePage.h"
 #include "platform/TextMetrics.h"
 
 std::vector<std::string> SplitParagraphs(std::string_view text) {
@@ -47,20 +46,8 @@ void WrapParagraph(const TFont& font, std::string_view paragraph, int maxWidth, 
       lines.push_back(std::move(line));
       line.clear();
     }
-    // A word wider than a whole line is cut between characters.
-    while (Width(font, word) > maxWidth) {
-      size_t cut = 0;
-      size_t next = 0;
-      while (next < word.size()) {
-        size_t probe = next;
-        NextCodePoint(word, probe);
-        if (cut > 0 && Width(font, word.substr(0, probe)) > maxWidth) break;
-        cut = next = probe;
-      }
-      if (cut >= word.size()) break;
-      lines.emplace_back(word.substr(0, cut));
-      word.remove_prefix(cut);
-    }
+    // A word wider than a whole line stays whole on a line of its own: cutting it would print
+    // part of a value (a DR number, a name) as if it were all of it.
     line = std::string(word);
   }
   lines.push_back(std::move(line));

@@ -268,7 +268,9 @@ TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions&
   if (root.size() > 1 && root.back() == '/') root.pop_back();
   summary.headerFolder = root + "/header";
   summary.quoteFolder = root + "/quote";
-  summary.settingsFile = root + "/zandrel.ini";
+  summary.settingsFile = options.settingsFile.empty()
+                             ? root + "/zandrel.ini"
+                             : std::filesystem::absolute(options.settingsFile).lexically_normal().string();
   MakeFolders(summary.headerFolder);
   MakeFolder(summary.quoteFolder);
 

@@ -18,6 +18,8 @@ struct TSampleOptions {
   std::vector<int> drNumbers;
   // Every this-many quotes one has no general table; 0 for none missing.
   int missingEvery = 29;
+  // Where the settings file goes; empty for DIR/zandrel.ini.
+  std::string settingsFile;
 };
 
 struct TSampleQuote {

@@ -28,6 +28,23 @@ std::string RangeError(int low, int high) {
   return "Value must be between " + std::to_string(low) + " and " + std::to_string(high);
 }
 
+// Pixels a cell keeps free around its text.
+constexpr double kCellPadding = 5;
+
+// The paper size code of SETUP for a paper in report units, in either orientation; 0 when the
+// paper is none of the common sizes.
+uint16_t PaperSizeCode(int width, int height) {
+  struct Paper {
+    uint16_t code;
+    int shortSide, longSide;
+  };
+  static constexpr Paper kPapers[] = {{9, 2100, 2970}, {1, 2159, 2794}, {5, 2159, 3556}, {8, 2970, 4200}, {11, 1480, 2100}};
+  const int shortSide = std::min(width, height), longSide = std::max(width, height);
+  for (const Paper& paper : kPapers)
+    if (std::abs(shortSide - paper.shortSide) <= 3 && std::abs(longSide - paper.longSide) <= 3) return paper.code;
+  return 0;
+}
+
 int NumberFormatOfKind(uint8_t kind) {
   switch (kind) {
     case 1: return 1;
@@ -95,7 +112,10 @@ TzrExcelExportSettings& ExcelExportSettings() {
 
 TzrExcelExportFilter::TzrExcelExportFilter(const std::string& fileName,
                                                TzrExcelExportSettings& settings)
-    : TzrDocumentExportFilter(fileName, settings) {}
+    : TzrDocumentExportFilter(fileName, settings) {
+  // A cell holds a field's whole value, also where the report shows only what fits.
+  SetWantsWholeText(true);
+}
 
 TzrExcelExportFilter::~TzrExcelExportFilter() = default;
 
@@ -108,6 +128,11 @@ void TzrExcelExportFilter::Start(int paperWidth, int paperHeight, const TFont& f
     pageCells_.clear();
     jobFont_ = font;
     workbook_->RegisterFont(jobFont_);
+    paperWidth_ = paperWidth;
+    paperHeight_ = paperHeight;
+    sheetCells_.clear();
+    heldObjects_.clear();
+    columnWidths_.clear();
   }
   TzrDocumentExportFilter::Start(paperWidth, paperHeight, font);
   SetMergeLines(false);
@@ -190,7 +215,7 @@ void TzrExcelExportFilter::WritePageObjects(int chunk, int base, bool rest) {
     setWord(at + kTopRow, top + shift);
     setWord(at + kBottomRow, word(at + kBottomRow) + shift);
     const size_t end = i + 1 < offsets.size() ? offsets[i + 1] : bytes.size();
-    workbook_->AppendRecords(std::string_view(bytes).substr(at, end - at));
+    AppendObjectRecords(std::string_view(bytes).substr(at, end - at));
     objectWritten_[i] = true;
   }
 }
@@ -213,6 +238,7 @@ void TzrExcelExportFilter::BeginDocument() {
   const TzrExcelGridDimension& dimension = formatting.DefaultGridDimension();
   const double xs = XFactor();
   charWidth_ = std::max(1, TextExtent(jobFont_, "W").cx);
+  digitWidth_ = std::max(1, TextExtent(jobFont_, "0").cx);
   columnPitch_ = dimension.Width() * charWidth_ * 96.0 / 72.0 * xs;
   defaultColumnWidth_ = uint16_t(std::nearbyint(dimension.Width()));
   // A zero width would divide by zero; the narrowest pitch that keeps a page's columns
@@ -236,17 +262,20 @@ void TzrExcelExportFilter::BeginDocument() {
 void TzrExcelExportFilter::WriteText(TzrTextItem& item) {
   if (!workbook_) return;
   TzrExcelTextRec rec;
-  rec.X = ConvertX(item.Box.X);
-  // The engine's own labels and data texts carry no box; their runs' own positions then give the
-  // column, or every run of a line would start at the page's left edge and an empty field would
-  // shift the later values one column left. A right-aligned run's X is its right edge and a
-  // centred run's its middle.
+  // A run is placed by the edge its control keeps whatever the text's length: the left edge,
+  // the right edge of a right-aligned run, the middle of a centred one. The engine's own
+  // labels and data texts carry no box; their runs' own X is that anchor (placing them by the
+  // box would put every run of a line at the page's left edge).
+  const bool spacing = Settings().Formatting().ColumnSpacing() != -1;
   if (item.Box == TzrIntBox{}) {
-    double left = ConvertX(item.X);
-    if (item.Alignment == taRightJustify) left -= item.TextWidth;
-    if (item.Alignment == taCenter) left -= item.TextWidth / 2;
-    rec.X = std::max(0.0, left);
+    rec.Anchor = std::max(0.0, ConvertX(item.X));
+  } else {
+    double anchor = item.Box.X;
+    if (spacing && item.Alignment == taRightJustify) anchor += item.Box.Width;
+    if (spacing && item.Alignment == taCenter) anchor += item.Box.Width / 2.0;
+    rec.Anchor = ConvertX(anchor);
   }
+  rec.X = rec.Anchor;
   rec.Y = ConvertY(item.Y);
   rec.TextWidth = item.TextWidth;
   rec.TextHeight = item.TextHeight;
@@ -280,10 +309,22 @@ TzrExcelSheetOptions TzrExcelExportFilter::SheetOptions() const {
   options.TopMargin = TopMargin() / ppi;
   options.BottomMargin = BottomMargin() / ppi;
   options.PrintGridLines = settings.Preferences().PrintGridLines();
+  // Each column that holds text is as wide as its widest text; positioned columns keep at least
+  // the grid's width, so the layout of the page stays.
+  const bool positioned = grid_.Geometry().ColumnSpacing == -1;
+  for (const auto& [column, pixels] : columnWidths_) {
+    double width256 = std::ceil((pixels + kCellPadding) * 256.0 / digitWidth_);
+    if (positioned) width256 = std::max(width256, defaultColumnWidth_ * 256.0);
+    options.ColumnWidths.emplace_back(uint16_t(column), uint16_t(std::clamp(width256, 256.0, 255.0 * 256)));
+  }
+  options.PageSetup = true;
+  options.PaperSize = PaperSizeCode(paperWidth_, paperHeight_);
+  options.Landscape = paperWidth_ > paperHeight_;
   return options;
 }
 
 void TzrExcelExportFilter::CloseWorksheet() {
+  WriteSheetCells();
   // The background picture sits at the top of its worksheet, under the first page's cells.
   const TGraphic* background = Settings().BackgroundImage().Graphic();
   if (drawing_ && background && !background->Empty()) {
@@ -300,42 +341,58 @@ void TzrExcelExportFilter::CloseWorksheet() {
   std::string name = "sheet" + std::to_string(number);
   if (const auto& handler = Settings().OnNeedSheetName()) handler(*this, name, number);
   workbook_->CloseWorksheet(SheetOptions(), name);
+  columnWidths_.clear();
+}
+
+void TzrExcelExportFilter::AppendObjectRecords(std::string_view records) {
+  if (grid_.Geometry().ColumnSpacing != -1) {
+    heldObjects_.push_back({sheetCells_.size(), std::string(records)});
+    return;
+  }
+  // The page's cells come before its objects.
+  WriteSheetCells();
+  workbook_->AppendRecords(records);
+}
+
+void TzrExcelExportFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
+  JoinCellsBeyondLastColumn(cells, excel::kMaxColumn);
+  for (const TzrExcelSheetCell& cell : cells) {
+    workbook_->WriteCell(cell.Row, cell.Column, cell.ValueKind, cell.Text, cell.FormatIndex);
+    double& widest = columnWidths_[cell.Column];
+    widest = std::max(widest, cell.Width);
+  }
+}
+
+void TzrExcelExportFilter::WriteSheetCells() {
+  const int spacing = grid_.Geometry().ColumnSpacing;
+  if (spacing == -1 || heldObjects_.empty()) {
+    if (spacing != -1) NumberWorksheetColumns(sheetCells_, spacing, charWidth_);
+    WriteCells(sheetCells_);
+    sheetCells_.clear();
+    return;
+  }
+  NumberWorksheetColumns(sheetCells_, spacing, charWidth_);
+  // Cells and held objects in the order the pages made them; a page's rows are its own, so
+  // joining past the last column works on each stretch alone.
+  size_t from = 0;
+  std::vector<TzrExcelSheetCell> stretch;
+  for (const HeldObjects& held : heldObjects_) {
+    stretch.assign(std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(from)),
+                   std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(held.cells)));
+    WriteCells(stretch);
+    workbook_->AppendRecords(held.records);
+    from = held.cells;
+  }
+  stretch.assign(std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(from)),
+                 std::make_move_iterator(sheetCells_.end()));
+  WriteCells(stretch);
+  sheetCells_.clear();
+  heldObjects_.clear();
 }
 
 void TzrExcelExportFilter::WritePageCells() {
-  using excel::kMaxColumn;
   using excel::kMaxRow;
-  std::vector<TzrExcelCellPlace> places = grid_.CellPlaces(pageCells_);
-
-  // A worksheet ends at column 255: cells past it join the text of the row's cell in that
-  // column, in column order, so nothing is lost.
-  if (std::any_of(places.begin(), places.end(), [](const auto& p) { return p.Column > kMaxColumn; })) {
-    std::vector<TzrExcelCellPlace> kept;
-    std::vector<size_t> edge;  // indexes into places, columns >= kMaxColumn, one row at a time
-    std::vector<bool> done(places.size(), false);
-    for (size_t i = 0; i < places.size(); ++i) {
-      if (done[i]) continue;
-      if (places[i].Column < kMaxColumn) {
-        kept.push_back(places[i]);
-        continue;
-      }
-      edge.clear();
-      for (size_t j = i; j < places.size(); ++j)
-        if (!done[j] && places[j].Row == places[i].Row && places[j].Column >= kMaxColumn) edge.push_back(j);
-      std::stable_sort(edge.begin(), edge.end(),
-                       [&](size_t a, size_t b) { return places[a].Column < places[b].Column; });
-      TzrExcelTextRec& first = pageCells_[places[edge.front()].Record];
-      for (size_t k = 1; k < edge.size(); ++k) {
-        first.Text += ' ';
-        first.Text += pageCells_[places[edge[k]].Record].Text;
-      }
-      if (edge.size() > 1) first.ValueKind = 0;
-      for (size_t j : edge) done[j] = true;
-      kept.push_back({places[i].Row, kMaxColumn, places[edge.front()].Record});
-    }
-    places = std::move(kept);
-  }
-
+  const std::vector<TzrExcelCellPlace> places = grid_.CellPlaces(pageCells_);
   // A worksheet ends at row 16383: a page that would pass it starts a new worksheet, and a page
   // taller than a whole worksheet goes on over as many as it needs.
   int maxRow = -1;
@@ -346,12 +403,13 @@ void TzrExcelExportFilter::WritePageCells() {
     grid_.StartWorksheet();
     base = 0;
   }
-  int chunk = 0;
+  std::vector<TzrExcelCellPlace> ordered = places;
   if (maxRow > kMaxRow)
-    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
       return a.Row / (kMaxRow + 1) < b.Row / (kMaxRow + 1);
     });
-  for (const auto& p : places) {
+  int chunk = 0;
+  for (const auto& p : ordered) {
     const int c = p.Row / (kMaxRow + 1);
     if (c != chunk) {
       if (drawing_) WritePageObjects(chunk, base, false);
@@ -359,9 +417,9 @@ void TzrExcelExportFilter::WritePageCells() {
       grid_.StartWorksheet();
       chunk = c;
     }
-    const TzrExcelTextRec& rec = pageCells_[p.Record];
-    workbook_->WriteCell(base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.ValueKind, rec.Text,
-                         rec.FormatIndex);
+    TzrExcelTextRec& rec = pageCells_[p.Record];
+    sheetCells_.push_back({base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.Anchor, rec.TextWidth,
+                           std::move(rec.Text), rec.ValueKind, rec.FormatIndex});
   }
   if (drawing_) {
     WritePageObjects(chunk, base, true);
@@ -370,6 +428,9 @@ void TzrExcelExportFilter::WritePageCells() {
     objectWritten_.clear();
   }
   if (chunk > 0) grid_.PageLastRow -= chunk * (kMaxRow + 1);
+  // Positioned columns are known per page and written with it; spacing mode numbers the
+  // columns of the whole worksheet and writes its cells when the worksheet closes.
+  if (grid_.Geometry().ColumnSpacing == -1) WriteSheetCells();
 }
 
 void TzrExcelExportFilter::EndPage() {
@@ -418,5 +479,8 @@ void TzrExcelExportFilter::EndDocument() {
   }
   drawing_.reset();
   pageCells_.clear();
+  sheetCells_.clear();
+  heldObjects_.clear();
+  columnWidths_.clear();
   grid_ = TzrExcelGridLayout();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -176,6 +177,9 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   // moved to the worksheet's rows.
   void WritePageObjects(int chunk, int base, bool rest);
   void WritePageCells();
+  void WriteSheetCells();
+  void WriteCells(std::vector<TzrExcelSheetCell>& cells);
+  void AppendObjectRecords(std::string_view records);
   void CloseWorksheet();
   TzrExcelSheetOptions SheetOptions() const;
 
@@ -185,9 +189,20 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   std::optional<TzrExcelNumberLocale> numberLocale_;
   TzrExcelGridLayout grid_;
   std::vector<TzrExcelTextRec> pageCells_;
+  std::vector<TzrExcelSheetCell> sheetCells_;  // the open worksheet's cells not yet written
+  // Spacing mode: drawing-object records held back with the cells, each after the first
+  // `cells` of sheetCells_, so the worksheet keeps cells and objects in page order.
+  struct HeldObjects {
+    size_t cells;
+    std::string records;
+  };
+  std::vector<HeldObjects> heldObjects_;
+  std::map<int, double> columnWidths_;          // the widest text of each column, pixels
+  int paperWidth_ = 0, paperHeight_ = 0;        // report units
   TFont jobFont_;              // the font the job started with
   double columnPitch_ = 1;     // page pixels; the setting itself stays in characters
   double charWidth_ = 1;       // pixel width of "W" in the job's font
+  double digitWidth_ = 1;      // pixel width of "0" in it, the unit of column widths
   uint16_t defaultColumnWidth_ = 8;
   bool documentOpen_ = false;
   int objectCount_ = 0;

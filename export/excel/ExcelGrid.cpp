@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -110,4 +111,122 @@ void TzrExcelGridLayout::FinishPage() {
   columnOrder_.clear();
   LastRow = -1;
   RowHeights.clear();
+}
+
+namespace {
+
+// One distinct anchor of a worksheet and the rows it holds text in.
+struct TzrColumnPosition {
+  double Anchor = 0;
+  int FirstRow = 0;
+  int LastRow = 0;
+  double Widest = 0;  // the widest text at this anchor, page pixels
+  size_t Group = 0;   // the position whose column it takes
+};
+
+size_t GroupOf(std::vector<TzrColumnPosition>& positions, size_t i) {
+  while (positions[i].Group != i) i = positions[i].Group = positions[positions[i].Group].Group;
+  return i;
+}
+
+}  // namespace
+
+void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth) {
+  if (cells.empty()) return;
+  // Two runs of one row at one anchor are two columns, the later one just right of the other.
+  std::vector<size_t> order(cells.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return cells[a].Row != cells[b].Row ? cells[a].Row < cells[b].Row : cells[a].Anchor < cells[b].Anchor;
+  });
+  for (size_t k = 1; k < order.size(); ++k) {
+    const TzrExcelSheetCell& previous = cells[order[k - 1]];
+    TzrExcelSheetCell& cell = cells[order[k]];
+    if (cell.Row == previous.Row && cell.Anchor <= previous.Anchor) cell.Anchor = previous.Anchor + 1.0 / 64;
+  }
+
+  std::vector<TzrColumnPosition> positions;
+  std::vector<size_t> positionOf(cells.size());
+  {
+    std::vector<size_t> byAnchor = order;
+    std::stable_sort(byAnchor.begin(), byAnchor.end(),
+                     [&](size_t a, size_t b) { return cells[a].Anchor < cells[b].Anchor; });
+    for (size_t index : byAnchor) {
+      const TzrExcelSheetCell& cell = cells[index];
+      if (positions.empty() || positions.back().Anchor != cell.Anchor)
+        positions.push_back({cell.Anchor, cell.Row, cell.Row, 0, positions.size()});
+      TzrColumnPosition& position = positions.back();
+      position.FirstRow = std::min(position.FirstRow, cell.Row);
+      position.LastRow = std::max(position.LastRow, cell.Row);
+      position.Widest = std::max(position.Widest, cell.Width);
+      positionOf[index] = positions.size() - 1;
+    }
+  }
+
+  // Headings first: the positions highest on the worksheet find the column below them.
+  std::vector<size_t> byLastRow(positions.size());
+  for (size_t i = 0; i < byLastRow.size(); ++i) byLastRow[i] = i;
+  std::stable_sort(byLastRow.begin(), byLastRow.end(),
+                   [&](size_t a, size_t b) { return positions[a].LastRow < positions[b].LastRow; });
+  for (size_t p : byLastRow) {
+    const size_t group = GroupOf(positions, p);
+    const double anchor = positions[p].Anchor;
+    std::optional<size_t> near, inside;
+    for (size_t q = 0; q < positions.size(); ++q) {
+      const size_t other = GroupOf(positions, q);
+      if (other == group || positions[group].LastRow >= positions[other].FirstRow) continue;
+      const double distance = std::abs(positions[q].Anchor - anchor);
+      if (distance <= characterWidth) {
+        if (!near || distance < std::abs(positions[*near].Anchor - anchor)) near = q;
+      } else if (positions[q].Anchor < anchor && anchor < positions[q].Anchor + positions[q].Widest) {
+        if (!inside || positions[q].Anchor > positions[*inside].Anchor) inside = q;
+      }
+    }
+    const std::optional<size_t> target = near ? near : inside;
+    if (!target) continue;
+    const size_t into = GroupOf(positions, *target);
+    positions[group].Group = into;
+    positions[into].FirstRow = std::min(positions[into].FirstRow, positions[group].FirstRow);
+    positions[into].LastRow = std::max(positions[into].LastRow, positions[group].LastRow);
+  }
+
+  // Positions are in anchor order, so the columns are too.
+  std::vector<int> columnOfGroup(positions.size(), -1);
+  int column = 0;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (GroupOf(positions, i) != i) continue;
+    columnOfGroup[i] = column;
+    column += columnSpacing + 1;
+  }
+  for (size_t i = 0; i < cells.size(); ++i)
+    cells[i].Column = columnOfGroup[GroupOf(positions, positionOf[i])];
+}
+
+void JoinCellsBeyondLastColumn(std::vector<TzrExcelSheetCell>& cells, int lastColumn) {
+  if (std::none_of(cells.begin(), cells.end(), [&](const auto& c) { return c.Column > lastColumn; })) return;
+  std::vector<size_t> edge;
+  std::vector<bool> gone(cells.size(), false);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (gone[i] || cells[i].Column < lastColumn) continue;
+    edge.clear();
+    for (size_t j = i; j < cells.size(); ++j)
+      if (!gone[j] && cells[j].Row == cells[i].Row && cells[j].Column >= lastColumn) edge.push_back(j);
+    std::stable_sort(edge.begin(), edge.end(), [&](size_t a, size_t b) { return cells[a].Column < cells[b].Column; });
+    TzrExcelSheetCell& first = cells[edge.front()];
+    for (size_t k = 1; k < edge.size(); ++k) {
+      first.Text += ' ';
+      first.Text += cells[edge[k]].Text;
+      first.Width += cells[edge[k]].Width;
+      gone[edge[k]] = true;
+    }
+    if (edge.size() > 1) first.ValueKind = 0;
+    first.Column = lastColumn;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (!gone[i]) {
+      if (kept != i) cells[kept] = std::move(cells[i]);
+      ++kept;
+    }
+  cells.resize(kept);
 }

@@ -15,6 +15,9 @@
 struct TzrExcelTextRec {
   double X = 0;
   double Y = 0;
+  // The page pixel the run's control anchors it by: its left edge, its right edge when right
+  // aligned, its centre when centred. It stays while X becomes the column.
+  double Anchor = 0;
   double TextWidth = 0;
   double TextHeight = 0;
   TFont Font;
@@ -38,6 +41,30 @@ struct TzrExcelCellPlace {
   int Column = 0;
   size_t Record = 0;
 };
+
+// A cell on its way into the open worksheet: its worksheet row, its column (not yet known in
+// spacing mode, where the worksheet's columns are numbered once all its pages are in), the
+// anchor of its run in page pixels and the pixel width of its text.
+struct TzrExcelSheetCell {
+  int Row = 0;
+  int Column = 0;
+  double Anchor = 0;
+  double Width = 0;
+  std::string Text;
+  uint8_t ValueKind = 0;
+  uint16_t FormatIndex = 0;
+};
+
+// Spacing mode: numbers the distinct anchors of a whole worksheet as its columns 0, S+1,
+// 2(S+1), ..., so that one report column is one worksheet column on every page. Runs of one row
+// with the same anchor keep apart. A heading (a position whose rows all lie above every row of
+// another) joins the column it stands above: the one it starts within a character's width
+// of, or else the one whose widest text it starts inside.
+void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth);
+
+// Texts in columns past the last one the format addresses join, per row in column order, the
+// text of the row's cell in that last column.
+void JoinCellsBeyondLastColumn(std::vector<TzrExcelSheetCell>& cells, int lastColumn);
 
 class TzrExcelGridLayout {
  public:

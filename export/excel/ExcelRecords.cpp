@@ -66,6 +66,34 @@ void WritePrintGridLines(ByteWriter& out) {
   WriteRecord(out, rnPrintGridLines, data);
 }
 
+void WriteColInfo(ByteWriter& out, uint16_t firstColumn, uint16_t lastColumn, uint16_t width256) {
+  // Option flags 0: visible, not collapsed; the last word is unused.
+  const std::array<uint16_t, 6> data = {firstColumn, lastColumn, width256, 15, 0x0000, 0x0000};
+  WriteRecord(out, rnColInfo, data);
+}
+
+void WriteSetup(ByteWriter& out, uint16_t paperSize, bool landscape) {
+  WriteRecordHeader(out, rnSetup, 34);
+  out.U16(paperSize);
+  out.U16(100);  // scale, percent
+  out.U16(1);    // first page number
+  out.U16(1);    // fit to one page wide
+  out.U16(0);    // and as many pages tall as the rows need
+  // Bit 1 set is portrait; bit 2 clear says paper, scale and orientation are given.
+  out.U16(landscape ? 0x0000 : 0x0002);
+  out.U16(600);  // horizontal and vertical print resolution, dpi
+  out.U16(600);
+  out.F64(0.5);  // header and footer margins, inches
+  out.F64(0.5);
+  out.U16(1);  // copies
+}
+
+void WriteWsBool(ByteWriter& out, bool fitToPage) {
+  // Automatic page breaks shown, outline symbols below and right, and fit to page (0x0100).
+  const std::array<uint16_t, 1> data = {uint16_t(fitToPage ? 0x05C1 : 0x04C1)};
+  WriteRecord(out, rnWsBool, data);
+}
+
 void WriteCodePage(ByteWriter& out, uint16_t codePage) {
   const std::array<uint16_t, 1> data = {codePage};
   WriteRecord(out, rnCodePage, data);

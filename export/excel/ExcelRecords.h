@@ -22,6 +22,9 @@ enum RecordNumber : uint16_t {
   rnWindow1 = 0x003D,
   rnCodePage = 0x0042,
   rnDefColWidth = 0x0055,
+  rnColInfo = 0x007D,
+  rnWsBool = 0x0081,
+  rnSetup = 0x00A1,
   rnBoundSheet = 0x0085,
   rnPalette = 0x0092,
   rnXF = 0x00E0,
@@ -61,6 +64,15 @@ void WriteDefColWidth(ByteWriter& out, uint16_t characters);
 // LEFTMARGIN, RIGHTMARGIN, TOPMARGIN or BOTTOMMARGIN.
 void WriteMargin(ByteWriter& out, RecordNumber which, double inches);
 void WritePrintGridLines(ByteWriter& out);
+// COLINFO: the width of the columns first..last in 1/256 of the width of a digit of the
+// default font, with the default cell format (XF 15).
+void WriteColInfo(ByteWriter& out, uint16_t firstColumn, uint16_t lastColumn, uint16_t width256);
+// SETUP: how the worksheet prints. Paper size codes as the printer drivers number them
+// (9 is A4, 0 leaves it to the printer); scale 100 %, fitted (when WSBOOL asks for it) to one
+// page wide and as many tall as needed, one copy, half-inch header and footer.
+void WriteSetup(ByteWriter& out, uint16_t paperSize, bool landscape);
+// WSBOOL with the usual worksheet options, and fit to page when asked.
+void WriteWsBool(ByteWriter& out, bool fitToPage);
 void WriteCodePage(ByteWriter& out, uint16_t codePage);
 
 struct TExcelFontRecord {

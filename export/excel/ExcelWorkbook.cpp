@@ -281,6 +281,8 @@ void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {
   if (options.RowHeightPoints > 12.7)
     WriteDefaultRowHeight(sheetStream_, uint16_t(std::nearbyint(options.RowHeightPoints * 20)));
   WriteDefColWidth(sheetStream_, options.DefaultColumnWidth);
+  if (options.PageSetup) WriteWsBool(sheetStream_, true);
+  for (const auto& [column, width] : options.ColumnWidths) WriteColInfo(sheetStream_, column, column, width);
   if (options.SetPageMargins) {
     WriteMargin(sheetStream_, rnLeftMargin, options.LeftMargin);
     WriteMargin(sheetStream_, rnRightMargin, options.RightMargin);
@@ -288,6 +290,7 @@ void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {
     WriteMargin(sheetStream_, rnBottomMargin, options.BottomMargin);
   }
   if (options.PrintGridLines) WritePrintGridLines(sheetStream_);
+  if (options.PageSetup) WriteSetup(sheetStream_, options.PaperSize, options.Landscape);
 }
 
 std::string TzrExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "export/SpillBuffer.h"
@@ -44,6 +45,12 @@ struct TzrExcelSheetOptions {
   bool SetPageMargins = false;
   double LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;  // inches
   bool PrintGridLines = false;
+  // The widths of the columns that hold text (COLINFO), in 1/256 of a digit's width, by column.
+  std::vector<std::pair<uint16_t, uint16_t>> ColumnWidths;
+  // The report's paper (SETUP): a paper size code, 0 when it has none, and the orientation.
+  uint16_t PaperSize = 0;
+  bool Landscape = false;
+  bool PageSetup = false;
 };
 
 class TzrExcelWorkbook {

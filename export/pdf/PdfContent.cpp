@@ -1,6 +1,7 @@
 // Content stream text for one page's drawing.
 #include "export/pdf/PdfContent.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -248,6 +249,36 @@ std::string CompositeTextRun(TColor color, int fontIndex, int fontSize, double x
 std::string TextLine(TColor color, int thickness, double x, double y, double width) {
   return "\r\n" + ColorToRGBText(color) + " RG \r\n" + std::to_string(thickness) + " w\r\n" + Num(x) +
          " " + Num(y) + " m\r\n" + Num(x + width) + " " + Num(y) + " l\r\nS";
+}
+
+}  // namespace pdf
+
+namespace pdf {
+
+std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers) {
+  // Each cover cuts every visible rectangle it overlaps into the strips around it.
+  std::vector<PdfRect> visible = {area};
+  for (const PdfRect& cover : covers) {
+    std::vector<PdfRect> next;
+    for (const PdfRect& r : visible) {
+      if (cover.Left >= r.Right || cover.Right <= r.Left || cover.Bottom >= r.Top || cover.Top <= r.Bottom) {
+        next.push_back(r);
+        continue;
+      }
+      const double bottom = std::max(r.Bottom, cover.Bottom), top = std::min(r.Top, cover.Top);
+      if (cover.Top < r.Top) next.push_back({r.Left, cover.Top, r.Right, r.Top});
+      if (cover.Bottom > r.Bottom) next.push_back({r.Left, r.Bottom, r.Right, cover.Bottom});
+      if (cover.Left > r.Left) next.push_back({r.Left, bottom, cover.Left, top});
+      if (cover.Right < r.Right) next.push_back({cover.Right, bottom, r.Right, top});
+    }
+    visible = std::move(next);
+  }
+  if (visible.empty()) visible.push_back({area.Left, area.Bottom, area.Left, area.Bottom});
+  std::string text;
+  for (const PdfRect& r : visible)
+    text += "\r\n" + PdfFormatNumber(r.Left) + " " + PdfFormatNumber(r.Bottom) + " " +
+            PdfFormatNumber(r.Right - r.Left) + " " + PdfFormatNumber(r.Top - r.Bottom) + " re";
+  return text + " W n";
 }
 
 }  // namespace pdf

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Color.h"
 #include "platform/Font.h"
@@ -57,5 +58,18 @@ void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontI
                          double baseline, std::string_view literal);
 // An underline or strike-out line under or through a run.
 std::string TextLine(TColor color, int thickness, double x, double y, double width);
+
+}  // namespace pdf
+
+namespace pdf {
+
+// A rectangle in points: left, bottom, right, top.
+struct PdfRect {
+  double Left = 0, Bottom = 0, Right = 0, Top = 0;
+};
+
+// A clipping path that keeps the area but leaves out every cover: the visible parts as
+// rectangles, then " W n". A fully covered area gives an empty rectangle.
+std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers);
 
 }  // namespace pdf

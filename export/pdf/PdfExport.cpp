@@ -307,6 +307,8 @@ void TzrPDFExportFilter::WriteEncryptionDictionary() {
               ">/U <" + hex(encrypt_->U()) + ">\r\n>>\r\nendobj\r\n");
 }
 
+const char* const SNoPagesToSave = "The report has no page to save: nothing was saved.";
+
 void TzrPDFExportFilter::EndDocument() {
   if (!documentOpen_ || Cancelled()) return;
   documentOpen_ = false;
@@ -315,6 +317,12 @@ void TzrPDFExportFilter::EndDocument() {
   if (!kids.empty()) kids.erase(0, 1);
   // The count is the number of kids written, so the tree always agrees with itself.
   const int pages = int(std::count(pageKids_.begin(), pageKids_.end(), 'R'));
+  // A page tree without kids is a file no reader opens; none is written.
+  if (pages == 0) {
+    CancelJob();
+    ReportExportError(this, Settings(), SNoPagesToSave);
+    return;
+  }
   objects_.WriteObject("/Type/Pages/Count " + std::to_string(pages) + "/Kids [" + kids + "]\r\n", 2, true);
 
   std::string resources;

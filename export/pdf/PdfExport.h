@@ -100,6 +100,9 @@ class TzrPDFExport : public TzrDocumentExport {
   TzrPDFPreferences& Preferences() const { return Settings().Preferences(); }
 };
 
+// Reported when a job ends without a single exported page.
+extern const char* const SNoPagesToSave;
+
 class TzrPDFExportFilter : public TzrDocumentExportFilter {
  public:
   explicit TzrPDFExportFilter(const std::string& fileName,
@@ -150,6 +153,9 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
 
  private:
   void WriteFonts();
+  // The object of the entry's embedded font file, and whether this is its first use (then the
+  // caller writes the file).
+  std::pair<int, bool> FontFileObject(const FontEntry& entry);
   void WriteSimpleFont(int index, FontEntry& entry);
   void WriteCompositeFont(int index, FontEntry& entry);
   void WriteFontFile(int fileObject, const FontEntry& entry, bool simple);
@@ -197,6 +203,7 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
   std::vector<std::pair<uint64_t, int>> pageImageOffsets_;
   std::vector<int> imageObjects_;  // index = the image's "/Img" suffix
   std::vector<std::unique_ptr<FontEntry>> fonts_;
+  std::map<const TFontFile*, int> fontFileObjects_;  // embedded font files written, by file
   std::unordered_map<std::string, int> fontIndex_;
   std::unique_ptr<TzrPDFEncrypt> encrypt_;
   int encryptObject_ = 0;

@@ -3,6 +3,7 @@
 #include "export/pdf/PdfFonts.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "export/ExportUtils.h"
 #include "export/pdf/PdfDeflate.h"
@@ -216,12 +217,13 @@ void TzrPDFExportFilter::WriteSimpleFont(int index, FontEntry& entry) {
       std::to_string(info.MaxWidth) + "/StemH " + std::to_string(info.StemV) + "/StemV " +
       std::to_string(info.StemV) + "/ItalicAngle " + std::to_string(info.ItalicAngle);
   int fileObject = 0;
+  bool firstUse = false;
   if (embed) {
-    fileObject = objects_.NextObjectNumber();
+    std::tie(fileObject, firstUse) = FontFileObject(entry);
     descriptor += "/FontFile2 " + ObjectRef(fileObject);
   }
   objects_.WriteObject(descriptor + "\r\n", info.DescriptorObject, true);
-  if (embed) WriteFontFile(fileObject, entry, true);
+  if (firstUse) WriteFontFile(fileObject, entry, true);
 }
 
 void TzrPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
@@ -240,7 +242,7 @@ void TzrPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
                            "/CIDSystemInfo\r\n<<\r\n/Registry(Adobe)/Ordering(Identity)/Supplement 0\r\n"
                            ">>\r\n/W [" + widths + "]/DW 1000/CIDToGIDMap/Identity",
                        descendant, true);
-  const int fileObject = objects_.NextObjectNumber();
+  const auto [fileObject, firstUse] = FontFileObject(entry);
   objects_.WriteObject(
       "/Type/FontDescriptor/FontName/WYOIAS+" + entry.ResourceName + "/Flags " +
           std::to_string(info.Flags) + "/FontBBox [" + std::to_string(info.BBoxLeft) + " " +
@@ -252,7 +254,7 @@ void TzrPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
           "/ItalicAngle " + std::to_string(info.ItalicAngle) + "/FontFile2 " + ObjectRef(fileObject) +
           "\r\n",
       info.DescriptorObject, true);
-  WriteFontFile(fileObject, entry, false);
+  if (firstUse) WriteFontFile(fileObject, entry, false);
 
   const int lengthObject = objects_.NextObjectNumber();
   std::string packed;
@@ -261,6 +263,13 @@ void TzrPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
   objects_.WriteStreamObject("/Length\r\n" + ObjectRef(lengthObject) + "/Filter/FlateDecode", toUnicode,
                              packed);
   objects_.WriteLengthObject(lengthObject, length);
+}
+
+std::pair<int, bool> TzrPDFExportFilter::FontFileObject(const FontEntry& entry) {
+  // Faces of one file (sizes, colours, character sets of one font) share one embedded copy.
+  const auto [it, added] = fontFileObjects_.try_emplace(entry.File, 0);
+  if (added) it->second = objects_.NextObjectNumber();
+  return {it->second, added};
 }
 
 void TzrPDFExportFilter::WriteFonts() {
@@ -275,4 +284,5 @@ void TzrPDFExportFilter::WriteFonts() {
   }
   fonts_.clear();
   fontIndex_.clear();
+  fontFileObjects_.clear();
 }

@@ -219,6 +219,16 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   }
   const int size = item.Font.Size();
   std::string& out = static_cast<TzrMemoryStream*>(OutputStream())->Bytes();
+  // Where a later opaque control hides part of the run on the page, a clip hides it here too;
+  // the whole text stays in the content, for copying and searching.
+  const bool clipped = !item.CoveredBy.empty();
+  if (clipped) {
+    std::vector<PdfRect> covers;
+    for (const TzrBox& box : item.CoveredBy)
+      covers.push_back({ConvertX(box.X), ConvertY(box.Y + box.Height), ConvertX(box.X + box.Width), ConvertY(box.Y)});
+    const PdfRect area{x - size, y - item.TextHeight - size, x + item.TextWidth + size, y + size};
+    out += "\r\nq" + ClipOutside(area, covers);
+  }
   bool simple = index == 0 || IsSimpleCharset(entry.Charset);
   std::string singleByte;
   if (simple && !IsAscii(line)) {
@@ -249,6 +259,7 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
     text += TextLine(color, entry.Info.StrikeOutThickness, x, baseline + entry.Info.StrikeOutPosition,
                      item.TextWidth);
   if (!text.empty()) out += text;
+  if (clipped) out += "\r\nQ";
 
   if (!Settings().Preferences().ActiveHyperLinks()) return;
   std::string search = UnescapePdfText(line);

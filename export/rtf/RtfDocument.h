@@ -60,6 +60,8 @@ std::string PageStart();
 // The plain paragraph that ends a page's content; readers that anchor positioned paragraphs to
 // the following ordinary paragraph then keep a page's frames on that page.
 inline constexpr std::string_view kPageEndParagraph = "\\pard\\plain\\par";
+// Ends a positioned picture paragraph so that what follows is anchored in the page's flow.
+inline constexpr std::string_view kEndPictureParagraph = "\\par\\pard\r\n";
 // Closes the last page.
 std::string LastPageEnd();
 // Closes the open page and opens the next one in a new section of the given size.

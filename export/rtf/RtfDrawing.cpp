@@ -65,11 +65,66 @@ std::string DrawLine(double x1, double y1, double x2, double y2, std::string_vie
 
 std::string FrameSideLines(const TzrBox& box, const FrameLines& frame, std::string_view lineWords) {
   const double x = box.X, y = box.Y, w = box.Width, h = box.Height;
+  FloatingLook look;
+  look.ShapeType = 20;
+  look.Line = true;
+  look.LineColor = frame.Color;
+  look.LineWidth = frame.Width;
+  auto side = [&](double x1, double y1, double x2, double y2) {
+    return FloatingShape({x1, y1, x2 - x1, y2 - y1}, look, DrawLine(x1, y1, x2, y2, lineWords) + "}");
+  };
   std::string out;
-  if (frame.Top) out += DrawLine(x, y, x + w, y, lineWords) + "}";
-  if (frame.Right) out += DrawLine(x + w, y, x + w, y + h, lineWords) + "}";
-  if (frame.Bottom) out += DrawLine(x, y + h, x + w, y + h, lineWords) + "}";
-  if (frame.Left) out += DrawLine(x, y, x, y + h, lineWords) + "}";
+  if (frame.Top) out += side(x, y, x + w, y);
+  if (frame.Right) out += side(x + w, y, x + w, y + h);
+  if (frame.Bottom) out += side(x, y + h, x + w, y + h);
+  if (frame.Left) out += side(x, y, x, y + h);
+  return out;
+}
+
+namespace {
+std::string Property(std::string_view name, const std::string& value) {
+  return "{\\sp{\\sn " + std::string(name) + "}{\\sv " + value + "}}";
+}
+
+// A colour as the shape group's number: red in the low byte.
+std::string ShapeColor(TColor color) {
+  TColor rgb = ColorToRGB(color);
+  return std::to_string(GetRValue(rgb) + 256 * GetGValue(rgb) + 65536 * GetBValue(rgb));
+}
+
+int Dashing(TPenStyle style) {
+  switch (style) {
+    case psDash: return 1;
+    case psDot: return 2;
+    case psDashDot: return 3;
+    case psDashDotDot: return 4;
+    default: return 0;
+  }
+}
+}  // namespace
+
+std::string FloatingShape(const TzrBox& box, const FloatingLook& look, std::string_view oldStyle) {
+  std::string out = "{\\shp{\\*\\shpinst\\shpleft" + Num(box.X) + "\\shptop" + Num(box.Y) + "\\shpright" +
+                    Num(box.X + box.Width) + "\\shpbottom" + Num(box.Y + box.Height);
+  out += look.InHeader ? "\\shpfhdr1" : "\\shpfhdr0";
+  // Wrap "none": the shape floats and never moves the text.
+  out += "\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt";
+  out += look.Behind ? "1" : "0";
+  out += "\\shpz0";
+  out += Property("shapeType", std::to_string(look.ShapeType));
+  if (look.Behind) out += Property("fBehindDocument", "1");
+  if (!look.Picture.empty()) out += Property("pib", look.Picture);
+  out += Property("fFilled", look.Filled ? "1" : "0");
+  if (look.Filled) out += Property("fillColor", ShapeColor(look.FillColor));
+  out += Property("fLine", look.Line ? "1" : "0");
+  if (look.Line) {
+    out += Property("lineColor", ShapeColor(look.LineColor));
+    out += Property("lineWidth", Num(look.LineWidth * 635));  // EMU
+    if (look.Dashing != 0) out += Property("lineDashing", std::to_string(look.Dashing));
+  }
+  out += "}{\\shprslt ";
+  out += oldStyle;
+  out += "}}";
   return out;
 }
 
@@ -81,10 +136,18 @@ std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLi
   const std::string lineWords = LineAttributes(frame);
   std::string out = "{\\lang1024 ";
   if (filled || frame.All()) {
-    out += "{\\*\\do\\dobxpage\\dobypage\\dprect\\dpx" + Num(box.X) + "\\dpy" + Num(box.Y) + "\\dpxsize" +
-           Num(box.Width + 1) + "\\dpysize" + Num(box.Height + 1);
-    out += frame.All() && frame.Width > 0 ? "\\dplinesolid" : "\\dplinehollow";
-    out += lineWords + fillWords + "}";
+    const bool line = frame.All() && frame.Width > 0;
+    std::string rect = "{\\*\\do\\dobxpage\\dobypage\\dprect\\dpx" + Num(box.X) + "\\dpy" + Num(box.Y) +
+                       "\\dpxsize" + Num(box.Width + 1) + "\\dpysize" + Num(box.Height + 1);
+    rect += line ? "\\dplinesolid" : "\\dplinehollow";
+    rect += lineWords + fillWords + "}";
+    FloatingLook look;
+    look.Filled = filled;
+    look.FillColor = fill;
+    look.Line = line;
+    look.LineColor = frame.Color;
+    look.LineWidth = frame.Width;
+    out += FloatingShape(box, look, rect);
   }
   if (frame.Any() && !frame.All()) out += FrameSideLines(box, frame, lineWords);
   out += "}";
@@ -94,12 +157,22 @@ std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLi
 std::string ShapeObject(ShapeKind kind, const TzrBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush) {
   std::string word = kind == ShapeKind::Ellipse ? "\\dpellipse" : kind == ShapeKind::RoundRect ? "\\dprect\\dproundr"
                                                                                                : "\\dprect";
-  std::string out = "{\\lang1024 {\\*\\do\\dobxpage\\dobypage" + word + "\\dpx" + Num(box.X) + "\\dpy" + Num(box.Y) +
-                    "\\dpxsize" + Num(box.Width + 1) + "\\dpysize" + Num(box.Height + 1) + PenLineStyle(pen.Style) +
-                    BrushFill(brush);
-  if (pen.Width != 0) out += PenLine(pen, penWidthTwips);
-  out += "\r\n}}";
-  return out;
+  std::string object = "{\\*\\do\\dobxpage\\dobypage" + word + "\\dpx" + Num(box.X) + "\\dpy" + Num(box.Y) +
+                       "\\dpxsize" + Num(box.Width + 1) + "\\dpysize" + Num(box.Height + 1) +
+                       PenLineStyle(pen.Style) + BrushFill(brush);
+  if (pen.Width != 0) object += PenLine(pen, penWidthTwips);
+  object += "\r\n}";
+  FloatingLook look;
+  look.ShapeType = kind == ShapeKind::Ellipse ? 3 : kind == ShapeKind::RoundRect ? 2 : 1;
+  // A hatch has no plain equivalent in the shape group; its brush colour as a solid fill would
+  // hide what lies below, so only solid brushes fill there.
+  look.Filled = brush.Style == bsSolid;
+  look.FillColor = brush.Color;
+  look.Line = pen.Style != psClear && pen.Style != psInsideFrame;
+  look.LineColor = pen.Color;
+  look.LineWidth = penWidthTwips;
+  look.Dashing = Dashing(pen.Style);
+  return "{\\lang1024 " + FloatingShape(box, look, object) + "}";
 }
 
 std::string MetafileHeader(uint32_t s, int height, int width) {
@@ -138,11 +211,20 @@ std::string PictureGroup(const PictureData& data, const PictureLayout& layout) {
     out += TextToHex(data.Bytes);
   }
   out += "}";
+  const std::string picture = out.substr(out.find("{\\pict"));
   if (layout.EaseOfEditing || layout.InHeader) {
     out = "{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + Num(box.X) + "\\dpy" + Num(box.Y) + "\\dpxsize" +
           Num(layout.TextBoxWidth) + "\\dpysize" + Num(layout.TextBoxHeight) + "\\dplinehollow{\\lang1024 " + out +
           "}}}";
-    if (layout.InHeader) out = "{\\header" + out + "}";
+    if (layout.InHeader) {
+      // The background lies behind the page's text, as it does in the preview.
+      FloatingLook look;
+      look.ShapeType = 75;
+      look.InHeader = true;
+      look.Behind = true;
+      look.Picture = picture;
+      out = "{\\header" + FloatingShape(layout.PaperBox, look, out) + "}";
+    }
   }
   return out;
 }

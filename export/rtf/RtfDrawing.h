@@ -28,6 +28,24 @@ std::string FrameSideLines(const TzrBox& box, const FrameLines& frame, std::stri
 std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLines& frame);
 
 enum class ShapeKind { Rectangle, Ellipse, RoundRect };
+
+// The same object in the newer shape group, for readers that wrap the text around old-style
+// drawing objects (which then push a page's text onto a page of its own) and that cannot round
+// corners or put a header picture behind the text. Readers that do not know the group read the
+// old-style object given as its result.
+struct FloatingLook {
+  int ShapeType = 1;  // 1 rectangle, 2 rounded rectangle, 3 ellipse, 75 picture frame
+  bool Filled = false;
+  TColor FillColor = clWhite;
+  bool Line = false;
+  TColor LineColor = clBlack;
+  double LineWidth = 0;  // twips
+  int Dashing = 0;       // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
+  bool InHeader = false;
+  bool Behind = false;  // behind the text, as a page background
+  std::string Picture;  // the "{\pict ...}" group of a picture frame
+};
+std::string FloatingShape(const TzrBox& box, const FloatingLook& look, std::string_view oldStyle);
 // A rectangle, ellipse or rounded rectangle; the box and the pen width are in twips.
 std::string ShapeObject(ShapeKind kind, const TzrBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush);
 
@@ -47,6 +65,7 @@ struct PictureLayout {
   double TargetWidth = 0, TargetHeight = 0;  // pixels the picture is drawn at
   double TextBoxWidth = 0, TextBoxHeight = 0;  // twips of the target size, for the text box
   bool InHeader = false;
+  TzrBox PaperBox;  // twips on the paper, where a header picture stands in the shape group
   bool EaseOfEditing = false;
   bool Binary = false;
 };

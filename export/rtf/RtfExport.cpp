@@ -202,7 +202,11 @@ void TzrRTFExportFilter::EndPage() {
   TzrDocumentExportFilter::EndPage();
   if (Cancelled()) return;
   FlushBands();
+  pictureParagraphOpen_ = false;
   FlushImages();
+  // Shapes written into a picture's positioned paragraph would be anchored in its frame, where
+  // readers move the frame to make room for them; they go into an ordinary paragraph instead.
+  if (pictureParagraphOpen_ && !ShapeList().empty()) WriteBody(rtf::kEndPictureParagraph);
   FlushShapes();
   if (EaseOfEditing()) {
     LineFlowLayout(TextList());
@@ -409,11 +413,13 @@ std::string TzrRTFExportFilter::WriteImage(TzrImageItem& item, TGraphic* graphic
   if (!Included(ikImage) || !graphic || graphic->Empty()) return {};
   std::unique_ptr<TBitmap> bitmap = ImageToBitmap(*this, item);
   if (!bitmap || bitmap->Empty()) return {};
-  return WritePicture(*bitmap, box, false, item.PixelWidth, item.PixelHeight);
+  std::string picture = WritePicture(*bitmap, box, false, item.PixelWidth, item.PixelHeight);
+  if (!EaseOfEditing()) pictureParagraphOpen_ = true;
+  return picture;
 }
 
 std::string TzrRTFExportFilter::WritePicture(const TBitmap& bitmap, const TzrBox& box, bool inHeader,
-                                               double targetWidth, double targetHeight) {
+                                               double targetWidth, double targetHeight, const TzrBox& paperBox) {
   rtf::PictureData data;
   data.Bmp = Settings().ExportImageFormat() == ifBMP;
   data.Bytes = data.Bmp ? BitmapToBmpFile(bitmap) : BitmapToJPEGStream(bitmap, Settings().JPEGQuality());
@@ -426,6 +432,7 @@ std::string TzrRTFExportFilter::WritePicture(const TBitmap& bitmap, const TzrBox
   layout.TextBoxWidth = ConvertX(targetWidth / XFactor());
   layout.TextBoxHeight = ConvertY(targetHeight / YFactor());
   layout.InHeader = inHeader;
+  layout.PaperBox = paperBox;
   layout.EaseOfEditing = EaseOfEditing();
   layout.Binary = Settings().Preferences().GraphicDataInBinary();
   return rtf::PictureGroup(data, layout);
@@ -442,5 +449,5 @@ std::string TzrRTFExportFilter::WriteBackground() {
   bitmap.Canvas().Draw(0, 0, *graphic);
   const TzrBox box{std::fabs(at.X - LeftMargin()), std::fabs(at.Y - HeaderTopMargin()),
                    ConvertX(bitmap.Width() / XFactor()), ConvertY(bitmap.Height() / YFactor())};
-  return WritePicture(bitmap, box, true, bitmap.Width(), bitmap.Height());
+  return WritePicture(bitmap, box, true, bitmap.Width(), bitmap.Height(), {at.X, at.Y, box.Width, box.Height});
 }

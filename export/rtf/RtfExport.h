@@ -141,8 +141,9 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   // Part writers, public for the setup dialog's preview and for tests.
   rtf::FrameLines FrameLinesOf(const TQRFrame& frame, double widthFactor = 1);
   std::string EmbedRichText(const std::string& source, const TzrBox& box, TColor background);
+  // paperBox: where a header picture stands on the paper (twips).
   std::string WritePicture(const TBitmap& bitmap, const TzrBox& box, bool inHeader, double targetWidth,
-                           double targetHeight);
+                           double targetHeight, const TzrBox& paperBox = {});
   std::string WriteBackground();
   void LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>>& items);
 
@@ -157,5 +158,6 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   std::string runOpen_, runClose_;
   double paperWidth_ = 0, paperHeight_ = 0;
   bool pageGroupOpen_ = false;
+  bool pictureParagraphOpen_ = false;  // the page's last picture paragraph is still open
   bool topMarginZero_ = false;
 };

@@ -172,28 +172,27 @@ TEST(ExcelReportInterop, ExtractedDataReportKeepsEachFieldInItsColumn) {
     for (int f = 1; f < kFields; ++f) EXPECT_GT(columns[size_t(f)], columns[size_t(f - 1)]) << "page " << page + 1;
   for (int i = 1; i <= kRows; ++i) {
     const std::vector<int> columns = columnsOf(i);
-    const std::vector<int>& reference = complete.at(pageOf(i));
+    // One worksheet column per report column: the first page's columns hold on every page.
+    const std::vector<int>& reference = complete.at(0);
     for (int f = 0; f < kFields; ++f) {
       if (columns[size_t(f)] >= 0) {
         EXPECT_EQ(columns[size_t(f)], reference[size_t(f)]) << "row " << i << " field " << f;
       }
     }
   }
-  // The headings stand over their fields; "email" sits where it is printed, right of where the
-  // e-mail values start.
-  const std::map<int, std::string>& headings = grid[1];
+  // Each heading sits in the column of the field it stands over: the one it starts within a
+  // character's width of (the number of a code and number pair), or the one whose text it starts
+  // inside ("email", and "Client " over the first names).
   const std::vector<int>& first = complete.at(0);
-  const std::pair<const char*, Field> over[] = {{"First Name", fFirst}, {"Last Name", fLast}, {"Fax", fFax},
-                                                {"Cell", fCellCode},     {"Tel", fTelCode},   {"DR No", fDr}};
+  const std::pair<const char*, Field> over[] = {{"Client ", fFirst}, {"First Name", fFirst}, {"Last Name", fLast},
+                                                {"Fax", fFax},       {"email", fMail},       {"Cell", fCell},
+                                                {"Tel", fTel},       {"DR No", fDr}};
   for (const auto& [heading, field] : over) {
+    const std::map<int, std::string>& headings = grid[std::string(heading) == "Client " ? 0 : 1];
     auto it = std::find_if(headings.begin(), headings.end(), [&](const auto& c) { return c.second == heading; });
     ASSERT_NE(it, headings.end()) << heading;
     EXPECT_EQ(it->first, first[field]) << heading;
   }
-  auto mail = std::find_if(headings.begin(), headings.end(), [](const auto& c) { return c.second == "email"; });
-  ASSERT_NE(mail, headings.end());
-  EXPECT_GE(mail->first, first[fMail]);
-  EXPECT_LT(mail->first, first[fCellCode]);
 
   const std::string book = Shell("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
                                  "print(o.listdir(), o.get_size('Book'), o.openstream('Book').read(2).hex())\" " + file,

@@ -73,4 +73,18 @@ TEST(ExportCommand, ExitCodesSayWhetherTheReportWasSaved) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir.filePath("missing").toStdString()));
+
+  // A selection that holds none of the report's two pages writes nothing and says why.
+  for (const QString format : {"pdf", "xls", "rtf", "qrp"}) {
+    for (const QString pages : {"13-20", "0", "3-2"}) {
+      const QString file = dir.filePath("none." + format);
+      const TRun run =
+          RunZandrel(QStringList{"export"} + config + QStringList{"--format", format, "-o", file, "--pages", pages});
+      EXPECT_EQ(run.exitCode, kExitFailed) << format.toStdString() << " " << pages.toStdString();
+      EXPECT_TRUE(run.error.contains("zandrel export: --pages " + pages + " selects none of the report's 2 pages\n"))
+          << run.error.toStdString();
+      EXPECT_FALSE(run.error.contains("nothing was saved")) << "said twice: " << run.error.toStdString();
+      EXPECT_FALSE(QFile::exists(file)) << format.toStdString() << " " << pages.toStdString();
+    }
+  }
 }

@@ -2,12 +2,17 @@
 
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/ExtractFiles.h"
+#include "app/Extract_Data_F.h"
 #include "tools/SampleDatabase.h"
 
 namespace {
@@ -15,15 +20,23 @@ namespace {
 struct TResult {
   int exitCode = -1;
   std::string out;
+  std::string err;
 };
 
-TResult RunZandrel(const std::string& arguments, const char* errors = " 2>/dev/null") {
-  const std::string command = std::string(ZANDREL_BINARY) + " " + arguments + errors;
+// Standard error goes to err, or where errors sends it.
+TResult RunZandrel(const std::string& arguments, const char* errors = nullptr) {
+  const std::string errFile = (std::filesystem::temp_directory_path() /
+                               ("zandrel-extract-err-" + std::to_string(::getpid()))).string();
+  const std::string command =
+      std::string(ZANDREL_BINARY) + " " + arguments + (errors ? std::string(errors) : " 2>" + errFile);
   FILE* pipe = popen(command.c_str(), "r");
   TResult result;
   char buffer[512];
   while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) result.out.append(buffer, got);
   result.exitCode = WEXITSTATUS(pclose(pipe));
+  std::ifstream err(errFile);
+  result.err.assign(std::istreambuf_iterator<char>(err), {});
+  std::filesystem::remove(errFile);
   return result;
 }
 
@@ -31,18 +44,30 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-cli-XXXXXX").string();
   const std::string root = mkdtemp(pattern.data());
   TSampleOptions options;
-  options.quotes = 30;
   options.insurers = 3;
   options.password = "k3Yz";
+  options.quotes = 60;
   const TSampleSummary summary = WriteSampleDatabase(root, options);
   const std::string config = " --config " + summary.settingsFile;
-  int missing = 0;
-  for (const auto& quote : summary.quotes) missing += !quote.hasGeneralTable;
+  std::vector<int> missing;
+  for (const auto& quote : summary.quotes)
+    if (!quote.hasGeneralTable) missing.push_back(quote.drNo);
+  ASSERT_EQ(missing.size(), 2u);
+  std::sort(missing.begin(), missing.end());
 
+  // Information on standard output, the quotes without a table in one line of their own,
+  // then where the extract is and, last, the counts. Nothing on standard error.
   const TResult all = RunZandrel("extract" + config + " --all");
   EXPECT_EQ(all.exitCode, 0);
-  EXPECT_EQ(all.out, "Quotes read: 30, rows written: " + std::to_string(30 - missing) +
-                         ", quotes skipped: " + std::to_string(missing) + "\n");
+  TExtractCounts counts;
+  counts.rowsWritten = 58;
+  counts.quotesSkipped = 2;
+  EXPECT_EQ(all.out, std::string(kLoadedMessage) + "\n\n" + RunSummary(counts) + "\n" +
+                         "Quotes without a general table (2): DR " + std::to_string(missing[0]) + ", " +
+                         std::to_string(missing[1]) + ".\n" +
+                         "Extract_Table.DB: " + summary.headerFolder + "/Extract_Table.DB\n" +
+                         "Quotes read: 60, rows written: 58, quotes skipped: 2\n");
+  EXPECT_EQ(all.err, "");
   // By name in another case, and by code; a leading --config is passed on too.
   std::string upper = summary.insurerNames[0];
   for (char& c : upper) c = char(std::toupper(uint8_t(c)));
@@ -58,6 +83,8 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   const TResult failed = RunZandrel("extract" + config + " --all");
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_EQ(failed.out, "Quotes read: 0, rows written: 0, quotes skipped: 0\n");
+  EXPECT_NE(failed.err.find("Error: Table does not exist: "), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("Fenwa_Head"), std::string::npos) << failed.err;
   std::filesystem::remove_all(root);
 }
 

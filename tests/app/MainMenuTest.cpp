@@ -21,6 +21,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "support/WhenModal.h"
+
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -43,22 +45,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs `action` on the modal window of type T once it is shown. The stored attempt holds itself
-// to retry; it lets go of itself once it has found the window, so nothing is left behind.
-template <typename T>
-void WhenModal(std::function<void(T&)> action) {
-  auto attempt = std::make_shared<std::function<void()>>();
-  *attempt = [action, attempt] {
-    if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      *attempt = nullptr;  // the running copy keeps `action` alive until it returns
-      action(*window);
-      return;
-    }
-    QTimer::singleShot(10, *attempt);
-  };
-  QTimer::singleShot(0, *attempt);
-}
 
 // Clicks the rows as a user does: the first plainly, the others with Ctrl held.
 void SelectRows(TSelect_Ins& window, std::initializer_list<int> rows) {

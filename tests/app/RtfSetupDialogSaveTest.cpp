@@ -27,23 +27,11 @@
 #include "platform/Settings.h"
 #include "reportengine/QRPreview.h"
 #include "tools/SampleDatabase.h"
+#include "support/WhenModal.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename T>
-void WhenModal(std::function<void(T&)> action) {
-  auto attempt = std::make_shared<std::function<void()>>();
-  *attempt = [action, attempt] {
-    if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      action(*window);
-      return;
-    }
-    QTimer::singleShot(10, *attempt);
-  };
-  QTimer::singleShot(0, *attempt);
-}
 
 class RtfSetupDialogSaveTest : public testing::Test {
  protected:

@@ -141,23 +141,49 @@ TEST(ShowcaseInterop, WorkbookOpensWithItsCellsAndPictures) {
   EXPECT_GE(CountOf(list, "\n") - 2, 3) << list;
 }
 
-// The RTF: the word processor opens it and its PDF has the pictures.
+namespace {
+// The word processor's PDF of an RTF file in the folder, and its page count.
+std::string WordProcessorPdf(const QTemporaryDir& dir, const std::string& rtf, int* pages) {
+  int status = -1;
+  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
+            dir.path().toStdString() + "/profile --headless --convert-to pdf '" + rtf + "'",
+        &status);
+  EXPECT_EQ(status, 0);
+  const std::string pdf = dir.filePath(QString::fromStdString(rtf.substr(0, rtf.rfind('.')) + ".pdf")).toStdString();
+  std::smatch found;
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  *pages = std::regex_search(info, found, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(found[1]) : 0;
+  return pdf;
+}
+
+// A page rendered at 72 dots per inch, so that a pixel is a point.
+QImage PageInPoints(const QTemporaryDir& dir, const std::string& pdf, int page) {
+  const std::string png = dir.filePath("page-in-points").toStdString();
+  Shell("pdftoppm -png -r 72 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+        "' '" + png + "'");
+  return QImage(QString::fromStdString(png + ".png"));
+}
+
+// Pixels darker than mid-grey in a rectangle of the page.
+int DarkPixels(const QImage& image, int left, int top, int width, int height) {
+  int dark = 0;
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x)
+      if (image.valid(x, y) && qGray(image.pixel(x, y)) < 128) ++dark;
+  return dark;
+}
+}  // namespace
+
+// The RTF: the word processor shows each report page on one page, with the pictures, the
+// background behind the text and the rounded rectangle's corners.
 TEST(ShowcaseInterop, RtfOpensInTheWordProcessorWithItsPictures) {
   QTemporaryDir dir;
   Export(dir, "rtf");
-  int status = -1;
-  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
-            dir.path().toStdString() + "/profile --headless --convert-to pdf showcase.rtf",
-        &status);
-  ASSERT_EQ(status, 0);
-  const std::string pdf = dir.filePath("showcase.pdf").toStdString();
-  // The word processor puts a page of its own before each page that starts with the page-high
-  // band's rectangle and a picture or continued notes, so it shows more pages than the report's four.
-  std::smatch pages;
-  const std::string info = Shell("pdfinfo '" + pdf + "'");
-  ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))")));
-  const int count = std::stoi(pages[1]);
-  EXPECT_GE(count, 4);
+  int count = 0;
+  const std::string pdf = WordProcessorPdf(dir, "showcase.rtf", &count);
+  // Pages 3 and 4 start with the page-high band and then a picture; the band must not push the
+  // page's text onto a page of its own.
+  EXPECT_EQ(count, 4);
   // The three pictures and the background on page 1, the background on every other page.
   const std::vector<int> images = ImagesPerPage(pdf, count);
   EXPECT_EQ(images[1], 4);
@@ -165,6 +191,38 @@ TEST(ShowcaseInterop, RtfOpensInTheWordProcessorWithItsPictures) {
   const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
   for (const char* words : {"Příliš žluťoučký kůň", "Съешь же ещё", "Олег Соколов"})
     EXPECT_NE(text.find(words), std::string::npos) << words;
+
+  // The centred background picture stands where the fourth row's town is: the town's letters
+  // are drawn over it, not hidden under it.
+  std::smatch town;
+  const std::string words = Shell("pdftotext -bbox -f 2 -l 2 '" + pdf + "' -");
+  ASSERT_TRUE(std::regex_search(words, town,
+                                std::regex(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Новосибирск<)re")))
+      << words;
+  const int left = int(std::stod(town[1])), top = int(std::stod(town[2]));
+  const QImage rows = PageInPoints(dir, pdf, 2);
+  EXPECT_GT(DarkPixels(rows, left, top, int(std::stod(town[3])) - left, int(std::stod(town[4])) - top), 20);
+
+  // The rounded rectangle (dashed navy pen, 1/6 of its height as corner radius) at 184.25 pt,
+  // 263.6 pt: its pen runs along the top edge but leaves the corner's first 3 points free.
+  const QImage shapes = PageInPoints(dir, pdf, 1);
+  EXPECT_GT(DarkPixels(shapes, 230, 261, 40, 5), 8);
+  EXPECT_EQ(DarkPixels(shapes, 184, 263, 3, 3), 0);
+}
+
+// The notes continued on page 4 as a text box after the page-high band: still one page each.
+TEST(ShowcaseInterop, RtfWithRichTextNotesKeepsFourPages) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("notes.rtf").toStdString();
+  const TExportRequest request =
+      ParseExportArguments({"--report", "showcase", "--format", "rtf", "--rich-text", "rtf", "-o", file});
+  PrepareExportFormats(request);
+  std::ostringstream out;
+  ExportShowcase(request, out);
+  int count = 0;
+  const std::string pdf = WordProcessorPdf(dir, "notes.rtf", &count);
+  EXPECT_EQ(count, 4);
+  EXPECT_NE(Shell("pdftotext -f 4 -l 4 '" + pdf + "' -").find("End of the policy notes."), std::string::npos);
 }
 
 TEST(Showcase, SavedPagesOpenAgain) {

@@ -94,6 +94,33 @@ TEST(ExportJob, ThreePagesWithPageTwoSelectedExportOnlyPageTwo) {
   EXPECT_FALSE(writer.Active());
 }
 
+TEST(ExportJob, ASelectionWithoutAnyOfTheReportsPagesCancelsTheJobAndSaysSo) {
+  TServiceRecorder services;
+  TempFolder folder;
+  for (const char* pages : {"13-20", "0", "3-2", "4"}) {
+    TRecordedJob job;
+    job.settings.SetPages(pages);
+    TExportReport r(53);  // three pages
+    TRecordingWriter writer(folder.File("out.rec"), job.settings);
+    r.report.ExportToFilter(writer);
+    EXPECT_TRUE(writer.Cancelled()) << pages;
+    EXPECT_TRUE(writer.Calls("BeginDocument").empty()) << pages;
+    EXPECT_FALSE(fs::exists(folder.File("out.rec"))) << pages;
+    EXPECT_EQ(job.errors, (std::vector<std::string>{"filter: The page selection " + std::string(pages) +
+                                                    " selects none of the report's 3 pages: nothing was saved."}))
+        << pages;
+    EXPECT_EQ(job.events, (std::vector<std::string>{"CancelJob"})) << pages;
+  }
+  // A selection that reaches one page of the report goes ahead.
+  TRecordedJob job;
+  job.settings.SetPages("3-20");
+  TExportReport r(53);
+  TRecordingWriter writer(folder.File("out.rec"), job.settings);
+  r.report.ExportToFilter(writer);
+  EXPECT_EQ(writer.ExportedPages(), 1);
+  EXPECT_TRUE(job.errors.empty());
+}
+
 TEST(ExportJob, WithRestrictToPagesOffEveryPageIsExported) {
   TRecordedJob job;
   job.settings.SetPages("2");

@@ -183,7 +183,7 @@ TEST(PrintPass, WrappedLinesBelowTheControlAreCutUnlessItStretches) {
   EXPECT_GT(r.title.PrintedHeight(), r.title.Size.Height);
 }
 
-TEST(TextWrap, SplitsAtBlanksAndBreaksOverlongWords) {
+TEST(TextWrap, SplitsOnlyAtBlanksAndKeepsOverlongWordsWhole) {
   const TFont font;
   const int w = TextExtent(font, "abcdef").cx;
   struct Case {
@@ -194,18 +194,63 @@ TEST(TextWrap, SplitsAtBlanksAndBreaksOverlongWords) {
       {"", {}},
       {"abc", {"abc"}},
       {"abc abc abc", {"abc", "abc", "abc"}},
-      {"abcdefabcdef", {"abcdef", "abcdef"}},
+      // A value wider than its control is never cut into two values.
+      {"abcdefabcdef", {"abcdefabcdef"}},
+      {"123456789", {"123456789"}},
+      {"ab abcdefabcdef cd", {"ab", "abcdefabcdef", "cd"}},
       {"ab\r\ncd\nef", {"ab", "cd", "ef"}},
       {"ab\n\ncd", {"ab", "", "cd"}},
-      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", {}},  // checked below
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+       {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapText(font, c.text, w), c.lines) << c.text;
+}
+
+namespace {
+
+// A recording filter that asks for whole texts, as a worksheet does.
+class TDataRecordingFilter : public TRecordingFilter {
+ public:
+  TDataRecordingFilter() { SetWantsWholeText(true); }
+};
+
+}  // namespace
+
+TEST(PrintPass, AFilterThatCarriesDataGetsWhatTheControlCannotShow) {
+  SmallReport r(0);
+  r.heading.AutoSize = false;
+  r.heading.Size = {0, 0, 100, 50};  // one line high, a few characters wide
+  struct Case {
+    std::string caption;
+    std::vector<std::string> pageRuns;  // what the page shows
+    std::vector<std::string> dataRuns;  // what a data export receives
+  };
+  const Case cases[] = {
+      {"3642312", {"3642312"}, {"3642312"}},
+      {"+27 11", {"+27"}, {"+27 11"}},
+      {"Fotheringham-Whittingstal", {"Fotheringham-Whittingstal"}, {"Fotheringham-Whittingstal"}},
+      {"ab cd\r\n\r\nef", {"ab cd"}, {"ab cd ef"}},
   };
   for (const Case& c : cases) {
-    const auto lines = WrapText(font, c.text, w);
-    if (c.text.starts_with("\xc3"))
-      for (const auto& line : lines) EXPECT_EQ(line.size() % 2, 0u) << "cut inside a character";
-    else
-      EXPECT_EQ(lines, c.lines) << c.text;
+    r.heading.Caption = c.caption;
+    TRecordingFilter page;
+    r.report.ExportToFilter(page);
+    TDataRecordingFilter data;
+    r.report.ExportToFilter(data);
+    std::vector<std::string> pageRuns, dataRuns;
+    for (const auto& run : page.runs) pageRuns.push_back(run.text);
+    for (const auto& run : data.runs) dataRuns.push_back(run.text);
+    EXPECT_EQ(pageRuns, c.pageRuns) << c.caption;
+    EXPECT_EQ(dataRuns, c.dataRuns) << c.caption;
   }
+  // A control that shows two lines hands the rest on with its second.
+  r.heading.Size = {0, 0, 100, 100};
+  r.heading.Caption = "ab cd ef gh ij kl";
+  TDataRecordingFilter data;
+  r.report.ExportToFilter(data);
+  ASSERT_EQ(data.runs.size(), 2u);
+  EXPECT_EQ(data.runs[0].text, "ab cd");
+  EXPECT_EQ(data.runs[1].text, "ef gh ij kl");
 }
 
 namespace {

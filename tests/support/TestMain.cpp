@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/RuntimeFolder.h"
+
 #ifdef ZANDREL_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
@@ -13,6 +15,7 @@ using TestApplication = QGuiApplication;
 #endif
 
 int main(int argc, char** argv) {
+  UsePrivateRuntimeFolder();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TestApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);

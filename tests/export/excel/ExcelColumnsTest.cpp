@@ -85,20 +85,23 @@ TEST(ExcelColumns, AnEmptyFieldLeavesTheLaterValuesInTheirColumns) {
   }
 }
 
-TEST(ExcelColumns, RightAlignedAndCentredRunsStartAtTheirLeftEdge) {
+TEST(ExcelColumns, RunsArePlacedByTheEdgeTheirControlAnchors) {
   // A long text whose left edge is in the middle of a grid column and which reaches several
   // columns further: printed left-aligned, right-aligned (X its right edge) and centred (X its
-  // middle), and as an item of a control whose box gives the left edge whatever its alignment.
+  // middle), and as an item of a right-aligned control with a box. A run's column is the one
+  // of the edge its control keeps, whatever the text's length; in position mode a boxed item
+  // keeps its box's left edge.
   ColumnsJob job;
   const std::string text = "Insurance Company of the North";
-  int expected = -1, rightEdgeColumn = -1;
+  int leftColumn = -1, rightColumn = -1, middleColumn = -1;
   const auto cells = job.Run([&](TzrExcelExportFilter& filter) {
     const double unitsPerPixel = 254.0 / ScreenPixelsPerInch();
     const double pitch = filter.ColumnPitch();
     const double width = TextExtent(job.font, text).cx * unitsPerPixel;
     const double left = 3.5 * pitch * unitsPerPixel;
-    expected = int(std::trunc(filter.ConvertX(left) / pitch));
-    rightEdgeColumn = int(std::trunc(filter.ConvertX(left + width) / pitch));
+    leftColumn = int(std::trunc(filter.ConvertX(left) / pitch));
+    rightColumn = int(std::trunc(filter.ConvertX(left + width) / pitch));
+    middleColumn = int(std::trunc(filter.ConvertX(left + width / 2) / pitch));
     // Written at once, so it comes before the page's other runs: it is the topmost line.
     TzrTextItem boxed;
     boxed.X = left + width;
@@ -112,10 +115,14 @@ TEST(ExcelColumns, RightAlignedAndCentredRunsStartAtTheirLeftEdge) {
     filter.TextOut(left, 100, job.font, clWhite, taLeftJustify, text + " L");
     filter.TextOut(left + width, 160, job.font, clWhite, taRightJustify, text + " R");
     filter.TextOut(left + width / 2, 220, job.font, clWhite, taCenter, text + " C");
-    // Wider than the space to its left: it still starts in the first column.
+    // Wider than the space to its left: its right edge is in the first column.
     filter.TextOut(50, 340, job.font, clWhite, taRightJustify, text + " W");
   });
-  ASSERT_GT(rightEdgeColumn, expected + 2);
-  for (const char* suffix : {" L", " R", " C", " B"}) EXPECT_EQ(ColumnOf(cells, text + suffix), expected) << suffix;
+  ASSERT_GT(rightColumn, middleColumn);
+  ASSERT_GT(middleColumn, leftColumn);
+  EXPECT_EQ(ColumnOf(cells, text + " L"), leftColumn);
+  EXPECT_EQ(ColumnOf(cells, text + " B"), leftColumn);
+  EXPECT_EQ(ColumnOf(cells, text + " R"), rightColumn);
+  EXPECT_EQ(ColumnOf(cells, text + " C"), middleColumn);
   EXPECT_EQ(ColumnOf(cells, text + " W"), 0);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -117,4 +119,74 @@ TEST(ExcelGrid, RowHeightIsRaisedOnceByTheFirstTallerRun) {
   grid.AssignPage(cells);
   // Row 0 in X order meets 20 first; row 1 keeps the default; the rows skipped between get it too.
   EXPECT_EQ(grid.RowHeights, (std::vector<int>{20, 13, 13, 13}));
+}
+
+namespace {
+
+struct SheetRun {
+  int row;
+  double anchor;
+  const char* text;
+  double width = 20;
+};
+
+// The column each run's text lands in after the worksheet's numbering.
+std::map<std::string, int> SheetColumns(const std::vector<SheetRun>& runs, int spacing = 0, double character = 12) {
+  std::vector<TzrExcelSheetCell> cells;
+  for (const SheetRun& run : runs) cells.push_back({run.row, -1, run.anchor, run.width, run.text, 0, 16});
+  NumberWorksheetColumns(cells, spacing, character);
+  std::map<std::string, int> columns;
+  for (const auto& cell : cells) columns[cell.Text] = cell.Column;
+  return columns;
+}
+
+}  // namespace
+
+TEST(ExcelGrid, WorksheetColumnsAreNumberedOverAllItsPages) {
+  // Rows 0..1 are headings, 2.. data; row 5 (a later page) has a field at 300 that no earlier row
+  // has, which takes its place among the others instead of shifting them on that page only.
+  const auto columns = SheetColumns({{0, 60, "Client", 10},
+                                     {1, 11, "First Name", 60},
+                                     {1, 229, "Fax", 15},
+                                     {1, 330, "email", 25},
+                                     {2, 5, "first", 70},
+                                     {2, 200, "fax code"},
+                                     {2, 235, "fax"},
+                                     {2, 299, "mail", 160},
+                                     {3, 235, "fax 2"},
+                                     {3, 299, "mail 2", 100},
+                                     {5, 5, "first 5"},
+                                     {5, 250, "between"},
+                                     {5, 299, "mail 5"},
+                                     {6, 600, "far"},
+                                     {6, 600, "same anchor"}},
+                                    1);
+  const std::map<std::string, int> expected = {
+      {"Client", 0},  {"First Name", 0}, {"first", 0},   {"first 5", 0},      // inside the widest text
+      {"fax code", 2}, {"Fax", 4},       {"fax", 4},     {"fax 2", 4},        // within a character
+      {"between", 6},  {"email", 8},     {"mail", 8},    {"mail 2", 8},  {"mail 5", 8},
+      {"far", 10},     {"same anchor", 12}};
+  EXPECT_EQ(columns, expected);
+}
+
+TEST(ExcelGrid, OnlyAPositionAboveAColumnJoinsIt) {
+  // A value in the middle of the sheet never joins a neighbour, however close it starts.
+  auto columns = SheetColumns({{2, 100, "a"}, {3, 105, "b"}, {4, 100, "c"}});
+  EXPECT_EQ(columns, (std::map<std::string, int>{{"a", 0}, {"b", 1}, {"c", 0}}));
+  // Far from every column and inside none: a heading of its own.
+  columns = SheetColumns({{0, 400, "lone"}, {1, 100, "a"}, {2, 100, "b"}});
+  EXPECT_EQ(columns, (std::map<std::string, int>{{"a", 0}, {"b", 0}, {"lone", 1}}));
+}
+
+TEST(ExcelGrid, CellsPastTheLastColumnJoinTheLastOne) {
+  std::vector<TzrExcelSheetCell> cells = {{0, 254, 0, 5, "a", 1, 16}, {0, 300, 0, 5, "c", 1, 16},
+                                          {0, 256, 0, 5, "b", 1, 16}, {1, 255, 0, 5, "d", 1, 16}};
+  JoinCellsBeyondLastColumn(cells, 255);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[0].Text, "a");
+  EXPECT_EQ(cells[1].Text, "b c");
+  EXPECT_EQ(cells[1].Column, 255);
+  EXPECT_EQ(cells[1].ValueKind, 0);
+  EXPECT_EQ(cells[2].Text, "d");
+  EXPECT_EQ(cells[2].ValueKind, 1);
 }

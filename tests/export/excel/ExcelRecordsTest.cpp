@@ -55,6 +55,13 @@ TEST(ExcelRecords, FixedRecords) {
       {"BOTTOMMARGIN", [](ByteWriter& o) { WriteMargin(o, rnBottomMargin, 1.0); },
        "2900 0800 000000000000f03f"},
       {"STYLE", [](ByteWriter& o) { WriteStyle(o, 3); }, "9302 0400 00 03 00 ff"},
+      {"COLINFO", [](ByteWriter& o) { WriteColInfo(o, 4, 4, 0x0a80); }, "7d00 0c00 0400 0400 800a 0f00 0000 0000"},
+      {"WSBOOL fit to page", [](ByteWriter& o) { WriteWsBool(o, true); }, "8100 0200 c105"},
+      // A4 (9), 100 %, from page 1, fit 1 wide and any number tall, landscape, 600 x 600 dpi, 0.5" margins, 1 copy.
+      {"SETUP landscape", [](ByteWriter& o) { WriteSetup(o, 9, true); },
+       "a100 2200 0900 6400 0100 0100 0000 0000 5802 5802 000000000000e03f 000000000000e03f 0100"},
+      {"SETUP portrait", [](ByteWriter& o) { WriteSetup(o, 0, false); },
+       "a100 2200 0000 6400 0100 0100 0000 0200 5802 5802 000000000000e03f 000000000000e03f 0100"},
   };
   for (const auto& c : cases) {
     ByteWriter out;

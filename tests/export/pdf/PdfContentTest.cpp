@@ -105,3 +105,29 @@ TEST(PdfContent, PageBackgroundAndTextRuns) {
 }
 
 }  // namespace
+
+TEST(PdfContent, ClipOutsideKeepsWhatNoCoverHides) {
+  struct Case {
+    const char* what;
+    std::vector<PdfRect> covers;
+    const char* clip;
+  };
+  const PdfRect area{0, 0, 100, 10};
+  const Case cases[] = {
+      {"a cover over the run's end leaves its start",
+       {{60, -5, 120, 20}},
+       "\r\n0.0000 0.0000 60.0000 10.0000 re W n"},
+      {"a cover inside the run leaves both sides",
+       {{40, -5, 50, 20}},
+       "\r\n0.0000 0.0000 40.0000 10.0000 re\r\n50.0000 0.0000 50.0000 10.0000 re W n"},
+      {"a cover over the lower half leaves the upper half",
+       {{-5, -5, 120, 4}},
+       "\r\n0.0000 4.0000 100.0000 6.0000 re W n"},
+      {"two covers, one after the other",
+       {{60, -5, 120, 20}, {20, -5, 30, 20}},
+       "\r\n0.0000 0.0000 20.0000 10.0000 re\r\n30.0000 0.0000 30.0000 10.0000 re W n"},
+      {"a cover elsewhere changes nothing", {{200, 0, 300, 10}}, "\r\n0.0000 0.0000 100.0000 10.0000 re W n"},
+      {"a cover over everything hides everything", {{-1, -1, 101, 11}}, "\r\n0.0000 0.0000 0.0000 0.0000 re W n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClipOutside(area, c.covers), c.clip) << c.what;
+}

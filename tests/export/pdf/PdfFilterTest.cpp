@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -99,14 +100,15 @@ TEST_F(PdfFilter, AlignedTextPositions) {
   EXPECT_NE(content.find(PdfFormatNumber(anchor - widthOf("Centre") / 2 - 1) + " "), std::string::npos);
 }
 
-TEST_F(PdfFilter, AllPagesOutsideTheRangeGiveACompleteEmptyFile) {
+TEST_F(PdfFilter, AJobWithoutPagesWritesNoFileAndSaysSo) {
+  // Without a report the filter cannot know the page count ahead; the writer itself refuses a
+  // page tree without kids.
   settings->SetPages("5");
-  const std::string bytes = ExportPages({{{100, 100, "a"}}, {{100, 100, "b"}}});
-  EXPECT_NE(ObjectText(bytes, 2).find("/Type/Pages/Count 0/Kids []"), std::string::npos);
-  EXPECT_NE(ObjectText(bytes, 5).find("/Font <</F0 6 0 R >>"), std::string::npos);
-  EXPECT_NE(ObjectText(bytes, 6).find("/Type/Font"), std::string::npos);
-  EXPECT_NE(ObjectText(bytes, 3).find("/Producer <"), std::string::npos);
-  ExpectQpdfCheck(path);
+  Export(*settings, path, {{{100, 100, "a"}}, {{100, 100, "b"}}});
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_EQ(services.Messages().messages.size(), 1u);
+  EXPECT_EQ(services.Messages().messages[0].text, SNoPagesToSave);
+  EXPECT_EQ(services.Messages().messages[0].type, mtError);
 }
 
 TEST_F(PdfFilter, FastestCompressionWritesStoredBlocks) {

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
@@ -80,6 +81,21 @@ TEST_F(PdfInterop, ReadersAgreeOnTextAndFonts) {
     maps.push_back(bytes.substr(at + 11, bytes.find(" 0 R", at) - at - 11));
   ASSERT_EQ(maps.size(), 2u);
   EXPECT_NE(maps[0], maps[1]);
+  // Each font file is embedded once, shared by every entry that uses it: the two regular
+  // Arial entries and the composite regular Arial refer to one file, the bold ones to another.
+  std::set<std::string> files;
+  size_t references = 0;
+  for (size_t at = bytes.find("/FontFile2 "); at != std::string::npos; at = bytes.find("/FontFile2 ", at + 1)) {
+    files.insert(bytes.substr(at + 11, bytes.find(" 0 R", at) - at - 11));
+    ++references;
+  }
+  EXPECT_EQ(references, 6u);
+  EXPECT_EQ(files.size(), 3u);  // Arial, Arial bold, Times New Roman
+  size_t embedded = 0;
+  for (size_t at = bytes.find("/Length1 "); at != std::string::npos; at = bytes.find("/Length1 ", at + 1)) ++embedded;
+  EXPECT_EQ(embedded, files.size());
+  for (const std::string& file : files)
+    EXPECT_NE(bytes.find("\n" + file + " 0 obj"), std::string::npos) << "font file " << file << " is written";
 }
 
 struct EncryptionCase {

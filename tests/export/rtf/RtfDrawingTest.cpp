@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "RtfTestSupport.h"
 #include "export/rtf/RtfDrawing.h"
 #include "export/rtf/RtfRichText.h"
 #include "export/rtf/RtfSyntax.h"
@@ -10,11 +11,12 @@
 #include "platform/Graphics.h"
 
 using namespace rtf;
+using rtftest::OldStyle;
 
 TEST(RtfDrawing, FilledBandWithoutFrame) {
   FrameLines none;
   none.Width = 6;
-  EXPECT_EQ(BoxObject({100, 200, 300, 40}, clRed, true, none),
+  EXPECT_EQ(OldStyle(BoxObject({100, 200, 300, 40}, clRed, true, none)),
             "{\\lang1024 {\\*\\do\\dobxpage\\dobypage\\dprect\\dpx100\\dpy200\\dpxsize301\\dpysize41\\dplinehollow"
             "\\dplinecor0\\dplinecog0\\dplinecob0\\dplinew6"
             "\\dpfillfgcr255\\dpfillfgcg0\\dpfillfgcb0\\dpfillbgcr255\\dpfillbgcg0\\dpfillbgcb0\\dpfillpat1}}");
@@ -25,28 +27,28 @@ TEST(RtfDrawing, FramedBoxes) {
   FrameLines bottom{false, false, true, false, clBlue, 15};
   const std::string words = "\\dplinecor0\\dplinecog0\\dplinecob255\\dplinew15";
   EXPECT_EQ(LineAttributes(bottom), words);
-  EXPECT_EQ(BoxObject({10, 20, 100, 50}, clWhite, false, bottom),
+  EXPECT_EQ(OldStyle(BoxObject({10, 20, 100, 50}, clWhite, false, bottom)),
             "{\\lang1024 {\\*\\do\\dobxpage\\dobypage\\dpline\\dpptx0\\dppty0\\dpptx100\\dppty0\\dpx10\\dpy70"
             "\\dpxsize101\\dpysize1\\dplinesolid" + words + "}}");
   FrameLines all{true, true, true, true, clBlue, 15};
-  std::string box = BoxObject({10, 20, 100, 50}, clWhite, false, all);
+  std::string box = OldStyle(BoxObject({10, 20, 100, 50}, clWhite, false, all));
   EXPECT_EQ(box, "{\\lang1024 {\\*\\do\\dobxpage\\dobypage\\dprect\\dpx10\\dpy20\\dpxsize101\\dpysize51\\dplinesolid" +
                      words + "\\dpfillpat0}}");
   FrameLines sides{true, true, false, true, clBlue, 15};
-  EXPECT_EQ(FrameSideLines({0, 0, 10, 20}, sides, ""),
+  EXPECT_EQ(OldStyle(FrameSideLines({0, 0, 10, 20}, sides, "")),
             DrawLine(0, 0, 10, 0, "") + "}" + DrawLine(10, 0, 10, 20, "") + "}" + DrawLine(0, 0, 0, 20, "") + "}");
 }
 
 TEST(RtfDrawing, Shapes) {
   TPen pen{clBlack, 1, psDash};
   TBrush brush{clRed, bsCross};
-  EXPECT_EQ(ShapeObject(ShapeKind::Rectangle, {1, 2, 3, 4}, pen, 15, brush),
+  EXPECT_EQ(OldStyle(ShapeObject(ShapeKind::Rectangle, {1, 2, 3, 4}, pen, 15, brush)),
             "{\\lang1024 {\\*\\do\\dobxpage\\dobypage\\dprect\\dpx1\\dpy2\\dpxsize4\\dpysize5\\dplinedash"
             "\\dpfillfgcr255\\dpfillfgcg0\\dpfillfgcb0\\dpfillbgcr255\\dpfillbgcg255\\dpfillbgcb255\\dpfillpat24"
             "\\dplinew15\\dplinecor0\\dplinecog0\\dplinecob0\r\n}}");
   // A text control's background: clear pen of width 0, solid fill, no pen words.
   TPen clear{clBlack, 0, psClear};
-  EXPECT_EQ(ShapeObject(ShapeKind::Rectangle, {1, 2, 3, 4}, clear, 0, TBrush{clYellow, bsSolid}),
+  EXPECT_EQ(OldStyle(ShapeObject(ShapeKind::Rectangle, {1, 2, 3, 4}, clear, 0, TBrush{clYellow, bsSolid})),
             "{\\lang1024 {\\*\\do\\dobxpage\\dobypage\\dprect\\dpx1\\dpy2\\dpxsize4\\dpysize5\\dplinehollow"
             "\\dpfillfgcr255\\dpfillfgcg255\\dpfillfgcb0\\dpfillbgcr255\\dpfillbgcg255\\dpfillbgcb0\\dpfillpat1\r\n}}");
   EXPECT_NE(ShapeObject(ShapeKind::Ellipse, {}, clear, 0, {}).find("\\dpellipse\\dpx"), std::string::npos);
@@ -59,6 +61,57 @@ TEST(RtfDrawing, Shapes) {
   for (auto& c : styles) EXPECT_EQ(PenLineStyle(c.style), c.word);
   EXPECT_EQ(BrushFill({clBlack, bsClear}).substr(BrushFill({clBlack, bsClear}).size() - 11), "\\dpfillpat0");
   EXPECT_NE(BrushFill({clBlack, bsDiagCross}).find("\\dpfillpat25"), std::string::npos);
+}
+
+// Readers that wrap text around old-style drawing objects get the same objects in the shape
+// group, floating over the text (wrap "none"), with rounded corners and dashed pens.
+TEST(RtfDrawing, ShapesAlsoFloatInTheShapeGroup) {
+  FrameLines none;
+  none.Width = 6;
+  const std::string band = BoxObject({100, 200, 300, 40}, clRed, true, none);
+  EXPECT_EQ(band.substr(0, band.find("{\\shprslt ")),
+            "{\\lang1024 {\\shp{\\*\\shpinst\\shpleft100\\shptop200\\shpright400\\shpbottom240\\shpfhdr0"
+            "\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0\\shpz0{\\sp{\\sn shapeType}{\\sv 1}}"
+            "{\\sp{\\sn fFilled}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn fLine}{\\sv 0}}}");
+  auto property = [](const std::string& shape, const std::string& name) {
+    const std::regex value("\\{\\\\sp\\{\\\\sn " + name + "\\}\\{\\\\sv ([^}]*)\\}\\}");
+    std::smatch found;
+    return std::regex_search(shape, found, value) ? found[1].str() : std::string("none");
+  };
+  struct Case {
+    ShapeKind kind;
+    TPen pen;
+    TBrush brush;
+    const char *type, *filled, *fill, *line, *dashing;
+  } cases[] = {
+      {ShapeKind::RoundRect, {clNavy, 2, psDash}, {clPurple, bsBDiagonal}, "2", "0", "none", "1", "1"},
+      {ShapeKind::Ellipse, {clRed, 5, psSolid}, {clGreen, bsCross}, "3", "0", "none", "1", "none"},
+      {ShapeKind::Rectangle, {clBlack, 1, psSolid}, {clAqua, bsSolid}, "1", "1", "16776960", "1", "none"},
+      {ShapeKind::Rectangle, {clBlack, 0, psClear}, {clYellow, bsSolid}, "1", "1", "65535", "0", "none"},
+      {ShapeKind::Rectangle, {clBlack, 1, psDot}, {clRed, bsClear}, "1", "0", "none", "1", "2"},
+  };
+  for (const Case& c : cases) {
+    const std::string shape = ShapeObject(c.kind, {10, 20, 300, 200}, c.pen, 15 * c.pen.Width, c.brush);
+    EXPECT_EQ(shape.rfind("{\\lang1024 {\\shp{\\*\\shpinst\\shpleft10\\shptop20\\shpright310\\shpbottom220", 0), 0u);
+    EXPECT_NE(shape.find("\\shpwr3"), std::string::npos);
+    EXPECT_EQ(property(shape, "shapeType"), c.type) << c.type;
+    EXPECT_EQ(property(shape, "fFilled"), c.filled) << c.type;
+    EXPECT_EQ(property(shape, "fillColor"), c.fill) << c.type;
+    EXPECT_EQ(property(shape, "fLine"), c.line) << c.type;
+    EXPECT_EQ(property(shape, "lineDashing"), c.dashing) << c.type;
+  }
+  // Pen widths in EMU (635 a twip), colours with red in the low byte.
+  const std::string ellipse = ShapeObject(ShapeKind::Ellipse, {}, {clRed, 5, psSolid}, 75, {clGreen, bsCross});
+  EXPECT_EQ(property(ellipse, "lineWidth"), "47625");
+  EXPECT_EQ(property(ellipse, "lineColor"), "255");
+  // A frame's side is a line shape from one end to the other.
+  FrameLines bottom{false, false, true, false, clBlue, 15};
+  const std::string side = FrameSideLines({10, 20, 100, 50}, bottom, LineAttributes(bottom));
+  EXPECT_EQ(side.substr(0, side.find("{\\sp{\\sn fFilled}")),
+            "{\\shp{\\*\\shpinst\\shpleft10\\shptop70\\shpright110\\shpbottom70\\shpfhdr0\\shpbxpage\\shpbypage"
+            "\\shpwr3\\shpwrk0\\shpfblwtxt0\\shpz0{\\sp{\\sn shapeType}{\\sv 20}}");
+  EXPECT_EQ(property(side, "lineColor"), "16711680");
+  EXPECT_EQ(property(side, "lineWidth"), "9525");
 }
 
 namespace {
@@ -134,7 +187,17 @@ TEST(RtfDrawing, PicturesInTextBoxes) {
   EXPECT_EQ(PictureGroup(data, layout), box);
   layout.EaseOfEditing = false;
   layout.InHeader = true;
-  EXPECT_EQ(PictureGroup(data, layout), "{\\header" + box + "}");
+  layout.PaperBox = {110, 220, 15, 15};
+  const std::string header = PictureGroup(data, layout);
+  EXPECT_EQ(OldStyle(header), "{\\header" + box + "}");
+  // In the shape group the picture stands at its place on the paper, behind the text.
+  EXPECT_EQ(header.substr(0, header.find("{\\sp{\\sn pib}")),
+            "{\\header{\\shp{\\*\\shpinst\\shpleft110\\shptop220\\shpright125\\shpbottom235\\shpfhdr1\\shpbxpage"
+            "\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz0{\\sp{\\sn shapeType}{\\sv 75}}"
+            "{\\sp{\\sn fBehindDocument}{\\sv 1}}");
+  EXPECT_NE(header.find("{\\sp{\\sn pib}{\\sv {\\pict\\jpegblip\\picscalex100\\picscaley100\\picbmp\\picbpp4\r\nFFD8}}}"
+                        "{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}}{\\shprslt {\\*\\do"),
+            std::string::npos);
 }
 
 TEST(RtfDrawing, BackgroundPlacement) {

@@ -237,7 +237,7 @@ TEST(RtfFilter, TextItems) {
 
   TzrTextItem blank = Label({"  "});
   blank.Frame.DrawTop = true;
-  std::string lines = WriteOne(settings, path, blank);
+  std::string lines = rtftest::OldStyle(WriteOne(settings, path, blank));
   EXPECT_EQ(lines.rfind("{\\*\\do\\dobxpage\\dobypage\\dpline", 0), 0u);
   EXPECT_EQ(lines.find("\\pvpg"), std::string::npos);
 
@@ -330,9 +330,15 @@ TEST(RtfFilter, BackgroundPictureCentredInTheHeader) {
   settings.BackgroundImage().SetGraphic(&picture);
   std::string doc = RunByHand(settings, dir.File("bg.rtf"), [](TzrRTFExportFilter&) {});
   // Centred on the A4 paper: (11906 - 1440) / 2 and (16838 - 1440) / 2.
-  EXPECT_NE(doc.find("\\headery0\\footery0{\\header{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" +
+  EXPECT_NE(rtftest::OldStyle(doc).find("\\headery0\\footery0{\\header{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" +
                      rtf::Num((2100 * 1440 / 254.0 - 1440) / 2) + "\\dpy" + rtf::Num((2970 * 1440 / 254.0 - 1440) / 2) +
                      "\\dpxsize1440\\dpysize1440\\dplinehollow{\\lang1024 \\pard\\pvpg\\phpg"),
+            std::string::npos);
+  // The shape group puts it at the same place on the paper, behind the text.
+  const std::string x = rtf::Num((2100 * 1440 / 254.0 - 1440) / 2), y = rtf::Num((2970 * 1440 / 254.0 - 1440) / 2);
+  EXPECT_NE(doc.find("{\\header{\\shp{\\*\\shpinst\\shpleft" + x + "\\shptop" + y + "\\shpright" +
+                     rtf::Num((2100 * 1440 / 254.0 + 1440) / 2) + "\\shpbottom" + rtf::Num((2970 * 1440 / 254.0 + 1440) / 2) +
+                     "\\shpfhdr1\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt1"),
             std::string::npos);
 }
 

@@ -13,6 +13,29 @@
 
 namespace rtftest {
 
+// What a reader that does not know the newer shape group reads: every shape group replaced by
+// the old-style drawing object of its result.
+inline std::string OldStyle(std::string rtf) {
+  const std::string open = "{\\shp{\\*\\shpinst", result = "{\\shprslt ";
+  for (size_t at = rtf.find(open); at != std::string::npos; at = rtf.find(open, at)) {
+    size_t end = at;
+    for (int depth = 0; end < rtf.size(); ++end) {
+      if (rtf[end] == '\\') {
+        ++end;
+        continue;
+      }
+      if (rtf[end] == '{') ++depth;
+      if (rtf[end] == '}' && --depth == 0) break;
+    }
+    const size_t from = rtf.find(result, at) + result.size();
+    // The result group closes one brace before the shape group does.
+    const std::string inner = rtf.substr(from, end - 1 - from);
+    rtf.replace(at, end + 1 - at, inner);
+    at += inner.size();
+  }
+  return rtf;
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
