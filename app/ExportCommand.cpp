@@ -13,6 +13,7 @@
 #include "app/Showcase_RichText.h"
 #include "export/DocumentExport.h"
 #include "export/ReportExport.h"
+#include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "reportengine/QRPrinter.h"
@@ -34,6 +35,10 @@ std::string KnownFormats() {
   std::string list = "qrp";
   for (const auto& entry : QRExportFilterLibrary().Filters()) list += ", " + Lower(entry.Extension);
   return list;
+}
+
+std::string OutputName(const std::string& file) {
+  return file == TOutputFile::kStandardOutput ? std::string("standard output") : file;
 }
 
 std::string NoPagesText(const std::string& pages, int pageCount) {
@@ -69,15 +74,6 @@ class TNoPageMessageGuard {
   bool suppressed_ = false;
 };
 
-// The pages of a page set that a selection text keeps, by the export formats' own rule.
-void KeepPages(TQRPageSet& pages, const std::string& selection) {
-  TQRPageSet kept;
-  for (int i = 0; i < pages.PageCount(); ++i)
-    if (TzrExportFilterSettings::PagesSelect(selection, i + 1)) kept.AddPage(pages.Page(i));
-  pages.Clear();
-  for (int i = 0; i < kept.PageCount(); ++i) pages.AddPage(kept.Page(i));
-}
-
 }  // namespace
 
 bool AddExportFormatOptions(TExportFormatOptions options) {
@@ -95,7 +91,7 @@ void PrintExportUsage(std::ostream& out) {
          "the main form configures for the format.\n"
          "\n"
          "  --format FORMAT   qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf\n"
-         "  -o, --output FILE the file to write\n"
+         "  -o, --output FILE the file to write; - writes it to standard output\n"
          "  --pages LIST      only these pages, for example 1,3,5-12\n"
          "  --report NAME     extract (the default) or showcase: a built-in four-page report with\n"
          "                    pictures, shapes, lines, rich text and every kind of text, needing no\n"
@@ -201,29 +197,27 @@ namespace {
 // One save of a report into the request's file; showcase: with the showcase's export options.
 void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase, std::ostream& out) {
   const std::string& file = request.OutputFile;
-  // A file left by an earlier run must not pass for this run's output.
-  const auto writeTime = [&]() -> std::optional<std::filesystem::file_time_type> {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(file, error);
-    if (error) return std::nullopt;
-    return time;
-  };
-  const auto before = writeTime();
 
   int pages = 0;
   if (request.Format == "qrp") {
-    std::unique_ptr<TQRPageSet> prepared = report.PreparePages();
-    if (!request.Pages.empty()) {
-      const int count = prepared->PageCount();
-      KeepPages(*prepared, request.Pages);
-      if (prepared->PageCount() == 0) throw std::runtime_error(NoPagesText(request.Pages, count));
-    }
-    prepared->SaveToFile(file);
-    pages = prepared->PageCount();
+    std::function<bool(int)> keep;
+    if (!request.Pages.empty())
+      keep = [&](int number) { return TzrExportFilterSettings::PagesSelect(request.Pages, number); };
+    pages = SaveReportToFile(report, file, keep);
+    if (pages == 0 && keep) throw std::runtime_error(NoPagesText(request.Pages, report.Printer().PageCount()));
   } else {
     const TQRExportFilterEntry* entry = QRExportFilterLibrary().FindByExtension(request.Format);
     if (!entry) throw EExportUsage("unknown format '" + request.Format + "'; the formats are " + KnownFormats());
     std::unique_ptr<TQRExportFilter> filter = entry->Create(file);
+    // A filter of another library may write nothing and say nothing: a file left by an earlier
+    // run must not pass for this run's output.
+    const auto writeTime = [&]() -> std::optional<std::filesystem::file_time_type> {
+      std::error_code error;
+      const auto time = std::filesystem::last_write_time(file, error);
+      if (error) return std::nullopt;
+      return time;
+    };
+    const auto before = writeTime();
     if (auto* framed = dynamic_cast<TzrExportFilter*>(filter.get()); framed && !request.Pages.empty()) {
       framed->Settings().SetPages(request.Pages);
       framed->Settings().SetRestrictToPages(true);
@@ -259,14 +253,14 @@ void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase,
       if (guard && guard->Suppressed())
         throw std::runtime_error(NoPagesText(request.Pages, report.Printer().PageCount()));
     }
-    if (report.Printer().Cancelled()) throw std::runtime_error("The export was cancelled");
+    // A filter reports a file it cannot create or write itself, then cancels its job.
+    if (report.Printer().Cancelled() || (framed && framed->Cancelled()))
+      throw std::runtime_error("Nothing was saved to " + OutputName(file));
+    if (!framed && (!writeTime() || writeTime() == before))
+      throw std::runtime_error("Nothing was written to " + OutputName(file));
     pages = framed ? framed->ExportedPages() : report.Printer().PageCount();
   }
-  // A writer reports a file it cannot create through a message and carries on, so the file
-  // itself is the proof that the export worked.
-  const auto after = writeTime();
-  if (!after || after == before) throw std::runtime_error("Nothing was written to '" + file + "'");
-  out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << file << '\n';
+  out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << OutputName(file) << '\n';
 }
 
 }  // namespace
@@ -300,12 +294,14 @@ int ExportCommand(const TArguments& args) {
     }
     LoadCommandSettings(request.ConfigFile);
     PrepareExportFormats(request);
+    // With the file on standard output, the status line goes to standard error.
+    std::ostream& status = IsStandardOutput(request.OutputFile) ? std::cerr : std::cout;
     if (request.Report == "showcase") {
-      ExportShowcase(request, std::cout);
+      ExportShowcase(request, status);
       return kExitOk;
     }
     std::shared_ptr<TDataSet> table = OpenExtractTable();
-    ExportReport(request, *table, std::cout);
+    ExportReport(request, *table, status);
     return kExitOk;
   } catch (const EExportUsage& error) {
     std::cerr << "zandrel export: " << error.what() << "\nRun 'zandrel export --help' for the options.\n";

@@ -26,12 +26,15 @@ void px_encrypt_db_block(unsigned char* in, unsigned char* out, unsigned long en
 #include "database/FileNames.h"
 #include "database/Session.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 
 namespace paradox {
 
 namespace {
 
 constexpr size_t kPageSize = 16 * 1024;
+// Far beyond any Paradox table (65535 blocks of at most 32 KiB); the bound on what is opened.
+constexpr uint64_t kMaxTableSize = uint64_t(4) << 30;
 constexpr size_t kMaxPages = 8;  // 128 KiB per open table: reads and appends go forward
 constexpr int kDateToSdn = 1721425;       // a table's day numbers count from 1 Jan 0001
 constexpr size_t kCipherPiece = 256;
@@ -66,11 +69,13 @@ struct TTableBytes::TPage {
 };
 
 std::unique_ptr<TTableBytes> TTableBytes::OpenFile(const std::string& path, bool writable) {
-  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return nullptr;
-    throw EDBEngineError("Cannot open table " + path + ": " + SystemReason(error));
+  // A pipe, device or folder in a table's place is refused, never waited on or read without end.
+  int fd = -1;
+  try {
+    fd = OpenRegularFile(path, kMaxTableSize, writable).Release();
+  } catch (const EFileError& error) {
+    if (error.Error() == ENOENT || error.Error() == ENOTDIR) return nullptr;
+    throw EDBEngineError("Cannot open table " + path + ": " + error.Reason());
   }
   std::unique_ptr<TTableBytes> bytes(new TTableBytes);
   bytes->fd_ = fd;
@@ -470,12 +475,14 @@ TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, s
 std::unique_ptr<TParadoxFile> TParadoxFile::Create(const std::string& path,
                                                    const std::vector<TFieldInfo>& fields,
                                                    const std::string& password) {
+  CheckTablePassword(password);
   return Create(TTableBytes::CreateFile(path), path, fields, password);
 }
 
 std::unique_ptr<TParadoxFile> TParadoxFile::Create(std::unique_ptr<TTableBytes> bytes, const std::string& path,
                                                    const std::vector<TFieldInfo>& fields,
                                                    const std::string& password) {
+  CheckTablePassword(password);
   Boot();
   TPxErrors errors;
   px_doc* doc = PX_new3(PxErrorHandler, nullptr, nullptr, nullptr, &errors);

@@ -7,7 +7,15 @@
 // pxlib's checksum of a table password, the value a table stores in its header.
 extern "C" unsigned long px_passwd_checksum(const char* password);
 
+void CheckTablePassword(const std::string& password) {
+  if (password.size() > kMaxTablePasswordLength)
+    throw EDBEngineError("The table password is " + std::to_string(password.size()) +
+                         " characters long; a table password has at most " +
+                         std::to_string(kMaxTablePasswordLength));
+}
+
 uint32_t TSession::PasswordChecksum(const std::string& password) {
+  CheckTablePassword(password);
   return uint32_t(px_passwd_checksum(password.c_str()));
 }
 
@@ -22,7 +30,14 @@ void TSession::AddPassword(const std::string& password) {
 std::vector<std::string> TSession::GetAliasParams(const std::string& alias) const {
   const TSettings& settings = settings_ ? *settings_ : Settings();
   auto value = settings.Value(alias);
-  if (!value) throw EDBEngineError("Unknown database alias: " + alias);
+  if (!value) {
+    // Most often the settings file is not where it was looked for: say which file that was.
+    throw EDBEngineError("Unknown database alias: " + alias +
+                         (settings.Path().empty()
+                              ? " (no settings file was read; it is looked for at " + TSettings::DefaultPath() +
+                                    ", or given with --config FILE)"
+                              : " (it is not in the settings file " + settings.Path() + ")"));
+  }
   // The settings file holds one parameter line per alias; an empty value is an alias
   // without parameters.
   if (value->empty()) return {};

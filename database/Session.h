@@ -9,6 +9,12 @@
 
 class TSettings;
 
+// The longest table password the Paradox library takes; a longer one overruns its buffers, so
+// it is refused before the library sees it.
+constexpr size_t kMaxTablePasswordLength = 255;
+// Throws EDBEngineError when the password is too long for a table.
+void CheckTablePassword(const std::string& password);
+
 class TSession {
  public:
   // Registers a table password. Only its checksum is compared with a table's; the text is

@@ -16,14 +16,14 @@
 #include "reportengine/QRPrinter.h"
 
 const char* const SFileCreateError =
-    "File could not be created!\r\n\r\nPossible cause: It could be in use by some other application."
-    "\r\n\r\nSolution: Re-try the failed operation after closing the other application or specify "
+    "File could not be created!\n\nPossible cause: It could be in use by some other application."
+    "\n\nSolution: Re-try the failed operation after closing the other application or specify "
     "another file name.";
 const char* const SFileWriteError =
-    "File could not be written!\r\n\r\nPossible cause: The disk may be full or the device may have "
-    "been removed.\r\n\r\nSolution: Free some space or specify another file name.";
+    "File could not be written!\n\nPossible cause: The disk may be full or the device may have "
+    "been removed.\n\nSolution: Free some space or specify another file name.";
 const char* const SInvalidPages =
-    "Pages should contain page numbers and/or page ranges\r\nseparated by commas. For example, 1,3,5-12";
+    "Pages should contain page numbers and/or page ranges\nseparated by commas. For example, 1,3,5-12";
 
 std::string NoPageSelectedError(const std::string& pages, int pageCount) {
   return "The page selection " + pages + " selects none of the report's " + std::to_string(pageCount) +
@@ -79,41 +79,44 @@ std::map<std::string, TzrSetupDialogHook>& SetupDialogHooks() {
 // ---------------------------------------------------------------------------------------------
 // TzrFileStream
 
+TzrFileStream::TzrFileStream(std::string fileName, std::unique_ptr<TOutputFile> file)
+    : fileName_(std::move(fileName)), owned_(std::move(file)), file_(owned_.get()) {}
+
 std::unique_ptr<TzrFileStream> TzrFileStream::Create(const std::string& fileName, std::string* reason) {
-  const int fd = fileName.empty() ? -1 : ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (reason) *reason = fileName.empty() ? "no file name" : std::strerror(errno);
+  try {
+    std::unique_ptr<TOutputFile> file = TOutputFile::Create(fileName);
+    return std::unique_ptr<TzrFileStream>(new TzrFileStream(fileName, std::move(file)));
+  } catch (const EFileError& error) {
+    if (reason) *reason = error.Reason();
     return nullptr;
   }
-  return std::unique_ptr<TzrFileStream>(new TzrFileStream(fileName, fd));
 }
 
 TzrFileStream::~TzrFileStream() {
-  Close();
+  // A stream of its own that was not closed is dropped; one the filter holds is flushed into
+  // its file, which the filter completes or drops with the job.
+  if (owned_ && !closed_)
+    owned_->Discard();
+  else
+    Close();
   if (watcher_) watcher_->ForgetFile(this);
 }
 
-void TzrFileStream::Fail(int error) {
-  if (failure_.empty()) failure_ = std::strerror(error);
+void TzrFileStream::Fail(std::string reason) {
+  if (failure_.empty()) failure_ = std::move(reason);
   buffer_.clear();
 }
 
-bool TzrFileStream::WriteOut(const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd_, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-      return false;
-    }
-    data += written;
-    length -= size_t(written);
+bool TzrFileStream::WriteOut(std::string_view bytes) {
+  if (const int error = file_->Write(bytes)) {
+    Fail(std::strerror(error));
+    return false;
   }
   return true;
 }
 
 void TzrFileStream::Write(std::string_view bytes) {
-  if (fd_ < 0 || Failed()) return;
+  if (!IsOpen() || Failed()) return;
   size_ += bytes.size();
   if (buffer_.size() + bytes.size() <= kFileBufferSize) {
     buffer_.append(bytes);
@@ -121,23 +124,33 @@ void TzrFileStream::Write(std::string_view bytes) {
   }
   if (!Flush()) return;
   if (bytes.size() >= kFileBufferSize)
-    WriteOut(bytes.data(), bytes.size());
+    WriteOut(bytes);
   else
     buffer_.append(bytes);
 }
 
 bool TzrFileStream::Flush() {
-  if (fd_ >= 0 && !Failed() && !buffer_.empty()) {
-    if (WriteOut(buffer_.data(), buffer_.size())) buffer_.clear();
+  if (IsOpen() && !Failed() && !buffer_.empty()) {
+    if (WriteOut(buffer_)) buffer_.clear();
   }
   return !Failed();
 }
 
 bool TzrFileStream::Close() {
-  if (fd_ < 0) return !Failed();
+  if (!IsOpen()) return !Failed();
   Flush();
-  if (::close(fd_) != 0 && !Failed()) Fail(errno);
-  fd_ = -1;
+  closed_ = true;
+  if (owned_) {
+    if (Failed()) {
+      owned_->Discard();
+    } else {
+      try {
+        owned_->Commit();
+      } catch (const EFileError& error) {
+        Fail(error.Reason());
+      }
+    }
+  }
   return !Failed();
 }
 
@@ -256,12 +269,14 @@ TzrExportFilter::TzrExportFilter(const std::string& fileName, TzrExportFilterSet
     : TQRExportFilter(fileName), settings_(&settings) {}
 
 TzrExportFilter::~TzrExportFilter() {
-  for (TzrFileStream* file : openFiles_) file->watcher_ = nullptr;
+  for (TzrFileStream* file : openFiles_) {
+    file->watcher_ = nullptr;
+    file->file_ = nullptr;
+  }
   openFiles_.clear();
   outputStream_.reset();
-  // A job that was abandoned before Finish leaves no half-written file behind.
-  if (jobOpen_ && !cancelled_)
-    for (const std::string& file : settings_->GeneratedFiles()) RemoveOutputFile(file);
+  // A job that was abandoned before Finish leaves no half-written file behind: outputs_ drops
+  // its files as it goes.
 }
 
 std::string TzrExportFilter::GetDescription() { return "Enhanced, WYSIWYG Export Filters"; }
@@ -353,7 +368,14 @@ void TzrExportFilter::CancelJob() {
   cancelled_ = true;
   if (settings_->OnCancelJob()) settings_->OnCancelJob()(*this);
   outputStream_.reset();
-  for (const std::string& file : settings_->GeneratedFiles()) RemoveOutputFile(file);
+  // The job's own files were never put in place, so their names keep what they held; any
+  // other file named as generated is deleted.
+  for (const std::string& file : settings_->GeneratedFiles()) {
+    const bool own = std::any_of(outputs_.begin(), outputs_.end(),
+                                 [&](const auto& output) { return output->Path() == file; });
+    if (!own) RemoveOutputFile(file);
+  }
+  DropOutputs();
   if (Owner()) {
     TQRPrinter* printer = Printer();
     if (printer && !printer->Cancelled()) printer->Cancel();
@@ -369,16 +391,15 @@ bool TzrExportFilter::PageInRange(int pageNumber) const {
 }
 
 std::unique_ptr<TzrFileStream> TzrExportFilter::CreateOutputFile(const std::string& fileName) {
-  // An existing file is replaced; when it cannot be removed, creating it decides.
-  RemoveOutputFile(fileName);
   std::string reason;
   std::unique_ptr<TzrFileStream> file = TzrFileStream::Create(fileName, &reason);
   if (!file) {
     CancelJob();
-    ReportExportError(this, *settings_, std::string(SFileCreateError) + "\r\n\r\n" + fileName + ": " + reason);
+    ReportExportError(this, *settings_, std::string(SFileCreateError) + "\n\n" + fileName + ": " + reason);
     return nullptr;
   }
   settings_->GeneratedFiles().push_back(fileName);
+  outputs_.push_back(std::move(file->owned_));
   file->watcher_ = this;
   openFiles_.push_back(file.get());
   return file;
@@ -388,9 +409,29 @@ void TzrExportFilter::CloseOutputFiles() {
   std::string failure = std::exchange(fileFailure_, std::string());
   for (TzrFileStream* file : openFiles_)
     if (!file->Close() && failure.empty()) failure = file->FileName() + ": " + file->Failure();
-  if (failure.empty()) return;
+  for (auto& output : outputs_) {
+    if (!failure.empty()) break;
+    try {
+      output->Commit();
+    } catch (const EFileError& error) {
+      failure = error.what();
+    }
+  }
+  if (failure.empty()) {
+    DropOutputs();
+    return;
+  }
   CancelJob();
-  ReportExportError(this, *settings_, std::string(SFileWriteError) + "\r\n\r\n" + failure);
+  ReportExportError(this, *settings_, std::string(SFileWriteError) + "\n\n" + failure);
+}
+
+void TzrExportFilter::DropOutputs() {
+  // Streams the writer still holds write nowhere from now on.
+  for (TzrFileStream* file : openFiles_) {
+    file->file_ = nullptr;
+    file->buffer_.clear();
+  }
+  outputs_.clear();
 }
 
 void TzrExportFilter::ForgetFile(TzrFileStream* file) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Color.h"
+#include "platform/Files.h"
 #include "platform/Font.h"
 #include "platform/Graphics.h"
 #include "platform/SystemInfo.h"
@@ -75,11 +76,13 @@ class TzrMemoryStream final : public TzrStream {
 
 // A file written through a buffer. A failure while writing (a full disk, a lost device) is
 // remembered, later bytes are dropped, and Close() answers false; the filter that made the
-// stream reports it when the job finishes, so no writer needs to check every write.
+// stream reports it when the job finishes, so no writer needs to check every write. The bytes
+// go to a temporary file that becomes the named one only when it is complete (TOutputFile): by
+// Close() for a stream of its own, at the job's successful end for one a filter made.
 class TzrFileStream final : public TzrStream {
  public:
-  // Creates the file anew (mode 0666 before the umask). Null when it cannot be created;
-  // the system's reason goes to *reason.
+  // Creates the output (its final mode is that of the file it replaces, else 0666 before the
+  // umask). Null when it cannot be created; the reason goes to *reason.
   static std::unique_ptr<TzrFileStream> Create(const std::string& fileName, std::string* reason = nullptr);
   ~TzrFileStream() override;
   TzrFileStream(const TzrFileStream&) = delete;
@@ -89,22 +92,25 @@ class TzrFileStream final : public TzrStream {
   uint64_t Size() const override { return size_; }
   // Writes the buffer out; false once anything has failed.
   bool Flush();
-  // Flushes and closes; false once anything has failed. Closing twice is harmless.
+  // Flushes and, for a stream of its own, completes the file; false once anything has failed.
+  // Closing twice is harmless.
   bool Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ && !closed_; }
   bool Failed() const { return !failure_.empty(); }
-  // The system's reason for the first failure; empty when there was none.
+  // The reason for the first failure; empty when there was none.
   const std::string& Failure() const { return failure_; }
   const std::string& FileName() const { return fileName_; }
 
  private:
   friend class TzrExportFilter;
-  TzrFileStream(std::string fileName, int fd) : fileName_(std::move(fileName)), fd_(fd) {}
-  void Fail(int error);
-  bool WriteOut(const char* data, size_t length);
+  TzrFileStream(std::string fileName, std::unique_ptr<TOutputFile> file);
+  void Fail(std::string reason);
+  bool WriteOut(std::string_view bytes);
 
   std::string fileName_;
-  int fd_ = -1;
+  std::unique_ptr<TOutputFile> owned_;  // null when the filter that made the stream holds it
+  TOutputFile* file_ = nullptr;
+  bool closed_ = false;
   uint64_t size_ = 0;
   std::string buffer_;
   std::string failure_;
@@ -344,15 +350,16 @@ class TzrExportFilter : public TQRExportFilter {
   // The e-mail information while the e-mail step runs; null otherwise.
   TzrEMailInfo* EMailInfo() const { return eMailInfo_.get(); }
 
-  // Creates a writer's output file: deletes a file of that name, creates it anew and adds it
-  // to GeneratedFiles. When it cannot be created the job is cancelled, the reason reported
-  // (SFileCreateError) and null returned. A write failure later on is reported, and the job
-  // cancelled, when the job finishes.
+  // Creates a writer's output file and adds it to GeneratedFiles. It takes the place of a file
+  // of that name when the job finishes whole; until then the name keeps what it held, and a
+  // cancelled or abandoned job leaves it so. When it cannot be created the job is cancelled,
+  // the reason reported (SFileCreateError) and null returned. A write failure later on is
+  // reported, and the job cancelled, when the job finishes.
   std::unique_ptr<TzrFileStream> CreateOutputFile(const std::string& fileName);
 
  protected:
-  // Closes the files CreateOutputFile made that are still open; when any of them failed, the
-  // job is cancelled (its files deleted) and the failure reported. Finish runs it after the
+  // Closes the files CreateOutputFile made and puts them in place; when any of them failed, the
+  // job is cancelled (its files dropped) and the failure reported. Finish runs it after the
   // writer has completed its file.
   void CloseOutputFiles();
   bool PageStarted() const { return pageStarted_; }
@@ -360,6 +367,8 @@ class TzrExportFilter : public TQRExportFilter {
  private:
   friend class TzrFileStream;
   void ForgetFile(TzrFileStream* file);
+  // Forgets the job's outputs: those not yet put in place are dropped.
+  void DropOutputs();
 
   TzrExportFilterSettings* settings_;
   bool cancelled_ = false;
@@ -372,5 +381,6 @@ class TzrExportFilter : public TQRExportFilter {
   bool pageStarted_ = false;
   bool jobOpen_ = false;  // Start ran and Finish has not
   std::vector<TzrFileStream*> openFiles_;
+  std::vector<std::unique_ptr<TOutputFile>> outputs_;  // of this job, put in place at its end
   std::string fileFailure_;  // of a file the writer closed and dropped before Finish
 };

@@ -2,13 +2,12 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <tuple>
 
 #include "platform/AsciiText.h"
+#include "platform/Files.h"
 
 const std::string TFontFile::empty_;
 
@@ -25,12 +24,15 @@ std::string_view StandIn(std::string_view family) {
   return found == standIns.end() ? family : found->second;
 }
 
+// The largest font collections on a desktop are some tens of MiB.
+constexpr uint64_t kMaxFontFileSize = 256 * 1024 * 1024;
+
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  try {
+    return ReadRegularFile(path, kMaxFontFileSize);
+  } catch (const EFileError&) {
+    return {};  // a font without data, as one that is not TrueType
+  }
 }
 
 struct TMatch {

@@ -2,7 +2,6 @@
 #include "platform/Graphics.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFontMetrics>
 #include <QHash>
 #include <QPaintEngine>
@@ -14,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/Dib.h"
+#include "platform/Files.h"
 
 QColor ToQColor(TColor color) {
   TColor rgb = ColorToRGB(color);
@@ -650,13 +650,16 @@ bool TPicture::LoadFromBytes(std::string_view bytes) {
 }
 
 void TPicture::LoadFromFile(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error("Cannot open the picture file \"" + path + "\": " +
-                             file.errorString().toStdString());
-  QByteArray data = file.readAll();
+  // Far beyond any picture a report carries; a pipe or device is refused, not read without end.
+  constexpr uint64_t kMaxPictureFileSize = 256 * 1024 * 1024;
+  std::string data;
+  try {
+    data = ReadRegularFile(path, kMaxPictureFileSize);
+  } catch (const EFileError& error) {
+    throw std::runtime_error("Cannot open the picture file \"" + path + "\": " + error.Reason());
+  }
   auto bitmap = std::make_unique<TBitmap>();
-  if (!bitmap->LoadFromBytes(std::string_view(data.constData(), size_t(data.size()))))
+  if (!bitmap->LoadFromBytes(data))
     throw std::runtime_error("The file \"" + path + "\" is not a picture this program can read");
   graphic_ = std::move(bitmap);
 }

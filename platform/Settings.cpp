@@ -2,11 +2,10 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/AsciiText.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -20,15 +19,19 @@ std::string_view Trim(std::string_view text) {
 }  // namespace
 
 void TSettings::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot read the settings file " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  LoadText(text.str());
+  std::string text;
+  try {
+    text = ReadRegularFile(path, kMaxFileSize);
+  } catch (const EFileError& error) {
+    throw std::runtime_error("Cannot read the settings file " + std::string(error.what()));
+  }
+  LoadText(text);
   path_ = path;
 }
 
 void TSettings::LoadText(std::string_view text) {
+  // Editors on other systems start a UTF-8 file with a byte order mark.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
     const size_t end = text.find('\n');
     std::string_view line = Trim(text.substr(0, end));

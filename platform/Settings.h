@@ -3,6 +3,7 @@
 // match without regard to case, as the office's alias names always have.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,8 +11,10 @@
 
 class TSettings {
  public:
-  // Reads a file; throws std::runtime_error naming the file when it cannot be read.
+  // Reads a file; throws std::runtime_error naming the file when it cannot be read (missing,
+  // not a regular file, larger than kMaxFileSize).
   void LoadFile(const std::string& path);
+  static constexpr uint64_t kMaxFileSize = 1024 * 1024;
   void LoadText(std::string_view text);
   void Clear() { values_.clear(); path_.clear(); }
 

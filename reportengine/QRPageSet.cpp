@@ -22,11 +22,14 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <zlib.h>
+
+#include "platform/Files.h"
 
 namespace {
 
@@ -34,6 +37,8 @@ constexpr char kMagic[4] = {'Z', 'Q', 'R', 'P'};
 constexpr uint16_t kVersion = 1;
 // Far beyond any report; stops a damaged count from asking for absurd memory.
 constexpr uint32_t kMaxPages = 1000000;
+// A saved report is read whole; this is some hundred thousand pages of a list report.
+constexpr uint64_t kMaxFileSize = uint64_t(4) << 30;
 
 void PutU16(std::string& out, uint16_t v) {
   out.push_back(char(v & 0xFF));
@@ -111,7 +116,7 @@ QImage TQRPageSet::RenderImage(int index, int dotsPerInch) const {
   return image;
 }
 
-std::string TQRPageSet::SaveToBytes() const {
+std::string TQRPageSet::HeaderBytes(uint32_t pageCount) const {
   std::string out(kMagic, 4);
   PutU16(out, kVersion);
   PutU16(out, 0);
@@ -119,13 +124,23 @@ std::string TQRPageSet::SaveToBytes() const {
   PutU32(out, uint32_t(std::nearbyint(PaperLength * 100)));
   PutU32(out, uint32_t(Title.size()));
   out += Title;
-  PutU32(out, uint32_t(pages_.size()));
-  for (const QPicture& page : pages_) {
-    const std::string_view data(page.data(), page.size());
-    PutU32(out, uint32_t(data.size()));
-    PutU32(out, Crc(data));
-    out.append(data);
-  }
+  PutU32(out, pageCount);
+  return out;
+}
+
+std::string TQRPageSet::PageBytes(const QPicture& page) {
+  const std::string_view data(page.data(), page.size());
+  std::string out;
+  out.reserve(8 + data.size());
+  PutU32(out, uint32_t(data.size()));
+  PutU32(out, Crc(data));
+  out.append(data);
+  return out;
+}
+
+std::string TQRPageSet::SaveToBytes() const {
+  std::string out = HeaderBytes(uint32_t(pages_.size()));
+  for (const QPicture& page : pages_) out += PageBytes(page);
   return out;
 }
 
@@ -161,30 +176,22 @@ void TQRPageSet::LoadFromBytes(std::string_view bytes) {
 }
 
 void TQRPageSet::SaveToFile(const std::string& path) const {
-  const std::string bytes = SaveToBytes();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const bool opened = bool(out);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  out.close();
-  if (out) return;
-  // Part of a report must not pass for all of it (a full disk); a device or link target stays.
-  std::error_code ignored;
-  if (opened && std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
-    std::filesystem::remove(path, ignored);
-  throw EQRReportError("Cannot write the file '" + path + "'");
+  try {
+    WriteFileAtomically(path, SaveToBytes());
+  } catch (const EFileError& error) {
+    throw EQRReportError("Cannot write the file '" + path + "': " + error.Reason());
+  }
 }
 
 void TQRPageSet::LoadFromFile(const std::string& path) {
-  // A device or a pipe would be read without end.
-  std::error_code error;
-  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
-    throw EQRReportError("Cannot read the report '" + path + "': it is not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EQRReportError("Cannot open the file '" + path + "'");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  std::string bytes;
   try {
-    LoadFromBytes(bytes.str());
+    bytes = ReadRegularFile(path, kMaxFileSize);
+  } catch (const EFileError& error) {
+    throw EQRReportError("Cannot read the report '" + path + "': " + error.Reason());
+  }
+  try {
+    LoadFromBytes(bytes);
   } catch (const EQRReportError& error) {
     throw EQRReportError("Cannot read the report '" + path + "': " + error.what());
   }
@@ -210,4 +217,92 @@ void TQRPageRecorder::EndPage() {
   current_.setBoundingRect(QRect(0, 0, pages_.PixelWidth(), pages_.PixelHeight()));
   pages_.AddPage(std::move(current_));
   current_ = QPicture();
+}
+
+namespace {
+
+// Prints each page straight into the file and forgets it, so a long report never has more than
+// one page in memory. The page count is known before the first page (the pass lays out first)
+// and goes into the header ahead of the pages.
+class TQRPageFileWriter final : public TQRPageSink {
+ public:
+  TQRPageFileWriter(TQuickRep& report, const std::string& path, const std::function<bool(int)>& keep)
+      : report_(report), path_(path), keep_(keep), file_(Create(path)), recorder_(page_) {
+    page_.PaperWidth = report.Page.Width();
+    page_.PaperLength = report.Page.Length();
+    page_.Title = report.ReportTitle;
+  }
+
+  QPainter* BeginPage(int pageNumber, int widthPixels, int heightPixels) override {
+    if (!headerWritten_) {
+      headerWritten_ = true;
+      const int total = report_.Printer().PageCount();
+      for (int number = 1; number <= total; ++number) announced_ += Kept(number) ? 1 : 0;
+      Write(page_.HeaderBytes(uint32_t(announced_)));
+    }
+    recording_ = Kept(pageNumber);
+    return recording_ ? recorder_.BeginPage(pageNumber, widthPixels, heightPixels) : nullptr;
+  }
+
+  void EndPage() override {
+    if (!recording_) return;
+    recorder_.EndPage();
+    Write(TQRPageSet::PageBytes(page_.Page(0)));
+    page_.Clear();
+    ++saved_;
+  }
+
+  int Commit() {
+    // A selection that keeps no page makes no file: the name keeps what it held.
+    if (keep_ && headerWritten_ && announced_ == 0) {
+      file_->Discard();
+      return 0;
+    }
+    if (!headerWritten_) Write(page_.HeaderBytes(0));
+    if (saved_ != announced_) Fail("the report printed another number of pages than it laid out");
+    if (!failure_.empty()) throw EQRReportError("Cannot write the file '" + path_ + "': " + failure_);
+    try {
+      file_->Commit();
+    } catch (const EFileError& error) {
+      throw EQRReportError("Cannot write the file '" + path_ + "': " + error.Reason());
+    }
+    return saved_;
+  }
+
+ private:
+  static std::unique_ptr<TOutputFile> Create(const std::string& path) {
+    try {
+      return TOutputFile::Create(path);
+    } catch (const EFileError& error) {
+      throw EQRReportError("Cannot write the file '" + path + "': " + error.Reason());
+    }
+  }
+  bool Kept(int pageNumber) const { return !keep_ || keep_(pageNumber); }
+  void Fail(const std::string& reason) {
+    if (failure_.empty()) failure_ = reason;
+  }
+  void Write(std::string_view bytes) {
+    if (!failure_.empty()) return;
+    if (const int error = file_->Write(bytes)) Fail(std::strerror(error));
+  }
+
+  TQuickRep& report_;
+  std::string path_;
+  const std::function<bool(int)>& keep_;
+  std::unique_ptr<TOutputFile> file_;
+  TQRPageSet page_;
+  TQRPageRecorder recorder_;
+  bool headerWritten_ = false;
+  bool recording_ = false;
+  int announced_ = 0;
+  int saved_ = 0;
+  std::string failure_;
+};
+
+}  // namespace
+
+int SaveReportToFile(TQuickRep& report, const std::string& path, const std::function<bool(int)>& keep) {
+  TQRPageFileWriter writer(report, path, keep);
+  report.RunPass(&writer, nullptr);
+  return writer.Commit();
 }

@@ -4,6 +4,7 @@
 
 #include <QPicture>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,12 +42,22 @@ class TQRPageSet {
   // The .QRP file; loading throws EQRReportError with a message naming the file and the fault.
   std::string SaveToBytes() const;
   void LoadFromBytes(std::string_view bytes);
+  // Writes the file whole or not at all (the name keeps what it held when writing fails).
   void SaveToFile(const std::string& path) const;
   void LoadFromFile(const std::string& path);
+  // The file's parts: everything before the first page, and one page's record.
+  std::string HeaderBytes(uint32_t pageCount) const;
+  static std::string PageBytes(const QPicture& page);
 
  private:
   std::vector<QPicture> pages_;
 };
+
+// Prints the report into a .QRP file one page at a time, so memory holds one page however long
+// the report; keep (when given) picks the pages by number. The file appears whole or not at all;
+// when keep picks no page it is not made and 0 is returned. Returns the pages saved; throws
+// EQRReportError naming the file.
+int SaveReportToFile(TQuickRep& report, const std::string& path, const std::function<bool(int)>& keep = {});
 
 // A sink that records every page of a pass into a page set.
 class TQRPageRecorder : public TQRPageSink {

@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "database/ParadoxFile.h"
+#include "database/Session.h"
+#include "platform/Files.h"
 #include "platform/AsciiText.h"
 
 using paradox::TFieldInfo;
@@ -261,6 +263,7 @@ std::string SampleGeneralTablePath(const std::string& quoteFolder, int drNo) {
 
 TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions& options) {
   if (options.insurers < 1 || options.quotes < 0) throw std::invalid_argument("need at least one insurer");
+  CheckTablePassword(options.password);
   TRandom random(options.seed);
   TSampleSummary summary;
   // The settings file names the folders, so they must not depend on where it is used from.
@@ -334,16 +337,17 @@ TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions&
   }
   head.Close();
 
-  // The settings file holds the table password, so only its owner may read it.
-  const int fd = ::open(summary.settingsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("Cannot write the settings file " + summary.settingsFile + ": " + std::strerror(errno));
-  ::fchmod(fd, 0600);
   std::string text = "# A sample brokerage database made by zandrel sample-db.\n"
                      "Fenwa_Header=PATH=" + summary.headerFolder + "\n"
                      "Fenwa_Quote=PATH=" + summary.quoteFolder + "\n";
   if (!options.password.empty()) text += "TablePassword=" + options.password + "\n";
   text += "SupportContact=the office administrator on 555 0100\n";
-  const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-  if (::close(fd) != 0 || !written) throw std::runtime_error("Cannot write the settings file " + summary.settingsFile);
+  // The settings file holds the table password: a new private file takes the name, so nothing
+  // planted there (a link, a pipe) ever receives it.
+  try {
+    WriteFileAtomically(summary.settingsFile, text, TOutputFile::TTarget::kFileOnly, 0600);
+  } catch (const EFileError& error) {
+    throw std::runtime_error("Cannot write the settings file " + std::string(error.what()));
+  }
   return summary;
 }

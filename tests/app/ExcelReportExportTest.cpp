@@ -36,7 +36,9 @@ Values RowValues(int i) {
 const std::map<int, std::vector<Field>> kEmptyFields = {
     {3, {fFaxCode, fFax}}, {7, {fMail}},     {12, {fCellCode, fCell}}, {18, {fFirst}},
     {30, {fFax}},          {41, {fMail, fCellCode, fCell}},           {45, {fLast, fDr}},
-    {56, {fFaxCode, fFax}}, {58, {fInsurer}}, {59, {fTel}}};
+    {56, {fFaxCode, fFax}}, {58, {fInsurer}}, {59, {fTel}},
+    // A code alone left out: the number beside it keeps its own column.
+    {5, {fTelCode}},        {22, {fCellCode}}, {50, {fFaxCode}}};
 
 Values ReportValues(int i) {
   Values values = RowValues(i);

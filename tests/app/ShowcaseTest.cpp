@@ -69,7 +69,7 @@ TEST(Showcase, CommandLineNamesTheReport) {
 }
 
 // The showcase's export options hold for its own export only.
-TEST(Showcase, ExportOptionsComeBackAfterTheExport) {
+TEST(Showcase, ExportOptionsComeBackAfterTheExportInterop) {
   TzrExcelExportSettings settings;
   settings.SetIncludedItems({ikText});
   settings.SetImageDPI(1);

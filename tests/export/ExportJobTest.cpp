@@ -303,11 +303,12 @@ TEST(ExportJob, AnExistingOutputFileIsReplaced) {
   EXPECT_EQ(ReadFile(folder.File("out.rec")), "Text Names\r\nText Row 1\r\n");
 }
 
-TEST(ExportJob, WriteFailureCancelsTheJobReportsAndRemovesTheFile) {
+TEST(ExportJob, WriteFailureCancelsTheJobReportsAndKeepsTheEarlierFile) {
   // A full disk, made by a file-size limit: writes past it fail with EFBIG. The writer may
   // still hold its file at Finish, or have closed and dropped it.
   for (bool dropFile : {false, true}) {
     TempFolder folder;
+    std::ofstream(folder.File("out.rec")) << "the earlier report";
     TRecordedJob job;
     TExportReport r(3);
     TRecordingWriter writer(folder.File("out.rec"), job.settings);
@@ -328,22 +329,43 @@ TEST(ExportJob, WriteFailureCancelsTheJobReportsAndRemovesTheFile) {
     EXPECT_EQ(job.errors[0].rfind(std::string("filter: ") + SFileWriteError, 0), 0u) << job.errors[0];
     EXPECT_NE(job.errors[0].find(folder.File("out.rec")), std::string::npos);
     EXPECT_EQ(job.events.back(), "EndJob");
-    EXPECT_FALSE(fs::exists(folder.File("out.rec")));
+    EXPECT_EQ(ReadFile(folder.File("out.rec")), "the earlier report");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
   }
 }
 
-TEST(ExportJob, AJobAbandonedBeforeFinishLeavesNoFile) {
+TEST(ExportJob, ALinkAtTheOutputIsReplacedAndADeviceWrittenInPlace) {
+  TempFolder folder;
+  std::ofstream(folder.File("target")) << "another file";
+  fs::create_symlink(folder.File("target"), folder.File("out.rec"));
+  for (const std::string& output : {folder.File("out.rec"), std::string("/dev/null")}) {
+    TRecordedJob job;
+    TExportReport r(1);
+    TRecordingWriter writer(output, job.settings);
+    r.report.ExportToFilter(writer);
+    EXPECT_FALSE(writer.Cancelled()) << output;
+    EXPECT_TRUE(job.errors.empty()) << output;
+  }
+  EXPECT_FALSE(fs::is_symlink(folder.File("out.rec")));
+  EXPECT_EQ(ReadFile(folder.File("out.rec")), "Text Names\r\nText Row 1\r\n");
+  EXPECT_EQ(ReadFile(folder.File("target")), "another file");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(ExportJob, AJobAbandonedBeforeFinishLeavesTheEarlierFile) {
   TempFolder folder;
   TRecordedJob job;
+  std::ofstream(folder.File("out.rec")) << "earlier";
   {
     TRecordingWriter writer(folder.File("out.rec"), job.settings);
     writer.Start(2100, 2970, TFont());
     writer.NewPage();
     writer.TextOut(10, 10, TFont(), clWhite, taLeftJustify, "half");
     writer.EndPage();
-    EXPECT_TRUE(fs::exists(folder.File("out.rec")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
   }
-  EXPECT_FALSE(fs::exists(folder.File("out.rec")));
+  EXPECT_EQ(ReadFile(folder.File("out.rec")), "earlier");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
 TEST(ExportJob, CancelJobDeletesEveryGeneratedFileAndIgnoresMissingOnes) {

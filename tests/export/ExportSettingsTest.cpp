@@ -110,7 +110,7 @@ TEST(ExportSettings, PagesAreValidatedTrimmedAndRefusedWithTheMessage) {
       ASSERT_EQ(errors.size(), 1u) << c.text;
       EXPECT_EQ(errors[0].first, nullptr);
       EXPECT_EQ(errors[0].second,
-                "Pages should contain page numbers and/or page ranges\r\nseparated by commas. For example, 1,3,5-12");
+                "Pages should contain page numbers and/or page ranges\nseparated by commas. For example, 1,3,5-12");
     }
     EXPECT_TRUE(services.Messages().messages.empty()) << c.text;
   }

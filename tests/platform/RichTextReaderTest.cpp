@@ -42,7 +42,7 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-TEST(RichTextReader, ReadsParagraphsAndFormattingWrittenByAWordProcessor) {
+TEST(RichTextReader, ReadsParagraphsAndFormattingWrittenByAWordProcessorInterop) {
   std::string rtf = ReadFile(std::string(ZANDREL_TEST_DATA) + "/richtext_libreoffice.rtf");
   ASSERT_FALSE(rtf.empty());
   QTextDocument document;

@@ -141,3 +141,36 @@ TEST_F(SampleDatabaseTest, CommandWritesTheDatabaseAndNeverPrintsThePassword) {
 }
 
 }  // namespace
+
+TEST_F(SampleDatabaseTest, TheSettingsFileNeverGoesThroughWhatWasPlantedAtItsName) {
+  // A link to another file and a FIFO with a reader waiting: neither may receive the password.
+  const std::string target = root_ + "/target";
+  std::ofstream(target) << "someone else's file";
+  ::chmod(target.c_str(), 0644);
+  for (const std::string kind : {"link", "fifo"}) {
+    const std::string dir = root_ + "/" + kind;
+    std::filesystem::create_directories(dir);
+    const std::string settings = dir + "/zandrel.ini";
+    if (kind == "link")
+      std::filesystem::create_symlink(target, settings);
+    else
+      ASSERT_EQ(::mkfifo(settings.c_str(), 0666), 0);
+    TSampleOptions options;
+    options.quotes = 2;
+    options.password = "s3cr";
+    const TSampleSummary summary = WriteSampleDatabase(dir, options);
+    ASSERT_EQ(summary.settingsFile, settings);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(settings))) << kind;
+    struct stat info {};
+    ASSERT_EQ(::stat(settings.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << kind;
+    std::ifstream in(settings);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("TablePassword=s3cr"), std::string::npos);
+  }
+  std::ifstream in(target);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "someone else's file");
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}

@@ -33,7 +33,7 @@ class PdfFilter : public testing::Test {
   }
 };
 
-TEST_F(PdfFilter, OnePageOneFontLayout) {
+TEST_F(PdfFilter, OnePageOneFontLayoutInterop) {
   settings->SetCompressed(false);
   TFont ansi("Arial", 10);
   ansi.SetCharset(ANSI_CHARSET);
@@ -62,7 +62,7 @@ TEST_F(PdfFilter, OnePageOneFontLayout) {
   ExpectQpdfCheck(path);
 }
 
-TEST_F(PdfFilter, CrossReferenceEntriesPointAtTheirObjects) {
+TEST_F(PdfFilter, CrossReferenceEntriesPointAtTheirObjectsInterop) {
   settings->SetCompressionMethod(cmNormal);
   TFont czech("Arial", 12);
   czech.SetCharset(EASTEUROPE_CHARSET);
@@ -111,7 +111,7 @@ TEST_F(PdfFilter, AJobWithoutPagesWritesNoFileAndSaysSo) {
   EXPECT_EQ(services.Messages().messages[0].type, mtError);
 }
 
-TEST_F(PdfFilter, FastestCompressionWritesStoredBlocks) {
+TEST_F(PdfFilter, FastestCompressionWritesStoredBlocksInterop) {
   settings->SetCompressionMethod(cmFastest);
   const std::string bytes = ExportPages({{{100, 100, "stored"}}});
   EXPECT_NE(ObjectText(bytes, 9).find("/Filter/FlateDecode"), std::string::npos);
@@ -124,7 +124,7 @@ TEST_F(PdfFilter, FastestCompressionWritesStoredBlocks) {
   ExpectQpdfCheck(path);
 }
 
-TEST_F(PdfFilter, HardTextGivesValidStrings) {
+TEST_F(PdfFilter, HardTextGivesValidStringsInterop) {
   std::string everyByte, highBytes;
   for (int b = 0; b < 128; ++b) everyByte += char(b);
   for (int b = 128; b < 256; ++b) highBytes += char(b);  // not UTF-8: each byte is a bad character
@@ -184,7 +184,7 @@ TEST_F(PdfFilter, AFullDiskIsReportedAndThePartialFileDeleted) {
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
-TEST_F(PdfFilter, CompositeFontMapsEveryGlyphBackToItsCharacter) {
+TEST_F(PdfFilter, CompositeFontMapsEveryGlyphBackToItsCharacterInterop) {
   settings->SetCompressed(false);
   TFont czech("Arial", 12);
   czech.SetCharset(EASTEUROPE_CHARSET);
@@ -221,7 +221,7 @@ TEST_F(PdfFilter, CompositeFontMapsEveryGlyphBackToItsCharacter) {
   EXPECT_NE(PdfToText(path, "-raw").find(text), std::string::npos);
 }
 
-TEST_F(PdfFilter, SingleByteFontRunOutsideItsCodePageKeepsItsCharacters) {
+TEST_F(PdfFilter, SingleByteFontRunOutsideItsCodePageKeepsItsCharactersInterop) {
   // The report's fonts carry the default character set; a Czech name must not print as '?'.
   const std::string bytes = ExportPages({{{100, 100, "Antonín Dvořák (skladatel)"}, {100, 200, "Café"}}});
   ExpectQpdfCheck(path);

@@ -66,7 +66,7 @@ class PdfPage : public testing::Test {
   std::string path = dir.File("page.pdf");
 };
 
-TEST_F(PdfPage, RawImagesAreRgbRowsNumberedAcrossTheDocument) {
+TEST_F(PdfPage, RawImagesAreRgbRowsNumberedAcrossTheDocumentInterop) {
   settings->SetCompressed(false);
   ExportWith(*settings, path, 2, [](TzrPDFExportFilter& filter, int page) {
     if (page == 1)
@@ -92,7 +92,7 @@ TEST_F(PdfPage, RawImagesAreRgbRowsNumberedAcrossTheDocument) {
   ExpectQpdfCheck(path);
 }
 
-TEST_F(PdfPage, JpegImagesAreNeverDeflated) {
+TEST_F(PdfPage, JpegImagesAreNeverDeflatedInterop) {
   settings->SetExportImageFormat(ifJPG);
   settings->SetJPEGQuality(80);
   ExportWith(*settings, path, 1, [](TzrPDFExportFilter& filter, int) { AddImage(filter, 40, 30, Qt::green, 100, 300); });
@@ -102,7 +102,7 @@ TEST_F(PdfPage, JpegImagesAreNeverDeflated) {
   ExpectQpdfCheck(path);
 }
 
-TEST_F(PdfPage, BackgroundImageIsOnePatternForEveryPage) {
+TEST_F(PdfPage, BackgroundImageIsOnePatternForEveryPageInterop) {
   settings->SetBackgroundImage(Picture(30, 20, QColor(200, 220, 255)));
   settings->SetBackgroundImageDisplayType(dtTile);
   ExportWith(*settings, path, 2, [](TzrPDFExportFilter& filter, int) {
@@ -127,7 +127,7 @@ TEST_F(PdfPage, BackgroundImageIsOnePatternForEveryPage) {
   EXPECT_NEAR(corner.blue(), 255, 2);
 }
 
-TEST_F(PdfPage, LinksBecomeAnnotationsOverTheirOwnText) {
+TEST_F(PdfPage, LinksBecomeAnnotationsOverTheirOwnTextInterop) {
   ExportWith(*settings, path, 1, [](TzrPDFExportFilter& filter, int) {
     filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify,
                    "Mail http://one.example/a, or www.two.example now");
@@ -159,7 +159,7 @@ TEST_F(PdfPage, LinksBecomeAnnotationsOverTheirOwnText) {
   ExpectQpdfCheck(path);
 }
 
-TEST_F(PdfPage, EachPageKeepsItsObjectsTogether) {
+TEST_F(PdfPage, EachPageKeepsItsObjectsTogetherInterop) {
   // Links are written as a page is drawn; the file must still hold each page's annotations,
   // page, content, length and images in one piece, and each content its own page's text.
   ExportWith(*settings, path, 3, [](TzrPDFExportFilter& filter, int page) {
@@ -192,7 +192,7 @@ TEST_F(PdfPage, EachPageKeepsItsObjectsTogether) {
   ExpectQpdfCheck(path);
 }
 
-TEST_F(PdfPage, ShapesAndTextLines) {
+TEST_F(PdfPage, ShapesAndTextLinesInterop) {
   settings->SetCompressed(false);
   ExportWith(*settings, path, 1, [](TzrPDFExportFilter& filter, int) {
     auto background = std::make_unique<TzrShapeItem>();

@@ -389,7 +389,7 @@ TEST(RtfFilter, FileThatCannotBeCreatedIsReported) {
   filter.Finish();
   ASSERT_EQ(recorder.Messages().messages.size(), 1u);
   EXPECT_EQ(recorder.Messages().messages[0].text.rfind(
-                "File could not be created!\r\n\r\nPossible cause: It could be in use by some other application.\r\n\r\n"
+                "File could not be created!\n\nPossible cause: It could be in use by some other application.\n\n"
                 "Solution: Re-try the failed operation after closing the other application or specify another file "
                 "name.",
                 0),
@@ -473,7 +473,7 @@ TEST(RtfFilter, AJobThatNeverFinishesLeavesNoFile) {
     filter.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, "text past the limit");
     filter.EndPage();
     ASSERT_TRUE(filter.BodyBuffer()->Spilled());
-    ASSERT_TRUE(fs::exists(dir.File("half.rtf")));
+    ASSERT_FALSE(fs::is_empty(dir.Path()));  // the document's temporary file, and the spill file
   }
   unsetenv("TMPDIR");
   EXPECT_TRUE(fs::is_empty(dir.Path()));

@@ -1,0 +1,107 @@
+// Files on disk, read and written safely: what is read is a regular file of bounded size, opened
+// without blocking on a pipe or device; what is written appears whole under its name or not at all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// A file that cannot be read or written. what() is "PATH: reason"; callers put their own words
+// in front ("Cannot read the settings file ").
+class EFileError : public std::runtime_error {
+ public:
+  EFileError(const std::string& path, const std::string& reason, int error = 0)
+      : std::runtime_error(path + ": " + reason), path_(path), reason_(reason), error_(error) {}
+  const std::string& Path() const { return path_; }
+  const std::string& Reason() const { return reason_; }
+  // The system's error number, or 0 when the file was refused for what it is.
+  int Error() const { return error_; }
+
+ private:
+  std::string path_;
+  std::string reason_;
+  int error_;
+};
+
+// A descriptor that is closed when it goes.
+class TFileHandle {
+ public:
+  TFileHandle() = default;
+  explicit TFileHandle(int fd) : fd_(fd) {}
+  TFileHandle(TFileHandle&& other) noexcept : fd_(other.Release()) {}
+  TFileHandle& operator=(TFileHandle&& other) noexcept;
+  ~TFileHandle();
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a file for reading (readWrite: and writing) and checks, before a byte is read, that it
+// is a regular file of at most maxSize bytes. A FIFO or device is never waited on: it is refused
+// like a folder, with its kind named. Throws EFileError; Error() tells a missing file (ENOENT).
+TFileHandle OpenRegularFile(const std::string& path, uint64_t maxSize, bool readWrite = false,
+                            uint64_t* size = nullptr);
+
+// The whole of a regular file of at most maxSize bytes, read as OpenRegularFile opens it.
+std::string ReadRegularFile(const std::string& path, uint64_t maxSize);
+
+// An output file that appears whole or not at all. Bytes go to a temporary file with an
+// unpredictable name in the same folder (created exclusively, mode 0600); Commit() gives it its
+// final mode and renames it over the name, so the name holds the old file or the whole new one,
+// and a link there is replaced, never followed. Destroying it uncommitted removes the temporary
+// file. A pipe or device named as output (also through a link), and a name of one of the
+// process's descriptors (/dev/stdout, /dev/fd/N), are written in place and never removed; "-" is
+// standard output. A folder is refused.
+class TOutputFile {
+ public:
+  enum class TTarget {
+    kFileOrDevice,  // exports: a pipe or device is written in place
+    kFileOnly,      // secrets: whatever is at the name is replaced, nothing written through it
+  };
+  static constexpr const char* kStandardOutput = "-";
+
+  // Throws EFileError naming the path.
+  static std::unique_ptr<TOutputFile> Create(const std::string& path, TTarget target = TTarget::kFileOrDevice);
+  ~TOutputFile();
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+
+  // Writes all of bytes; 0, or the system's error number (ENOSPC, EFBIG, ...).
+  int Write(std::string_view bytes);
+  // Mode of the finished file; by default that of the regular file it replaces, else 0666
+  // less the umask.
+  void SetFinalMode(unsigned mode) { finalMode_ = mode; }
+  // Makes the file the named one (its bytes on disk first). Throws EFileError.
+  void Commit();
+  // Drops the temporary file; the name keeps what it held. Bytes written in place stay written.
+  void Discard();
+
+  const std::string& Path() const { return path_; }
+  // True when the bytes go straight to a pipe, device or standard output.
+  bool InPlace() const { return inPlace_; }
+  bool Committed() const { return committed_; }
+
+ private:
+  TOutputFile(std::string path, TFileHandle fd, std::string tempPath, unsigned finalMode);
+
+  std::string path_;
+  TFileHandle fd_;
+  std::string tempPath_;
+  unsigned finalMode_;
+  bool inPlace_;
+  bool committed_ = false;
+};
+
+// "-", or a name of the process's standard output (/dev/stdout, /dev/fd/1): output there is
+// written through standard output itself, and what the program says goes to standard error.
+bool IsStandardOutput(const std::string& path);
+
+// Writes bytes to path through a TOutputFile and commits it. Throws EFileError.
+void WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         TOutputFile::TTarget target = TOutputFile::TTarget::kFileOrDevice, int finalMode = -1);
