@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
 #include "app/Data_Module_F.h"
 #include "app/ExtractFiles.h"
@@ -155,6 +157,11 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
         {"Cust_Cell_Phone", &rows.FieldByName("Cell_No")},
         {"Cust_E_Mail", &rows.FieldByName("eMail")}};
     TField& rowDrNo = rows.FieldByName("DR_No");
+    // The general table's fields, looked up by name once per table layout: the quote tables
+    // nearly always share one, and the lookup per row cost more than the copying.
+    TField* sources[std::size(copies)] = {};
+    TField* sourceDrNo = nullptr;
+    std::optional<unsigned> sourcesVersion;
     bool skipRest = false;
     std::string firstError;
     while (!query.Eof()) {
@@ -168,9 +175,14 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
       std::string error;
       if (TryOpenQuoteTable(data, drNumber, error)) {
         TTable& general = data.General_Table;
+        if (sourcesVersion != general.FieldsVersion()) {
+          for (size_t i = 0; i < std::size(copies); ++i) sources[i] = &general.FieldByName(copies[i].first);
+          sourceDrNo = &general.FieldByName("DR_No");
+          sourcesVersion = general.FieldsVersion();
+        }
         rows.Append();
-        for (const auto& [from, to] : copies) to->SetAsString(general.FieldByName(from).AsString());
-        rowDrNo.SetAsInteger(general.FieldByName("DR_No").AsInteger());
+        for (size_t i = 0; i < std::size(copies); ++i) copies[i].second->SetAsString(sources[i]->AsString());
+        rowDrNo.SetAsInteger(sourceDrNo->AsInteger());
         rows.Post();
         general.Close();
         ++count.rowsWritten;

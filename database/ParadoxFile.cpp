@@ -372,6 +372,7 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   const size_t namesStart = at + size_t(numFields) * 2 + 4 + size_t(numFields) * 4 + tableNameLength;
   if (namesStart > head.size()) throw damaged("the field list does not fit in the header");
   int offset = 0;
+  header.fields.reserve(size_t(numFields));
   for (int i = 0; i < numFields; ++i) {
     TFieldInfo field;
     field.type = h[at + size_t(i) * 2];
@@ -412,6 +413,7 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
       bytes.ReadAt(start, block, kCipherPiece);
       px_decrypt_db_block(block, plain, header.encryption, kCipherPiece, unsigned(number));
       b = plain;
+      if (header.blocks.empty()) header.firstBlockHead.assign(reinterpret_cast<const char*>(plain), kCipherPiece);
     } else {
       bytes.ReadAt(start, block, 6);
     }
@@ -459,6 +461,15 @@ TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, s
     firstRecord_.push_back(first);
     first += block.records;
   }
+  // A quote table is mostly one block whose records fit in the piece the walk decrypted: the
+  // first read starts from it. Taken once, so a later change to the block is never undone.
+  if (!header_.blocks.empty() &&
+      6 + size_t(header_.blocks[0].records) * size_t(header_.recordSize) <= header_.firstBlockHead.size()) {
+    block_ = std::move(header_.firstBlockHead);
+    block_.resize(size_t(header_.blockSize));
+    blockIndex_ = 0;
+  }
+  header_.firstBlockHead.clear();
 }
 
 std::unique_ptr<TParadoxFile> TParadoxFile::Create(const std::string& path,
@@ -534,9 +545,9 @@ void TParadoxFile::LoadBlock(size_t index) {
   const uint64_t start = uint64_t(header_.headerSize) + uint64_t(block.number - 1) * uint64_t(header_.blockSize);
   if (header_.encryption != 0) {
     const size_t size = std::min(size_t(header_.blockSize), (used + kCipherPiece - 1) / kCipherPiece * kCipherPiece);
-    std::string cipher(size, '\0');
-    bytes_->ReadAt(start, cipher.data(), size);
-    px_decrypt_db_block(reinterpret_cast<unsigned char*>(cipher.data()),
+    cipher_.resize(size);
+    bytes_->ReadAt(start, cipher_.data(), size);
+    px_decrypt_db_block(reinterpret_cast<unsigned char*>(cipher_.data()),
                         reinterpret_cast<unsigned char*>(block_.data()), header_.encryption, size, unsigned(block.number));
   } else {
     bytes_->ReadAt(start, block_.data(), used);

@@ -48,6 +48,9 @@ struct THeader {
     int records = 0;
   };
   std::vector<TBlock> blocks;
+  // An encrypted table's first block in chain order, its first cipher piece as the chain walk
+  // decrypted it: the reader starts there and need not decrypt it again. Empty otherwise.
+  std::string firstBlockHead;
 };
 
 // The bytes of one table file behind a small page cache (or a buffer in memory), with a stdio
@@ -148,6 +151,7 @@ class TParadoxFile {
   THeader header_;
   std::string name_;
   std::string block_;          // the plain bytes of blocks_[blockIndex_]
+  std::string cipher_;         // the encrypted bytes of a block being loaded
   size_t blockIndex_ = SIZE_MAX;
   std::vector<int64_t> firstRecord_;  // of each block
   bool tailDirty_ = false;     // block_ holds the last block with records not yet written

@@ -147,6 +147,7 @@ void TTable::BindFields() {
   if (!same) {
     fields_.clear();
     for (const auto& info : infos) fields_.push_back(std::make_unique<TTableField>(*this, info));
+    ++fieldsVersion_;
   }
 }
 

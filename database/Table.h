@@ -78,6 +78,9 @@ class TTable : public TDataSet {
   TField& Fields(int index) override;
   // As the data set's, but a field the table lacks is an engine error naming the table.
   TField& FieldByName(std::string_view name);
+  // Changes whenever the table's fields are made anew (a file of another layout was opened):
+  // fields looked up by name stay valid while it stays the same.
+  unsigned FieldsVersion() const { return fieldsVersion_; }
 
   // Starts a new record at the end of the table; Post writes it, Cancel drops it.
   void Append();
@@ -114,6 +117,7 @@ class TTable : public TDataSet {
   std::unique_ptr<paradox::TParadoxFile> file_;
   bool writable_ = false;
   std::vector<std::unique_ptr<TTableField>> fields_;
+  unsigned fieldsVersion_ = 0;
   std::string record_;
   int64_t current_ = 0;
   bool inserting_ = false;

@@ -230,6 +230,38 @@ TEST_F(ExtractFaultTest, GeneralTableWithoutAFieldEndsTheRunAndKeepsThePreviousE
   ExpectPreviousExtractKept();
 }
 
+// The copied fields are looked up once per table layout: a quote table laid out otherwise in
+// the middle of the run is read by its own fields, and the tables after it by theirs again.
+TEST_F(ExtractFaultTest, AQuoteTableOfAnotherLayoutIsCopiedByItsOwnFields) {
+  const auto before = ExtractRows();
+  ASSERT_EQ(before.size(), summary_.quotes.size());
+  int changed = -1;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i].first == summary_.quotes[2].drNo) changed = int(i);
+  ASSERT_GE(changed, 1);
+  ASSERT_LT(changed, int(before.size()) - 1);
+  TTable other;
+  other.SetTableName(SampleGeneralTablePath(summary_.quoteFolder, summary_.quotes[2].drNo));
+  for (const char* name : {"DR_No", "Cust_E_Mail", "Note", "Client_First_Name", "Client_Last_Name", "Ins_Co_Name",
+                           "Cust_Phone_Code_1", "Cust_Phone_1", "Cust_Phone_Code_2", "Cust_Phone_2",
+                           "Cust_Cell_Code", "Cust_Cell_Phone"})
+    other.FieldDefs.Add(name, std::string(name) == "DR_No" ? ftInteger : ftString, std::string(name) == "DR_No" ? 0 : 12);
+  other.CreateTable("k3Yz");
+  other.Open();
+  other.Append();
+  other.FieldByName("DR_No").SetAsInteger(summary_.quotes[2].drNo);
+  other.FieldByName("Cust_E_Mail").SetAsString("a@b.example");
+  other.FieldByName("Note").SetAsString("not copied");
+  other.Post();
+  other.Close();
+
+  TNoProgress progress;
+  ASSERT_TRUE(ExtractQuotes(*data_, progress, nullptr));
+  auto expected = before;
+  expected[size_t(changed)].second = "a@b.example";
+  EXPECT_EQ(ExtractRows(), expected);
+}
+
 TEST_F(ExtractFaultTest, WrongPasswordRefusesTheTables) {
   Session().RemoveAllPasswords();
   Session().AddPassword("nope");

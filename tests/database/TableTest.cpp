@@ -193,6 +193,39 @@ TEST_F(TableTest, EncryptedTableOpensOnlyWithItsPassword) {
   EXPECT_EQ(ReadLastNames("Secret"), std::vector<std::string>{"Ferreira"});
 }
 
+// The reader starts from the block head the chain check decrypted while the records fit in it
+// (four rows of 59 bytes) and decrypts the block itself beyond that; rows added after an open
+// must not be undone by that head.
+TEST_F(TableTest, EncryptedTableGrownOneRowPerOpenReadsBackWhole) {
+  Session().AddPassword("k3Yz");
+  MakeContacts("Secret", {}, "k3Yz");
+  std::vector<std::string> expected;
+  for (int row = 0; row < 7; ++row) {
+    TTable table;
+    table.SetDatabaseName("Fenwa_Header");
+    table.SetTableName("Secret");
+    table.Open();
+    table.Append();
+    expected.push_back("Name " + std::to_string(row));
+    table.FieldByName("Client_Last_Name").SetAsString(expected.back());
+    table.FieldByName("DR_No").SetAsInteger(row);
+    table.Post();
+    std::vector<std::string> names;
+    for (table.First(); !table.Eof(); table.Next()) names.push_back(table.FieldByName("Client_Last_Name").AsString());
+    EXPECT_EQ(names, expected) << "same table after adding row " << row;
+    table.Close();
+    EXPECT_EQ(ReadLastNames("Secret"), expected) << "reopened after adding row " << row;
+  }
+  pxdoc_t* doc = PX_new();
+  ASSERT_EQ(PX_open_file(doc, (folder_ / "Secret.DB").c_str()), 0);
+  ASSERT_EQ(PX_get_num_records(doc), 7);
+  char record[59];
+  ASSERT_NE(PX_get_record(doc, 6, record), nullptr);
+  EXPECT_STREQ(record, "Name 6");
+  PX_close(doc);
+  PX_delete(doc);
+}
+
 TEST_F(TableTest, EmptiedEncryptedTableStaysEncrypted) {
   Session().AddPassword("k3Yz");
   MakeContacts("Secret", {{"Ferreira", 1}}, "k3Yz");
