@@ -12,7 +12,7 @@
 #include "app/ExportCommand.h"
 #include "app/Export_Config.h"
 #include "app/ReportFixture.h"
-#include "app/ShellCommand.h"
+#include "support/ShellCommand.h"
 #include "export/excel/ExcelExport.h"
 #include "platform/DataSet.h"
 #include "platform/Services.h"

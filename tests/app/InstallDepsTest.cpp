@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/ShellCommand.h"
+#include "support/ShellCommand.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 
 #include "app/ExportCommand.h"
 #include "app/ReportFixture.h"
-#include "app/ShellCommand.h"
+#include "support/ShellCommand.h"
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 

@@ -11,7 +11,7 @@
 #include "app/Export_Config.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "app/ReportFixture.h"
-#include "app/ShellCommand.h"
+#include "support/ShellCommand.h"
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 #include "reportengine/QRPageSet.h"

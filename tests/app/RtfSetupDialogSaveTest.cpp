@@ -18,7 +18,7 @@
 #include "app/Data_Module_F.h"
 #include "app/Main_Menu_F.h"
 #include "app/Select_Ins_F.h"
-#include "app/ShellCommand.h"
+#include "support/ShellCommand.h"
 #include "database/Session.h"
 #include "dialogs/RtfSetupDialog.h"
 #include "dialogs/SetupDialogs.h"

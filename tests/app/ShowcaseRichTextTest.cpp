@@ -8,7 +8,7 @@
 #include <fstream>
 #include <regex>
 
-#include "ShellCommand.h"
+#include "support/ShellCommand.h"
 
 namespace fs = std::filesystem;
 

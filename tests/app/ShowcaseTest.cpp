@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "ShellCommand.h"
+#include "support/ShellCommand.h"
 #include "app/ExportCommand.h"
 #include "app/Showcase_Report.h"
 #include "app/ViewCommand.h"

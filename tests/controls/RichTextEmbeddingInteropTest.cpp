@@ -13,21 +13,11 @@
 #include "export/rtf/RtfExport.h"
 #include "reportengine/QuickRep.h"
 #include "support/RichTextCases.h"
+#include "support/ShellCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    pclose(pipe);
-  }
-  return output;
-}
 
 // The paragraphs of the first text box of a .docx: "alignment|" and each run as
 // "[font;half-points;bold italic underline strike;colour]text", neighbouring runs of one look

@@ -1,4 +1,5 @@
 #include "platform/SystemInfo.h"
+#include "support/ShellCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +67,7 @@ TEST(SystemInfo, LocalTimeFollowsTheZone) {
 
 TEST(SystemInfo, UserNameIsTheLoginName) {
   // What the system's own tool says, not the call the code makes.
-  std::string name;
-  if (FILE* pipe = popen("id -un", "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) name += buffer;
-    pclose(pipe);
-  }
+  std::string name = Shell("id -un");
   while (!name.empty() && name.back() == '\n') name.pop_back();
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(UserName(), name);

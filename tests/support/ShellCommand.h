@@ -1,5 +1,5 @@
-// Runs a command line of an independent reader (qpdf, poppler, python) and returns what it
-// printed, standard error included.
+// Runs a command line (an independent reader such as qpdf, poppler or python, or a system tool)
+// and returns what it printed, standard error included.
 #pragma once
 
 #include <sys/wait.h>
