@@ -29,18 +29,6 @@ TFont ShowcaseFont(int size, TFontStyles style = {}, TColor color = clBlack) {
   return font;
 }
 
-TQRLabel& AddLabel(TQRCustomBand& band, const char* name, const std::string& caption, double left,
-                   double top, double width, const TFont& font, TAlignment alignment = taLeftJustify) {
-  TQRLabel& label = band.Add<TQRLabel>(name);
-  label.Caption = caption;
-  label.Size = {left, top, width, 6 * kMm};
-  label.Font = font;
-  label.Alignment = alignment;
-  label.AutoSize = false;
-  label.WordWrap = false;
-  label.Transparent = true;
-  return label;
-}
 
 TQRShape& AddShape(TQRCustomBand& band, const char* name, TQRShapeType kind, TQRSize size, TBrush brush,
                    TPen pen) {
@@ -132,12 +120,12 @@ TMetafile Diagram() {
 
 void BuildHeaderAndFooter(TShowcase_Report& form) {
   TQRCustomBand& header = form.PageHeaderBand;
-  AddLabel(header, "HeaderTitle", "Zandrel showcase", 0, 1 * kMm, 120 * kMm, ShowcaseFont(16, fsBold, clNavy));
-  AddLabel(header, "HeaderNote", "Every item kind in every export format", 140 * kMm, 3 * kMm, 137 * kMm,
+  AddShowcaseLabel(header, "HeaderTitle", "Zandrel showcase", 0, 1 * kMm, 120 * kMm, ShowcaseFont(16, fsBold, clNavy));
+  AddShowcaseLabel(header, "HeaderNote", "Every item kind in every export format", 140 * kMm, 3 * kMm, 137 * kMm,
            ShowcaseFont(10, fsItalic, clGray), taRightJustify);
   AddShape(header, "HeaderRule", qrsHorLine, {0, 11 * kMm, 277 * kMm, 3 * kMm}, TBrush{clWhite, bsClear},
            TPen{clNavy, 2});
-  AddLabel(form.PageFooterBand, "FooterText", "Made with Zandrel's PDF, Excel and RTF writers", 0, 1 * kMm,
+  AddShowcaseLabel(form.PageFooterBand, "FooterText", "Made with Zandrel's PDF, Excel and RTF writers", 0, 1 * kMm,
            277 * kMm, ShowcaseFont(8, {}, clGray), taCenter);
 }
 
@@ -145,25 +133,25 @@ void BuildHeaderAndFooter(TShowcase_Report& form) {
 void BuildPicturesAndShapes(TQRCustomBand& band) {
   const TFont section = ShowcaseFont(12, fsBold, clNavy);
   const TFont caption = ShowcaseFont(9);
-  AddLabel(band, "PicturesTitle", "Pictures", 0, 0, 100 * kMm, section);
+  AddShowcaseLabel(band, "PicturesTitle", "Pictures", 0, 0, 100 * kMm, section);
   AddImage(band, "JpegImage", Landscape(), {0, 8 * kMm, 60 * kMm, 40 * kMm}, true, false);
-  AddLabel(band, "JpegCaption", "JPEG photo, stretched", 0, 49 * kMm, 60 * kMm, caption);
+  AddShowcaseLabel(band, "JpegCaption", "JPEG photo, stretched", 0, 49 * kMm, 60 * kMm, caption);
   AddImage(band, "BitmapImage", Badge(), {70 * kMm, 8 * kMm, 40 * kMm, 40 * kMm}, false, true);
-  AddLabel(band, "BitmapCaption", "256-colour bitmap, centred", 70 * kMm, 49 * kMm, 50 * kMm, caption);
+  AddShowcaseLabel(band, "BitmapCaption", "256-colour bitmap, centred", 70 * kMm, 49 * kMm, 50 * kMm, caption);
   AddImage(band, "MetafileImage", Diagram(), {125 * kMm, 8 * kMm, 60 * kMm, 40 * kMm}, true, false);
-  AddLabel(band, "MetafileCaption", "Metafile drawing", 125 * kMm, 49 * kMm, 60 * kMm, caption);
+  AddShowcaseLabel(band, "MetafileCaption", "Metafile drawing", 125 * kMm, 49 * kMm, 60 * kMm, caption);
 
-  AddLabel(band, "ShapesTitle", "Shapes, pens and brushes", 0, 60 * kMm, 100 * kMm, section);
+  AddShowcaseLabel(band, "ShapesTitle", "Shapes, pens and brushes", 0, 60 * kMm, 100 * kMm, section);
   AddShape(band, "Rectangle", qrsRectangle, {0, 68 * kMm, 45 * kMm, 28 * kMm}, TBrush{clAqua, bsSolid},
            TPen{clBlack, 1});
-  AddLabel(band, "RectangleCaption", "Rectangle, solid fill", 0, 97 * kMm, 45 * kMm, caption);
+  AddShowcaseLabel(band, "RectangleCaption", "Rectangle, solid fill", 0, 97 * kMm, 45 * kMm, caption);
   TQRShape& round = AddShape(band, "RoundRect", qrsRoundRect, {55 * kMm, 68 * kMm, 45 * kMm, 28 * kMm},
                              TBrush{clPurple, bsFDiagonal}, TPen{clNavy, 2, psDash});
   round.RoundFactor = 0.2;
-  AddLabel(band, "RoundRectCaption", "Rounded, hatched, dashed pen", 55 * kMm, 97 * kMm, 50 * kMm, caption);
+  AddShowcaseLabel(band, "RoundRectCaption", "Rounded, hatched, dashed pen", 55 * kMm, 97 * kMm, 50 * kMm, caption);
   AddShape(band, "Ellipse", qrsCircle, {110 * kMm, 68 * kMm, 45 * kMm, 28 * kMm}, TBrush{clGreen, bsCross},
            TPen{clRed, 5});
-  AddLabel(band, "EllipseCaption", "Ellipse, cross hatch, 5-pixel pen", 110 * kMm, 97 * kMm, 55 * kMm, caption);
+  AddShowcaseLabel(band, "EllipseCaption", "Ellipse, cross hatch, 5-pixel pen", 110 * kMm, 97 * kMm, 55 * kMm, caption);
 
   struct Hatch {
     const char* name;
@@ -181,30 +169,30 @@ void BuildPicturesAndShapes(TQRCustomBand& band) {
   for (const Hatch& hatch : kHatches) {
     AddShape(band, hatch.name, qrsRectangle, {left, 68 * kMm, 24 * kMm, 28 * kMm}, TBrush{clMaroon, hatch.style},
              TPen{clBlack, 1, hatch.pen});
-    AddLabel(band, (std::string(hatch.name) + "Caption").c_str(), hatch.caption, left, 97 * kMm, 26 * kMm,
+    AddShowcaseLabel(band, (std::string(hatch.name) + "Caption").c_str(), hatch.caption, left, 97 * kMm, 26 * kMm,
              ShowcaseFont(7));
     left += 27 * kMm;
   }
 
-  AddLabel(band, "TextTitle", "Framed, coloured and aligned text", 0, 108 * kMm, 120 * kMm, section);
+  AddShowcaseLabel(band, "TextTitle", "Framed, coloured and aligned text", 0, 108 * kMm, 120 * kMm, section);
   // The coloured box is a shape under a transparent label, so every format shows it.
   AddShape(band, "NoteBox", qrsRectangle, {0, 116 * kMm, 90 * kMm, 10 * kMm}, TBrush{clYellow, bsSolid},
            TPen{clRed, 2});
-  AddLabel(band, "NoteText", "Framed note: red on yellow", 3 * kMm, 118 * kMm, 85 * kMm,
+  AddShowcaseLabel(band, "NoteText", "Framed note: red on yellow", 3 * kMm, 118 * kMm, 85 * kMm,
            ShowcaseFont(11, fsBold, clRed));
-  TQRLabel& framed = AddLabel(band, "FramedLabel", "A label with its own blue frame", 100 * kMm, 118 * kMm,
+  TQRLabel& framed = AddShowcaseLabel(band, "FramedLabel", "A label with its own blue frame", 100 * kMm, 118 * kMm,
                               80 * kMm, ShowcaseFont(10, fsUnderline, clBlue));
   framed.Frame = TQRFrame{clBlue, true, true, true, true, psSolid, 1};
   framed.Transparent = false;
   framed.Color = kPaleBlue;
-  AddLabel(band, "LeftText", "Left-aligned", 0, 132 * kMm, 90 * kMm, ShowcaseFont(10));
-  AddLabel(band, "CentredText", "Centred text", 93 * kMm, 132 * kMm, 90 * kMm, ShowcaseFont(10, fsItalic),
+  AddShowcaseLabel(band, "LeftText", "Left-aligned", 0, 132 * kMm, 90 * kMm, ShowcaseFont(10));
+  AddShowcaseLabel(band, "CentredText", "Centred text", 93 * kMm, 132 * kMm, 90 * kMm, ShowcaseFont(10, fsItalic),
            taCenter);
-  AddLabel(band, "RightText", "Right-aligned 1 234,50", 187 * kMm, 132 * kMm, 90 * kMm,
+  AddShowcaseLabel(band, "RightText", "Right-aligned 1 234,50", 187 * kMm, 132 * kMm, 90 * kMm,
            ShowcaseFont(10, fsBold), taRightJustify);
-  AddLabel(band, "CzechText", "Česky: Příliš žluťoučký kůň úpěl ďábelské ódy.", 0, 142 * kMm, 277 * kMm,
+  AddShowcaseLabel(band, "CzechText", "Česky: Příliš žluťoučký kůň úpěl ďábelské ódy.", 0, 142 * kMm, 277 * kMm,
            ShowcaseFont(11, {}, clMaroon));
-  AddLabel(band, "CyrillicText", "По-русски: Съешь же ещё этих мягких французских булок.", 0, 150 * kMm,
+  AddShowcaseLabel(band, "CyrillicText", "По-русски: Съешь же ещё этих мягких французских булок.", 0, 150 * kMm,
            277 * kMm, ShowcaseFont(11, {}, clTeal));
 }
 
@@ -245,7 +233,7 @@ void BuildRows(TShowcase_Report& form) {
 void BuildLinesAndLinks(TQRCustomBand& band) {
   const TFont section = ShowcaseFont(12, fsBold, clNavy);
   const TFont caption = ShowcaseFont(9);
-  AddLabel(band, "LinesTitle", "Lines", 0, 0, 100 * kMm, section);
+  AddShowcaseLabel(band, "LinesTitle", "Lines", 0, 0, 100 * kMm, section);
   struct Line {
     const char* name;
     const char* caption;
@@ -261,20 +249,33 @@ void BuildLinesAndLinks(TQRCustomBand& band) {
   double left = 0;
   for (const Line& line : lines) {
     AddShape(band, line.name, line.kind, {left, 9 * kMm, 55 * kMm, 20 * kMm}, TBrush{clWhite, bsClear}, line.pen);
-    AddLabel(band, (std::string(line.name) + "Caption").c_str(), line.caption, left, 31 * kMm, 60 * kMm, caption);
+    AddShowcaseLabel(band, (std::string(line.name) + "Caption").c_str(), line.caption, left, 31 * kMm, 60 * kMm, caption);
     left += 68 * kMm;
   }
-  AddLabel(band, "LinkTitle", "Hyperlink", 0, 42 * kMm, 100 * kMm, section);
-  AddLabel(band, "LinkText", "More about the office at www.example.org/zandrel today", 0, 50 * kMm, 200 * kMm,
+  AddShowcaseLabel(band, "LinkTitle", "Hyperlink", 0, 42 * kMm, 100 * kMm, section);
+  AddShowcaseLabel(band, "LinkText", "More about the office at www.example.org/zandrel today", 0, 50 * kMm, 200 * kMm,
            ShowcaseFont(10, fsUnderline, clBlue));
-  AddLabel(band, "ColourTitle", "Background", 0, 60 * kMm, 100 * kMm, section);
-  AddLabel(band, "ColourText",
+  AddShowcaseLabel(band, "ColourTitle", "Background", 0, 60 * kMm, 100 * kMm, section);
+  AddShowcaseLabel(band, "ColourText",
            "This page's band is pale green in the preview; the exports add the settings' background "
            "colour and picture.",
            0, 68 * kMm, 277 * kMm, ShowcaseFont(10));
 }
 
 }  // namespace
+
+TQRLabel& AddShowcaseLabel(TQRCustomBand& band, const std::string& name, const std::string& caption,
+                           double left, double top, double width, const TFont& font, TAlignment alignment) {
+  TQRLabel& label = band.Add<TQRLabel>(name);
+  label.Caption = caption;
+  label.Size = {left, top, width, 6 * kMm};
+  label.Font = font;
+  label.Alignment = alignment;
+  label.AutoSize = false;
+  label.WordWrap = false;
+  label.Transparent = true;
+  return label;
+}
 
 TShowcaseArea ShowcaseFreeArea() { return {0, 80 * kMm, 277 * kMm, kPageBandHeight - 82 * kMm}; }
 

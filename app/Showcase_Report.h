@@ -25,6 +25,11 @@ struct TShowcaseArea {
 };
 TShowcaseArea ShowcaseFreeArea();
 
+// A one-line transparent label 6 mm high, the showcase's way of putting text on a band.
+TQRLabel& AddShowcaseLabel(TQRCustomBand& band, const std::string& name, const std::string& caption,
+                           double left, double top, double width, const TFont& font,
+                           TAlignment alignment = taLeftJustify);
+
 // The report form: never shown, it only holds the report and its rows.
 class TShowcase_Report {
  public:

@@ -105,18 +105,6 @@ void WriteNotes(TzrRichEdit& editor) {
   Write(cursor, "End of the policy notes.", {.bold = true, .italic = true});
 }
 
-TQRLabel& AddCaption(TQRCustomBand& band, const char* name, const char* caption, double left, double top,
-                     double width, const TFont& font) {
-  TQRLabel& label = band.Add<TQRLabel>(name);
-  label.Caption = caption;
-  label.Size = {left, top, width, 6 * kMm};
-  label.Font = font;
-  label.AutoSize = false;
-  label.WordWrap = false;
-  label.Transparent = true;
-  return label;
-}
-
 }  // namespace
 
 TShowcaseRichText AddShowcaseRichText(TShowcase_Report& form) {
@@ -130,7 +118,7 @@ TShowcaseRichText AddShowcaseRichText(TShowcase_Report& form) {
   const TShowcaseArea area = ShowcaseFreeArea();
   TFont section("Arial", 12, fsBold);
   section.SetColor(clNavy);
-  AddCaption(band, "RichTextTitle", "Rich text", area.Left, area.Top, 100 * kMm, section);
+  AddShowcaseLabel(band, "RichTextTitle", "Rich text", area.Left, area.Top, 100 * kMm, section);
 
   TzrCustomRichText& notes = band.Add<TzrCustomRichText>("PolicyNotes");
   notes.SetBounds(area.Left, area.Top + 9 * kMm, 185 * kMm, area.Height - 11 * kMm);
@@ -157,7 +145,7 @@ TShowcaseRichText AddShowcaseRichText(TShowcase_Report& form) {
   const double left = area.Left + 192 * kMm;
   double top = area.Top + 9 * kMm;
   for (const Field& f : fields) {
-    AddCaption(band, (std::string(f.name) + "Caption").c_str(), f.caption, left, top, 85 * kMm, caption);
+    AddShowcaseLabel(band, (std::string(f.name) + "Caption").c_str(), f.caption, left, top, 85 * kMm, caption);
     TzrDBText& text = band.Add<TzrDBText>(f.name);
     text.DataSet = page.Policy.get();
     text.DataField = f.field;
