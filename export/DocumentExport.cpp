@@ -34,7 +34,7 @@ struct ControlLook {
 
 ControlLook LookOf(const TQRPrintable& control, const TFont& fallbackFont) {
   ControlLook look;
-  if (auto* label = dynamic_cast<const TQRCustomLabel*>(&control)) {
+  if (const TQRCustomLabel* label = control.AsLabel()) {
     look.transparent = label->Transparent;
     look.color = label->Color;
     look.font = label->Font;
@@ -215,13 +215,15 @@ void TzrDocumentExportFilter::CoverBox(double x, double y, double width, double 
   if (!Collecting() || !Included(ikText) || width <= 0 || height <= 0) return;
   // The list is in reading order: runs far above the box cannot reach into it.
   constexpr double kTallestRun = 1000;  // report units
+  const double xFactor = XFactor();
+  const double yFactor = YFactor();
   for (auto it = textList_.rbegin(); it != textList_.rend(); ++it) {
     TzrTextItem& item = **it;
     if (item.Y + kTallestRun < y) break;
     if (item.IsRichText || item.Lines.empty()) continue;
-    const double runHeight = std::abs(item.Font.Height()) / YFactor();
+    const double runHeight = std::abs(item.Font.Height()) / yFactor;
     if (item.Y >= y + height || item.Y + runHeight <= y) continue;
-    const double runWidth = TextExtent(item.Font, item.Lines.front()).cx / XFactor();
+    const double runWidth = TextExtent(item.Font, item.Lines.front()).cx / xFactor;
     double left = item.X;
     if (item.Alignment == taRightJustify) left -= runWidth;
     if (item.Alignment == taCenter) left -= runWidth / 2;

@@ -130,7 +130,8 @@ void TQRCustomLabel::Prepare() {
   const int lineHeightPixels = std::max(1, TextLineHeight(Font));
   lineHeight_ = lineHeightPixels / YFactorOf(*this);
   // Most texts are one line: measured once, kept as the only line.
-  const bool oneParagraph = text.find_first_of("\r\n") == std::string::npos;
+  // (find_first_of searches the two breaks once per character; this looks at each once.)
+  const bool oneParagraph = std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
   const int oneWidth = oneParagraph ? TextExtent(Font, text).cx : 0;
 
   if (AutoSize && !text.empty()) {
@@ -225,17 +226,21 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     if (Alignment == taCenter) runX = x + Size.Width / 2;
     TQRExportFilter& filter = *report->ExportFilter();
     if (covers) filter.CoverBox(x, y, Size.Width, height);
+    const TColor background = Transparent ? clWhite : Color;
     for (int i = 0; i < count; ++i) {
-      std::string line = lines_[size_t(i)];
+      const std::string& shown = lines_[size_t(i)];
       // A filter that carries data gets the lines the control cannot show with its last line.
-      if (i == count - 1 && filter.WantsWholeText())
+      if (i == count - 1 && filter.WantsWholeText() && size_t(count) < lines_.size()) {
+        std::string line = shown;
         for (size_t hidden = size_t(count); hidden < lines_.size(); ++hidden) {
           if (lines_[hidden].empty()) continue;
           if (!line.empty()) line += ' ';
           line += lines_[hidden];
         }
-      if (line.empty()) continue;
-      filter.TextOut(runX, y + i * lineHeight_, Font, Transparent ? clWhite : Color, Alignment, line);
+        if (!line.empty()) filter.TextOut(runX, y + i * lineHeight_, Font, background, Alignment, line);
+        continue;
+      }
+      if (!shown.empty()) filter.TextOut(runX, y + i * lineHeight_, Font, background, Alignment, shown);
     }
   }
   TQRPrintable::Print(offsetX, offsetY);

@@ -15,6 +15,7 @@
 class TDataSet;
 class TField;
 class TQRCustomBand;
+class TQRCustomLabel;
 class TQuickRep;
 class QPainter;
 
@@ -95,6 +96,9 @@ class TQRPrintable {
   // What the control's last print covers on its band: its box, or more where its text runs on
   // past the box.
   virtual TQRSize PrintedExtent() const { return Size; }
+  // The control as a text label, or null. Asked for every control on every row, where a
+  // dynamic_cast would cost more than the rest of a short label's print.
+  virtual const TQRCustomLabel* AsLabel() const { return nullptr; }
 
  protected:
   void SetPrintFinished(bool finished) { printFinished_ = finished; }
@@ -129,6 +133,7 @@ class TQRCustomLabel : public TQRPrintable {
   void Print(double offsetX, double offsetY) override;
   // Only stretching lines move the band's bottom.
   bool ShapesLayout() const override { return AutoStretch; }
+  const TQRCustomLabel* AsLabel() const final { return this; }
 
   // The lines of the last Prepare, and their line height in report units.
   const std::vector<std::string>& Lines() const { return lines_; }
