@@ -155,13 +155,12 @@ void TzrDocumentExportFilter::NewTextItem() {
   if (spareTextItems_.empty()) {
     item = std::make_unique<TzrTextItem>();
   } else {
-    // A flushed item, as new but for the room its line list already has.
+    // A flushed item, as new but for the room its lists already have: copied from a blank item,
+    // a list keeps its capacity (a temporary moved in would free it and cost its own making).
+    static const TzrTextItem blank;
     item = std::move(spareTextItems_.back());
     spareTextItems_.pop_back();
-    std::vector<std::string> lines = std::move(item->Lines);
-    lines.clear();
-    *item = TzrTextItem();
-    item->Lines = std::move(lines);
+    *item = blank;
   }
   // All runs of one control carry the control's box.
   if (currentControl_ && currentTextItem_) item->Box = currentTextItem_->Box;
@@ -172,9 +171,14 @@ void TzrDocumentExportFilter::NewTextItem() {
 void TzrDocumentExportFilter::TextOut(double x, double y, const TFont& font, TColor backgroundColor,
                                         TAlignment alignment, const std::string& text) {
   if (!Collecting() || !Included(ikText)) return;
+  MeasuredTextOut(x, y, font, backgroundColor, alignment, text, TextExtent(font, text));
+}
+
+void TzrDocumentExportFilter::MeasuredTextOut(double x, double y, const TFont& font, TColor backgroundColor,
+                                                TAlignment alignment, const std::string& text, TSize extent) {
+  if (!Collecting() || !Included(ikText)) return;
   if (!currentControl_ || !currentTextItem_ || (lineMode_ && !currentTextItem_->Lines.empty())) NewTextItem();
   TzrTextItem& item = *currentTextItem_;
-  const TSize extent = TextExtent(font, text);
   const TzrExtent size = ConvertSize(extent.cx, extent.cy);
   const bool pending = pendingTextItem_.get() == &item;
 

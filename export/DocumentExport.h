@@ -304,8 +304,11 @@ class TzrDocumentExportFilter : public TzrExportFilter {
 
   void Start(int paperWidth, int paperHeight, const TFont& font) override;
   void Finish() override;
+  // Final, as labels send their runs through MeasuredTextOut: both take the same path.
   void TextOut(double x, double y, const TFont& font, TColor backgroundColor, TAlignment alignment,
-               const std::string& text) override;
+               const std::string& text) final;
+  void MeasuredTextOut(double x, double y, const TFont& font, TColor backgroundColor, TAlignment alignment,
+                       const std::string& text, TSize extent) final;
   // The engine's shape and image controls become shape and image items when their kind is
   // included, so a report's pictures, shapes and lines reach every format.
   bool AcceptGraphic(double x, double y, TQRPrintable& control) override;

@@ -129,10 +129,11 @@ void TQRCustomLabel::Prepare() {
   const double fx = XFactorOf(*this);
   const int lineHeightPixels = std::max(1, TextLineHeight(Font));
   lineHeight_ = lineHeightPixels / YFactorOf(*this);
-  // Most texts are one line: measured once, kept as the only line.
-  // (find_first_of searches the two breaks once per character; this looks at each once.)
+  // Most texts are one line: measured once, kept as the only line. (find_first_of would search
+  // the two breaks for every character.)
   const bool oneParagraph = std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
-  const int oneWidth = oneParagraph ? TextExtent(Font, text).cx : 0;
+  const TSize oneExtent = oneParagraph ? TextExtent(Font, text) : TSize{};
+  const int oneWidth = oneExtent.cx;
 
   if (AutoSize && !text.empty()) {
     int widest = oneWidth;
@@ -153,7 +154,8 @@ void TQRCustomLabel::Prepare() {
   }
 
   const int wrapWidth = int(std::floor(Size.Width * fx + 0.5));
-  if (oneParagraph && (!WordWrap || text.empty() || oneWidth <= wrapWidth)) {
+  const bool textIsTheLine = oneParagraph && (!WordWrap || text.empty() || oneWidth <= wrapWidth);
+  if (textIsTheLine) {
     // The line's buffer is reused from row to row.
     lines_.resize(1);
     lines_[0].assign(text);
@@ -162,12 +164,19 @@ void TQRCustomLabel::Prepare() {
   else
     lines_ = SplitParagraphs(text);
   if (lines_.empty()) lines_.emplace_back();
+  // Each line's extent goes with its text run, so neither the canvas nor the filter measures it
+  // again.
+  lineExtents_.assign(lines_.size(), TSize{});
+  if (textIsTheLine)
+    lineExtents_[0] = oneExtent;
+  else
+    for (size_t i = 0; i < lines_.size(); ++i)
+      if (!lines_[i].empty()) lineExtents_[i] = TextExtent(Font, lines_[i]);
   // How far the text reaches, for an opaque later control that covers it; a single line was
   // measured above.
   int widest = lines_.size() == 1 && oneParagraph ? oneWidth : 0;
   if (lines_.size() > 1 || !oneParagraph)
-    for (const std::string& line : lines_)
-      if (!line.empty()) widest = std::max(widest, TextExtent(Font, line).cx);
+    for (const TSize& extent : lineExtents_) widest = std::max(widest, extent.cx);
   widestLine_ = widest / fx;
 }
 
@@ -211,7 +220,7 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     for (int i = 0; i < count; ++i) {
       const std::string& line = lines_[size_t(i)];
       if (line.empty()) continue;
-      const double width = TextExtent(Font, line).cx;
+      const double width = lineExtents_[size_t(i)].cx;
       double left = box.left();
       if (Alignment == taRightJustify) left = box.right() - width;
       if (Alignment == taCenter) left = box.left() + (box.width() - width) / 2;
@@ -240,7 +249,8 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
         if (!line.empty()) filter.TextOut(runX, y + i * lineHeight_, Font, background, Alignment, line);
         continue;
       }
-      if (!shown.empty()) filter.TextOut(runX, y + i * lineHeight_, Font, background, Alignment, shown);
+      if (!shown.empty())
+        filter.MeasuredTextOut(runX, y + i * lineHeight_, Font, background, Alignment, shown, lineExtents_[size_t(i)]);
     }
   }
   TQRPrintable::Print(offsetX, offsetY);

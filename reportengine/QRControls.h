@@ -144,6 +144,7 @@ class TQRCustomLabel : public TQRPrintable {
 
  private:
   std::vector<std::string> lines_;
+  std::vector<TSize> lineExtents_;  // TextExtent of each line, screen pixels
   double lineHeight_ = 0;
   double widestLine_ = 0;  // report units
 };

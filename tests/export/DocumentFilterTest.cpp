@@ -514,3 +514,36 @@ TEST(DocumentFilter, EngineShapesAndImagesBecomeItems) {
   EXPECT_TRUE(without.writer.shapes.empty());
   EXPECT_TRUE(without.writer.images.empty());
 }
+
+// Labels hand their runs over with the extents they measured when laying out their lines; each
+// item must carry what measuring its run gives, whether the label's text was its one line, was
+// wrapped (to one line or several) or broken into paragraphs, in line and in text-box mode.
+TEST(DocumentFilter, RunsOfLabelsCarryTheExtentOfTheirOwnText) {
+  const std::string rows[] = {"Row 1",
+                              "a much longer value that the narrow control has to wrap onto lines",
+                              "   overlongwordafterleadingblanks",
+                              "first paragraph\r\nsecond\n\nfourth",
+                              "caf\xc3\xa9 \xe2\x82\xac 100 na\xc3\xafve",
+                              ""};
+  for (bool lineMode : {true, false}) {
+    TExportReport r(0);
+    for (const std::string& row : rows) r.data.AppendRow({row});
+    r.name.Size.Width = 150;
+    r.name.AutoStretch = true;
+    r.name.Font = TFont("Arial", 11, fsItalic);
+    TzrDocumentExportSettings settings;
+    settings.SetShowSetupDialog(false);
+    TRecordingWriter writer{"", settings};
+    writer.lineMode = lineMode;
+    r.report.ExportToFilter(writer);
+    size_t runs = 0;
+    for (const TzrTextItem& item : writer.texts) {
+      if (item.Lines.empty() || item.Lines[0] == "Names") continue;
+      ++runs;
+      const TSize extent = TextExtent(item.Font, item.Lines.back());
+      EXPECT_EQ(item.TextWidth, extent.cx) << item.Lines.back();
+      EXPECT_EQ(item.TextHeight, extent.cy) << item.Lines.back();
+    }
+    EXPECT_GT(runs, 10u);
+  }
+}
