@@ -214,7 +214,12 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     if (covers) painter->fillRect(box, ToQColor(Color));
     // A word wider than the control runs on past its edge rather than being cut; a later
     // opaque control covers what lies beneath it.
-    painter->setFont(ReportQFont(Font));
+    if (const int pixels = FontPixelsPerEm(Font); drawFontPixels_ != pixels || !(drawFontOf_ == Font)) {
+      drawFont_ = ReportQFont(Font);
+      drawFontOf_ = Font;
+      drawFontPixels_ = pixels;
+    }
+    painter->setFont(drawFont_);
     painter->setPen(ToQColor(Font.Color()));
     const int ascent = GetTextMetrics(Font).tmAscent;
     for (int i = 0; i < count; ++i) {

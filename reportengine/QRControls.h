@@ -3,6 +3,8 @@
 // images.
 #pragma once
 
+#include <QFont>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -147,6 +149,11 @@ class TQRCustomLabel : public TQRPrintable {
   std::vector<TSize> lineExtents_;  // TextExtent of each line, screen pixels
   double lineHeight_ = 0;
   double widestLine_ = 0;  // report units
+  // The Qt font that draws Font, kept from print to print: making one and finding its font
+  // engine again for every line costs more than the canvas's recording of the line.
+  QFont drawFont_;
+  TFont drawFontOf_;
+  int drawFontPixels_ = 0;
 };
 
 class TQRLabel : public TQRCustomLabel {
