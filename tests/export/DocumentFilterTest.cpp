@@ -547,3 +547,36 @@ TEST(DocumentFilter, RunsOfLabelsCarryTheExtentOfTheirOwnText) {
     EXPECT_GT(runs, 10u);
   }
 }
+
+// Items of a flushed page are used again for the next page's runs; nothing of their earlier run
+// (covering boxes, lines, box, look) may come with them.
+TEST(DocumentFilter, AnItemUsedAgainOnTheNextPageCarriesNothingOfItsEarlierRun) {
+  TStartedWriter w;
+  TFont bold("Arial", 14, fsBold);
+  w.writer.TextOut(100, 100, bold, clYellow, taRightJustify, "first page");
+  w.writer.CoverBox(0, 0, 2000, 2000);
+  ASSERT_EQ(w.writer.TextList().size(), 1u);
+  TzrTextItem& used = *w.writer.TextList()[0];
+  ASSERT_EQ(used.CoveredBy.size(), 1u);
+  used.Box = {1, 2, 3, 4};
+  used.TallerThanText = used.FixedWidth = used.IsRichText = true;
+  used.ValueKind = 3;
+  used.Frame.DrawTop = true;
+  w.writer.EndPage();
+  w.writer.NewPage();
+  w.writer.TextOut(50, 60, TFont(), clWhite, taLeftJustify, "second page");
+  ASSERT_EQ(w.writer.TextList().size(), 1u);
+  const TzrTextItem& item = *w.writer.TextList()[0];
+  const TzrTextItem fresh;
+  EXPECT_EQ(item.Lines, (std::vector<std::string>{"second page"}));
+  EXPECT_TRUE(item.CoveredBy.empty());
+  EXPECT_EQ(item.Box, fresh.Box);
+  EXPECT_EQ(item.TallerThanText, fresh.TallerThanText);
+  EXPECT_EQ(item.FixedWidth, fresh.FixedWidth);
+  EXPECT_EQ(item.IsRichText, fresh.IsRichText);
+  EXPECT_EQ(item.ValueKind, fresh.ValueKind);
+  EXPECT_EQ(item.Frame, fresh.Frame);
+  EXPECT_EQ(item.Font, TFont());
+  EXPECT_FALSE(item.Opaque);
+  EXPECT_EQ(item.Alignment, taLeftJustify);
+}
