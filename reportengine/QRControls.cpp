@@ -156,9 +156,8 @@ void TQRCustomLabel::Prepare() {
   const int wrapWidth = int(std::floor(Size.Width * fx + 0.5));
   const bool textIsTheLine = oneParagraph && (!WordWrap || text.empty() || oneWidth <= wrapWidth);
   if (textIsTheLine) {
-    // The line's buffer is reused from row to row.
     lines_.resize(1);
-    lines_[0].assign(text);
+    lines_[0].assign(text);  // into the buffer of the row before
   } else if (WordWrap)
     lines_ = WrapText(Font, text, wrapWidth);
   else
@@ -166,12 +165,14 @@ void TQRCustomLabel::Prepare() {
   if (lines_.empty()) lines_.emplace_back();
   // Each line's extent goes with its text run, so neither the canvas nor the filter measures it
   // again.
-  lineExtents_.assign(lines_.size(), TSize{});
-  if (textIsTheLine)
+  if (textIsTheLine) {
+    lineExtents_.resize(1);
     lineExtents_[0] = oneExtent;
-  else
+  } else {
+    lineExtents_.assign(lines_.size(), TSize{});
     for (size_t i = 0; i < lines_.size(); ++i)
       if (!lines_[i].empty()) lineExtents_[i] = TextExtent(Font, lines_[i]);
+  }
   // How far the text reaches, for an opaque later control that covers it; a single line was
   // measured above.
   int widest = lines_.size() == 1 && oneParagraph ? oneWidth : 0;
