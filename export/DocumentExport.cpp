@@ -112,6 +112,8 @@ void TzrDocumentExportFilter::Start(int paperWidth, int paperHeight, const TFont
   pageWidth_ = ConvertX(paperWidth);
 
   textList_.clear();
+  textListSorted_ = true;
+  tallestRun_ = 0;
   shapeList_.clear();
   imageList_.clear();
   bandList_.clear();
@@ -194,6 +196,8 @@ void TzrDocumentExportFilter::MeasuredTextOut(double x, double y, const TFont& f
     item.Lines.push_back(item.IsRichText ? text : EncodeText(text));
     if (pending) SortedInsertText(std::move(pendingTextItem_), textList_);
   } else {
+    // Text-box items change after they enter the list, and enter it out of order.
+    textListSorted_ = false;
     if (item.X == 0) {
       item.X = x;
       item.Y = y;
@@ -221,9 +225,14 @@ void TzrDocumentExportFilter::CoverBox(double x, double y, double width, double 
   constexpr double kTallestRun = 1000;  // report units
   const double xFactor = XFactor();
   const double yFactor = YFactor();
+  // In a list sorted by Y, once a run as tall as the tallest ends above the box, every run
+  // before it does too.
+  const bool sorted = textListSorted_ && lineMode_ && !mergeLines_;
+  const double tallest = tallestRun_ / yFactor;
   for (auto it = textList_.rbegin(); it != textList_.rend(); ++it) {
     TzrTextItem& item = **it;
     if (item.Y + kTallestRun < y) break;
+    if (sorted && item.Y + tallest <= y) break;
     if (item.IsRichText || item.Lines.empty()) continue;
     const double runHeight = std::abs(item.Font.Height()) / yFactor;
     if (item.Y >= y + height || item.Y + runHeight <= y) continue;
@@ -240,6 +249,11 @@ void TzrDocumentExportFilter::SortedInsertText(std::unique_ptr<TzrTextItem> item
                                                  std::vector<std::unique_ptr<TzrTextItem>>& list) {
   if (!item) return;
   TzrTextItem& n = *item;
+  if (&list == &textList_) {
+    // Merging lines moves runs already in the list; so does a position that is not a number.
+    if (mergeLines_ || !std::isfinite(n.Y)) textListSorted_ = false;
+    tallestRun_ = std::max(tallestRun_, std::abs(n.Font.Height()));
+  }
   int i = int(list.size()) - 1;
   double tolerance = 0;
   while (i >= 0) {
@@ -325,7 +339,10 @@ void TzrDocumentExportFilter::EndTextControl(TQRPrintable& control, double x, bo
 
   if (!item.IsRichText) item.Box = RoundBox({box.X, box.Y, box.Width, height});
   // A rich-text item is already in the list (TextOut placed it); add the others once.
-  if (pendingTextItem_.get() == &item) textList_.push_back(std::move(pendingTextItem_));
+  if (pendingTextItem_.get() == &item) {
+    textList_.push_back(std::move(pendingTextItem_));
+    textListSorted_ = false;
+  }
 }
 
 bool TzrDocumentExportFilter::AcceptGraphic(double, double, TQRPrintable& control) {
@@ -530,6 +547,8 @@ void TzrDocumentExportFilter::FlushTexts() {
   // Every page makes as many items again: they are kept for the next page rather than freed.
   for (auto& text : textList_) spareTextItems_.push_back(std::move(text));
   textList_.clear();
+  textListSorted_ = true;
+  tallestRun_ = 0;
   // The current item is gone with the list unless it is still waiting for its control's end.
   currentTextItem_ = pendingTextItem_.get();
 }

@@ -400,6 +400,8 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   double XFactor() const;
   double YFactor() const;
 
+  // The page's text items in reading order. Writers read (and may clear) it when the page
+  // ends; while the page collects, only the filter adds to it, as CoverBox relies on its order.
   std::vector<std::unique_ptr<TzrTextItem>>& TextList() { return textList_; }
   std::vector<std::unique_ptr<TzrShapeItem>>& ShapeList() { return shapeList_; }
   std::vector<std::unique_ptr<TzrImageItem>>& ImageList() { return imageList_; }
@@ -433,6 +435,11 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   double rightMargin_ = 0;
   double bottomMargin_ = 0;
   int runCount_ = 0;
+  // While the text list holds line-mode runs only, inserted in order and never moved, it is
+  // sorted by Y and no run is taller than tallestRun_ pixels (font height): CoverBox stops at
+  // the first run that ends above the box.
+  bool textListSorted_ = true;
+  int tallestRun_ = 0;
   std::vector<std::unique_ptr<TzrTextItem>> textList_;
   std::vector<std::unique_ptr<TzrTextItem>> spareTextItems_;
   std::vector<std::unique_ptr<TzrShapeItem>> shapeList_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -579,4 +580,53 @@ TEST(DocumentFilter, AnItemUsedAgainOnTheNextPageCarriesNothingOfItsEarlierRun) 
   EXPECT_EQ(item.Font, TFont());
   EXPECT_FALSE(item.Opaque);
   EXPECT_EQ(item.Alignment, taLeftJustify);
+}
+
+// CoverBox stops early in a sorted list of line-mode runs; it must note every box on exactly
+// the runs a scan of the whole reach (every run down to 1000 units above the box) notes it on,
+// with runs of mixed heights, alignments and order, in line mode with and without merged lines.
+TEST(DocumentFilter, CoverBoxNotesTheSameRunsAsAScanOfTheWholeReach) {
+  for (bool merge : {false, true}) {
+    TStartedWriter w(true, merge);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % range;
+    };
+    const TAlignment alignments[] = {taLeftJustify, taRightJustify, taCenter};
+    size_t noted = 0;
+    for (int step = 0; step < 600; ++step) {
+      if (next(4) != 0) {
+        TFont font("Arial", 8 + int(next(5)) * 4, next(2) ? fsBold : TFontStyles());
+        w.writer.TextOut(next(2000), 50 + next(40) * 30.0 + step * 2, font, clWhite, alignments[next(3)],
+                         std::string(1 + next(12), 'W'));
+        continue;
+      }
+      const double x = next(1800), y = step * 2.0 + next(1200), width = 10 + next(300), height = 10 + next(200);
+      // Which runs a scan of the whole reach notes the box on, before the call.
+      std::vector<const TzrTextItem*> expected;
+      const auto& list = w.writer.TextList();
+      for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const TzrTextItem& item = **it;
+        if (item.Y + 1000 < y) break;
+        const double runHeight = std::abs(item.Font.Height()) / w.writer.YFactor();
+        if (item.Y >= y + height || item.Y + runHeight <= y) continue;
+        const double runWidth = TextExtent(item.Font, item.Lines.front()).cx / w.writer.XFactor();
+        double left = item.X;
+        if (item.Alignment == taRightJustify) left -= runWidth;
+        if (item.Alignment == taCenter) left -= runWidth / 2;
+        if (left >= x + width || left + runWidth <= x) continue;
+        expected.push_back(&item);
+      }
+      std::vector<size_t> before;
+      for (const auto& item : list) before.push_back(item->CoveredBy.size());
+      w.writer.CoverBox(x, y, width, height);
+      for (size_t i = 0; i < list.size(); ++i) {
+        const bool shouldNote = std::find(expected.begin(), expected.end(), list[i].get()) != expected.end();
+        EXPECT_EQ(list[i]->CoveredBy.size(), before[i] + (shouldNote ? 1 : 0)) << "step " << step << " run " << i;
+      }
+      noted += expected.size();
+    }
+    EXPECT_GT(noted, 50u) << "merge " << merge;
+  }
 }
