@@ -203,30 +203,47 @@ std::string ImageObjectHead(int n, int index, int width, int height, std::string
   return text;
 }
 
+namespace {
+// Copies a piece whose length the compiler knows: a few moves instead of a call.
+template <size_t N>
+char* Put(char* at, const char (&piece)[N]) {
+  std::memcpy(at, piece, N - 1);
+  return at + N - 1;
+}
+char* Put(char* at, std::string_view piece) {
+  std::memcpy(at, piece.data(), piece.size());
+  return at + piece.size();
+}
+}  // namespace
+
 void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontIndex, int fontSize, double x,
                          double baseline, std::string_view literal) {
-  // Built in one piece and appended once: a report has a hundred thousand of these.
-  char numbers[64];
-  char* p = std::to_chars(numbers, numbers + 24, fontIndex).ptr;
-  *p++ = ' ';
-  p = std::to_chars(p, numbers + 60, fontSize).ptr;
-  const size_t fontPart = size_t(p - numbers);
-  char position[2 * kPdfNumberSize + 1];
-  char* q = WritePdfNumber(position, x);
-  *q++ = ' ';
-  q = WritePdfNumber(q, baseline);
-  static constexpr std::string_view kOpen = "\r\nq BT\r\n", kColor = " rg\r\n/F",
-                                    kFont = " Tf\r\n0 Tc\r\n0 Tw\r\n", kMove = " Td\r\n(",
-                                    kClose = ") Tj\r\nET Q";
-  const size_t at = out.size();
-  out.resize(at + kOpen.size() + colorText.size() + kColor.size() + fontPart + kFont.size() +
-             size_t(q - position) + kMove.size() + literal.size() + kClose.size());
-  char* w = out.data() + at;
-  for (std::string_view piece : {kOpen, colorText, kColor, std::string_view(numbers, fontPart), kFont,
-                                 std::string_view(position, size_t(q - position)), kMove, literal, kClose}) {
-    std::memcpy(w, piece.data(), piece.size());
-    w += piece.size();
-  }
+  // Built in one piece on the stack and appended once: a report has a hundred thousand of these.
+  char run[2 * kPdfNumberSize + 1024];
+  constexpr size_t kOwnBytes = 2 * kPdfNumberSize + 128;  // numbers and operators
+  const bool fits = colorText.size() + literal.size() + kOwnBytes <= sizeof run;
+  char* w = run;
+  // Text too long for the buffer goes to the page after what is built so far.
+  auto putText = [&](std::string_view text) {
+    if (fits) return Put(w, text);
+    out.append(run, w);
+    out += text;
+    return run;
+  };
+  w = Put(w, "\r\nq BT\r\n");
+  w = putText(colorText);
+  w = Put(w, " rg\r\n/F");
+  w = std::to_chars(w, w + 12, fontIndex).ptr;
+  *w++ = ' ';
+  w = std::to_chars(w, w + 12, fontSize).ptr;
+  w = Put(w, " Tf\r\n0 Tc\r\n0 Tw\r\n");
+  w = WritePdfNumber(w, x);
+  *w++ = ' ';
+  w = WritePdfNumber(w, baseline);
+  w = Put(w, " Td\r\n(");
+  w = putText(literal);
+  w = Put(w, ") Tj\r\nET Q");
+  out.append(run, w);
 }
 
 std::string SimpleTextRun(TColor color, int fontIndex, int fontSize, double x, double baseline,

@@ -7,6 +7,15 @@
 
 namespace pdf {
 
+namespace {
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void PutPair(char* at, unsigned value) { std::memcpy(at, kDigitPairs + 2 * value, 2); }
+}  // namespace
+
 char* WritePdfNumber(char* buffer, double value) {
   // Not-a-number or infinity has no PDF form; 0 keeps the operand list valid.
   if (!std::isfinite(value)) value = 0;
@@ -14,24 +23,32 @@ char* WritePdfNumber(char* buffer, double value) {
     auto [end, ec] = std::to_chars(buffer, buffer + kPdfNumberSize, value, std::chars_format::fixed, 4);
     return ec == std::errc() ? end : buffer;
   }
-  // Ten-thousandths, rounded half away from zero; every page has thousands of these.
-  const long long units = std::llround(value * 10000.0);
+  // Ten-thousandths, rounded half away from zero; every page has thousands of these. Below
+  // 1e18 the truncation and what it cuts off are exact, so this rounds as llround does.
+  const double scaled = value * 10000.0;
+  long long units = static_cast<long long>(scaled);
+  const double rest = scaled - static_cast<double>(units);
+  units += (rest >= 0.5) - (rest <= -0.5);
   // A value that rounds to zero is written without a sign.
-  const bool negative = units < 0;
-  unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(units)
-                                          : static_cast<unsigned long long>(units);
-  char digits[24];
-  char* p = digits + sizeof digits;
-  for (int i = 0; i < 4; ++i, magnitude /= 10) *--p = char('0' + magnitude % 10);
-  *--p = '.';
-  do {
-    *--p = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  if (negative) *--p = '-';
-  const size_t length = size_t(digits + sizeof digits - p);
-  std::memcpy(buffer, p, length);
-  return buffer + length;
+  char* p = buffer;
+  if (units < 0) *p++ = '-';
+  const unsigned long long magnitude =
+      units < 0 ? 0ull - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
+  unsigned long long whole = magnitude / 10000;
+  const unsigned fraction = unsigned(magnitude % 10000);
+  int digits = 1;
+  for (unsigned long long rest10 = whole; rest10 >= 10; rest10 /= 10) ++digits;
+  char* const end = p + digits + 5;
+  PutPair(end - 2, fraction % 100);
+  PutPair(end - 4, fraction / 100);
+  end[-5] = '.';
+  char* q = end - 5;
+  for (; whole >= 100; whole /= 100, q -= 2) PutPair(q - 2, unsigned(whole % 100));
+  if (whole >= 10)
+    PutPair(q - 2, unsigned(whole));
+  else
+    q[-1] = char('0' + whole);
+  return end;
 }
 
 void AppendPdfNumber(std::string& text, double value) {
@@ -45,12 +62,20 @@ std::string PdfFormatNumber(double value) {
   return text;
 }
 
+namespace {
+bool NeedsEscape(char c) { return c == '\\' || c == '(' || c == ')' || c == '\t'; }
+}  // namespace
+
 std::string PdfEncodeText(std::string_view text) {
-  // Most runs have nothing to escape.
-  if (text.find_first_of("\\()\t") == std::string_view::npos) return std::string(text);
+  // Most runs have nothing to escape; a plain loop finds that far quicker than find_first_of,
+  // which searches the set once per character.
+  size_t first = 0;
+  while (first < text.size() && !NeedsEscape(text[first])) ++first;
+  if (first == text.size()) return std::string(text);
   std::string result;
   result.reserve(text.size() + 8);
-  for (char c : text) {
+  result.append(text.data(), first);
+  for (char c : text.substr(first)) {
     switch (c) {
       case '\\': result += "\\\\"; break;
       case '(': result += "\\("; break;

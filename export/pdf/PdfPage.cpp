@@ -159,6 +159,13 @@ bool IsAscii(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
+
+// A plain loop: find_first_of searches its set once per character.
+bool HasLineBreak(std::string_view text) {
+  for (char c : text)
+    if (c == '\r' || c == '\n') return true;
+  return false;
+}
 }  // namespace
 
 void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
@@ -202,7 +209,7 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   // One line as it is; several joined, without line breaks.
   std::string joined;
   std::string_view line;
-  if (item.Lines.size() == 1 && item.Lines[0].find_first_of("\r\n") == std::string::npos) {
+  if (item.Lines.size() == 1 && !HasLineBreak(item.Lines[0])) {
     line = item.Lines[0];
   } else {
     for (const std::string& part : item.Lines) joined += part;
