@@ -216,32 +216,35 @@ char* Put(char* at, std::string_view piece) {
 }
 }  // namespace
 
-void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontIndex, int fontSize, double x,
-                         double baseline, std::string_view literal) {
-  // Built in one piece on the stack and appended once: a report has a hundred thousand of these.
+std::string SimpleTextRunHead(std::string_view colorText, int fontIndex, int fontSize) {
+  std::string text = "\r\nq BT\r\n";
+  text += colorText;
+  text += " rg\r\n/F" + std::to_string(fontIndex) + " " + std::to_string(fontSize) + " Tf\r\n0 Tc\r\n0 Tw\r\n";
+  return text;
+}
+
+void AppendSimpleTextRun(std::string& out, std::string_view head, double x, double baseline,
+                         std::string_view literal) {
+  // Built on the stack and appended in one piece: a report has a hundred thousand of these.
   char run[2 * kPdfNumberSize + 1024];
-  constexpr size_t kOwnBytes = 2 * kPdfNumberSize + 128;  // numbers and operators
-  const bool fits = colorText.size() + literal.size() + kOwnBytes <= sizeof run;
+  constexpr size_t kOwnBytes = 2 * kPdfNumberSize + 32;  // position and operators
   char* w = run;
-  // Text too long for the buffer goes to the page after what is built so far.
-  auto putText = [&](std::string_view text) {
-    if (fits) return Put(w, text);
-    out.append(run, w);
-    out += text;
-    return run;
-  };
-  w = Put(w, "\r\nq BT\r\n");
-  w = putText(colorText);
-  w = Put(w, " rg\r\n/F");
-  w = std::to_chars(w, w + 12, fontIndex).ptr;
-  *w++ = ' ';
-  w = std::to_chars(w, w + 12, fontSize).ptr;
-  w = Put(w, " Tf\r\n0 Tc\r\n0 Tw\r\n");
+  const bool fits = head.size() + literal.size() + kOwnBytes <= sizeof run;
+  if (fits)
+    w = Put(w, head);
+  else
+    out += head;
   w = WritePdfNumber(w, x);
   *w++ = ' ';
   w = WritePdfNumber(w, baseline);
   w = Put(w, " Td\r\n(");
-  w = putText(literal);
+  if (fits) {
+    w = Put(w, literal);
+  } else {
+    out.append(run, w);
+    out += literal;
+    w = run;
+  }
   w = Put(w, ") Tj\r\nET Q");
   out.append(run, w);
 }
@@ -249,7 +252,7 @@ void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontI
 std::string SimpleTextRun(TColor color, int fontIndex, int fontSize, double x, double baseline,
                           std::string_view literal) {
   std::string text;
-  AppendSimpleTextRun(text, ColorToRGBText(color), fontIndex, fontSize, x, baseline, literal);
+  AppendSimpleTextRun(text, SimpleTextRunHead(ColorToRGBText(color), fontIndex, fontSize), x, baseline, literal);
   return text;
 }
 

@@ -53,9 +53,11 @@ std::string SimpleTextRun(TColor color, int fontIndex, int fontSize, double x, d
                           std::string_view literal);
 std::string CompositeTextRun(TColor color, int fontIndex, int fontSize, double x, double baseline,
                              std::string_view glyphHex);
-// The same, appended to a page buffer; colorText is ColorToRGBText of the colour.
-void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontIndex, int fontSize, double x,
-                         double baseline, std::string_view literal);
+// A simple run in two parts: the head (colour, font and spacing; colorText is ColorToRGBText of
+// the colour), which consecutive runs mostly share, and the rest, appended to a page buffer.
+std::string SimpleTextRunHead(std::string_view colorText, int fontIndex, int fontSize);
+void AppendSimpleTextRun(std::string& out, std::string_view head, double x, double baseline,
+                         std::string_view literal);
 // An underline or strike-out line under or through a run.
 std::string TextLine(TColor color, int thickness, double x, double y, double width);
 

@@ -182,6 +182,11 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
     int Index = -1;
     TColor Color = 0;
     std::string ColorText;
+    // The font size of the last height, and the last simple run's head with what it holds.
+    int Height = 0, Size = 0;
+    std::string RunHead;
+    TColor HeadColor = 0;
+    int HeadIndex = -1, HeadSize = 0;
   } textCache_;
 
   // Appends to the framework's output file.

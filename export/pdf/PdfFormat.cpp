@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace pdf {
@@ -14,30 +15,15 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 void PutPair(char* at, unsigned value) { std::memcpy(at, kDigitPairs + 2 * value, 2); }
-}  // namespace
 
-char* WritePdfNumber(char* buffer, double value) {
-  // Not-a-number or infinity has no PDF form; 0 keeps the operand list valid.
-  if (!std::isfinite(value)) value = 0;
-  if (std::fabs(value) >= 1e14) {
-    auto [end, ec] = std::to_chars(buffer, buffer + kPdfNumberSize, value, std::chars_format::fixed, 4);
-    return ec == std::errc() ? end : buffer;
-  }
-  // Ten-thousandths, rounded half away from zero; every page has thousands of these. Below
-  // 1e18 the truncation and what it cuts off are exact, so this rounds as llround does.
-  const double scaled = value * 10000.0;
-  long long units = static_cast<long long>(scaled);
-  const double rest = scaled - static_cast<double>(units);
-  units += (rest >= 0.5) - (rest <= -0.5);
-  // A value that rounds to zero is written without a sign.
-  char* p = buffer;
-  if (units < 0) *p++ = '-';
-  const unsigned long long magnitude =
-      units < 0 ? 0ull - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
-  unsigned long long whole = magnitude / 10000;
-  const unsigned fraction = unsigned(magnitude % 10000);
-  int digits = 1;
-  for (unsigned long long rest10 = whole; rest10 >= 10; rest10 /= 10) ++digits;
+// Ten-thousandths as digits, a full stop and four decimals. Page coordinates fit 32 bits,
+// whose arithmetic is the quicker.
+template <class Unsigned>
+char* WriteUnits(char* p, Unsigned units) {
+  Unsigned whole = units / 10000;
+  const unsigned fraction = unsigned(units % 10000);
+  int digits = whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : 4;
+  for (Unsigned left = whole / 10000; left > 0; left /= 10) ++digits;
   char* const end = p + digits + 5;
   PutPair(end - 2, fraction % 100);
   PutPair(end - 4, fraction / 100);
@@ -49,6 +35,28 @@ char* WritePdfNumber(char* buffer, double value) {
   else
     q[-1] = char('0' + whole);
   return end;
+}
+}  // namespace
+
+char* WritePdfNumber(char* buffer, double value) {
+  if (!(std::fabs(value) < 1e14)) {
+    // Not-a-number or infinity has no PDF form; 0 keeps the operand list valid.
+    if (!std::isfinite(value)) return WriteUnits(buffer, 0u);
+    auto [end, ec] = std::to_chars(buffer, buffer + kPdfNumberSize, value, std::chars_format::fixed, 4);
+    return ec == std::errc() ? end : buffer;
+  }
+  // Ten-thousandths, rounded half away from zero; every page has thousands of these. Below
+  // 1e18 the truncation and what it cuts off are exact, so this rounds as llround does.
+  const double scaled = value * 10000.0;
+  long long units = static_cast<long long>(scaled);
+  const double rest = scaled - static_cast<double>(units);
+  units += (rest >= 0.5) - (rest <= -0.5);
+  // A value that rounds to zero is written without a sign.
+  if (units < 0) *buffer++ = '-';
+  const unsigned long long magnitude =
+      units < 0 ? 0ull - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
+  if (magnitude <= 0xFFFFFFFFu) return WriteUnits(buffer, unsigned(magnitude));
+  return WriteUnits(buffer, magnitude);
 }
 
 void AppendPdfNumber(std::string& text, double value) {
@@ -63,7 +71,8 @@ std::string PdfFormatNumber(double value) {
 }
 
 namespace {
-bool NeedsEscape(char c) { return c == '\\' || c == '(' || c == ')' || c == '\t'; }
+// Letters and digits lie above ')' and pass the first test.
+bool NeedsEscape(char c) { return (uint8_t(c) <= ')' && (c == '(' || c == ')' || c == '\t')) || c == '\\'; }
 }  // namespace
 
 std::string PdfEncodeText(std::string_view text) {

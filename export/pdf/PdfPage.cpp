@@ -224,7 +224,11 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
     cache.Color = color;
     cache.ColorText = ColorToRGBText(color);
   }
-  const int size = item.Font.Size();
+  if (cache.Size == 0 || cache.Height != item.Font.Height()) {
+    cache.Height = item.Font.Height();
+    cache.Size = item.Font.Size();
+  }
+  const int size = cache.Size;
   std::string& out = static_cast<TzrMemoryStream*>(OutputStream())->Bytes();
   // Where a later opaque control hides part of the run on the page, a clip hides it here too;
   // the whole text stays in the content, for copying and searching.
@@ -253,7 +257,13 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   FontEntry& font = *fonts_[size_t(index)];
   if (simple) {
     // Single-byte text in the encoding the simple font declares.
-    AppendSimpleTextRun(out, cache.ColorText, index, size, x, baseline, singleByte.empty() ? line : singleByte);
+    if (cache.RunHead.empty() || cache.HeadColor != color || cache.HeadIndex != index || cache.HeadSize != size) {
+      cache.RunHead = SimpleTextRunHead(cache.ColorText, index, size);
+      cache.HeadColor = color;
+      cache.HeadIndex = index;
+      cache.HeadSize = size;
+    }
+    AppendSimpleTextRun(out, cache.RunHead, x, baseline, singleByte.empty() ? line : singleByte);
   } else {
     // Glyph codes stand for themselves, so the literal escapes come off first.
     out += CompositeTextRun(color, index, size, x, baseline, GlyphString(font, UnescapePdfText(line)));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <random>
+#include <vector>
 #include <locale.h>
 #include <string>
 
@@ -28,6 +31,30 @@ TEST(PdfStructure, FormatNumberHasFourDecimalsAndAPointUnderAnyLocale) {
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(PdfFormatNumber(value), text) << value;
   std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(PdfStructure, FormatNumberRoundsHalfAwayFromZeroAsLlround) {
+  // The formatter rounds without llround; this is what it must agree with everywhere.
+  auto reference = [](double value) {
+    const long long units = std::llround(value * 10000.0);
+    const unsigned long long magnitude = units < 0 ? 0ull - (unsigned long long)units : (unsigned long long)units;
+    std::string fraction = std::to_string(magnitude % 10000);
+    return (units < 0 ? "-" : "") + std::to_string(magnitude / 10000) + "." +
+           std::string(4 - fraction.size(), '0') + fraction;
+  };
+  std::vector<double> values = {0.5e-4, -0.5e-4, 0.49999999999999994e-4, 1.00005, -2.00015, 0.99995,
+                                9.99995, 99.99995, 999.99995, 9999.99995, 429496.72955, 429496.7296,
+                                1e10 + 0.5, 99999999999999.98, -99999999999999.98, 4294967295.0 / 10000};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const double scale = std::pow(10.0, double(i % 15) - 4);
+    values.push_back((std::uniform_real_distribution<double>(-1, 1)(random)) * scale);
+    values.push_back(std::round(values.back() * 20000) / 20000);  // halves of the last decimal
+  }
+  for (double value : values) ASSERT_EQ(PdfFormatNumber(value), reference(value)) << value;
+  EXPECT_EQ(PdfFormatNumber(std::nan("")), "0.0000");
+  EXPECT_EQ(PdfFormatNumber(-HUGE_VAL), "0.0000");
+  EXPECT_EQ(PdfFormatNumber(1e15), "1000000000000000.0000");
 }
 
 TEST(PdfStructure, EncodeTextEscapesSpecials) {
