@@ -275,11 +275,11 @@ std::string TextLine(TColor color, int thickness, double x, double y, double wid
 
 namespace pdf {
 
-std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers) {
+void AppendClipOutside(std::string& out, const PdfRect& area, const std::vector<PdfRect>& covers) {
   // Each cover cuts every visible rectangle it overlaps into the strips around it.
-  std::vector<PdfRect> visible = {area};
+  std::vector<PdfRect> visible = {area}, next;
   for (const PdfRect& cover : covers) {
-    std::vector<PdfRect> next;
+    next.clear();
     for (const PdfRect& r : visible) {
       if (cover.Left >= r.Right || cover.Right <= r.Left || cover.Bottom >= r.Top || cover.Top <= r.Bottom) {
         next.push_back(r);
@@ -291,14 +291,24 @@ std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers)
       if (cover.Left > r.Left) next.push_back({r.Left, bottom, cover.Left, top});
       if (cover.Right < r.Right) next.push_back({cover.Right, bottom, r.Right, top});
     }
-    visible = std::move(next);
+    visible.swap(next);
   }
   if (visible.empty()) visible.push_back({area.Left, area.Bottom, area.Left, area.Bottom});
+  for (const PdfRect& r : visible) {
+    out += "\r\n";
+    Operand(out, r.Left);
+    Operand(out, r.Bottom);
+    Operand(out, r.Right - r.Left);
+    AppendPdfNumber(out, r.Top - r.Bottom);
+    out += " re";
+  }
+  out += " W n";
+}
+
+std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers) {
   std::string text;
-  for (const PdfRect& r : visible)
-    text += "\r\n" + PdfFormatNumber(r.Left) + " " + PdfFormatNumber(r.Bottom) + " " +
-            PdfFormatNumber(r.Right - r.Left) + " " + PdfFormatNumber(r.Top - r.Bottom) + " re";
-  return text + " W n";
+  AppendClipOutside(text, area, covers);
+  return text;
 }
 
 }  // namespace pdf

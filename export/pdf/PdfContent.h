@@ -73,5 +73,6 @@ struct PdfRect {
 // A clipping path that keeps the area but leaves out every cover: the visible parts as
 // rectangles, then " W n". A fully covered area gives an empty rectangle.
 std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers);
+void AppendClipOutside(std::string& out, const PdfRect& area, const std::vector<PdfRect>& covers);
 
 }  // namespace pdf

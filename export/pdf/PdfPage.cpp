@@ -235,10 +235,12 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   const bool clipped = !item.CoveredBy.empty();
   if (clipped) {
     std::vector<PdfRect> covers;
+    covers.reserve(item.CoveredBy.size());
     for (const TzrBox& box : item.CoveredBy)
       covers.push_back({ConvertX(box.X), ConvertY(box.Y + box.Height), ConvertX(box.X + box.Width), ConvertY(box.Y)});
     const PdfRect area{x - size, y - item.TextHeight - size, x + item.TextWidth + size, y + size};
-    out += "\r\nq" + ClipOutside(area, covers);
+    out += "\r\nq";
+    AppendClipOutside(out, area, covers);
   }
   bool simple = index == 0 || IsSimpleCharset(entry.Charset);
   std::string singleByte;
