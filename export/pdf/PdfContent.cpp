@@ -241,12 +241,12 @@ void AppendSimpleTextRun(std::string& out, std::string_view head, double x, doub
   if (fits) {
     w = Put(w, literal);
   } else {
-    out.append(run, w);
+    out.append(run, size_t(w - run));
     out += literal;
     w = run;
   }
   w = Put(w, ") Tj\r\nET Q");
-  out.append(run, w);
+  out.append(run, size_t(w - run));
 }
 
 std::string SimpleTextRun(TColor color, int fontIndex, int fontSize, double x, double baseline,

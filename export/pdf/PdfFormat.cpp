@@ -16,32 +16,42 @@ constexpr char kDigitPairs[] =
 
 void PutPair(char* at, unsigned value) { std::memcpy(at, kDigitPairs + 2 * value, 2); }
 
-// Ten-thousandths as digits, a full stop and four decimals. Page coordinates fit 32 bits,
-// whose arithmetic is the quicker.
-template <class Unsigned>
-char* WriteUnits(char* p, Unsigned units) {
-  Unsigned whole = units / 10000;
-  const unsigned fraction = unsigned(units % 10000);
-  int digits = whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : 4;
-  for (Unsigned left = whole / 10000; left > 0; left /= 10) ++digits;
-  char* const end = p + digits + 5;
-  PutPair(end - 2, fraction % 100);
-  PutPair(end - 4, fraction / 100);
-  end[-5] = '.';
-  char* q = end - 5;
-  for (; whole >= 100; whole /= 100, q -= 2) PutPair(q - 2, unsigned(whole % 100));
+// The four decimals after a full stop.
+char* WriteFraction(char* p, unsigned fraction) {
+  *p = '.';
+  PutPair(p + 1, fraction / 100);
+  PutPair(p + 3, fraction % 100);
+  return p + 5;
+}
+
+// Ten-thousandths as digits, a full stop and four decimals, for the values page coordinates
+// take: below 429,496.7296, so 32-bit arithmetic does.
+char* WriteUnits(char* p, unsigned units) {
+  unsigned whole = units / 10000;
+  const int digits = whole < 10      ? 1
+                     : whole < 100    ? 2
+                     : whole < 1000   ? 3
+                     : whole < 10000  ? 4
+                     : whole < 100000 ? 5
+                                      : 6;
+  char* const point = p + digits;
+  char* q = point;
+  for (; whole >= 100; whole /= 100, q -= 2) PutPair(q - 2, whole % 100);
   if (whole >= 10)
-    PutPair(q - 2, unsigned(whole));
+    PutPair(q - 2, whole);
   else
     q[-1] = char('0' + whole);
-  return end;
+  return WriteFraction(point, units % 10000);
 }
 }  // namespace
 
 char* WritePdfNumber(char* buffer, double value) {
   if (!(std::fabs(value) < 1e14)) {
     // Not-a-number or infinity has no PDF form; 0 keeps the operand list valid.
-    if (!std::isfinite(value)) return WriteUnits(buffer, 0u);
+    if (!std::isfinite(value)) {
+      std::memcpy(buffer, "0.0000", 6);
+      return buffer + 6;
+    }
     auto [end, ec] = std::to_chars(buffer, buffer + kPdfNumberSize, value, std::chars_format::fixed, 4);
     return ec == std::errc() ? end : buffer;
   }
@@ -55,13 +65,16 @@ char* WritePdfNumber(char* buffer, double value) {
   if (units < 0) *buffer++ = '-';
   const unsigned long long magnitude =
       units < 0 ? 0ull - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
-  if (magnitude <= 0xFFFFFFFFu) return WriteUnits(buffer, unsigned(magnitude));
-  return WriteUnits(buffer, magnitude);
+  if (magnitude > 0xFFFFFFFFu) {
+    char* end = std::to_chars(buffer, buffer + 24, magnitude / 10000).ptr;
+    return WriteFraction(end, unsigned(magnitude % 10000));
+  }
+  return WriteUnits(buffer, unsigned(magnitude));
 }
 
 void AppendPdfNumber(std::string& text, double value) {
   char buffer[kPdfNumberSize];
-  text.append(buffer, WritePdfNumber(buffer, value));
+  text.append(buffer, size_t(WritePdfNumber(buffer, value) - buffer));
 }
 
 std::string PdfFormatNumber(double value) {
