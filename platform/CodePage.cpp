@@ -279,9 +279,14 @@ bool TableUtf8To1252(std::string_view utf8, std::string& out) {
   out.resize(utf8.size());
   size_t written = 0;
   for (size_t pos = 0; pos < utf8.size();) {
-    const char32_t code = NextCodePoint(utf8, pos);
-    const uint8_t byte = code < 0x80 ? uint8_t(code) : table.Byte(code);
-    if (byte == 0 && code != 0) return false;
+    const uint8_t lead = uint8_t(utf8[pos]);
+    if (lead < 0x80) {
+      out[written++] = char(lead);
+      ++pos;
+      continue;
+    }
+    const uint8_t byte = table.Byte(NextCodePoint(utf8, pos));
+    if (byte == 0) return false;
     out[written++] = char(byte);
   }
   out.resize(written);

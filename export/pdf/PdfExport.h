@@ -137,6 +137,7 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
     std::string ResourceName;
     TzrPDFFontInfo Info;
     uint8_t Charset = 0;
+    bool Simple = false;  // IsSimpleCharset(Charset)
     TFont Font;
     const TFontFile* File = nullptr;
     // Composite fonts: every glyph written, with the character it stands for.

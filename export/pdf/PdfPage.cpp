@@ -166,6 +166,14 @@ bool HasLineBreak(std::string_view text) {
     if (c == '\r' || c == '\n') return true;
   return false;
 }
+
+// ASCII without control characters below the shift-out: no line break and nothing to convert.
+// One test per byte, for the runs nearly every report is made of.
+bool IsPlainAscii(std::string_view text) {
+  for (char c : text)
+    if (uint8_t(c - 0x0E) >= 0x80 - 0x0E) return false;
+  return true;
+}
 }  // namespace
 
 void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
@@ -209,7 +217,8 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   // One line as it is; several joined, without line breaks.
   std::string joined;
   std::string_view line;
-  if (item.Lines.size() == 1 && !HasLineBreak(item.Lines[0])) {
+  const bool plain = item.Lines.size() == 1 && IsPlainAscii(item.Lines[0]);
+  if (plain || (item.Lines.size() == 1 && !HasLineBreak(item.Lines[0]))) {
     line = item.Lines[0];
   } else {
     for (const std::string& part : item.Lines) joined += part;
@@ -242,9 +251,9 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
     out += "\r\nq";
     AppendClipOutside(out, area, covers);
   }
-  bool simple = index == 0 || IsSimpleCharset(entry.Charset);
+  bool simple = index == 0 || entry.Simple;
   std::string singleByte;
-  if (simple && !IsAscii(line)) {
+  if (simple && !plain && !IsAscii(line)) {
     bool lossless = true;
     singleByte = Utf8ToCodePage(line, 1252, &lossless);
     if (!lossless) {
