@@ -224,7 +224,7 @@ std::string SimpleTextRunHead(std::string_view colorText, int fontIndex, int fon
 }
 
 void AppendSimpleTextRun(std::string& out, std::string_view head, double x, double baseline,
-                         std::string_view literal) {
+                         std::string_view literal, TPdfNumberCache& numbers) {
   // Built on the stack and appended in one piece: a report has a hundred thousand of these.
   char run[2 * kPdfNumberSize + 1024];
   constexpr size_t kOwnBytes = 2 * kPdfNumberSize + 32;  // position and operators
@@ -234,9 +234,9 @@ void AppendSimpleTextRun(std::string& out, std::string_view head, double x, doub
     w = Put(w, head);
   else
     out += head;
-  w = WritePdfNumber(w, x);
+  w = numbers.Write(w, x);
   *w++ = ' ';
-  w = WritePdfNumber(w, baseline);
+  w = numbers.Write(w, baseline);
   w = Put(w, " Td\r\n(");
   if (fits) {
     w = Put(w, literal);
@@ -252,7 +252,9 @@ void AppendSimpleTextRun(std::string& out, std::string_view head, double x, doub
 std::string SimpleTextRun(TColor color, int fontIndex, int fontSize, double x, double baseline,
                           std::string_view literal) {
   std::string text;
-  AppendSimpleTextRun(text, SimpleTextRunHead(ColorToRGBText(color), fontIndex, fontSize), x, baseline, literal);
+  TPdfNumberCache numbers;
+  AppendSimpleTextRun(text, SimpleTextRunHead(ColorToRGBText(color), fontIndex, fontSize), x, baseline, literal,
+                      numbers);
   return text;
 }
 

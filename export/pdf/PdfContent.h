@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/pdf/PdfFormat.h"
 #include "platform/Color.h"
 #include "platform/Font.h"
 #include "reportengine/QRControls.h"
@@ -57,7 +58,7 @@ std::string CompositeTextRun(TColor color, int fontIndex, int fontSize, double x
 // the colour), which consecutive runs mostly share, and the rest, appended to a page buffer.
 std::string SimpleTextRunHead(std::string_view colorText, int fontIndex, int fontSize);
 void AppendSimpleTextRun(std::string& out, std::string_view head, double x, double baseline,
-                         std::string_view literal);
+                         std::string_view literal, TPdfNumberCache& numbers);
 // An underline or strike-out line under or through a run.
 std::string TextLine(TColor color, int thickness, double x, double y, double width);
 

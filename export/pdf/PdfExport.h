@@ -12,6 +12,7 @@
 #include "export/ReportExport.h"
 #include "export/DocumentExport.h"
 #include "export/pdf/PdfCrypto.h"
+#include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfObjects.h"
 #include "export/pdf/PdfOptions.h"
 
@@ -188,6 +189,7 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
     std::string RunHead;
     TColor HeadColor = 0;
     int HeadIndex = -1, HeadSize = 0;
+    pdf::TPdfNumberCache Numbers;
   } textCache_;
 
   // Appends to the framework's output file.

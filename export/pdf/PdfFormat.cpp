@@ -72,6 +72,25 @@ char* WritePdfNumber(char* buffer, double value) {
   return WriteUnits(buffer, unsigned(magnitude));
 }
 
+char* TPdfNumberCache::Write(char* buffer, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  static_assert(kSlots == 16);
+  Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> 60];  // the top four bits of a mixed hash
+  if (slot.Length != 0 && slot.Bits == bits) {
+    std::memcpy(buffer, slot.Text, sizeof slot.Text);
+    return buffer + slot.Length;
+  }
+  char* end = WritePdfNumber(buffer, value);
+  const size_t length = size_t(end - buffer);
+  if (length <= kLongest) {
+    slot.Bits = bits;
+    slot.Length = uint8_t(length);
+    std::memcpy(slot.Text, buffer, length);
+  }
+  return end;
+}
+
 void AppendPdfNumber(std::string& text, double value) {
   char buffer[kPdfNumberSize];
   text.append(buffer, size_t(WritePdfNumber(buffer, value) - buffer));

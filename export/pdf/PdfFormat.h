@@ -1,6 +1,7 @@
 // Numbers and text in the forms PDF operands and strings take.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,23 @@ void AppendPdfNumber(std::string& text, double value);
 // The same into a buffer of at least kPdfNumberSize bytes; returns the end.
 inline constexpr size_t kPdfNumberSize = 400;
 char* WritePdfNumber(char* buffer, double value);
+
+// WritePdfNumber that keeps the text of the numbers it wrote last: a page's text runs repeat a
+// handful of column positions and one baseline per line, and copying the text is quicker than
+// making it again.
+class TPdfNumberCache {
+ public:
+  char* Write(char* buffer, double value);
+
+ private:
+  static constexpr size_t kSlots = 16, kLongest = 22;
+  struct Slot {
+    uint64_t Bits = 0;
+    uint8_t Length = 0;  // 0: empty
+    char Text[kLongest + 1];
+  };
+  Slot slots_[kSlots];
+};
 // Escapes a literal string's specials: backslash, parentheses; a tab becomes 8 blanks.
 std::string PdfEncodeText(std::string_view text);
 // Every byte as two upper-case hexadecimal digits.

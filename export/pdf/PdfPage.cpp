@@ -274,7 +274,7 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
       cache.HeadIndex = index;
       cache.HeadSize = size;
     }
-    AppendSimpleTextRun(out, cache.RunHead, x, baseline, singleByte.empty() ? line : singleByte);
+    AppendSimpleTextRun(out, cache.RunHead, x, baseline, singleByte.empty() ? line : singleByte, cache.Numbers);
   } else {
     // Glyph codes stand for themselves, so the literal escapes come off first.
     out += CompositeTextRun(color, index, size, x, baseline, GlyphString(font, UnescapePdfText(line)));

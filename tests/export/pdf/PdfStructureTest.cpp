@@ -57,6 +57,21 @@ TEST(PdfStructure, FormatNumberRoundsHalfAwayFromZeroAsLlround) {
   EXPECT_EQ(PdfFormatNumber(1e15), "1000000000000000.0000");
 }
 
+TEST(PdfStructure, NumberCacheWritesWhatTheFormatterWrites) {
+  // Repeats, values sharing a slot, a sign-only difference, values too long to keep, not-a-number.
+  std::vector<double> values = {12.5, 12.5, -12.5, 0.0, -0.0, 1e15, 1e15, -9.99995e13, std::nan(""), 12.5};
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 5000; ++i)
+    values.push_back(std::round(std::uniform_real_distribution<double>(-1000, 1000)(random)) / (i % 7 + 1));
+  for (int i = 0; i < 5000; ++i) values.push_back(values[size_t(random() % values.size())]);
+  TPdfNumberCache cache;
+  for (double value : values) {
+    char cached[kPdfNumberSize], fresh[kPdfNumberSize];
+    const std::string_view got(cached, size_t(cache.Write(cached, value) - cached));
+    ASSERT_EQ(got, std::string_view(fresh, size_t(WritePdfNumber(fresh, value) - fresh))) << value;
+  }
+}
+
 TEST(PdfStructure, EncodeTextEscapesSpecials) {
   EXPECT_EQ(PdfEncodeText("a(b)c\\d\te"), "a\\(b\\)c\\\\d        e");
   EXPECT_EQ(PdfEncodeText(""), "");
