@@ -2,6 +2,8 @@
 // with their underlines and link annotations.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <QImage>
 #include <QPainter>
@@ -168,10 +170,19 @@ bool HasLineBreak(std::string_view text) {
 }
 
 // ASCII without control characters below the shift-out: no line break and nothing to convert.
-// One test per byte, for the runs nearly every report is made of.
+// Eight bytes at a time, for the runs nearly every report is made of: with no byte at 0x80 or
+// above, adding 0x72 to each carries none into the next and sets the top bit of those at 0x0E
+// or above.
 bool IsPlainAscii(std::string_view text) {
-  for (char c : text)
-    if (uint8_t(c - 0x0E) >= 0x80 - 0x0E) return false;
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = kOnes * 0x80;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & kTops) != 0 || ((word + kOnes * (0x80 - 0x0E)) & kTops) != kTops) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (uint8_t(text[i] - 0x0E) >= 0x80 - 0x0E) return false;
   return true;
 }
 }  // namespace

@@ -221,6 +221,25 @@ TEST_F(PdfFilter, CompositeFontMapsEveryGlyphBackToItsCharacterInterop) {
   EXPECT_NE(PdfToText(path, "-raw").find(text), std::string::npos);
 }
 
+TEST_F(PdfFilter, RunsTakeTheQuickPathOnlyWhenEveryByteIsPlainAscii) {
+  // Plain ASCII is written as it is; one accented letter, line break or low control character
+  // anywhere, in the bytes tested eight at a time or in the rest, takes the careful path.
+  struct Odd { const char* in; const char* out; };
+  const Odd odds[] = {{"\xC3\xA9", "\xE9"}, {"\r\n", ""}, {"\n", ""}, {"\x01", "\x01"}, {"\x0D", ""}, {"~", "~"}};
+  std::vector<Page> pages(1);
+  std::vector<std::string> expected;
+  for (const Odd& odd : odds) {
+    for (size_t at = 0; at <= 17; ++at) {
+      const std::string plain = "Brokerage-House-Ltd";
+      pages[0].push_back({100, 20.0 * double(pages[0].size()), plain.substr(0, at) + odd.in + plain.substr(at)});
+      expected.push_back("(" + plain.substr(0, at) + odd.out + plain.substr(at) + ") Tj");
+    }
+  }
+  settings->SetCompressed(false);
+  const std::string bytes = ExportPages(pages);
+  for (const std::string& literal : expected) EXPECT_NE(bytes.find(literal), std::string::npos) << literal;
+}
+
 TEST_F(PdfFilter, SingleByteFontRunOutsideItsCodePageKeepsItsCharactersInterop) {
   // The report's fonts carry the default character set; a Czech name must not print as '?'.
   const std::string bytes = ExportPages({{{100, 100, "Antonín Dvořák (skladatel)"}, {100, 200, "Café"}}});
