@@ -230,7 +230,9 @@ TEST_F(PdfFilter, RunsTakeTheQuickPathOnlyWhenEveryByteIsPlainAscii) {
   std::vector<std::string> expected;
   for (const Odd& odd : odds) {
     for (size_t at = 0; at <= 17; ++at) {
-      const std::string plain = "Brokerage-House-Ltd";
+      // Each run its own text, so each expectation finds its own run.
+      const size_t k = pages[0].size();
+      const std::string plain = "Brokerage-House-" + std::string(1, char('A' + k % 26)) + char('A' + k / 26);
       pages[0].push_back({100, 20.0 * double(pages[0].size()), plain.substr(0, at) + odd.in + plain.substr(at)});
       expected.push_back("(" + plain.substr(0, at) + odd.out + plain.substr(at) + ") Tj");
     }
