@@ -177,8 +177,13 @@ std::string RoundRectPath(double l, double t, double r, double b, double lc, dou
 }
 
 std::string PageBackgroundText(TColor color, double pageWidth, double pageHeight) {
-  return " q\r\n" + ColorToRGBText(color) + " rg\r\nn\r\n" + Num(0) + " " + Num(0) + " " +
-         Num(pageWidth) + " " + Num(pageHeight) + " re\r\nh\r\nf\r\nQ";
+  std::string text = " q\r\n";
+  text += ColorToRGBText(color);
+  text += " rg\r\nn\r\n0.0000 0.0000 ";
+  Operand(text, pageWidth);
+  AppendPdfNumber(text, pageHeight);
+  text += " re\r\nh\r\nf\r\nQ";
+  return text;
 }
 
 std::string PatternFillText(double x, double y, double width, double height) {

@@ -72,15 +72,7 @@ char* WritePdfNumber(char* buffer, double value) {
   return WriteUnits(buffer, unsigned(magnitude));
 }
 
-char* TPdfNumberCache::Write(char* buffer, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  static_assert(kSlots == 16);
-  Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> 60];  // the top four bits of a mixed hash
-  if (slot.Length != 0 && slot.Bits == bits) {
-    std::memcpy(buffer, slot.Text, sizeof slot.Text);
-    return buffer + slot.Length;
-  }
+char* TPdfNumberCache::WriteAndKeep(char* buffer, double value, Slot& slot, uint64_t bits) {
   char* end = WritePdfNumber(buffer, value);
   const size_t length = size_t(end - buffer);
   if (length <= kLongest) {

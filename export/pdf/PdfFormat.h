@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,16 +20,25 @@ char* WritePdfNumber(char* buffer, double value);
 // making it again.
 class TPdfNumberCache {
  public:
-  char* Write(char* buffer, double value);
+  char* Write(char* buffer, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];  // the top bits of a mixed hash
+    if (slot.Length == 0 || slot.Bits != bits) return WriteAndKeep(buffer, value, slot, bits);
+    std::memcpy(buffer, slot.Text, sizeof slot.Text);
+    return buffer + slot.Length;
+  }
 
  private:
-  static constexpr size_t kSlots = 16, kLongest = 22;
+  static constexpr int kSlotBits = 4;
+  static constexpr size_t kLongest = 22;
   struct Slot {
     uint64_t Bits = 0;
     uint8_t Length = 0;  // 0: empty
     char Text[kLongest + 1];
   };
-  Slot slots_[kSlots];
+  char* WriteAndKeep(char* buffer, double value, Slot& slot, uint64_t bits);
+  Slot slots_[size_t(1) << kSlotBits];
 };
 // Escapes a literal string's specials: backslash, parentheses; a tab becomes 8 blanks.
 std::string PdfEncodeText(std::string_view text);
