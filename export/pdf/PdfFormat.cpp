@@ -99,10 +99,26 @@ namespace {
 bool NeedsEscape(char c) { return (uint8_t(c) <= ')' && (c == '(' || c == ')' || c == '\t')) || c == '\\'; }
 }  // namespace
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// Whether one of the eight bytes is zero (exact as a whole; which byte is not told).
+bool HasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & (kOnes * 0x80)) != 0; }
+
+// Whether one of the eight bytes is a backslash, a parenthesis or a tab; '(' and ')' differ in
+// the lowest bit only.
+bool HasSpecial(uint64_t word) {
+  return HasZeroByte(word ^ (kOnes * '\\')) || HasZeroByte((word ^ (kOnes * '(')) & ~kOnes) ||
+         HasZeroByte(word ^ (kOnes * '\t'));
+}
+
 std::string PdfEncodeText(std::string_view text) {
-  // Most runs have nothing to escape; a plain loop finds that far quicker than find_first_of,
-  // which searches the set once per character.
+  // Most runs have nothing to escape: eight bytes are looked at a time, then the one word
+  // that holds a special byte by byte.
   size_t first = 0;
+  for (uint64_t word; first + 8 <= text.size(); first += 8) {
+    std::memcpy(&word, text.data() + first, sizeof word);
+    if (HasSpecial(word)) break;
+  }
   while (first < text.size() && !NeedsEscape(text[first])) ++first;
   if (first == text.size()) return std::string(text);
   std::string result;

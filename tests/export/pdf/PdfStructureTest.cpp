@@ -81,6 +81,17 @@ TEST(PdfStructure, EncodeTextEscapesSpecials) {
   for (int b = 0; b < 256; ++b)
     if (b != '\\' && b != '(' && b != ')' && b != '\t') all += char(b);
   EXPECT_EQ(PdfEncodeText(all), all);
+  // Each special at every place of a run, in the bytes looked at eight at a time or after them,
+  // among bytes next to it in value that need no escape.
+  struct Case { char special; const char* escaped; char below, above; };
+  for (const Case& c : {Case{'\\', "\\\\", '[', ']'}, Case{'(', "\\(", '\'', '*'}, Case{')', "\\)", '\'', '*'},
+                        Case{'\t', "        ", '\b', '\n'}}) {
+    for (size_t at = 0; at <= 19; ++at) {
+      const std::string plain = std::string("Smith-") + c.below + "Jones" + c.above + "-Partners";
+      const std::string text = plain.substr(0, at) + c.special + plain.substr(at);
+      EXPECT_EQ(PdfEncodeText(text), plain.substr(0, at) + c.escaped + plain.substr(at)) << int(c.special) << " " << at;
+    }
+  }
 }
 
 TEST(PdfStructure, TimeZoneText) {
