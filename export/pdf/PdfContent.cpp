@@ -282,33 +282,59 @@ std::string TextLine(TColor color, int thickness, double x, double y, double wid
 
 namespace pdf {
 
+namespace {
+bool Overlap(const PdfRect& cover, const PdfRect& r) {
+  return !(cover.Left >= r.Right || cover.Right <= r.Left || cover.Bottom >= r.Top || cover.Top <= r.Bottom);
+}
+
+// The strips of r around a cover that overlaps it: above, below, left and right; returns the end.
+PdfRect* CutAround(const PdfRect& r, const PdfRect& cover, PdfRect* out) {
+  const double bottom = std::max(r.Bottom, cover.Bottom), top = std::min(r.Top, cover.Top);
+  if (cover.Top < r.Top) *out++ = {r.Left, cover.Top, r.Right, r.Top};
+  if (cover.Bottom > r.Bottom) *out++ = {r.Left, r.Bottom, r.Right, cover.Bottom};
+  if (cover.Left > r.Left) *out++ = {r.Left, bottom, cover.Left, top};
+  if (cover.Right < r.Right) *out++ = {cover.Right, bottom, r.Right, top};
+  return out;
+}
+
+void AppendRectangles(std::string& out, const PdfRect* first, const PdfRect* last) {
+  for (const PdfRect* r = first; r != last; ++r) {
+    out += "\r\n";
+    Operand(out, r->Left);
+    Operand(out, r->Bottom);
+    Operand(out, r->Right - r->Left);
+    AppendPdfNumber(out, r->Top - r->Bottom);
+    out += " re";
+  }
+}
+}  // namespace
+
 void AppendClipOutside(std::string& out, const PdfRect& area, const std::vector<PdfRect>& covers) {
+  if (covers.size() == 1 && Overlap(covers[0], area)) {
+    // The usual case, one control over the run's end, without the lists below.
+    PdfRect strips[4];
+    PdfRect* end = CutAround(area, covers[0], strips);
+    if (end == strips) *end++ = {area.Left, area.Bottom, area.Left, area.Bottom};
+    AppendRectangles(out, strips, end);
+    out += " W n";
+    return;
+  }
   // Each cover cuts every visible rectangle it overlaps into the strips around it.
   std::vector<PdfRect> visible = {area}, next;
   for (const PdfRect& cover : covers) {
     next.clear();
     for (const PdfRect& r : visible) {
-      if (cover.Left >= r.Right || cover.Right <= r.Left || cover.Bottom >= r.Top || cover.Top <= r.Bottom) {
+      if (!Overlap(cover, r)) {
         next.push_back(r);
         continue;
       }
-      const double bottom = std::max(r.Bottom, cover.Bottom), top = std::min(r.Top, cover.Top);
-      if (cover.Top < r.Top) next.push_back({r.Left, cover.Top, r.Right, r.Top});
-      if (cover.Bottom > r.Bottom) next.push_back({r.Left, r.Bottom, r.Right, cover.Bottom});
-      if (cover.Left > r.Left) next.push_back({r.Left, bottom, cover.Left, top});
-      if (cover.Right < r.Right) next.push_back({cover.Right, bottom, r.Right, top});
+      PdfRect strips[4];
+      next.insert(next.end(), strips, CutAround(r, cover, strips));
     }
     visible.swap(next);
   }
   if (visible.empty()) visible.push_back({area.Left, area.Bottom, area.Left, area.Bottom});
-  for (const PdfRect& r : visible) {
-    out += "\r\n";
-    Operand(out, r.Left);
-    Operand(out, r.Bottom);
-    Operand(out, r.Right - r.Left);
-    AppendPdfNumber(out, r.Top - r.Bottom);
-    out += " re";
-  }
+  AppendRectangles(out, visible.data(), visible.data() + visible.size());
   out += " W n";
 }
 
