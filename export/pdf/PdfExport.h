@@ -192,6 +192,18 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
     pdf::TPdfNumberCache Numbers;
   } textCache_;
 
+  // Sizes ConvertSize gave, by pixels and factor.
+  struct SizeCache {
+    struct Entry {
+      bool Valid = false;
+      int Pixels = 0;
+      double Factor = 0, Points = 0;
+    };
+    static constexpr unsigned kWidths = 256;
+    Entry Widths[kWidths];  // by pixels modulo kWidths
+    Entry LastHeight;
+  } sizeCache_;
+
   // Appends to the framework's output file.
   class OutputSink : public pdf::TPdfSink {
    public:

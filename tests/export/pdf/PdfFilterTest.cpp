@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -240,6 +241,20 @@ TEST_F(PdfFilter, RunsTakeTheQuickPathOnlyWhenEveryByteIsPlainAscii) {
   settings->SetCompressed(false);
   const std::string bytes = ExportPages(pages);
   for (const std::string& literal : expected) EXPECT_NE(bytes.find(literal), std::string::npos) << literal;
+}
+
+TEST_F(PdfFilter, ConvertedSizesAreThoseOfTheFormula) {
+  // Sizes are kept once converted: repeats, widths sharing a slot and changing heights must
+  // still give what the formula gives.
+  TzrPDFExportFilter filter(path, *settings);
+  auto points = [](int pixels) { return std::nearbyint(pixels / (96.0 / 254) / 254 * 72); };
+  std::vector<std::pair<int, int>> sizes = {{0, 16}, {256, 16}, {512, 15}, {0, 15}, {-3, -16}, {253, 0}};
+  for (int i = 0; i < 3000; ++i) sizes.push_back({(i * 7919) % 1500, 12 + i % 3});
+  for (const auto& [width, height] : sizes) {
+    const TzrExtent size = filter.ConvertSize(width, height);
+    ASSERT_EQ(size.Width, points(width)) << width;
+    ASSERT_EQ(size.Height, points(height)) << height;
+  }
 }
 
 TEST_F(PdfFilter, SingleByteFontRunOutsideItsCodePageKeepsItsCharactersInterop) {
