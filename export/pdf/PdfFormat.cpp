@@ -97,7 +97,6 @@ std::string PdfFormatNumber(double value) {
 namespace {
 // Letters and digits lie above ')' and pass the first test.
 bool NeedsEscape(char c) { return (uint8_t(c) <= ')' && (c == '(' || c == ')' || c == '\t')) || c == '\\'; }
-}  // namespace
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 
@@ -110,6 +109,7 @@ bool HasSpecial(uint64_t word) {
   return HasZeroByte(word ^ (kOnes * '\\')) || HasZeroByte((word ^ (kOnes * '(')) & ~kOnes) ||
          HasZeroByte(word ^ (kOnes * '\t'));
 }
+}  // namespace
 
 std::string PdfEncodeText(std::string_view text) {
   // Most runs have nothing to escape: eight bytes are looked at a time, then the one word
