@@ -162,8 +162,6 @@ void TzrDocumentExportFilter::NewTextItem() {
     static const TzrTextItem blank;
     item = std::move(spareTextItems_.back());
     spareTextItems_.pop_back();
-    // Its lines go to the spares: the next runs' text is written into their room.
-    for (std::string& line : item->Lines) spareLines_.push_back(std::move(line));
     *item = blank;
   }
   // All runs of one control carry the control's box.
@@ -195,12 +193,7 @@ void TzrDocumentExportFilter::MeasuredTextOut(double x, double y, const TFont& f
     item.Opaque = backgroundColor != clWhite;
     item.BackColor = backgroundColor;
     item.Alignment = alignment;
-    std::string line = SpareLine();
-    if (item.IsRichText)
-      line.assign(text);
-    else
-      EncodeTextInto(text, line);
-    item.Lines.push_back(std::move(line));
+    item.Lines.push_back(item.IsRichText ? text : EncodeText(text));
     if (pending) SortedInsertText(std::move(pendingTextItem_), textList_);
   } else {
     // Text-box items change after they enter the list, and enter it out of order.
@@ -214,9 +207,7 @@ void TzrDocumentExportFilter::MeasuredTextOut(double x, double y, const TFont& f
     item.Alignment = alignment;
     item.TextWidth = size.Width;
     item.TextHeight = size.Height;
-    std::string line = SpareLine();
-    line.assign(text);
-    item.Lines.push_back(std::move(line));
+    item.Lines.push_back(text);
     if (item.IsRichText) {
       item.X = x;
       item.Y = y;
@@ -495,15 +486,6 @@ TzrBox TzrDocumentExportFilter::ConvertBox(const TzrBox& box) {
 TzrExtent TzrDocumentExportFilter::ConvertSize(int width, int height) { return {double(width), double(height)}; }
 
 std::string TzrDocumentExportFilter::EncodeText(const std::string& text) { return text; }
-
-void TzrDocumentExportFilter::EncodeTextInto(const std::string& text, std::string& out) { out = EncodeText(text); }
-
-std::string TzrDocumentExportFilter::SpareLine() {
-  if (spareLines_.empty()) return {};
-  std::string line = std::move(spareLines_.back());
-  spareLines_.pop_back();
-  return line;
-}
 
 double TzrDocumentExportFilter::ConvertX(double reportUnits) {
   const TQRPrinter* printer = Printer();

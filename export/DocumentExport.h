@@ -328,8 +328,6 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   // A screen-pixel extent to output units; here the pixels themselves.
   virtual TzrExtent ConvertSize(int width, int height);
   virtual std::string EncodeText(const std::string& text);
-  // EncodeText into a string whose room is used again; what was in it is replaced.
-  virtual void EncodeTextInto(const std::string& text, std::string& out);
   // Report units to the printer's device pixels (whole pixels).
   virtual double ConvertX(double reportUnits);
   virtual double ConvertY(double reportUnits);
@@ -417,7 +415,6 @@ class TzrDocumentExportFilter : public TzrExportFilter {
 
  private:
   void AppendOutput(const std::string& text);
-  std::string SpareLine();
 
   std::unique_ptr<TzrTextItem> pendingTextItem_;  // the current item while it is in no list
   TzrTextItem* currentTextItem_ = nullptr;
@@ -445,7 +442,6 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   int tallestRun_ = 0;
   std::vector<std::unique_ptr<TzrTextItem>> textList_;
   std::vector<std::unique_ptr<TzrTextItem>> spareTextItems_;
-  std::vector<std::string> spareLines_;  // the lines of flushed items, for their room
   std::vector<std::unique_ptr<TzrShapeItem>> shapeList_;
   std::vector<std::unique_ptr<TzrImageItem>> imageList_;
   std::vector<std::unique_ptr<TzrBandItem>> bandList_;

@@ -122,7 +122,6 @@ TzrExtent TzrPDFExportFilter::ConvertSize(int width, int height) {
 
 std::string TzrPDFExportFilter::FormatNumber(double value) { return PdfFormatNumber(value); }
 std::string TzrPDFExportFilter::EncodeText(const std::string& text) { return PdfEncodeText(text); }
-void TzrPDFExportFilter::EncodeTextInto(const std::string& text, std::string& out) { PdfEncodeTextInto(text, out); }
 
 int TzrPDFExportFilter::CompressionLevel() const {
   return kPdfZlibLevels[unsigned(Settings().CompressionMethod()) % 3];

@@ -126,7 +126,6 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
   TzrBox ConvertBox(const TzrBox& box) override;
   TzrExtent ConvertSize(int width, int height) override;
   std::string EncodeText(const std::string& text) override;
-  void EncodeTextInto(const std::string& text, std::string& out) override;
   double ConvertX(double reportUnits) override;
   double ConvertY(double reportUnits) override;
   std::string FormatNumber(double value) override;

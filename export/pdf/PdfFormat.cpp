@@ -111,7 +111,7 @@ bool HasSpecial(uint64_t word) {
 }
 }  // namespace
 
-void PdfEncodeTextInto(std::string_view text, std::string& out) {
+std::string PdfEncodeText(std::string_view text) {
   // Most runs have nothing to escape: eight bytes are looked at a time, then the one word
   // that holds a special byte by byte.
   size_t first = 0;
@@ -120,23 +120,19 @@ void PdfEncodeTextInto(std::string_view text, std::string& out) {
     if (HasSpecial(word)) break;
   }
   while (first < text.size() && !NeedsEscape(text[first])) ++first;
-  out.assign(text.data(), first);
-  if (first == text.size()) return;
-  out.reserve(text.size() + 8);
+  if (first == text.size()) return std::string(text);
+  std::string result;
+  result.reserve(text.size() + 8);
+  result.append(text.data(), first);
   for (char c : text.substr(first)) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '(': out += "\\("; break;
-      case ')': out += "\\)"; break;
-      case '\t': out += "        "; break;
-      default: out += c;
+      case '\\': result += "\\\\"; break;
+      case '(': result += "\\("; break;
+      case ')': result += "\\)"; break;
+      case '\t': result += "        "; break;
+      default: result += c;
     }
   }
-}
-
-std::string PdfEncodeText(std::string_view text) {
-  std::string result;
-  PdfEncodeTextInto(text, result);
   return result;
 }
 

@@ -42,8 +42,6 @@ class TPdfNumberCache {
 };
 // Escapes a literal string's specials: backslash, parentheses; a tab becomes 8 blanks.
 std::string PdfEncodeText(std::string_view text);
-// The same into a string whose room is used again; what was in it is replaced.
-void PdfEncodeTextInto(std::string_view text, std::string& out);
 // Every byte as two upper-case hexadecimal digits.
 std::string PdfHexText(std::string_view bytes);
 // The offset of a PDF date from UTC for a bias in minutes (UTC = local + bias): -60 -> +01'00'.

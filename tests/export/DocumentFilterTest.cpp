@@ -582,42 +582,6 @@ TEST(DocumentFilter, AnItemUsedAgainOnTheNextPageCarriesNothingOfItsEarlierRun) 
   EXPECT_EQ(item.Alignment, taLeftJustify);
 }
 
-// A run's text is written into the room of a line a flushed item had. Whatever that line held
-// (longer, shorter, on the heap or not), the run's line is what encoding its own text gives, in
-// line mode (through EncodeTextInto) and in text-box mode (the text as it is).
-TEST(DocumentFilter, ALineWrittenIntoAFlushedLinesRoomHoldsOnlyItsOwnText) {
-  // Encodes by the one-string form only, so the framework's EncodeTextInto must fall back on it.
-  class TBracketingWriter : public TRecordingWriter {
-   public:
-    using TRecordingWriter::TRecordingWriter;
-    std::string EncodeText(const std::string& text) override { return "[" + text + "]"; }
-  };
-  const std::vector<std::vector<std::string>> pages = {
-      {"a run long enough to live on the heap, twice over", "short", "another fairly long run of text here"},
-      {"x", "", "a run long enough to live on the heap, twice over", "mid-length run"},
-      {"", "tiny", "y"},
-      {"long again: Smith & Partners Insurance Brokers Ltd", "z", "second long run, of another length"}};
-  for (bool lineMode : {true, false}) {
-    TzrDocumentExportSettings settings;
-    settings.SetShowSetupDialog(false);
-    TBracketingWriter writer("", settings);
-    writer.lineMode = lineMode;
-    writer.Start(2100, 2970, TFont());
-    for (const auto& runs : pages) {
-      writer.NewPage();
-      writer.texts.clear();
-      for (size_t i = 0; i < runs.size(); ++i)
-        writer.TextOut(100, 100 + 50 * double(i), TFont(), clWhite, taLeftJustify, runs[i]);
-      writer.EndPage();
-      ASSERT_EQ(writer.texts.size(), runs.size()) << lineMode;
-      for (size_t i = 0; i < runs.size(); ++i)
-        EXPECT_EQ(writer.texts[i].Lines, (std::vector<std::string>{lineMode ? "[" + runs[i] + "]" : runs[i]}))
-            << lineMode << " " << runs[i];
-    }
-    writer.Finish();
-  }
-}
-
 // CoverBox stops early in a sorted list of line-mode runs; it must note every box on exactly
 // the runs a scan of the whole reach (every run down to 1000 units above the box) notes it on,
 // with runs of mixed heights, alignments and order, in line mode with and without merged lines.

@@ -94,19 +94,6 @@ TEST(PdfStructure, EncodeTextEscapesSpecials) {
   }
 }
 
-// Encoding into a string that held other text replaces that text whole, as a fresh encode does.
-TEST(PdfStructure, EncodeTextIntoAUsedStringGivesWhatAFreshEncodeGives) {
-  const std::string earlier[] = {"", "ab", "an earlier run, long enough to be on the heap (with escapes)"};
-  const std::string texts[] = {"", "plain", "a(b)c\\d\te", "a long plain run of text well past sixteen bytes",
-                               "past sixteen bytes, then a special: )", "(", "\t"};
-  for (const std::string& before : earlier)
-    for (const std::string& text : texts) {
-      std::string out = before;
-      PdfEncodeTextInto(text, out);
-      EXPECT_EQ(out, PdfEncodeText(text)) << before << " | " << text;
-    }
-}
-
 TEST(PdfStructure, TimeZoneText) {
   const std::pair<int, const char*> cases[] = {
       {-60, "+01'00'"}, {300, "-05'00'"}, {-330, "+05'30'"}, {0, "+00'00'"},
