@@ -32,14 +32,6 @@ bool ToDouble(const std::string& normalized, double& value) {
   return ec == std::errc() && end == last;
 }
 
-const char* AlignmentName(TAlignment alignment) {
-  switch (alignment) {
-    case taRightJustify: return "taRightJustify";
-    case taCenter: return "taCenter";
-    default: return "taLeftJustify";
-  }
-}
-
 std::string FontKey(const TFont& font) {
   std::string key = font.Name();
   key += ' ';
@@ -81,13 +73,6 @@ constexpr size_t kMaxSheetNameLength = 31;
 bool IsAscii(std::string_view text) {
   for (char c : text)
     if (uint8_t(c) >= 0x80) return false;
-  return true;
-}
-
-// Text a LABEL carries as it is.
-bool IsPrintableAscii(std::string_view text) {
-  for (char c : text)
-    if (uint8_t(c) < 0x20 || uint8_t(c) >= 0x7F) return false;
   return true;
 }
 
@@ -190,11 +175,9 @@ int TzrExcelWorkbook::RegisterFontEntry(const TFont& font) {
 int TzrExcelWorkbook::RegisterCellFormat(int fontNumber, TAlignment alignment, int numberFormat) {
   const CellFormat wanted{fontNumber, numberFormat, uint8_t(alignment)};
   if (lastCellFormat_ >= 0 && cellFormats_[lastCellFormat_] == wanted) return lastCellFormat_;
-  std::string key = std::to_string(fontNumber);
-  key += ' ';
-  key += AlignmentName(alignment);
-  key += std::to_string(numberFormat);
-  auto [it, added] = cellFormatIndex_.try_emplace(std::move(key), int(cellFormats_.size()));
+  // Alignments other than right and centre share the left-justified format.
+  const CellFormat key{fontNumber, numberFormat, uint8_t(alignment == taRightJustify ? 1 : alignment == taCenter ? 2 : 0)};
+  auto [it, added] = cellFormatIndex_.try_emplace(key, int(cellFormats_.size()));
   if (added) cellFormats_.push_back(wanted);
   lastCellFormat_ = it->second;
   return it->second;
@@ -255,22 +238,49 @@ bool TzrExcelWorkbook::CellNumber(int kind, std::string_view text, double& value
   return true;
 }
 
-std::string TzrExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
+size_t DirectLabelBytes(std::string_view utf8Text, int codePage, char* out) {
+  const bool latin1 = codePage == 1252;
+  size_t length = 0;
+  for (size_t i = 0; i < utf8Text.size() && length < kMaxLabelLength; ++i) {
+    const uint8_t c = uint8_t(utf8Text[i]);
+    if (c < 0x80) {
+      out[length++] = c < 0x20 || c == 0x7F ? ' ' : char(c);
+    } else if (latin1 && (c == 0xC2 || c == 0xC3) && i + 1 < utf8Text.size() &&
+               uint8_t(utf8Text[i + 1]) >= (c == 0xC2 ? 0xA0 : 0x80) && uint8_t(utf8Text[i + 1]) <= 0xBF) {
+      out[length++] = char(((c & 0x03) << 6) | (uint8_t(utf8Text[++i]) & 0x3F));
+    } else {
+      return std::string_view::npos;
+    }
+  }
+  return length;
+}
+
+std::string ConvertedLabelBytes(std::string_view utf8Text, int codePage) {
   std::string clean(utf8Text);
   for (char& c : clean)
     if (uint8_t(c) < 0x20 || c == 0x7F) c = ' ';
-  return CutBytes(ToCodePage(clean, codePage_), kMaxLabelLength, codePage_);
+  return CutBytes(ToCodePage(clean, codePage), kMaxLabelLength, codePage);
+}
+
+std::string TzrExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
+  char direct[kMaxLabelLength];
+  const size_t length = DirectLabelBytes(utf8Text, codePage_, direct);
+  return length != std::string_view::npos ? std::string(direct, length) : ConvertedLabelBytes(utf8Text, codePage_);
 }
 
 void TzrExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view utf8Text,
                                  uint16_t formatIndex) {
   double value = 0;
-  if (kind >= 1 && kind <= 3 && CellNumber(kind, utf8Text, value))
+  if (kind >= 1 && kind <= 3 && CellNumber(kind, utf8Text, value)) {
     WriteNumber(cellStream_, uint16_t(row), uint16_t(column), formatIndex, value);
-  else if (IsPrintableAscii(utf8Text) && utf8Text.size() <= kMaxLabelLength)
-    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, utf8Text);
+    return;
+  }
+  char direct[kMaxLabelLength];
+  const size_t length = DirectLabelBytes(utf8Text, codePage_, direct);
+  if (length != std::string_view::npos)
+    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, std::string_view(direct, length));
   else
-    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, LabelBytes(utf8Text));
+    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, ConvertedLabelBytes(utf8Text, codePage_));
 }
 
 void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {

@@ -35,6 +35,14 @@ struct TzrExcelNumberLocale {
 // A cell text as a number under the locale: blanks around it, an optional sign, digits with
 // at most one decimal separator, an optional exponent. No thousands separators, no infinities.
 bool ParseLocaleFloat(std::string_view text, const TzrExcelNumberLocale& locale, double& value);
+
+// The LABEL bytes of a cell text without the code page's converter, for the texts most cells
+// hold: ASCII, and in code page 1252 also U+00A0..U+00FF, whose bytes there are their code
+// points. Control characters become blanks and at most 254 bytes are written to out; their
+// number is returned, or npos when the text needs the converter (ConvertedLabelBytes).
+size_t DirectLabelBytes(std::string_view utf8Text, int codePage, char* out);
+// The same for any text, through the code page's converter.
+std::string ConvertedLabelBytes(std::string_view utf8Text, int codePage);
 // The characters of text that are "." or "0".."9", in their order.
 std::string KeepNumberChars(std::string_view text);
 
@@ -111,6 +119,12 @@ class TzrExcelWorkbook {
     uint8_t alignment;
     bool operator==(const CellFormat&) const = default;
   };
+  struct CellFormatHash {
+    size_t operator()(const CellFormat& f) const {
+      return std::hash<uint64_t>()(uint64_t(uint32_t(f.fontNumber)) << 32 ^ uint64_t(uint32_t(f.numberFormat)) << 2 ^
+                                   f.alignment);
+    }
+  };
   int RegisterFontEntry(const TFont& font);
   void WriteSheetHeader(const TzrExcelSheetOptions& options);
   void WriteFontRecord(ByteWriter& out, const TzrExcelFontAttrib& font);
@@ -126,7 +140,7 @@ class TzrExcelWorkbook {
   int lastFontIndex_ = 0;
   std::vector<CellFormat> cellFormats_;
   int lastCellFormat_ = -1;
-  std::unordered_map<std::string, int> cellFormatIndex_;
+  std::unordered_map<CellFormat, int, CellFormatHash> cellFormatIndex_;
   ByteWriter cellStream_;
   // The worksheet being closed, then the closed ones.
   ByteWriter sheetStream_;
