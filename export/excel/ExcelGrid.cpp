@@ -44,8 +44,23 @@ void TzrExcelGridLayout::AssignPage(std::vector<TzrExcelTextRec>& cells) {
   }
   if (!row.empty()) AssignRows(row, counter, cells);
   // Each record goes after every earlier one whose column is not to its right: a stable sort.
-  std::stable_sort(columnOrder_.begin(), columnOrder_.end(),
-                   [&](size_t a, size_t b) { return cells[a].X < cells[b].X; });
+  // The columns are small whole numbers, so they are counted out.
+  double firstColumn = 0, lastColumn = -1;
+  for (size_t index : columnOrder_) {
+    firstColumn = std::min(firstColumn, cells[index].X);
+    lastColumn = std::max(lastColumn, cells[index].X);
+  }
+  if (firstColumn < 0 || lastColumn > double(4 * columnOrder_.size() + 1024)) {
+    std::stable_sort(columnOrder_.begin(), columnOrder_.end(),
+                     [&](size_t a, size_t b) { return cells[a].X < cells[b].X; });
+    return;
+  }
+  columnStart_.assign(size_t(lastColumn) + 2, 0);
+  for (size_t index : columnOrder_) ++columnStart_[size_t(cells[index].X) + 1];
+  for (size_t c = 1; c < columnStart_.size(); ++c) columnStart_[c] += columnStart_[c - 1];
+  byColumn_.resize(columnOrder_.size());
+  for (size_t index : columnOrder_) byColumn_[columnStart_[size_t(cells[index].X)]++] = index;
+  columnOrder_.swap(byColumn_);
 }
 
 void TzrExcelGridLayout::AssignRows(std::vector<size_t>& row, int n,

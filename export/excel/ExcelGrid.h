@@ -99,4 +99,6 @@ class TzrExcelGridLayout {
 
   TzrExcelGridGeometry geometry_;
   std::vector<size_t> columnOrder_;  // indexes into the page's records, by column
+  std::vector<size_t> byColumn_;     // the same while they are counted out by column
+  std::vector<uint32_t> columnStart_;
 };

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <clocale>
+#include <cstring>
 #include <limits>
 
 #include <QString>
@@ -239,6 +240,14 @@ bool TzrExcelWorkbook::CellNumber(int kind, std::string_view text, double& value
 }
 
 size_t DirectLabelBytes(std::string_view utf8Text, int codePage, char* out) {
+  // Most texts are printable ASCII throughout: checked without a branch per byte, then copied.
+  const size_t head = std::min(utf8Text.size(), kMaxLabelLength);
+  bool printable = true;
+  for (size_t i = 0; i < head; ++i) printable &= uint8_t(uint8_t(utf8Text[i]) - 0x20) < 0x5F;
+  if (printable) {
+    std::memcpy(out, utf8Text.data(), head);
+    return head;
+  }
   const bool latin1 = codePage == 1252;
   size_t length = 0;
   for (size_t i = 0; i < utf8Text.size() && length < kMaxLabelLength; ++i) {

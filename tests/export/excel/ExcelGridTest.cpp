@@ -97,6 +97,29 @@ TEST(ExcelGrid, SpacingModes) {
   EXPECT_EQ(Layout(columnsOnly, page), (Cells{{0, 1}, {0, 0}, {0, 2}, {2, 0}, {2, 2}, {5, 0}}));
 }
 
+TEST(ExcelGrid, SpacingModeHandsCellsOverColumnByColumnAndRowByRow) {
+  // Random pages, some with columns far to the right; empty texts take no place.
+  std::mt19937 random(3);
+  for (int page = 0; page < 40; ++page) {
+    std::vector<TextRun> runs;
+    const double widest = page % 5 == 4 ? 500000 : 900;
+    for (int i = 0; i < 200; ++i)
+      runs.push_back({double(random() % int(widest)), double(random() % 700), 13, i % 9 == 0 ? "" : "t"});
+    std::sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) { return a.y < b.y; });
+    auto grid = Grid(page % 3, -1, 40);
+    auto cells = Records(runs);
+    grid.AssignPage(cells);
+    const auto places = grid.CellPlaces(cells);
+    EXPECT_EQ(places.size(), size_t(std::count_if(runs.begin(), runs.end(), [](const TextRun& r) { return *r.text; })));
+    for (size_t k = 1; k < places.size(); ++k) {
+      const TzrExcelTextRec& before = cells[places[k - 1].Record];
+      const TzrExcelTextRec& after = cells[places[k].Record];
+      ASSERT_TRUE(before.X < after.X || (before.X == after.X && before.Y < after.Y)) << "page " << page << " place " << k;
+      EXPECT_EQ(places[k].Column == places[k - 1].Column, before.X == after.X);
+    }
+  }
+}
+
 TEST(ExcelGrid, PagesStackBelowEachOther) {
   auto grid = Grid();
   auto first = Records({{0, 0}, {0, 40}});
