@@ -355,6 +355,10 @@ void TzrExcelExportFilter::AppendObjectRecords(std::string_view records) {
 
 void TzrExcelExportFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
   JoinCellsBeyondLastColumn(cells, excel::kMaxColumn);
+  // A LABEL takes 12 bytes and its text, which the code page makes no longer; a NUMBER 18.
+  size_t bytes = 0;
+  for (const TzrExcelSheetCell& cell : cells) bytes += std::max<size_t>(18, 12 + std::min<size_t>(cell.Text.size(), excel::kMaxLabelLength));
+  workbook_->ReserveCellBytes(bytes);
   for (const TzrExcelSheetCell& cell : cells) {
     workbook_->WriteCell(cell.Row, cell.Column, cell.ValueKind, cell.Text, cell.FormatIndex);
     double& widest = columnWidths_[cell.Column];
@@ -389,9 +393,23 @@ void TzrExcelExportFilter::WriteSheetCells() {
   heldObjects_.clear();
 }
 
+void TzrExcelExportFilter::ReserveSheetCells(size_t pageCells, int base, int pageLastRow) {
+  if (sheetCells_.capacity() - sheetCells_.size() >= pageCells) return;
+  // Room for the rest of the worksheet at this page's density, so that the cells gathered
+  // never move: memory is taken from the system only as cells arrive, and moving them would
+  // touch it twice. Past the estimate the room at least doubles.
+  constexpr size_t kMostCells = size_t(1) << 18;
+  const size_t pageRows = size_t(std::max(pageLastRow, 0)) + 1;
+  const size_t rowsLeft = size_t(std::max(excel::kMaxRow + 1 - base, 1));
+  const size_t wanted = pageCells * ((rowsLeft + pageRows - 1) / pageRows);
+  sheetCells_.reserve(sheetCells_.size() + std::max({pageCells, std::min(wanted, kMostCells), sheetCells_.size()}));
+}
+
 void TzrExcelExportFilter::WritePageCells() {
   using excel::kMaxRow;
   const std::vector<TzrExcelCellPlace> places = grid_.CellPlaces(pageCells_);
+  // The worksheet closed last leaves memory before this one's cells gather there.
+  if (!places.empty()) workbook_->SpillClosedWorksheet();
   // A worksheet ends at row 16383: a page that would pass it starts a new worksheet, and a page
   // taller than a whole worksheet goes on over as many as it needs.
   int maxRow = -1;
@@ -402,6 +420,7 @@ void TzrExcelExportFilter::WritePageCells() {
     grid_.StartWorksheet();
     base = 0;
   }
+  if (grid_.Geometry().ColumnSpacing != -1) ReserveSheetCells(places.size(), base, maxRow);
   std::vector<TzrExcelCellPlace> ordered = places;
   if (maxRow > kMaxRow)
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {

@@ -279,6 +279,7 @@ std::string TzrExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
 
 void TzrExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view utf8Text,
                                  uint16_t formatIndex) {
+  if (hasClosedSheet_) SpillClosedWorksheet();
   double value = 0;
   if (kind >= 1 && kind <= 3 && CellNumber(kind, utf8Text, value)) {
     WriteNumber(cellStream_, uint16_t(row), uint16_t(column), formatIndex, value);
@@ -350,16 +351,13 @@ std::string TzrExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
 std::string TzrExcelWorkbook::CloseWorksheet(const TzrExcelSheetOptions& options,
                                              std::string_view utf8Name) {
   std::string name = ValidSheetName(utf8Name);
+  SpillClosedWorksheet();
   WriteSheetHeader(options);
-  // Finished worksheets wait in the spill buffer: a long report need not hold them in memory.
-  worksheets_.Write(sheetStream_.bytes());
-  sheetStream_.Clear();
-  worksheets_.Write(cellStream_.bytes());
-  cellStream_.Clear();
-  WriteEof(sheetStream_);
-  worksheets_.Write(sheetStream_.bytes());
-  sheetStream_.Clear();
-  sheetEnds_.push_back(size_t(worksheets_.Size()));
+  // The worksheet stays where its cells are until the next one starts: the last one goes from
+  // memory straight into the file instead of through the spill buffer.
+  std::swap(closedCells_, cellStream_);
+  hasClosedSheet_ = true;
+  sheetEnds_.push_back(size_t(WorksheetsSize()));
   sheetNames_.push_back(CutBytes(ToCodePage(name, codePage_), 255, codePage_));
   sheetNamesUtf8_.push_back(name);
   return name;
@@ -386,8 +384,37 @@ std::string TzrExcelWorkbook::WorkbookStream(const TFont& defaultFont) {
   return out.TakeBytes();
 }
 
+uint64_t TzrExcelWorkbook::WorksheetsSize() const {
+  return worksheets_.Size() + (hasClosedSheet_ ? sheetStream_.Size() + closedCells_.Size() + kEofSize : 0);
+}
+
+void TzrExcelWorkbook::SpillClosedWorksheet() {
+  if (!hasClosedSheet_) return;
+  hasClosedSheet_ = false;
+  // Finished worksheets wait in the spill buffer: a long report need not hold them in memory.
+  worksheets_.Write(sheetStream_.bytes());
+  sheetStream_.Clear();
+  worksheets_.Write(closedCells_.bytes());
+  closedCells_.Clear();
+  ByteWriter eof;
+  WriteEof(eof);
+  worksheets_.Write(eof.bytes());
+  // The next worksheet's cells reuse the room of these.
+  if (cellStream_.Size() == 0) std::swap(closedCells_, cellStream_);
+}
+
 void TzrExcelWorkbook::CopyWorksheetsTo(TzrStream& out) {
   worksheets_.CopyTo(out);
+  if (hasClosedSheet_) {
+    hasClosedSheet_ = false;
+    out.Write(sheetStream_.bytes());
+    out.Write(closedCells_.bytes());
+    ByteWriter eof;
+    WriteEof(eof);
+    out.Write(eof.bytes());
+  }
+  sheetStream_ = ByteWriter();
+  closedCells_ = ByteWriter();
   cellStream_ = ByteWriter();
 }
 

@@ -87,7 +87,15 @@ class TzrExcelWorkbook {
   // other cell a LABEL in the workbook's code page.
   void WriteCell(int row, int column, int kind, std::string_view utf8Text, uint16_t formatIndex);
   // Records that go after the open worksheet's cells (the drawing objects), already framed.
-  void AppendRecords(std::string_view records) { cellStream_.Bytes(records); }
+  void AppendRecords(std::string_view records) {
+    SpillClosedWorksheet();
+    cellStream_.Bytes(records);
+  }
+  // Room for this many more bytes of the open worksheet's cells.
+  void ReserveCellBytes(size_t bytes) { cellStream_.Reserve(cellStream_.Size() + bytes); }
+  // Moves the worksheet closed last from memory to the spill buffer; the filter calls it when
+  // the next worksheet starts taking cells, so that only one worksheet is in memory at a time.
+  void SpillClosedWorksheet();
   // Ends the open worksheet: its header, its cells and EOF go to the worksheet stream. The
   // name is made valid and unique first; the name used is returned.
   std::string CloseWorksheet(const TzrExcelSheetOptions& options, std::string_view utf8Name);
@@ -101,7 +109,7 @@ class TzrExcelWorkbook {
   // last worksheet is closed), the size of the closed worksheets, and the worksheets written to
   // out (once; the workbook gives them up).
   std::string WorkbookGlobals(const TFont& defaultFont);
-  uint64_t WorksheetsSize() const { return worksheets_.Size(); }
+  uint64_t WorksheetsSize() const;
   void CopyWorksheetsTo(TzrStream& out);
 
   // A sheet name the format accepts: no : \ / ? * [ ], no apostrophe at either end, at most 31
@@ -142,8 +150,10 @@ class TzrExcelWorkbook {
   int lastCellFormat_ = -1;
   std::unordered_map<CellFormat, int, CellFormatHash> cellFormatIndex_;
   ByteWriter cellStream_;
-  // The worksheet being closed, then the closed ones.
+  // The header of the worksheet closed last and its cells, then the ones closed before it.
   ByteWriter sheetStream_;
+  ByteWriter closedCells_;
+  bool hasClosedSheet_ = false;
   TzrSpillBuffer worksheets_;
   std::vector<size_t> sheetEnds_;
   std::vector<std::string> sheetNames_;      // in the code page
