@@ -12,7 +12,8 @@
 // With --once it runs one measurement in this process and prints its time, for a profiler:
 // `valgrind --tool=callgrind --collect-atstart=no bench_excel_export --once xls 10000` counts
 // only the timed export (the print pass and the writer), `--once pass 10000` only the print pass
-// into the filter that writes nothing.
+// into the filter that writes nothing; `--once read 10000` is the export over rows made as
+// they are read, for a memory profiler.
 #include <QGuiApplication>
 #include <valgrind/callgrind.h>
 
@@ -200,13 +201,14 @@ void Print(const char* what, const Result& r) {
 
 }  // namespace
 
-// bench_excel_export --once xls|pass ROWS [FILE]: one export of ROWS held rows to FILE (or a
-// temporary file), or one print pass that writes nothing, in this process.
+// bench_excel_export --once xls|read|pass ROWS [FILE]: one export of ROWS held rows (or rows
+// made as read) to FILE or a temporary file, or one print pass that writes nothing, in this
+// process.
 int RunOnce(int argc, char** argv) {
   const std::string what = argc > 2 ? argv[2] : "";
   const int rows = argc > 3 ? std::atoi(argv[3]) : 0;
-  if ((what != "xls" && what != "pass") || rows <= 0) {
-    std::fprintf(stderr, "usage: bench_excel_export --once xls|pass ROWS [FILE]\n");
+  if ((what != "xls" && what != "read" && what != "pass") || rows <= 0) {
+    std::fprintf(stderr, "usage: bench_excel_export --once xls|read|pass ROWS [FILE]\n");
     return 2;
   }
   Result result;
@@ -216,7 +218,7 @@ int RunOnce(int argc, char** argv) {
     const bool keep = argc > 4;
     const fs::path path = keep ? fs::path(argv[4])
                                : fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()) + ".xls");
-    ExportReport(rows, path.string(), result);
+    ExportReport(rows, path.string(), result, what == "read" ? TSampleExtractRows::mkAsRead : TSampleExtractRows::mkHeld);
     if (!keep) fs::remove(path);
   }
   std::printf("%d rows, %s: %.3f s, %llu bytes\n", rows, what.c_str(), result.seconds, (unsigned long long)result.bytes);

@@ -395,13 +395,13 @@ void TzrExcelExportFilter::WriteSheetCells() {
 
 void TzrExcelExportFilter::ReserveSheetCells(size_t pageCells, int base, int pageLastRow) {
   if (sheetCells_.capacity() - sheetCells_.size() >= pageCells) return;
-  // Room for the rest of the worksheet at this page's density, so that the cells gathered
-  // never move: memory is taken from the system only as cells arrive, and moving them would
-  // touch it twice. Past the estimate the room at least doubles.
+  // Room for the rest of the worksheet at half as much again as this page's density, so that
+  // the cells gathered never move: memory is taken from the system only as cells arrive, and
+  // moving them would hold them twice for a moment. Past the estimate the room at least doubles.
   constexpr size_t kMostCells = size_t(1) << 18;
   const size_t pageRows = size_t(std::max(pageLastRow, 0)) + 1;
   const size_t rowsLeft = size_t(std::max(excel::kMaxRow + 1 - base, 1));
-  const size_t wanted = pageCells * ((rowsLeft + pageRows - 1) / pageRows);
+  const size_t wanted = pageCells * 3 / 2 * ((rowsLeft + pageRows - 1) / pageRows);
   sheetCells_.reserve(sheetCells_.size() + std::max({pageCells, std::min(wanted, kMostCells), sheetCells_.size()}));
 }
 
