@@ -359,10 +359,16 @@ void TzrExcelExportFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
   size_t bytes = 0;
   for (const TzrExcelSheetCell& cell : cells) bytes += std::max<size_t>(18, 12 + std::min<size_t>(cell.Text.size(), excel::kMaxLabelLength));
   workbook_->ReserveCellBytes(bytes);
+  // Cells come column by column, so the column's entry is looked up only when it changes.
+  int column = -1;
+  double* widest = nullptr;
   for (const TzrExcelSheetCell& cell : cells) {
     workbook_->WriteCell(cell.Row, cell.Column, cell.ValueKind, cell.Text, cell.FormatIndex);
-    double& widest = columnWidths_[cell.Column];
-    widest = std::max(widest, cell.Width);
+    if (!widest || cell.Column != column) {
+      column = cell.Column;
+      widest = &columnWidths_[column];
+    }
+    *widest = std::max(*widest, cell.Width);
   }
 }
 
@@ -421,13 +427,15 @@ void TzrExcelExportFilter::WritePageCells() {
     base = 0;
   }
   if (grid_.Geometry().ColumnSpacing != -1) ReserveSheetCells(places.size(), base, maxRow);
-  std::vector<TzrExcelCellPlace> ordered = places;
-  if (maxRow > kMaxRow)
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+  std::vector<TzrExcelCellPlace> byChunk;
+  if (maxRow > kMaxRow) {
+    byChunk = places;
+    std::stable_sort(byChunk.begin(), byChunk.end(), [](const auto& a, const auto& b) {
       return a.Row / (kMaxRow + 1) < b.Row / (kMaxRow + 1);
     });
+  }
   int chunk = 0;
-  for (const auto& p : ordered) {
+  for (const auto& p : maxRow > kMaxRow ? byChunk : places) {
     const int c = p.Row / (kMaxRow + 1);
     if (c != chunk) {
       if (drawing_) WritePageObjects(chunk, base, false);
@@ -436,8 +444,8 @@ void TzrExcelExportFilter::WritePageCells() {
       chunk = c;
     }
     TzrExcelTextRec& rec = pageCells_[p.Record];
-    sheetCells_.push_back({base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.Anchor, rec.TextWidth,
-                           std::move(rec.Text), rec.ValueKind, rec.FormatIndex});
+    sheetCells_.emplace_back(base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.Anchor, rec.TextWidth,
+                             std::move(rec.Text), rec.ValueKind, rec.FormatIndex);
   }
   if (drawing_) {
     WritePageObjects(chunk, base, true);

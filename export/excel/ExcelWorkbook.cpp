@@ -77,6 +77,22 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// No byte below a blank or past the tilde, eight bytes at a time.
+bool IsPrintableAscii(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  uint64_t bad = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    // The high bit of a byte is set where the byte is below 0x20, or above 0x7E (or 0x80 and up).
+    bad |= ((word - kOnes * 0x20) & ~word) | ((word + kOnes * (0x7F - 0x7E)) | word);
+  }
+  bad &= kHigh;
+  for (; i < text.size(); ++i) bad |= uint8_t(uint8_t(text[i]) - 0x20) >= 0x5F;
+  return bad == 0;
+}
+
 // Every Windows ANSI code page keeps ASCII as it is, so most report texts need no converter.
 std::string ToCodePage(std::string_view utf8, int codePage) {
   return IsAscii(utf8) ? std::string(utf8) : Utf8ToCodePage(utf8, codePage);
@@ -242,9 +258,7 @@ bool TzrExcelWorkbook::CellNumber(int kind, std::string_view text, double& value
 size_t DirectLabelBytes(std::string_view utf8Text, int codePage, char* out) {
   // Most texts are printable ASCII throughout: checked without a branch per byte, then copied.
   const size_t head = std::min(utf8Text.size(), kMaxLabelLength);
-  bool printable = true;
-  for (size_t i = 0; i < head; ++i) printable &= uint8_t(uint8_t(utf8Text[i]) - 0x20) < 0x5F;
-  if (printable) {
+  if (IsPrintableAscii(utf8Text.substr(0, head))) {
     std::memcpy(out, utf8Text.data(), head);
     return head;
   }

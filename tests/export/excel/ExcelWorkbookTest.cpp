@@ -161,13 +161,15 @@ TEST(ExcelWorkbook, LabelTextInTheCodePage) {
 
 TEST(ExcelWorkbook, LabelBytesWithoutTheConverterAreTheConvertersBytes) {
   auto utf8 = [](char32_t code) { return Utf16ToUtf8(std::u16string(1, char16_t(code))); };
-  // Every character up to U+02FF alone, between others, and where the 254-byte cut falls, in
-  // the default code page and in one whose upper half is not Latin-1's.
+  // Every character up to U+02FF alone, between others, in the first eight bytes of a longer
+  // text, and where the 254-byte cut falls, in the default code page and in one whose upper
+  // half is not Latin-1's.
   std::vector<std::string> texts = {"", "Assurances M\xC3\xA9riel", "a\tb\x7F", "\xC3", "\xC3(", "\xC2\x9F",
                                     "\xE2\x82\xAC 5", std::string(300, 'x') + "\xE2\x82\xAC"};
   for (char32_t code = 0; code < 0x300; ++code) {
     texts.push_back(utf8(code));
     texts.push_back("x" + utf8(code) + "y");
+    texts.push_back("Tel " + utf8(code) + " 555 1234 ext 12");
     texts.push_back(std::string(253, 'a') + utf8(code) + utf8(code));
   }
   size_t direct1252 = 0;
@@ -180,8 +182,8 @@ TEST(ExcelWorkbook, LabelBytesWithoutTheConverterAreTheConvertersBytes) {
       EXPECT_EQ(std::string(out, length), ConvertedLabelBytes(text, codePage)) << codePage << " " << text;
     }
   }
-  // ASCII and U+00A0..U+00FF, each three ways, and the first four texts take the direct way.
-  EXPECT_EQ(direct1252, 4u + 3u * (0x80 + 0x60));
+  // ASCII and U+00A0..U+00FF, each four ways, and the first four texts take the direct way.
+  EXPECT_EQ(direct1252, 4u + 4u * (0x80 + 0x60));
 }
 
 TEST(ExcelWorkbook, WorksheetHeaderWithOptionsOff) {
