@@ -355,10 +355,14 @@ void TzrExcelExportFilter::AppendObjectRecords(std::string_view records) {
 }
 
 void TzrExcelExportFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
-  JoinCellsBeyondLastColumn(cells, excel::kMaxColumn);
   // A LABEL takes 12 bytes and its text, which the code page makes no longer; a NUMBER 18.
   size_t bytes = 0;
-  for (const TzrExcelSheetCell& cell : cells) bytes += std::max<size_t>(18, 12 + std::min<size_t>(cell.Text.size(), excel::kMaxLabelLength));
+  bool beyond = false;
+  for (const TzrExcelSheetCell& cell : cells) {
+    bytes += std::max<size_t>(18, 12 + std::min(cell.Text.size(), excel::kMaxLabelLength));
+    beyond |= cell.Column > excel::kMaxColumn;
+  }
+  if (beyond) JoinCellsBeyondLastColumn(cells, excel::kMaxColumn);
   workbook_->ReserveCellBytes(bytes);
   // Cells come column by column, so the column's entry is looked up only when it changes.
   int column = -1;
