@@ -145,36 +145,29 @@ size_t GroupOf(std::vector<TzrColumnPosition>& positions, size_t i) {
   return i;
 }
 
-// What the numbering reads of a cell, gathered once: the worksheet's cells are many and large.
-struct TzrCellSpot {
-  double Anchor;
-  double Width;
-  int Row;
-};
-
 // The cells' indexes by row, and by anchor within a row, each in the cells' order where they
 // tie. A worksheet's rows are a dense range, so they are counted out rather than sorted, and a
 // row holds only a few runs.
-std::vector<uint32_t> RowAnchorOrder(const std::vector<TzrCellSpot>& spots) {
-  const size_t n = spots.size();
+std::vector<uint32_t> RowAnchorOrder(const std::vector<TzrExcelSheetCell>& cells) {
+  const size_t n = cells.size();
   std::vector<uint32_t> order(n);
-  auto byAnchor = [&](uint32_t a, uint32_t b) { return spots[a].Anchor < spots[b].Anchor; };
-  const auto [low, high] = std::minmax_element(spots.begin(), spots.end(),
+  auto byAnchor = [&](uint32_t a, uint32_t b) { return cells[a].Anchor < cells[b].Anchor; };
+  const auto [low, high] = std::minmax_element(cells.begin(), cells.end(),
                                                [](const auto& a, const auto& b) { return a.Row < b.Row; });
   const int64_t firstRow = low->Row;
   const uint64_t span = uint64_t(int64_t(high->Row) - firstRow) + 1;
   if (span > 4 * uint64_t(n) + 65536) {
     for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return spots[a].Row != spots[b].Row ? spots[a].Row < spots[b].Row : byAnchor(a, b);
+      return cells[a].Row != cells[b].Row ? cells[a].Row < cells[b].Row : byAnchor(a, b);
     });
     return order;
   }
   std::vector<uint32_t> rowStart(size_t(span) + 1, 0);
-  for (const TzrCellSpot& spot : spots) ++rowStart[size_t(spot.Row - firstRow) + 1];
+  for (const TzrExcelSheetCell& cell : cells) ++rowStart[size_t(cell.Row - firstRow) + 1];
   for (size_t r = 1; r < rowStart.size(); ++r) rowStart[r] += rowStart[r - 1];
   std::vector<uint32_t> next(rowStart.begin(), rowStart.end() - 1);
-  for (size_t i = 0; i < n; ++i) order[next[size_t(spots[i].Row - firstRow)]++] = uint32_t(i);
+  for (size_t i = 0; i < n; ++i) order[next[size_t(cells[i].Row - firstRow)]++] = uint32_t(i);
   for (size_t r = 0; r + 1 < rowStart.size(); ++r) {
     const auto first = order.begin() + rowStart[r], last = order.begin() + rowStart[r + 1];
     if (last - first < 2) continue;
@@ -192,15 +185,13 @@ std::vector<uint32_t> RowAnchorOrder(const std::vector<TzrCellSpot>& spots) {
 
 void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth) {
   if (cells.empty()) return;
-  std::vector<TzrCellSpot> spots(cells.size());
-  for (size_t i = 0; i < cells.size(); ++i) spots[i] = {cells[i].Anchor, cells[i].Width, cells[i].Row};
   // Two runs of one row at one anchor are two columns, the later one just right of the other.
   {
-    const std::vector<uint32_t> order = RowAnchorOrder(spots);
+    const std::vector<uint32_t> order = RowAnchorOrder(cells);
     for (size_t k = 1; k < order.size(); ++k) {
-      const TzrCellSpot& previous = spots[order[k - 1]];
-      TzrCellSpot& spot = spots[order[k]];
-      if (spot.Row == previous.Row && spot.Anchor <= previous.Anchor) spot.Anchor = previous.Anchor + 1.0 / 64;
+      const TzrExcelSheetCell& previous = cells[order[k - 1]];
+      TzrExcelSheetCell& cell = cells[order[k]];
+      if (cell.Row == previous.Row && cell.Anchor <= previous.Anchor) cell.Anchor = previous.Anchor + 1.0 / 64;
     }
   }
 
@@ -211,17 +202,17 @@ void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpa
   {
     std::unordered_map<double, uint32_t> known;
     uint32_t last = 0;
-    for (size_t i = 0; i < spots.size(); ++i) {
-      const TzrCellSpot& spot = spots[i];
-      if (positions.empty() || positions[last].Anchor != spot.Anchor) {
-        auto [it, added] = known.try_emplace(spot.Anchor, uint32_t(positions.size()));
-        if (added) positions.push_back({spot.Anchor, spot.Row, spot.Row, 0, 0});
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const TzrExcelSheetCell& cell = cells[i];
+      if (positions.empty() || positions[last].Anchor != cell.Anchor) {
+        auto [it, added] = known.try_emplace(cell.Anchor, uint32_t(positions.size()));
+        if (added) positions.push_back({cell.Anchor, cell.Row, cell.Row, 0, 0});
         last = it->second;
       }
       TzrColumnPosition& position = positions[last];
-      position.FirstRow = std::min(position.FirstRow, spot.Row);
-      position.LastRow = std::max(position.LastRow, spot.Row);
-      position.Widest = std::max(position.Widest, spot.Width);
+      position.FirstRow = std::min(position.FirstRow, cell.Row);
+      position.LastRow = std::max(position.LastRow, cell.Row);
+      position.Widest = std::max(position.Widest, cell.Width);
       positionOf[i] = last;
     }
     std::vector<uint32_t> byAnchor(positions.size());
@@ -275,10 +266,7 @@ void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpa
     column += columnSpacing + 1;
   }
   for (size_t p = 0; p < positions.size(); ++p) columnOfGroup[p] = columnOfGroup[GroupOf(positions, p)];
-  for (size_t i = 0; i < cells.size(); ++i) {
-    cells[i].Anchor = spots[i].Anchor;
-    cells[i].Column = columnOfGroup[positionOf[i]];
-  }
+  for (size_t i = 0; i < cells.size(); ++i) cells[i].Column = columnOfGroup[positionOf[i]];
 }
 
 void JoinCellsBeyondLastColumn(std::vector<TzrExcelSheetCell>& cells, int lastColumn) {
