@@ -380,12 +380,12 @@ void TzrExcelExportFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
 void TzrExcelExportFilter::WriteSheetCells() {
   const int spacing = grid_.Geometry().ColumnSpacing;
   if (spacing == -1 || heldObjects_.empty()) {
-    if (spacing != -1) NumberWorksheetColumns(sheetCells_, spacing, charWidth_);
+    if (spacing != -1) NumberWorksheetColumns(sheetCells_, spacing, charWidth_, true);
     WriteCells(sheetCells_);
     sheetCells_.clear();
     return;
   }
-  NumberWorksheetColumns(sheetCells_, spacing, charWidth_);
+  NumberWorksheetColumns(sheetCells_, spacing, charWidth_, true);
   // Cells and held objects in the order the pages made them; a page's rows are its own, so
   // joining past the last column works on each stretch alone.
   size_t from = 0;
@@ -431,7 +431,8 @@ void TzrExcelExportFilter::WritePageCells() {
     grid_.StartWorksheet();
     base = 0;
   }
-  if (grid_.Geometry().ColumnSpacing != -1) ReserveSheetCells(places.size(), base, maxRow);
+  const bool spacing = grid_.Geometry().ColumnSpacing != -1;
+  if (spacing) ReserveSheetCells(places.size(), base, maxRow);
   std::vector<TzrExcelCellPlace> byChunk;
   if (maxRow > kMaxRow) {
     byChunk = places;
@@ -439,12 +440,19 @@ void TzrExcelExportFilter::WritePageCells() {
       return a.Row / (kMaxRow + 1) < b.Row / (kMaxRow + 1);
     });
   }
+  // Spacing mode: the runs of one row at one anchor are told apart while the page is at hand.
+  size_t pageStart = sheetCells_.size();
+  auto separate = [&] {
+    if (spacing) SeparateRunsAtOneAnchor(std::span(sheetCells_).subspan(pageStart));
+  };
   int chunk = 0;
   for (const auto& p : maxRow > kMaxRow ? byChunk : places) {
     const int c = p.Row / (kMaxRow + 1);
     if (c != chunk) {
       if (drawing_) WritePageObjects(chunk, base, false);
+      separate();
       CloseWorksheet();
+      pageStart = sheetCells_.size();
       grid_.StartWorksheet();
       chunk = c;
     }
@@ -452,6 +460,7 @@ void TzrExcelExportFilter::WritePageCells() {
     sheetCells_.emplace_back(base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.Anchor, rec.TextWidth,
                              std::move(rec.Text), rec.ValueKind, rec.FormatIndex);
   }
+  separate();
   if (drawing_) {
     WritePageObjects(chunk, base, true);
     pageObjects_.Clear();
@@ -461,7 +470,7 @@ void TzrExcelExportFilter::WritePageCells() {
   if (chunk > 0) grid_.PageLastRow -= chunk * (kMaxRow + 1);
   // Positioned columns are known per page and written with it; spacing mode numbers the
   // columns of the whole worksheet and writes its cells when the worksheet closes.
-  if (grid_.Geometry().ColumnSpacing == -1) WriteSheetCells();
+  if (!spacing) WriteSheetCells();
 }
 
 void TzrExcelExportFilter::EndPage() {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 namespace {
@@ -148,7 +149,7 @@ size_t GroupOf(std::vector<TzrColumnPosition>& positions, size_t i) {
 // The cells' indexes by row, and by anchor within a row, each in the cells' order where they
 // tie. A worksheet's rows are a dense range, so they are counted out rather than sorted, and a
 // row holds only a few runs.
-std::vector<uint32_t> RowAnchorOrder(const std::vector<TzrExcelSheetCell>& cells) {
+std::vector<uint32_t> RowAnchorOrder(std::span<const TzrExcelSheetCell> cells) {
   const size_t n = cells.size();
   std::vector<uint32_t> order(n);
   auto byAnchor = [&](uint32_t a, uint32_t b) { return cells[a].Anchor < cells[b].Anchor; };
@@ -183,17 +184,20 @@ std::vector<uint32_t> RowAnchorOrder(const std::vector<TzrExcelSheetCell>& cells
 
 }  // namespace
 
-void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth) {
+void SeparateRunsAtOneAnchor(std::span<TzrExcelSheetCell> cells) {
   if (cells.empty()) return;
-  // Two runs of one row at one anchor are two columns, the later one just right of the other.
-  {
-    const std::vector<uint32_t> order = RowAnchorOrder(cells);
-    for (size_t k = 1; k < order.size(); ++k) {
-      const TzrExcelSheetCell& previous = cells[order[k - 1]];
-      TzrExcelSheetCell& cell = cells[order[k]];
-      if (cell.Row == previous.Row && cell.Anchor <= previous.Anchor) cell.Anchor = previous.Anchor + 1.0 / 64;
-    }
+  const std::vector<uint32_t> order = RowAnchorOrder(cells);
+  for (size_t k = 1; k < order.size(); ++k) {
+    const TzrExcelSheetCell& previous = cells[order[k - 1]];
+    TzrExcelSheetCell& cell = cells[order[k]];
+    if (cell.Row == previous.Row && cell.Anchor <= previous.Anchor) cell.Anchor = previous.Anchor + 1.0 / 64;
   }
+}
+
+void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth,
+                            bool runsSeparated) {
+  if (cells.empty()) return;
+  if (!runsSeparated) SeparateRunsAtOneAnchor(cells);
 
   // The distinct anchors; what a position knows of its cells does not depend on their order.
   // A page's cells come column by column, so most share the anchor of the one before.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -292,27 +293,42 @@ void NumberColumnsBySorting(std::vector<TzrExcelSheetCell>& cells, int columnSpa
 
 TEST(ExcelGrid, WorksheetColumnsAreThoseOfSortingTheWholeWorksheet) {
   // Pages of a report with headings, repeated anchors in a row, gaps in the rows, rows far
-  // apart (beyond what is counted out) and long rows, in the order pages hand their cells over.
+  // apart (beyond what is counted out) and long rows, each page handing its cells over column
+  // by column. The runs at one anchor are told apart over the whole worksheet at once, or page
+  // by page as the filter does.
   std::mt19937 random(7);
   for (int sheet = 0; sheet < 60; ++sheet) {
     const int rowStep = sheet % 10 == 9 ? 40000 : 1 + sheet % 3;
     const int perRow = sheet % 7 == 6 ? 50 : 2 + sheet % 5;
     std::vector<TzrExcelSheetCell> cells;
+    std::vector<size_t> pageStarts;
     const double anchors[] = {0, 5, 11, 60, 200, 229, 235, 250, 299, 330, 600};
     const int rows = 1 + int(random() % 40);
-    for (int column = 0; column < perRow; ++column)
-      for (int row = 0; row < rows; ++row) {
-        if (random() % 4 == 0) continue;
-        const double anchor = anchors[random() % std::size(anchors)] + (random() % 3 == 0 ? 0.5 : 0);
-        cells.push_back({row * rowStep, -1, anchor, double(random() % 200), std::to_string(cells.size()), 0, 16});
-      }
+    for (int top = 0; top < rows;) {
+      const int bottom = std::min(rows, top + 1 + int(random() % 12));
+      pageStarts.push_back(cells.size());
+      for (int column = 0; column < perRow; ++column)
+        for (int row = top; row < bottom; ++row) {
+          if (random() % 4 == 0) continue;
+          const double anchor = anchors[random() % std::size(anchors)] + (random() % 3 == 0 ? 0.5 : 0);
+          cells.push_back({row * rowStep, -1, anchor, double(random() % 200), std::to_string(cells.size()), 0, 16});
+        }
+      top = bottom;
+    }
+    pageStarts.push_back(cells.size());
     std::vector<TzrExcelSheetCell> expected = cells;
     NumberColumnsBySorting(expected, sheet % 3, 12);
-    NumberWorksheetColumns(cells, sheet % 3, 12);
-    ASSERT_EQ(cells.size(), expected.size());
-    for (size_t i = 0; i < cells.size(); ++i) {
-      EXPECT_EQ(cells[i].Column, expected[i].Column) << "sheet " << sheet << " cell " << i;
-      EXPECT_EQ(cells[i].Anchor, expected[i].Anchor) << "sheet " << sheet << " cell " << i;
+    std::vector<TzrExcelSheetCell> whole = cells, paged = cells;
+    NumberWorksheetColumns(whole, sheet % 3, 12);
+    for (size_t p = 0; p + 1 < pageStarts.size(); ++p)
+      SeparateRunsAtOneAnchor(std::span(paged).subspan(pageStarts[p], pageStarts[p + 1] - pageStarts[p]));
+    NumberWorksheetColumns(paged, sheet % 3, 12, true);
+    for (const auto* numbered : {&whole, &paged}) {
+      ASSERT_EQ(numbered->size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ((*numbered)[i].Column, expected[i].Column) << "sheet " << sheet << " cell " << i;
+        EXPECT_EQ((*numbered)[i].Anchor, expected[i].Anchor) << "sheet " << sheet << " cell " << i;
+      }
     }
   }
 }
