@@ -41,7 +41,10 @@ void TzrExcelGridLayout::AssignPage(std::vector<TzrExcelTextRec>& cells) {
     // Keep the row in X order; equal X keeps arrival order.
     size_t at = row.size();
     while (at > 0 && cells[row[at - 1]].X > r.X) --at;
-    row.insert(row.begin() + std::ptrdiff_t(at), i);
+    if (at == row.size())
+      row.push_back(i);
+    else
+      row.insert(row.begin() + std::ptrdiff_t(at), i);
   }
   if (!row.empty()) AssignRows(row, counter, cells);
   // Each record goes after every earlier one whose column is not to its right: a stable sort.

@@ -77,20 +77,24 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// No byte below a blank or past the tilde, eight bytes at a time.
+// No byte below a blank or past the tilde, eight bytes at a time: the last eight overlap the
+// ones before, and a text shorter than eight is filled up with blanks.
 bool IsPrintableAscii(std::string_view text) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  uint64_t bad = 0;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    // The high bit of a byte is set where the byte is below 0x20, or above 0x7E (or 0x80 and up).
-    bad |= ((word - kOnes * 0x20) & ~word) | ((word + kOnes * (0x7F - 0x7E)) | word);
+  // The high bit of a byte is set where the byte is below 0x20, or above 0x7E (or 0x80 and up).
+  auto bad = [](uint64_t word) { return (((word - kOnes * 0x20) & ~word) | ((word + kOnes) | word)) & kHigh; };
+  uint64_t word = kOnes * ' ';
+  if (text.size() < 8) {
+    std::memcpy(&word, text.data(), text.size());
+    return bad(word) == 0;
   }
-  bad &= kHigh;
-  for (; i < text.size(); ++i) bad |= uint8_t(uint8_t(text[i]) - 0x20) >= 0x5F;
-  return bad == 0;
+  uint64_t found = 0;
+  for (size_t i = 0; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    found |= bad(word);
+  }
+  std::memcpy(&word, text.data() + text.size() - 8, 8);
+  return (found | bad(word)) == 0;
 }
 
 // Every Windows ANSI code page keeps ASCII as it is, so most report texts need no converter.
@@ -297,6 +301,11 @@ void TzrExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view
   double value = 0;
   if (kind >= 1 && kind <= 3 && CellNumber(kind, utf8Text, value)) {
     WriteNumber(cellStream_, uint16_t(row), uint16_t(column), formatIndex, value);
+    return;
+  }
+  // Most cell texts are LABEL bytes as they are.
+  if (utf8Text.size() <= kMaxLabelLength && IsPrintableAscii(utf8Text)) {
+    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, utf8Text);
     return;
   }
   char direct[kMaxLabelLength];

@@ -172,6 +172,14 @@ TEST(ExcelWorkbook, LabelBytesWithoutTheConverterAreTheConvertersBytes) {
     texts.push_back("Tel " + utf8(code) + " 555 1234 ext 12");
     texts.push_back(std::string(253, 'a') + utf8(code) + utf8(code));
   }
+  // One byte that is not printable ASCII at every place of texts up to 20 bytes long.
+  for (size_t length = 1; length <= 20; ++length)
+    for (size_t at = 0; at < length; ++at)
+      for (char odd : {'\x01', '\x1F', '\x7F', '\x80', '\xE9'}) {
+        std::string text(length, 'a');
+        text[at] = odd;
+        texts.push_back(text);
+      }
   size_t direct1252 = 0;
   for (int codePage : {1252, 1251}) {
     for (const std::string& text : texts) {
@@ -182,8 +190,9 @@ TEST(ExcelWorkbook, LabelBytesWithoutTheConverterAreTheConvertersBytes) {
       EXPECT_EQ(std::string(out, length), ConvertedLabelBytes(text, codePage)) << codePage << " " << text;
     }
   }
-  // ASCII and U+00A0..U+00FF, each four ways, and the first four texts take the direct way.
-  EXPECT_EQ(direct1252, 4u + 4u * (0x80 + 0x60));
+  // ASCII and U+00A0..U+00FF, each four ways, the first four texts and the 210 with a control
+  // character take the direct way.
+  EXPECT_EQ(direct1252, 4u + 4u * (0x80 + 0x60) + 3u * 210u);
 }
 
 TEST(ExcelWorkbook, WorksheetHeaderWithOptionsOff) {
