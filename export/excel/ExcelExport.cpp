@@ -261,7 +261,7 @@ void TzrExcelExportFilter::BeginDocument() {
 
 void TzrExcelExportFilter::WriteText(TzrTextItem& item) {
   if (!workbook_) return;
-  TzrExcelTextRec rec;
+  TzrExcelTextRec& rec = pageCells_.emplace_back();
   // A run is placed by the edge its control keeps whatever the text's length: the left edge,
   // the right edge of a right-aligned run, the middle of a centred one. The engine's own
   // labels and data texts carry no box; their runs' own X is that anchor (placing them by the
@@ -294,7 +294,6 @@ void TzrExcelExportFilter::WriteText(TzrTextItem& item) {
   if ((item.ValueKind == 1 || item.ValueKind == 2) &&
       !ParseLocaleFloat(rec.Text, workbook_->NumberLocale(), value))
     rec.ValueKind = 0;
-  pageCells_.push_back(std::move(rec));
 }
 
 TzrExcelSheetOptions TzrExcelExportFilter::SheetOptions() const {

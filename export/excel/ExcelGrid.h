@@ -14,6 +14,8 @@
 // One text item of the page on its way to a cell. X and Y are page pixels until the row
 // assignment, then the column and the page-relative row.
 struct TzrExcelTextRec {
+  // Made in place for every text run; a constructor of its own keeps that from zeroing it first.
+  TzrExcelTextRec() {}
   double X = 0;
   double Y = 0;
   // The page pixel the run's control anchors it by: its left edge, its right edge when right
