@@ -5,7 +5,8 @@
 //   - the whole export: the report's print pass into the PDF filter, to the file;
 //   - libharu writing the same text runs at the same places, embedded TrueType font,
 //     compression on (the runs are captured once beforehand, so libharu does no layout);
-//   - our writer alone, replaying the same captured runs into the PDF filter;
+//   - our writer alone, replaying the same captured runs into the PDF filter, each with the
+//     extent its label measured, as the print pass hands it over;
 //   - deflating alone every byte the writer deflates, stream by stream, with the deflater the
 //     writer uses, and with zlib: the page content at the export's level, and the embedded
 //     font files and character maps at zlib's default level, as the writer deflates them. The
@@ -72,6 +73,7 @@ struct RunRecord {
   TFont Font;
   TAlignment Alignment;
   std::string Text;
+  TSize Extent;  // as the label measured it
 };
 using Pages = std::vector<std::vector<RunRecord>>;
 
@@ -84,8 +86,15 @@ class CapturingFilter : public TQRExportFilter {
     baseFont = font;
   }
   void NewPage() override { pages.emplace_back(); }
-  void TextOut(double x, double y, const TFont& font, TColor, TAlignment alignment, const std::string& text) override {
-    pages.back().push_back({x, y, font, alignment, text});
+  // Labels hand the filter the extent they measured, as in the whole export; a run that comes
+  // without one is measured as the document filter measures it.
+  void MeasuredTextOut(double x, double y, const TFont& font, TColor, TAlignment alignment, const std::string& text,
+                       TSize extent) override {
+    pages.back().push_back({x, y, font, alignment, text, extent});
+  }
+  void TextOut(double x, double y, const TFont& font, TColor color, TAlignment alignment,
+               const std::string& text) override {
+    MeasuredTextOut(x, y, font, color, alignment, text, TextExtent(font, text));
   }
   Pages pages;
   TFont baseFont;
@@ -99,7 +108,8 @@ void Replay(TQRExportFilter& filter, const Pages& pages, const TFont& baseFont) 
   filter.Start(2970, 2100, baseFont);
   for (const auto& page : pages) {
     filter.NewPage();
-    for (const RunRecord& run : page) filter.TextOut(run.X, run.Y, run.Font, clWhite, run.Alignment, run.Text);
+    for (const RunRecord& run : page)
+      filter.MeasuredTextOut(run.X, run.Y, run.Font, clWhite, run.Alignment, run.Text, run.Extent);
     filter.EndPage();
   }
   filter.Finish();
