@@ -152,17 +152,42 @@ void TzrDocumentExportFilter::Finish() {
   TzrExportFilter::Finish();
 }
 
+// Field by field rather than copied from a blank item: the lists keep their room (a temporary
+// moved in would free it), and the font's name is written only where it is not the default's.
+void ResetTextItem(TzrTextItem& item) {
+  static const TzrTextItem blank;
+  item.X = blank.X;
+  item.Y = blank.Y;
+  item.TallerThanText = blank.TallerThanText;
+  item.FixedWidth = blank.FixedWidth;
+  if (item.Font.Name() != blank.Font.Name()) item.Font.SetName(blank.Font.Name());
+  item.Font.SetHeight(blank.Font.Height());
+  item.Font.SetStyle(blank.Font.Style());
+  item.Font.SetCharset(blank.Font.Charset());
+  item.Font.SetPitch(blank.Font.Pitch());
+  item.Font.SetColor(blank.Font.Color());
+  item.BackColor = blank.BackColor;
+  item.Box = blank.Box;
+  item.TextWidth = blank.TextWidth;
+  item.TextHeight = blank.TextHeight;
+  item.Frame = blank.Frame;
+  item.Lines.clear();
+  item.Opaque = blank.Opaque;
+  item.IsRichText = blank.IsRichText;
+  item.Alignment = blank.Alignment;
+  item.ValueKind = blank.ValueKind;
+  item.CoveredBy.clear();
+}
+
 void TzrDocumentExportFilter::NewTextItem() {
   std::unique_ptr<TzrTextItem> item;
   if (spareTextItems_.empty()) {
     item = std::make_unique<TzrTextItem>();
   } else {
-    // A flushed item, as new but for the room its lists already have: copied from a blank item,
-    // a list keeps its capacity (a temporary moved in would free it and cost its own making).
-    static const TzrTextItem blank;
+    // A flushed item, as new but for the room its lists already have.
     item = std::move(spareTextItems_.back());
     spareTextItems_.pop_back();
-    *item = blank;
+    ResetTextItem(*item);
   }
   // All runs of one control carry the control's box.
   if (currentControl_ && currentTextItem_) item->Box = currentTextItem_->Box;

@@ -88,7 +88,10 @@ struct TzrTextItem {
   // Boxes (report units) of opaque controls printed later that cover part of this run; a writer
   // that lays texts over backgrounds hides the run there, as the printed page does.
   std::vector<TzrBox> CoveredBy;
+  bool operator==(const TzrTextItem&) const = default;
 };
+// Makes a used item equal to a new one; its lists keep their room.
+void ResetTextItem(TzrTextItem& item);
 
 // A text control's background and frame.
 struct TzrShapeItem {

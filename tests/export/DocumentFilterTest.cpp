@@ -582,6 +582,34 @@ TEST(DocumentFilter, AnItemUsedAgainOnTheNextPageCarriesNothingOfItsEarlierRun) 
   EXPECT_EQ(item.Alignment, taLeftJustify);
 }
 
+// Every field of a used item, font and lists included, goes back to what a new item has.
+TEST(DocumentFilter, AResetItemEqualsANewOne) {
+  for (const char* fontName : {"Arial", "Courier New", "A font name far too long for a short string"}) {
+    TzrTextItem item;
+    item.X = 1;
+    item.Y = 2;
+    item.TallerThanText = item.FixedWidth = item.Opaque = item.IsRichText = true;
+    item.Font = TFont(fontName, 17, fsBold | fsUnderline);
+    item.Font.SetCharset(238);
+    item.Font.SetPitch(fpFixed);
+    item.Font.SetColor(clRed);
+    item.BackColor = clYellow;
+    item.Box = {1, 2, 3, 4};
+    item.TextWidth = 5;
+    item.TextHeight = 6;
+    item.Frame.DrawTop = item.Frame.DrawLeft = true;
+    item.Frame.Width = 3;
+    item.Lines = {"one line", "a second line, long enough to be kept on the heap"};
+    item.Alignment = taCenter;
+    item.ValueKind = 3;
+    item.CoveredBy = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    ResetTextItem(item);
+    EXPECT_TRUE(item == TzrTextItem()) << fontName;
+    EXPECT_EQ(item.Font, TFont()) << fontName;
+    EXPECT_TRUE(item.Lines.empty() && item.CoveredBy.empty()) << fontName;
+  }
+}
+
 // CoverBox stops early in a sorted list of line-mode runs; it must note every box on exactly
 // the runs a scan of the whole reach (every run down to 1000 units above the box) notes it on,
 // with runs of mixed heights, alignments and order, in line mode with and without merged lines.
