@@ -68,33 +68,61 @@ struct TTableBytes::TPage {
   uint64_t used = 0;
 };
 
+namespace {
+
+enum class TQuickOpen { kOpened, kMissing, kOther };
+
+// The checks OpenRegularFile makes, in one stat, one open and one fstat: a quote table is opened
+// a hundred thousand times in a run, and each system call costs about as much as reading the
+// file. The descriptor stays non-blocking, which changes nothing for a regular file. Anything
+// out of the ordinary (kOther) is left to OpenRegularFile, which says what is wrong.
+TQuickOpen OpenForReading(const std::string& path, int& fd, uint64_t& size) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? TQuickOpen::kMissing : TQuickOpen::kOther;
+  if (!S_ISREG(info.st_mode) || uint64_t(info.st_size) > kMaxTableSize) return TQuickOpen::kOther;
+  const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) return TQuickOpen::kOther;
+  if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) > kMaxTableSize) {
+    ::close(opened);
+    return TQuickOpen::kOther;
+  }
+  fd = opened;
+  size = uint64_t(info.st_size);
+  return TQuickOpen::kOpened;
+}
+
+}  // namespace
+
 std::unique_ptr<TTableBytes> TTableBytes::OpenFile(const std::string& path, bool writable) {
   // A pipe, device or folder in a table's place is refused, never waited on or read without end.
   int fd = -1;
-  try {
-    fd = OpenRegularFile(path, kMaxTableSize, writable).Release();
-  } catch (const EFileError& error) {
-    if (error.Error() == ENOENT || error.Error() == ENOTDIR) return nullptr;
-    throw EDBEngineError("Cannot open table " + path + ": " + error.Reason());
+  uint64_t size = 0;
+  const TQuickOpen quick = writable ? TQuickOpen::kOther : OpenForReading(path, fd, size);
+  if (quick == TQuickOpen::kMissing) return nullptr;
+  if (quick == TQuickOpen::kOther) {
+    try {
+      fd = OpenRegularFile(path, kMaxTableSize, writable, &size).Release();
+    } catch (const EFileError& error) {
+      if (error.Error() == ENOENT || error.Error() == ENOTDIR) return nullptr;
+      throw EDBEngineError("Cannot open table " + path + ": " + error.Reason());
+    }
   }
   std::unique_ptr<TTableBytes> bytes(new TTableBytes);
   bytes->fd_ = fd;
   bytes->writable_ = writable;
-  // Most tables fit in the first page, whose read then also gives the size.
-  bytes->size_ = kPageSize;
+  bytes->nonBlocking_ = quick == TQuickOpen::kOpened;
+  bytes->size_ = size;
+  // Most tables fit in the first page, which is read in one go.
   TPage& first = bytes->PageAt(0);
-  if (first.valid < kPageSize) {
+  const uint64_t expected = std::min<uint64_t>(size, kPageSize);
+  if (first.valid < expected) {
+    // The file is shorter than it was a moment ago, or cannot be read.
     char probe;
     if (first.valid == 0 && ::pread(fd, &probe, 1, 0) < 0) {
       const int error = errno;
       throw EDBEngineError("Cannot read table " + path + ": " + SystemReason(error));
     }
     bytes->size_ = first.valid;
-  } else {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-      throw EDBEngineError("Cannot open table " + path + ": not a regular file");
-    bytes->size_ = uint64_t(info.st_size);
   }
   return bytes;
 }
@@ -157,10 +185,19 @@ TTableBytes::TPage& TTableBytes::PageAt(uint64_t index) {
   page->dirty = false;
   page->valid = 0;
   const uint64_t start = index * kPageSize;
-  while (start < size_ && page->valid < kPageSize) {
-    const ssize_t got = ::pread(fd_, page->data.get() + page->valid, kPageSize - page->valid,
+  // Reads up to the end of the file as the object knows it, so that a file of one page is
+  // one read, with no second read to find its end.
+  const size_t wanted = size_t(std::min<uint64_t>(kPageSize, size_ > start ? size_ - start : 0));
+  while (page->valid < wanted) {
+    const ssize_t got = ::pread(fd_, page->data.get() + page->valid, wanted - page->valid,
                                 off_t(start + page->valid));
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN && nonBlocking_) {
+      // A file system that honours O_NONBLOCK for files: wait for the bytes after all.
+      ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+      nonBlocking_ = false;
+      continue;
+    }
     if (got <= 0) break;
     page->valid += size_t(got);
   }

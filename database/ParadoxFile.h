@@ -91,6 +91,7 @@ class TTableBytes {
 
   int fd_ = -1;
   bool writable_ = false;
+  bool nonBlocking_ = false;  // opened without blocking and left so
   bool inMemory_ = false;
   std::string memory_;
   uint64_t size_ = 0;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "DatabaseFixture.h"
@@ -120,6 +122,44 @@ TEST_F(BadTableTest, UnreadableFolderIsAnEngineError) {
     EXPECT_THROW(table.Open(), EDBEngineError);
   }
   chmod((folder_ / "locked").c_str(), 0700);
+}
+
+// What stands at a table's name decides how it opens: the quick open of a table for reading
+// must refuse and name the same things as the general one, and follow a link to a table.
+TEST_F(BadTableTest, WhatStandsInATablesPlaceIsOpenedOrRefusedByName) {
+  MakeTable(25);  // three blocks: more than the first page is read
+  const std::string good = folder_ / "Good.DB";
+  std::filesystem::create_directory(folder_ / "Folder.DB");
+  ASSERT_EQ(::mkfifo((folder_ / "Fifo.DB").c_str(), 0600), 0);
+  std::filesystem::create_symlink(good, folder_ / "Link.DB");
+  std::filesystem::create_symlink(folder_ / "Loop.DB", folder_ / "Loop.DB");
+  std::filesystem::create_symlink(folder_ / "Nowhere.DB", folder_ / "Dangling.DB");
+  const struct {
+    const char* name;
+    std::string message;  // "" when the table opens
+  } cases[] = {
+      {"Good", ""},
+      {"Link", ""},
+      {"Folder", "Cannot open table " + folder_ / "Folder.DB" + ": it is a folder, not a file"},
+      {"Fifo", "Cannot open table " + folder_ / "Fifo.DB" + ": it is a pipe, not a file"},
+      {"Loop", "Cannot open table " + folder_ / "Loop.DB" + ": " + std::strerror(ELOOP)},
+      {"Dangling", "Table does not exist: " + folder_ / "Dangling.DB"},
+      {"Missing", "Table does not exist: " + folder_ / "Missing.DB"},
+  };
+  for (const auto& c : cases) {
+    TTable table;
+    table.SetTableName(folder_ / c.name);
+    std::string message;
+    int rows = 0;
+    try {
+      for (table.Open(); !table.Eof(); table.Next())
+        EXPECT_EQ(table.FieldByName("Name").AsString(), "row " + std::to_string(rows++)) << c.name;
+    } catch (const EDBEngineError& error) {
+      message = error.what();
+    }
+    EXPECT_EQ(message, c.message) << c.name;
+    EXPECT_EQ(rows, c.message.empty() ? 25 : 0) << c.name;
+  }
 }
 
 // Our block writer against pxlib's own reader.
