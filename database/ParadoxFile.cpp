@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 extern "C" {
 #include <paradox.h>
@@ -770,16 +771,52 @@ std::string NumberText(double value) {
   return std::string(text, result.ptr);
 }
 
-// Cuts code-page text to size bytes without splitting a double-byte character.
-void CutToSize(std::string& text, size_t size, int codePage) {
-  if (text.size() <= size) return;
+// The bytes of code-page text that fit in size without splitting a double-byte character.
+size_t LengthCutToSize(std::string_view text, size_t size, int codePage) {
+  if (text.size() <= size) return text.size();
   size_t keep = 0;
   while (keep < size) {
     const size_t step = IsDBCSLeadByteEx(codePage, uint8_t(text[keep])) ? 2 : 1;
     if (keep + step > size) break;
     keep += step;
   }
-  text.resize(keep);
+  return keep;
+}
+
+// The conversions of text that is not ASCII, kept for the texts that come again and again (an
+// insurer's name on each of its quotes): each conversion is a trip through iconv. One code page
+// at a time, and a bounded number of texts, so memory stays flat however many rows go by.
+class TConversionMemo {
+ public:
+  template <class Convert>
+  const std::string& Get(std::string_view input, int codePage, Convert&& convert) {
+    if (codePage != codePage_ || texts_.size() >= kMaxTexts) {
+      texts_.clear();
+      codePage_ = codePage;
+    }
+    auto found = texts_.find(input);
+    if (found == texts_.end()) found = texts_.emplace(std::string(input), convert(input, codePage)).first;
+    return found->second;
+  }
+
+ private:
+  static constexpr size_t kMaxTexts = 256;
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  int codePage_ = 0;
+  std::unordered_map<std::string, std::string, THash, std::equal_to<>> texts_;
+};
+
+const std::string& MemoCodePageToUtf8(std::string_view bytes, int codePage) {
+  thread_local TConversionMemo memo;
+  return memo.Get(bytes, codePage, [](std::string_view in, int page) { return CodePageToUtf8(in, page); });
+}
+
+const std::string& MemoUtf8ToCodePage(std::string_view utf8, int codePage) {
+  thread_local TConversionMemo memo;
+  return memo.Get(utf8, codePage, [](std::string_view in, int page) { return Utf8ToCodePage(in, page); });
 }
 
 }  // namespace
@@ -821,7 +858,7 @@ std::string FieldText(const TFieldInfo& field, const char* record, int codePage)
   switch (field.type) {
     case kAlpha: {
       const std::string_view raw(p, strnlen(p, size_t(field.size)));
-      return IsAscii(raw) ? std::string(raw) : CodePageToUtf8(raw, codePage);
+      return IsAscii(raw) ? std::string(raw) : MemoCodePageToUtf8(raw, codePage);
     }
     case kShort: case kLong: case kAutoInc: {
       auto value = FieldInteger(field, record);
@@ -876,10 +913,10 @@ void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, 
   }
   switch (field.type) {
     case kAlpha: {
-      std::string bytes = IsAscii(value) ? std::string(value) : Utf8ToCodePage(value, codePage);
-      CutToSize(bytes, size_t(field.size), codePage);
-      std::memset(p, 0, size_t(field.size));
-      std::memcpy(p, bytes.data(), bytes.size());
+      const std::string_view bytes = IsAscii(value) ? value : std::string_view(MemoUtf8ToCodePage(value, codePage));
+      const size_t keep = LengthCutToSize(bytes, size_t(field.size), codePage);
+      std::memcpy(p, bytes.data(), keep);
+      std::memset(p + keep, 0, size_t(field.size) - keep);
       return;
     }
     case kShort: case kLong: case kAutoInc: {

@@ -1,5 +1,8 @@
 #include "database/Table.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "database/EDBEngineError.h"
 #include "database/FileNames.h"
 #include "database/ParadoxFile.h"
@@ -9,6 +12,12 @@
 using paradox::TFieldInfo;
 
 namespace {
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (uint8_t(c) >= 0x80) return false;
+  return true;
+}
 
 TFieldType FieldTypeOf(uint8_t code) {
   switch (code) {
@@ -64,7 +73,27 @@ class TTable::TTableField : public TField {
     paradox::SetFieldInteger(info_, owner_.record_.data(), value);
   }
 
- bool Matches(const TFieldInfo& info) const {
+  // The bytes of a text field of the current record, cut at its first zero; false when the
+  // field holds no text of the current record.
+  bool RawText(std::string_view& text) const {
+    if (info_.type != paradox::kAlpha || !HasValue()) return false;
+    const char* p = owner_.record_.data() + info_.offset;
+    text = std::string_view(p, strnlen(p, size_t(info_.size)));
+    return true;
+  }
+  // Stores ASCII bytes in a text field, cut to its size, as SetAsString stores ASCII text;
+  // false when the field holds no text.
+  bool SetRawAscii(std::string_view text) {
+    if (info_.type != paradox::kAlpha) return false;
+    CheckEditing();
+    char* p = owner_.record_.data() + info_.offset;
+    const size_t keep = std::min(text.size(), size_t(info_.size));
+    std::memcpy(p, text.data(), keep);
+    std::memset(p + keep, 0, size_t(info_.size) - keep);
+    return true;
+  }
+
+  bool Matches(const TFieldInfo& info) const {
     return info.type == info_.type && info.size == info_.size && info.offset == info_.offset && info.name == info_.name;
   }
 
@@ -187,6 +216,14 @@ TField& TTable::FieldByName(std::string_view name) {
   if (TField* field = FindField(name)) return *field;
   throw EDBEngineError("Field '" + std::string(name) + "' not found in table " +
                        (Active() ? DisplayName() : DisplayName() + " (the table is closed)"));
+}
+
+void TTable::AssignText(TField& target, const TField& source) {
+  auto* to = dynamic_cast<TTableField*>(&target);
+  const auto* from = dynamic_cast<const TTableField*>(&source);
+  std::string_view text;
+  if (to && from && from->RawText(text) && IsAscii(text) && to->SetRawAscii(text)) return;
+  target.SetAsString(source.AsString());
 }
 
 void TTable::Append() {
