@@ -36,7 +36,6 @@ namespace {
 constexpr size_t kPageSize = 16 * 1024;
 // Far beyond any Paradox table (65535 blocks of at most 32 KiB); the bound on what is opened.
 constexpr uint64_t kMaxTableSize = uint64_t(4) << 30;
-constexpr size_t kMaxPages = 8;  // 128 KiB per open table: reads and appends go forward
 constexpr int kDateToSdn = 1721425;       // a table's day numbers count from 1 Jan 0001
 constexpr size_t kCipherPiece = 256;
 
@@ -160,27 +159,42 @@ std::unique_ptr<TTableBytes> TTableBytes::InMemory(std::string data) {
 TTableBytes::~TTableBytes() {
   if (stream_) std::fclose(stream_);
   if (fd_ >= 0) {
-    for (auto& page : pages_)
-      if (page->dirty) WritePage(*page);
+    for (size_t i = 0; i < pageCount_; ++i)
+      if (pages_[i]->dirty) WritePage(*pages_[i]);
     ::close(fd_);
   }
+  auto& spare = SparePages();
+  for (size_t i = 0; i < pageCount_ && spare.size() < kMaxPages; ++i) spare.push_back(std::move(pages_[i]));
+}
+
+std::vector<std::unique_ptr<TTableBytes::TPage>>& TTableBytes::SparePages() {
+  // The pages of closed tables, for the next table to read into: a run opens a hundred thousand
+  // small tables one after the other, and a new page for each cost as much as reading it.
+  thread_local std::vector<std::unique_ptr<TPage>> spare;
+  return spare;
 }
 
 TTableBytes::TPage& TTableBytes::PageAt(uint64_t index) {
-  for (auto& page : pages_)
-    if (page->index == index) {
-      page->used = ++clock_;
-      return *page;
+  for (size_t i = 0; i < pageCount_; ++i)
+    if (pages_[i]->index == index) {
+      pages_[i]->used = ++clock_;
+      return *pages_[i];
     }
-  std::unique_ptr<TPage> page;
-  if (pages_.size() < kMaxPages) {
-    page = std::make_unique<TPage>();
+  TPage* page = nullptr;
+  if (pageCount_ < kMaxPages) {
+    auto& spare = SparePages();
+    if (spare.empty()) {
+      pages_[pageCount_] = std::make_unique<TPage>();
+    } else {
+      pages_[pageCount_] = std::move(spare.back());
+      spare.pop_back();
+    }
+    page = pages_[pageCount_++].get();
   } else {
     auto oldest = std::min_element(pages_.begin(), pages_.end(),
                                    [](const auto& a, const auto& b) { return a->used < b->used; });
     if ((*oldest)->dirty) WritePage(**oldest);
-    page = std::move(*oldest);
-    pages_.erase(oldest);
+    page = oldest->get();
   }
   page->index = index;
   page->dirty = false;
@@ -203,8 +217,7 @@ TTableBytes::TPage& TTableBytes::PageAt(uint64_t index) {
     page->valid += size_t(got);
   }
   page->used = ++clock_;
-  pages_.push_back(std::move(page));
-  return *pages_.back();
+  return *page;
 }
 
 size_t TTableBytes::ReadAt(uint64_t offset, void* buffer, size_t count) {
@@ -282,8 +295,8 @@ bool TTableBytes::WritePage(TPage& page) {
 void TTableBytes::Flush(const std::string& name) {
   if (stream_) std::fflush(stream_);
   if (fd_ >= 0)
-    for (auto& page : pages_)
-      if (page->dirty) WritePage(*page);
+    for (size_t i = 0; i < pageCount_; ++i)
+      if (pages_[i]->dirty) WritePage(*pages_[i]);
   if (writeError_ != 0) throw EDBEngineError("Cannot write table " + name + ": " + SystemReason(writeError_));
 }
 
@@ -325,6 +338,29 @@ FILE* TTableBytes::Stream() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The storage of the last closed table
+
+namespace {
+
+// The lists, names and block buffer of the table closed last, for the next table opened to
+// fill: a run opens a hundred thousand quote tables of one layout one after the other, and
+// making them anew for each cost more than checking the header.
+struct TSpareStorage {
+  std::vector<TFieldInfo> fields;
+  std::vector<THeader::TBlock> blocks;
+  std::string block;
+  std::vector<int64_t> firstRecord;
+  std::string name;
+};
+
+TSpareStorage& Spare() {
+  thread_local TSpareStorage spare;
+  return spare;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // The header check
 
 int FixedFieldSize(uint8_t type) {
@@ -361,6 +397,12 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   bytes.ReadAt(0, fixed, sizeof fixed);
 
   THeader header;
+  TSpareStorage& spare = Spare();
+  header.fields = std::move(spare.fields);
+  header.blocks = std::move(spare.blocks);
+  header.blocks.clear();
+  header.firstBlockHead = std::move(spare.block);
+  header.firstBlockHead.clear();
   header.recordSize = U16(fixed + 0x00);
   header.headerSize = U16(fixed + 0x02);
   header.fileType = fixed[0x04];
@@ -410,16 +452,15 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   const size_t namesStart = at + size_t(numFields) * 2 + 4 + size_t(numFields) * 4 + tableNameLength;
   if (namesStart > head.size()) throw damaged("the field list does not fit in the header");
   int offset = 0;
-  header.fields.reserve(size_t(numFields));
+  header.fields.resize(size_t(numFields));
   for (int i = 0; i < numFields; ++i) {
-    TFieldInfo field;
+    TFieldInfo& field = header.fields[size_t(i)];
     field.type = h[at + size_t(i) * 2];
     field.size = h[at + size_t(i) * 2 + 1];
     if (!FieldSizeFits(field.type, field.size))
       throw damaged("field " + std::to_string(i + 1) + " has an invalid type or size");
     field.offset = offset;
     offset += field.size;
-    header.fields.push_back(std::move(field));
   }
   if (offset != header.recordSize) throw damaged("the fields do not add up to the record size");
   size_t nameAt = namesStart;
@@ -427,7 +468,8 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
     const size_t end = head.find('\0', nameAt);
     if (end == std::string::npos) throw damaged("a field name runs past the header");
     const std::string_view name = head.substr(nameAt, end - nameAt);
-    field.name = IsAscii(name) ? std::string(name) : CodePageToUtf8(name, header.codePage);
+    if (IsAscii(name)) field.name.assign(name);
+    else field.name = CodePageToUtf8(name, header.codePage);
     nameAt = end + 1;
   }
 
@@ -436,15 +478,26 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   if (uint64_t(header.fileBlocks) > blocksInFile) throw damaged("the file is shorter than its blocks");
   if (header.firstBlock > header.fileBlocks || header.lastBlock > header.fileBlocks)
     throw damaged("a block number is past the end of the file");
-  std::vector<bool> seen(size_t(header.fileBlocks) + 1, false);
+  // The blocks met on the walk: in a word for a small table, which most are.
+  uint64_t seenFew = 0;
+  std::vector<bool> seenMany(header.fileBlocks < 64 ? 0 : size_t(header.fileBlocks) + 1, false);
+  const auto seenBefore = [&](int number) {
+    if (header.fileBlocks < 64) {
+      const bool seen = seenFew >> number & 1;
+      seenFew |= uint64_t(1) << number;
+      return seen;
+    }
+    const bool seen = seenMany[size_t(number)];
+    seenMany[size_t(number)] = true;
+    return seen;
+  };
   unsigned char block[kCipherPiece];
   unsigned char plain[kCipherPiece];
   int64_t records = 0;
   int previous = 0;
   for (int number = header.firstBlock; number != 0;) {
     if (number > header.fileBlocks) throw damaged("a block link points past the end of the file");
-    if (seen[size_t(number)]) throw damaged("the block links form a cycle");
-    seen[size_t(number)] = true;
+    if (seenBefore(number)) throw damaged("the block links form a cycle");
     const uint64_t start = uint64_t(header.headerSize) + uint64_t(number - 1) * uint64_t(header.blockSize);
     const unsigned char* b = block;
     if (header.encryption != 0) {
@@ -492,8 +545,13 @@ void PxErrorHandler(px_doc*, int level, const char* message, void* data) {
 
 }  // namespace
 
-TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, std::string name)
-    : bytes_(std::move(bytes)), header_(std::move(header)), name_(std::move(name)) {
+TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, const std::string& name)
+    : bytes_(std::move(bytes)), header_(std::move(header)) {
+  TSpareStorage& spare = Spare();
+  name_ = std::move(spare.name);
+  name_.assign(name);
+  firstRecord_ = std::move(spare.firstRecord);
+  firstRecord_.clear();
   int64_t first = 0;
   for (const auto& block : header_.blocks) {
     firstRecord_.push_back(first);
@@ -506,6 +564,9 @@ TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, s
     block_ = std::move(header_.firstBlockHead);
     block_.resize(size_t(header_.blockSize));
     blockIndex_ = 0;
+  } else {
+    block_ = std::move(header_.firstBlockHead);  // its storage only
+    block_.clear();
   }
   header_.firstBlockHead.clear();
 }
@@ -572,6 +633,12 @@ TParadoxFile::~TParadoxFile() {
   } catch (...) {
     // Only an explicit Close() can report a failed write.
   }
+  TSpareStorage& spare = Spare();
+  spare.fields = std::move(header_.fields);
+  spare.blocks = std::move(header_.blocks);
+  spare.block = std::move(block_);
+  spare.firstRecord = std::move(firstRecord_);
+  spare.name = std::move(name_);
 }
 
 void TParadoxFile::LoadBlock(size_t index) {

@@ -5,6 +5,7 @@
 // than the rest of an extraction run, so records never go through it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -86,6 +87,8 @@ class TTableBytes {
  private:
   TTableBytes() = default;
   struct TPage;
+  static constexpr size_t kMaxPages = 8;  // 128 KiB per open table: reads and appends go forward
+  static std::vector<std::unique_ptr<TPage>>& SparePages();
   TPage& PageAt(uint64_t index);
   bool WritePage(TPage& page);
 
@@ -95,7 +98,8 @@ class TTableBytes {
   bool inMemory_ = false;
   std::string memory_;
   uint64_t size_ = 0;
-  std::vector<std::unique_ptr<TPage>> pages_;
+  std::array<std::unique_ptr<TPage>, kMaxPages> pages_;
+  size_t pageCount_ = 0;
   uint64_t clock_ = 0;
   int writeError_ = 0;
   FILE* stream_ = nullptr;
@@ -118,7 +122,7 @@ std::unique_ptr<TParadoxFile> OpenTable(const std::string& path, bool writable);
 // A checked table: records read from its blocks, and added at its end.
 class TParadoxFile {
  public:
-  TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, std::string name);
+  TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, const std::string& name);
   // Writes a new, empty table (its header by pxlib); encrypted when a password is given.
   static std::unique_ptr<TParadoxFile> Create(const std::string& path,
                                               const std::vector<TFieldInfo>& fields,

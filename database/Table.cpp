@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "database/EDBEngineError.h"
 #include "database/FileNames.h"
@@ -46,7 +47,7 @@ bool HasExtension(const std::string& path) {
 
 }  // namespace
 
-class TTable::TTableField : public TField {
+class TTable::TTableField final : public TField {
  public:
   TTableField(TTable& owner, const TFieldInfo& info)
       : TField(info.name, FieldTypeOf(info.type), info.type == paradox::kAlpha ? info.size : 0),
@@ -219,10 +220,13 @@ TField& TTable::FieldByName(std::string_view name) {
 }
 
 void TTable::AssignText(TField& target, const TField& source) {
-  auto* to = dynamic_cast<TTableField*>(&target);
-  const auto* from = dynamic_cast<const TTableField*>(&source);
-  std::string_view text;
-  if (to && from && from->RawText(text) && IsAscii(text) && to->SetRawAscii(text)) return;
+  // An exact type test: a cast that searches the class tree cost more than the copy.
+  if (typeid(target) == typeid(TTableField) && typeid(source) == typeid(TTableField)) {
+    std::string_view text;
+    if (static_cast<const TTableField&>(source).RawText(text) && IsAscii(text) &&
+        static_cast<TTableField&>(target).SetRawAscii(text))
+      return;
+  }
   target.SetAsString(source.AsString());
 }
 

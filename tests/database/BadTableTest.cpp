@@ -162,6 +162,47 @@ TEST_F(BadTableTest, WhatStandsInATablesPlaceIsOpenedOrRefusedByName) {
   }
 }
 
+// A table reuses the storage of the one closed before it: nothing of one table may show in
+// the next, whatever their layouts, encryption and sizes, and a broken one in between.
+TEST_F(BadTableTest, TablesOpenedOneAfterAnotherEachReadAsThemselves) {
+  const std::string several = MakeTable(25, "k3Yz");  // encrypted, three blocks
+  WriteFile(folder_ / "Several.DB", several);
+  {
+    TTable table;
+    table.SetTableName(folder_ / "Narrow.DB");
+    table.FieldDefs.Add("Code", ftInteger);
+    table.FieldDefs.Add("Initials", ftString, 3);
+    table.CreateTable();
+    table.Open();
+    table.Append();
+    table.FieldByName("Code").SetAsInteger(77);
+    table.FieldByName("Initials").SetAsString("JéM");
+    table.Post();
+  }
+  const auto read = [&](const std::string& name) {
+    TTable table;
+    table.SetTableName(folder_ / name);
+    std::string rows;
+    try {
+      for (table.Open(); !table.Eof(); table.Next()) {
+        for (int i = 0; i < table.FieldCount(); ++i) rows += table.Fields(i).FieldName() + "=" + table.Fields(i).AsString() + " ";
+        rows += "| ";
+      }
+    } catch (const EDBEngineError&) {
+      rows += "refused";
+    }
+    return rows;
+  };
+  const std::string wide = read("Several"), narrow = read("Narrow");
+  EXPECT_EQ(narrow, "Code=77 Initials=JéM | ");
+  EXPECT_NE(wide.find("Name=row 24 DR_No=24 | "), std::string::npos) << wide;
+  WriteFile(folder_ / "Cut.DB", several.substr(0, 0x90));
+  for (const char* order : {"Several", "Narrow", "Cut", "Several", "Cut", "Narrow", "Narrow", "Several"}) {
+    const std::string rows = read(order);
+    EXPECT_EQ(rows, std::string(order) == "Cut" ? "refused" : std::string(order) == "Narrow" ? narrow : wide) << order;
+  }
+}
+
 // Our block writer against pxlib's own reader.
 TEST_F(BadTableTest, TablesOfSeveralBlocksReadBackWithPxlibInterop) {
   for (const std::string password : {"", "k3Yz"}) {
