@@ -75,8 +75,7 @@ bool TryOpenQuoteTableIn(TData_Module& data, const std::string* root, int drNumb
     BuildQuoteTablePath(root ? *root : Session().AliasFolder("Fenwa_Quote"), std::string_view(padded, zeros + length),
                         path);
     data.General_Table.SetTableName(path);
-    data.General_Table.Open();
-    return true;
+    return data.General_Table.TryOpen(error);
   } catch (const EDBEngineError& failure) {
     error = failure.what();
     return false;

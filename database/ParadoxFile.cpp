@@ -756,11 +756,11 @@ void TParadoxFile::Close() {
 
 namespace {
 
+// Null when there is no such table.
 std::unique_ptr<TTableBytes> OpenTableBytes(const std::string& path, bool writable) {
   auto bytes = TTableBytes::OpenFile(path, writable);
   if (!bytes)
     if (auto found = FindPathIgnoringCase(path)) bytes = TTableBytes::OpenFile(*found, writable);
-  if (!bytes) throw EDBEngineError("Table does not exist: " + path);
   return bytes;
 }
 
@@ -774,7 +774,16 @@ void CheckPassword(const THeader& header, const std::string& name) {
 }  // namespace
 
 std::unique_ptr<TParadoxFile> OpenTable(const std::string& path, bool writable) {
+  auto file = OpenTableIfExists(path, writable);
+  if (!file) throw EDBEngineError(MissingTableMessage(path));
+  return file;
+}
+
+std::string MissingTableMessage(const std::string& path) { return "Table does not exist: " + path; }
+
+std::unique_ptr<TParadoxFile> OpenTableIfExists(const std::string& path, bool writable) {
   auto bytes = OpenTableBytes(path, writable);
+  if (!bytes) return nullptr;
   THeader header = CheckTable(*bytes, path);
   CheckPassword(header, path);
   return std::make_unique<TParadoxFile>(std::move(bytes), std::move(header), path);

@@ -118,6 +118,10 @@ class TParadoxFile;
 // Finds the file (without regard to case), checks it and its password against the session's
 // and opens it. Throws EDBEngineError naming the table.
 std::unique_ptr<TParadoxFile> OpenTable(const std::string& path, bool writable);
+// The same, but null when the file does not exist.
+std::unique_ptr<TParadoxFile> OpenTableIfExists(const std::string& path, bool writable);
+// The engine's words for a table that does not exist.
+std::string MissingTableMessage(const std::string& path);
 
 // A checked table: records read from its blocks, and added at its end.
 class TParadoxFile {

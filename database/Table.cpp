@@ -169,6 +169,20 @@ void TTable::Open() {
   First();
 }
 
+bool TTable::TryOpen(std::string& missing) {
+  if (Active()) return true;
+  const std::string path = NamedPath();
+  file_ = paradox::OpenTableIfExists(path, false);
+  if (!file_) {
+    missing = paradox::MissingTableMessage(path);
+    return false;
+  }
+  writable_ = false;
+  BindFields();
+  First();
+  return true;
+}
+
 void TTable::BindFields() {
   // A table reopened on another file of the same layout (the per-quote table) keeps its fields.
   const auto& infos = file_->Header().fields;

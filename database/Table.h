@@ -68,6 +68,9 @@ class TTable : public TDataSet {
   bool Exists() const;
 
   void Open() override;
+  // Opens the table as Open does, but a table that does not exist gives false and the engine's
+  // message in missing instead of an exception: a run that skips missing tables meets many.
+  bool TryOpen(std::string& missing);
   void Close() override;
   bool Active() const override { return file_ != nullptr; }
   void First() override;

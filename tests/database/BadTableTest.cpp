@@ -159,6 +159,18 @@ TEST_F(BadTableTest, WhatStandsInATablesPlaceIsOpenedOrRefusedByName) {
     }
     EXPECT_EQ(message, c.message) << c.name;
     EXPECT_EQ(rows, c.message.empty() ? 25 : 0) << c.name;
+    // TryOpen answers a missing table with its message, and raises everything else as Open does.
+    TTable again;
+    again.SetTableName(folder_ / c.name);
+    std::string missing;
+    const bool missingTable = c.message.rfind("Table does not exist", 0) == 0;
+    if (c.message.empty() || missingTable) {
+      EXPECT_EQ(again.TryOpen(missing), !missingTable) << c.name;
+      EXPECT_EQ(missing, missingTable ? c.message : "") << c.name;
+      EXPECT_EQ(again.Active(), !missingTable) << c.name;
+    } else {
+      EXPECT_THROW(again.TryOpen(missing), EDBEngineError) << c.name;
+    }
   }
 }
 
