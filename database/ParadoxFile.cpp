@@ -58,6 +58,104 @@ void Boot() {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// The block cipher
+
+namespace {
+
+// pxlib's decryption of a block, with the piece that comes again and again learnt as a table.
+// Within a 256-byte piece it takes each plain byte from one cipher byte and flips bits of it,
+// where which byte and which bits depend on the key, the block number and the piece alone.
+// Learning both costs as much as 257 decryptions of the piece; after that a decryption of the
+// piece is a copy and an xor. That pays for the first piece of block 1 under one password,
+// which every quote table of a run starts with, and not for the blocks of one large table, so
+// a piece is learnt only once it has come kLearnAfter times in a row.
+class TPieceCipher {
+ public:
+  void Decrypt(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block) {
+    if (size == kCipherPiece) {
+      if (const TLearnt* learnt = Find(key, block)) {
+        for (size_t i = 0; i < kCipherPiece; ++i) out[i] = uint8_t(in[learnt->source[i]] ^ learnt->mask[i]);
+        return;
+      }
+      if (key == candidateKey_ && block == candidateBlock_) {
+        if (++candidateCount_ == kLearnAfter) Learn(key, block);
+      } else {
+        candidateKey_ = key;
+        candidateBlock_ = block;
+        candidateCount_ = 1;
+      }
+    }
+    Slow(in, out, key, size, block);
+  }
+
+ private:
+  static constexpr int kLearnAfter = 8;
+  static constexpr size_t kSlots = 4;
+  struct TLearnt {
+    uint32_t key = 0;
+    int block = -1;
+    uint8_t source[kCipherPiece] = {};
+    uint8_t mask[kCipherPiece] = {};
+  };
+
+  static void Slow(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block) {
+    px_decrypt_db_block(const_cast<unsigned char*>(in), out, key, size, unsigned(block));
+  }
+
+  const TLearnt* Find(uint32_t key, int block) const {
+    for (const TLearnt& learnt : learnt_)
+      if (learnt.block == block && learnt.key == key) return &learnt;
+    return nullptr;
+  }
+
+  void Learn(uint32_t key, int block) {
+    TLearnt learnt;
+    learnt.key = key;
+    learnt.block = block;
+    unsigned char probe[kCipherPiece] = {};
+    unsigned char plain[kCipherPiece];
+    Slow(probe, learnt.mask, key, kCipherPiece, block);
+    bool taken[kCipherPiece] = {};
+    for (size_t j = 0; j < kCipherPiece; ++j) {
+      probe[j] = 0xFF;
+      Slow(probe, plain, key, kCipherPiece, block);
+      probe[j] = 0;
+      for (size_t i = 0; i < kCipherPiece; ++i) {
+        const uint8_t changed = plain[i] ^ learnt.mask[i];
+        if (changed == 0) continue;
+        // Anything but one whole byte from one place is not the cipher this was written for.
+        if (changed != 0xFF || taken[i]) return;
+        taken[i] = true;
+        learnt.source[i] = uint8_t(j);
+      }
+    }
+    for (bool t : taken)
+      if (!t) return;
+    // One check on bytes of every value before the table is trusted.
+    for (size_t i = 0; i < kCipherPiece; ++i) probe[i] = uint8_t(i * 167 + 13);
+    unsigned char fast[kCipherPiece];
+    for (size_t i = 0; i < kCipherPiece; ++i) fast[i] = uint8_t(probe[learnt.source[i]] ^ learnt.mask[i]);
+    Slow(probe, plain, key, kCipherPiece, block);
+    if (std::memcmp(fast, plain, kCipherPiece) != 0) return;
+    learnt_[next_] = learnt;
+    next_ = (next_ + 1) % kSlots;
+  }
+
+  TLearnt learnt_[kSlots];
+  size_t next_ = 0;
+  uint32_t candidateKey_ = 0;
+  int candidateBlock_ = -1;
+  int candidateCount_ = 0;
+};
+
+}  // namespace
+
+void DecryptBlock(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block) {
+  thread_local TPieceCipher cipher;
+  cipher.Decrypt(in, out, key, size, block);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TTableBytes
 
 struct TTableBytes::TPage {
@@ -502,7 +600,7 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
     const unsigned char* b = block;
     if (header.encryption != 0) {
       bytes.ReadAt(start, block, kCipherPiece);
-      px_decrypt_db_block(block, plain, header.encryption, kCipherPiece, unsigned(number));
+      DecryptBlock(block, plain, header.encryption, kCipherPiece, number);
       b = plain;
       if (header.blocks.empty()) header.firstBlockHead.assign(reinterpret_cast<const char*>(plain), kCipherPiece);
     } else {
@@ -652,8 +750,8 @@ void TParadoxFile::LoadBlock(size_t index) {
     const size_t size = std::min(size_t(header_.blockSize), (used + kCipherPiece - 1) / kCipherPiece * kCipherPiece);
     cipher_.resize(size);
     bytes_->ReadAt(start, cipher_.data(), size);
-    px_decrypt_db_block(reinterpret_cast<unsigned char*>(cipher_.data()),
-                        reinterpret_cast<unsigned char*>(block_.data()), header_.encryption, size, unsigned(block.number));
+    DecryptBlock(reinterpret_cast<const unsigned char*>(cipher_.data()),
+                 reinterpret_cast<unsigned char*>(block_.data()), header_.encryption, size, block.number);
   } else {
     bytes_->ReadAt(start, block_.data(), used);
   }

@@ -168,6 +168,10 @@ class TParadoxFile {
   bool closed_ = false;
 };
 
+// pxlib's decryption of the first size bytes (whole 256-byte pieces) of a table's block, faster
+// for a piece that comes again and again.
+void DecryptBlock(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block);
+
 // Field values. Text is UTF-8 on our side and in the table's code page in the record.
 bool FieldIsNull(const TFieldInfo& field, const char* record);
 // "" when the field is empty or of a kind we do not decode (memo, blob, BCD).
