@@ -74,7 +74,16 @@ class TPieceCipher {
   void Decrypt(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block) {
     if (size == kCipherPiece) {
       if (const TLearnt* learnt = Find(key, block)) {
-        for (size_t i = 0; i < kCipherPiece; ++i) out[i] = uint8_t(in[learnt->source[i]] ^ learnt->mask[i]);
+        // Gathered first, then flipped a word at a time.
+        uint8_t gathered[kCipherPiece];
+        for (size_t i = 0; i < kCipherPiece; ++i) gathered[i] = in[learnt->source[i]];
+        for (size_t i = 0; i < kCipherPiece; i += 8) {
+          uint64_t word, mask;
+          std::memcpy(&word, gathered + i, 8);
+          std::memcpy(&mask, learnt->mask + i, 8);
+          word ^= mask;
+          std::memcpy(out + i, &word, 8);
+        }
         return;
       }
       if (key == candidateKey_ && block == candidateBlock_) {
@@ -445,6 +454,7 @@ namespace {
 // making them anew for each cost more than checking the header.
 struct TSpareStorage {
   std::vector<TFieldInfo> fields;
+  std::string layout;
   std::vector<THeader::TBlock> blocks;
   std::string block;
   std::vector<int64_t> firstRecord;
@@ -483,6 +493,39 @@ bool FieldSizeFits(uint8_t type, int size) {
   }
 }
 
+// Reads the field kinds and sizes at at and the names at namesStart into header.fields, and
+// keeps the bytes they came from in header.layout.
+template <class Damaged>
+void ReadFields(THeader& header, std::string_view head, size_t at, size_t namesStart, int numFields,
+                const Damaged& damaged) {
+  const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+  int offset = 0;
+  header.fields.resize(size_t(numFields));
+  for (int i = 0; i < numFields; ++i) {
+    TFieldInfo& field = header.fields[size_t(i)];
+    field.type = h[at + size_t(i) * 2];
+    field.size = h[at + size_t(i) * 2 + 1];
+    if (!FieldSizeFits(field.type, field.size))
+      throw damaged("field " + std::to_string(i + 1) + " has an invalid type or size");
+    field.offset = offset;
+    offset += field.size;
+  }
+  if (offset != header.recordSize) throw damaged("the fields do not add up to the record size");
+  size_t nameAt = namesStart;
+  for (auto& field : header.fields) {
+    const size_t end = head.find('\0', nameAt);
+    if (end == std::string::npos) throw damaged("a field name runs past the header");
+    const std::string_view name = head.substr(nameAt, end - nameAt);
+    if (IsAscii(name)) field.name.assign(name);
+    else field.name = CodePageToUtf8(name, header.codePage);
+    nameAt = end + 1;
+  }
+  header.layout.assign(head.substr(at, size_t(numFields) * 2));
+  header.layout.append(head.substr(namesStart, nameAt - namesStart));
+  header.layout += char(header.codePage & 0xFF);
+  header.layout += char(header.codePage >> 8 & 0xFF);
+}
+
 }  // namespace
 
 THeader CheckTable(TTableBytes& bytes, const std::string& name) {
@@ -497,6 +540,7 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   THeader header;
   TSpareStorage& spare = Spare();
   header.fields = std::move(spare.fields);
+  header.layout = std::move(spare.layout);
   header.blocks = std::move(spare.blocks);
   header.blocks.clear();
   header.firstBlockHead = std::move(spare.block);
@@ -544,31 +588,22 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
     start = copy.data();
   }
   const std::string_view head(start, size_t(header.headerSize));
-  const auto* h = reinterpret_cast<const unsigned char*>(start);
   size_t at = extended ? 0x78 : 0x58;
   const size_t tableNameLength = header.fileVersion >= 12 ? 261 : 79;
   const size_t namesStart = at + size_t(numFields) * 2 + 4 + size_t(numFields) * 4 + tableNameLength;
   if (namesStart > head.size()) throw damaged("the field list does not fit in the header");
-  int offset = 0;
-  header.fields.resize(size_t(numFields));
-  for (int i = 0; i < numFields; ++i) {
-    TFieldInfo& field = header.fields[size_t(i)];
-    field.type = h[at + size_t(i) * 2];
-    field.size = h[at + size_t(i) * 2 + 1];
-    if (!FieldSizeFits(field.type, field.size))
-      throw damaged("field " + std::to_string(i + 1) + " has an invalid type or size");
-    field.offset = offset;
-    offset += field.size;
-  }
-  if (offset != header.recordSize) throw damaged("the fields do not add up to the record size");
-  size_t nameAt = namesStart;
-  for (auto& field : header.fields) {
-    const size_t end = head.find('\0', nameAt);
-    if (end == std::string::npos) throw damaged("a field name runs past the header");
-    const std::string_view name = head.substr(nameAt, end - nameAt);
-    if (IsAscii(name)) field.name.assign(name);
-    else field.name = CodePageToUtf8(name, header.codePage);
-    nameAt = end + 1;
+  // The fields of the table closed last come with the bytes they were read from: when this
+  // table's bytes are the same, so are its fields, and they are not read again.
+  const std::string_view kinds = head.substr(at, size_t(numFields) * 2);
+  const std::string_view layout = header.layout;
+  const size_t namesLength = layout.size() >= kinds.size() + 2 ? layout.size() - kinds.size() - 2 : 0;
+  if (namesLength > 0 && header.fields.size() == size_t(numFields) && namesStart + namesLength <= head.size() &&
+      layout.substr(0, kinds.size()) == kinds && layout.substr(kinds.size(), namesLength) == head.substr(namesStart, namesLength) &&
+      uint8_t(layout[layout.size() - 2]) == (header.codePage & 0xFF) && uint8_t(layout.back()) == (header.codePage >> 8 & 0xFF)) {
+    const TFieldInfo& last = header.fields.back();
+    if (last.offset + last.size != header.recordSize) throw damaged("the fields do not add up to the record size");
+  } else {
+    ReadFields(header, head, at, namesStart, numFields, damaged);
   }
 
   // The block chain: every link inside the file, no block twice, records adding up.
@@ -733,6 +768,7 @@ TParadoxFile::~TParadoxFile() {
   }
   TSpareStorage& spare = Spare();
   spare.fields = std::move(header_.fields);
+  spare.layout = std::move(header_.layout);
   spare.blocks = std::move(header_.blocks);
   spare.block = std::move(block_);
   spare.firstRecord = std::move(firstRecord_);

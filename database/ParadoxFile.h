@@ -43,6 +43,9 @@ struct THeader {
   int lastBlock = 0;
   uint32_t encryption = 0;  // the password checksum; 0 when the table is not encrypted
   std::vector<TFieldInfo> fields;
+  // The bytes the fields were read from: their kinds and sizes, their names and the code page.
+  // Two headers with the same layout have the same fields.
+  std::string layout;
   // The data blocks in chain order, with their record counts.
   struct TBlock {
     int number = 0;

@@ -186,8 +186,12 @@ bool TTable::TryOpen(std::string& missing) {
 void TTable::BindFields() {
   // A table reopened on another file of the same layout (the per-quote table) keeps its fields.
   const auto& infos = file_->Header().fields;
+  const std::string& layout = file_->Header().layout;
   bool same = infos.size() == fields_.size();
-  for (size_t i = 0; same && i < infos.size(); ++i) same = fields_[i]->Matches(infos[i]);
+  // The same layout bytes are the same fields; otherwise they are compared one by one.
+  if (same && (layout.empty() || layout != layout_))
+    for (size_t i = 0; same && i < infos.size(); ++i) same = fields_[i]->Matches(infos[i]);
+  layout_ = layout;
   if (!same) {
     fields_.clear();
     for (const auto& info : infos) fields_.push_back(std::make_unique<TTableField>(*this, info));

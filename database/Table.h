@@ -126,6 +126,7 @@ class TTable : public TDataSet {
   bool writable_ = false;
   std::vector<std::unique_ptr<TTableField>> fields_;
   unsigned fieldsVersion_ = 0;
+  std::string layout_;  // of the header the fields were made from
   std::string record_;
   int64_t current_ = 0;
   bool inserting_ = false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "DatabaseFixture.h"
 #include "support/Unprivileged.h"
@@ -182,18 +183,24 @@ TEST_F(BadTableTest, WhatStandsInATablesPlaceIsOpenedOrRefusedByName) {
 TEST_F(BadTableTest, TablesOpenedOneAfterAnotherEachReadAsThemselves) {
   const std::string several = MakeTable(25, "k3Yz");  // encrypted, three blocks
   WriteFile(folder_ / "Several.DB", several);
-  {
+  // Two tables of the same kinds and sizes whose field names differ, the second also in a copy
+  // that reads its names in another code page.
+  for (const std::string name : {"Narrow", "Renamed"}) {
     TTable table;
-    table.SetTableName(folder_ / "Narrow.DB");
-    table.FieldDefs.Add("Code", ftInteger);
-    table.FieldDefs.Add("Initials", ftString, 3);
+    table.SetTableName(folder_ / (name + ".DB"));
+    table.FieldDefs.Add(name == "Narrow" ? "Code" : "Kode", ftInteger);
+    table.FieldDefs.Add(name == "Narrow" ? "Initials" : "Inítials", ftString, 3);
     table.CreateTable();
     table.Open();
     table.Append();
-    table.FieldByName("Code").SetAsInteger(77);
-    table.FieldByName("Initials").SetAsString("JéM");
+    table.Fields(0).SetAsInteger(77);
+    table.Fields(1).SetAsString("JéM");
     table.Post();
   }
+  std::string cyrillic = ReadFile(folder_ / "Renamed.DB");
+  cyrillic[0x6A] = char(1251 & 0xFF);
+  cyrillic[0x6B] = char(1251 >> 8);
+  WriteFile(folder_ / "Cyrillic.DB", cyrillic);
   const auto read = [&](const std::string& name) {
     TTable table;
     table.SetTableName(folder_ / name);
@@ -208,14 +215,14 @@ TEST_F(BadTableTest, TablesOpenedOneAfterAnotherEachReadAsThemselves) {
     }
     return rows;
   };
-  const std::string wide = read("Several"), narrow = read("Narrow");
-  EXPECT_EQ(narrow, "Code=77 Initials=JéM | ");
-  EXPECT_NE(wide.find("Name=row 24 DR_No=24 | "), std::string::npos) << wide;
+  const std::map<std::string, std::string> expected = {
+      {"Several", read("Several")}, {"Narrow", "Code=77 Initials=JéM | "}, {"Renamed", "Kode=77 Inítials=JéM | "},
+      {"Cyrillic", "Kode=77 Inнtials=JйM | "}, {"Cut", "refused"}};
+  EXPECT_NE(expected.at("Several").find("Name=row 24 DR_No=24 | "), std::string::npos) << expected.at("Several");
   WriteFile(folder_ / "Cut.DB", several.substr(0, 0x90));
-  for (const char* order : {"Several", "Narrow", "Cut", "Several", "Cut", "Narrow", "Narrow", "Several"}) {
-    const std::string rows = read(order);
-    EXPECT_EQ(rows, std::string(order) == "Cut" ? "refused" : std::string(order) == "Narrow" ? narrow : wide) << order;
-  }
+  for (const char* name : {"Several", "Narrow", "Cut", "Several", "Cut", "Narrow", "Narrow", "Renamed", "Narrow",
+                           "Renamed", "Cyrillic", "Renamed", "Cyrillic", "Cut", "Cyrillic", "Several"})
+    EXPECT_EQ(read(name), expected.at(name)) << name;
 }
 
 // The cipher learns the pieces that come often; what it gives must stay pxlib's decryption
