@@ -45,8 +45,14 @@ uint32_t U32(const unsigned char* p) { return uint32_t(p[0] | p[1] << 8 | p[2] <
 std::string SystemReason(int error) { return std::strerror(error); }
 
 bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (uint8_t(c) >= 0x80) return false;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (uint8_t(text[i]) >= 0x80) return false;
   return true;
 }
 
@@ -76,6 +82,7 @@ class TPieceCipher {
       if (const TLearnt* learnt = Find(key, block)) {
         // Gathered first, then flipped a word at a time.
         uint8_t gathered[kCipherPiece];
+#pragma GCC unroll 16
         for (size_t i = 0; i < kCipherPiece; ++i) gathered[i] = in[learnt->source[i]];
         for (size_t i = 0; i < kCipherPiece; i += 8) {
           uint64_t word, mask;

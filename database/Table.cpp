@@ -15,8 +15,14 @@ using paradox::TFieldInfo;
 namespace {
 
 bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (uint8_t(c) >= 0x80) return false;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (uint8_t(text[i]) >= 0x80) return false;
   return true;
 }
 
