@@ -901,7 +901,7 @@ namespace {
 std::unique_ptr<TTableBytes> OpenTableBytes(const std::string& path, bool writable) {
   auto bytes = TTableBytes::OpenFile(path, writable);
   if (!bytes)
-    if (auto found = FindPathIgnoringCase(path)) bytes = TTableBytes::OpenFile(*found, writable);
+    if (auto found = FindPathIgnoringCaseAfterMiss(path)) bytes = TTableBytes::OpenFile(*found, writable);
   return bytes;
 }
 

@@ -150,6 +150,23 @@ TEST_F(TableTest, TableNamedInAnotherCaseIsFound) {
   EXPECT_EQ(table.FileName(), folder_ / "Quote/000012/1234/g0001234.db");
 }
 
+// A link at the exact name that leads nowhere is that table, missing, even beside a file whose
+// name differs only in case; a folder named in another case is still searched.
+TEST_F(TableTest, TheExactNameComesFirstWhenATableIsLookedForIgnoringCase) {
+  std::filesystem::create_directories(folder_ / "Quote/000012/1234");
+  MakeContacts("Contacts", {{"Ferreira", 1234}});
+  std::filesystem::copy_file(folder_ / "Contacts.DB", folder_ / "Quote/000012/1234/g0001234.db");
+  std::filesystem::create_symlink(folder_ / "Nowhere.DB", folder_ / "Quote/000012/1234/G0001234.DB");
+  TTable table;
+  table.SetTableName(folder_ / "Quote/000012/1234/G0001234");
+  std::string missing;
+  EXPECT_FALSE(table.TryOpen(missing));
+  EXPECT_EQ(missing, "Table does not exist: " + folder_ / "Quote/000012/1234/G0001234.DB");
+  table.SetTableName(folder_ / "QUOTE/000012/1234/g0001234");
+  ASSERT_TRUE(table.TryOpen(missing));
+  EXPECT_EQ(table.FieldByName("DR_No").AsInteger(), 1234);
+}
+
 TEST_F(TableTest, MissingTableAndUnknownAliasAreEngineErrors) {
   TTable missing;
   missing.SetTableName(folder_ / "000012/1234/G0001234");
