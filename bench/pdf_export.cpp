@@ -6,12 +6,16 @@
 //   - libharu writing the same text runs at the same places, embedded TrueType font,
 //     compression on (the runs are captured once beforehand, so libharu does no layout);
 //   - our writer alone, replaying the same captured runs into the PDF filter;
-//   - deflating the writer's own content bytes alone, stream by stream, at the export's level,
-//     with the deflater the writer uses, and with zlib;
+//   - deflating alone every byte the writer deflates, stream by stream, with the deflater the
+//     writer uses, and with zlib: the page content at the export's level, and the embedded
+//     font files and character maps at zlib's default level, as the writer deflates them. The
+//     bytes are read back from an export with compression off. This report's settings embed
+//     no font file (the writer embeds one only when asked to, or for a composite font), so
+//     that part is empty here and the output says so; libharu embeds both of its fonts;
 //   - the page items alone (the document filter with a writer that writes nothing);
 //   - Qt's QPdfWriter drawing the same runs (once, it is slow).
 // It then prints the size and time of every deflate level with zlib and with libdeflate, on the
-// content streams and on the embedded font file. Peak memory is measured in child processes at
+// content streams and on the font file libharu embeds. Peak memory is measured in child processes at
 // 10,000 and 100,000 rows, over rows made as they are read, so the data holds no memory; the
 // timed rounds read rows made beforehand, so the generator's time is not the export's.
 //
@@ -25,6 +29,7 @@
 #include <QPdfWriter>
 
 #include <hpdf.h>
+#include <zlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,18 +176,53 @@ void WriteWithQt(const Pages& pages, const std::string& file) {
   }
 }
 
-// The content streams of an uncompressed export, as the writer deflates them.
-std::vector<std::string> ContentStreams(const std::string& bytes) {
-  std::vector<std::string> streams;
-  const std::string marker = "\r\n>>\r\nstream\r\n";
-  for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + 1)) {
+// What the writer deflates, read back from an export with compression off: the streams it
+// deflates at the export's level (page content, and images when there are any), which that
+// export writes as they are; and those it always deflates at zlib's default level (embedded
+// font files, the character maps of composite fonts), inflated again.
+struct DeflatedStreams {
+  std::vector<std::string> AtLevel, AtDefault;
+};
+
+std::string InflateStream(const std::string& data) {
+  std::string out;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return out;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = uInt(data.size());
+  char buffer[65536];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+DeflatedStreams StreamsOf(const std::string& bytes) {
+  DeflatedStreams streams;
+  const std::string marker = ">>\r\nstream\r\n";
+  for (size_t at = bytes.find(marker); at != std::string::npos;) {
     const size_t head = bytes.rfind(" 0 obj\r\n", at);
     const std::string dictionary = bytes.substr(head, at - head);
-    if (dictionary.find("/Length1") != std::string::npos || dictionary.find("/Filter") != std::string::npos) continue;
-    const size_t start = at + marker.size();
-    streams.push_back(bytes.substr(start, bytes.find("\r\nendstream", start) - start));
+    const size_t start = at + marker.size(), end = bytes.find("\r\nendstream", start);
+    const std::string data = bytes.substr(start, end - start);
+    if (dictionary.find("/Filter/FlateDecode") != std::string::npos)
+      streams.AtDefault.push_back(InflateStream(data));
+    else if (dictionary.find("/Filter") == std::string::npos)
+      streams.AtLevel.push_back(data);
+    at = bytes.find(marker, end);
   }
   return streams;
+}
+
+size_t TotalSize(const std::vector<std::string>& streams) {
+  size_t bytes = 0;
+  for (const auto& s : streams) bytes += s.size();
+  return bytes;
 }
 
 std::string Temp(const std::string& name) {
@@ -317,9 +357,10 @@ int main(int argc, char** argv) {
   PDFExportSettings().SetCompressed(false);
   ReplayIntoPdfFilter(pages, capture.baseFont, raw);
   PDFExportSettings().SetCompressed(true);
-  const std::vector<std::string> streams = ContentStreams(ReadFile(raw));
-  size_t rawContent = 0;
-  for (const auto& s : streams) rawContent += s.size();
+  const DeflatedStreams deflatedByWriter = StreamsOf(ReadFile(raw));
+  const std::vector<std::string>& streams = deflatedByWriter.AtLevel;
+  const std::vector<std::string>& fontStreams = deflatedByWriter.AtDefault;
+  const size_t rawContent = TotalSize(streams), rawFonts = TotalSize(fontStreams);
   const int level = pdf::kPdfZlibLevels[unsigned(PDFExportSettings().CompressionMethod())];
 
   constexpr int kRounds = 7;
@@ -336,8 +377,12 @@ int main(int argc, char** argv) {
     oursTime = std::min(oursTime, Time([&] { ReplayIntoPdfFilter(pages, capture.baseFont, ours); }));
     deflateTime = std::min(deflateTime, Time([&] {
                              DeflateAll(streams, pdf::DeflaterForLevel(level), level, deflated);
+                             DeflateAll(fontStreams, pdf::DeflaterForLevel(-1), -1, deflated);
                            }));
-    zlibTime = std::min(zlibTime, Time([&] { DeflateAll(streams, pdf::TDeflater::dfZlib, level, deflated); }));
+    zlibTime = std::min(zlibTime, Time([&] {
+                          DeflateAll(streams, pdf::TDeflater::dfZlib, level, deflated);
+                          DeflateAll(fontStreams, pdf::TDeflater::dfZlib, -1, deflated);
+                        }));
     itemsTime = std::min(itemsTime, Time([&] { ReplayIntoItemsOnly(pages, capture.baseFont); }));
   }
   const double qtTime = Time([&] { WriteWithQt(pages, qt); });
@@ -353,12 +398,16 @@ int main(int argc, char** argv) {
               (unsigned long long)FileSize(ours));
   std::printf("%-46s %9.3f %10.0f %12s\n", "  of which page items (framework, no writing)", itemsTime,
               pageCount / itemsTime, "-");
-  std::printf("%-46s %9.3f %10.0f %12zu\n", "deflate alone of the writer's content bytes", deflateTime,
-              pageCount / deflateTime, rawContent);
+  std::printf("%-46s %9.3f %10.0f %12zu\n", "deflate alone of every byte the writer deflates", deflateTime,
+              pageCount / deflateTime, rawContent + rawFonts);
   std::printf("%-46s %9.3f %10.0f %12zu\n", "  the same bytes deflated by zlib", zlibTime, pageCount / zlibTime,
-              rawContent);
+              rawContent + rawFonts);
   std::printf("%-46s %9.3f %10.0f %12llu\n", "Qt QPdfWriter (one run)", qtTime, pageCount / qtTime,
               (unsigned long long)FileSize(qt));
+  std::printf("\nthe writer deflates %zu bytes of page content in %zu streams and %zu bytes of font files and\n"
+              "character maps in %zu streams%s\n",
+              rawContent, streams.size(), rawFonts, fontStreams.size(),
+              fontStreams.empty() ? " (this report's settings embed no font: libharu embeds its two)" : "");
   std::printf("\nwhole export pages/s / libharu pages/s: %.2f (goal at least 1.0)\n",
               (wholePages / wholeTime) / (pageCount / haruTime));
   std::printf("writer alone / deflate alone: %.2f (goal at most 1.3)\n", oursTime / deflateTime);

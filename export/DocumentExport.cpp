@@ -34,7 +34,7 @@ struct ControlLook {
 
 ControlLook LookOf(const TQRPrintable& control, const TFont& fallbackFont) {
   ControlLook look;
-  if (auto* label = dynamic_cast<const TQRCustomLabel*>(&control)) {
+  if (const TQRCustomLabel* label = control.AsLabel()) {
     look.transparent = label->Transparent;
     look.color = label->Color;
     look.font = label->Font;
@@ -112,6 +112,8 @@ void TzrDocumentExportFilter::Start(int paperWidth, int paperHeight, const TFont
   pageWidth_ = ConvertX(paperWidth);
 
   textList_.clear();
+  textListSorted_ = true;
+  tallestRun_ = 0;
   shapeList_.clear();
   imageList_.clear();
   bandList_.clear();
@@ -155,13 +157,12 @@ void TzrDocumentExportFilter::NewTextItem() {
   if (spareTextItems_.empty()) {
     item = std::make_unique<TzrTextItem>();
   } else {
-    // A flushed item, as new but for the room its line list already has.
+    // A flushed item, as new but for the room its lists already have: copied from a blank item,
+    // a list keeps its capacity (a temporary moved in would free it and cost its own making).
+    static const TzrTextItem blank;
     item = std::move(spareTextItems_.back());
     spareTextItems_.pop_back();
-    std::vector<std::string> lines = std::move(item->Lines);
-    lines.clear();
-    *item = TzrTextItem();
-    item->Lines = std::move(lines);
+    *item = blank;
   }
   // All runs of one control carry the control's box.
   if (currentControl_ && currentTextItem_) item->Box = currentTextItem_->Box;
@@ -172,9 +173,14 @@ void TzrDocumentExportFilter::NewTextItem() {
 void TzrDocumentExportFilter::TextOut(double x, double y, const TFont& font, TColor backgroundColor,
                                         TAlignment alignment, const std::string& text) {
   if (!Collecting() || !Included(ikText)) return;
+  MeasuredTextOut(x, y, font, backgroundColor, alignment, text, TextExtent(font, text));
+}
+
+void TzrDocumentExportFilter::MeasuredTextOut(double x, double y, const TFont& font, TColor backgroundColor,
+                                                TAlignment alignment, const std::string& text, TSize extent) {
+  if (!Collecting() || !Included(ikText)) return;
   if (!currentControl_ || !currentTextItem_ || (lineMode_ && !currentTextItem_->Lines.empty())) NewTextItem();
   TzrTextItem& item = *currentTextItem_;
-  const TSize extent = TextExtent(font, text);
   const TzrExtent size = ConvertSize(extent.cx, extent.cy);
   const bool pending = pendingTextItem_.get() == &item;
 
@@ -190,6 +196,8 @@ void TzrDocumentExportFilter::TextOut(double x, double y, const TFont& font, TCo
     item.Lines.push_back(item.IsRichText ? text : EncodeText(text));
     if (pending) SortedInsertText(std::move(pendingTextItem_), textList_);
   } else {
+    // Text-box items change after they enter the list, and enter it out of order.
+    textListSorted_ = false;
     if (item.X == 0) {
       item.X = x;
       item.Y = y;
@@ -215,13 +223,20 @@ void TzrDocumentExportFilter::CoverBox(double x, double y, double width, double 
   if (!Collecting() || !Included(ikText) || width <= 0 || height <= 0) return;
   // The list is in reading order: runs far above the box cannot reach into it.
   constexpr double kTallestRun = 1000;  // report units
+  const double xFactor = XFactor();
+  const double yFactor = YFactor();
+  // In a list sorted by Y, once a run as tall as the tallest ends above the box, every run
+  // before it does too.
+  const bool sorted = textListSorted_ && lineMode_ && !mergeLines_;
+  const double tallest = tallestRun_ / yFactor;
   for (auto it = textList_.rbegin(); it != textList_.rend(); ++it) {
     TzrTextItem& item = **it;
     if (item.Y + kTallestRun < y) break;
+    if (sorted && item.Y + tallest <= y) break;
     if (item.IsRichText || item.Lines.empty()) continue;
-    const double runHeight = std::abs(item.Font.Height()) / YFactor();
+    const double runHeight = std::abs(item.Font.Height()) / yFactor;
     if (item.Y >= y + height || item.Y + runHeight <= y) continue;
-    const double runWidth = TextExtent(item.Font, item.Lines.front()).cx / XFactor();
+    const double runWidth = TextExtent(item.Font, item.Lines.front()).cx / xFactor;
     double left = item.X;
     if (item.Alignment == taRightJustify) left -= runWidth;
     if (item.Alignment == taCenter) left -= runWidth / 2;
@@ -234,6 +249,11 @@ void TzrDocumentExportFilter::SortedInsertText(std::unique_ptr<TzrTextItem> item
                                                  std::vector<std::unique_ptr<TzrTextItem>>& list) {
   if (!item) return;
   TzrTextItem& n = *item;
+  if (&list == &textList_) {
+    // Merging lines moves runs already in the list; so does a position that is not a number.
+    if (mergeLines_ || !std::isfinite(n.Y)) textListSorted_ = false;
+    tallestRun_ = std::max(tallestRun_, std::abs(n.Font.Height()));
+  }
   int i = int(list.size()) - 1;
   double tolerance = 0;
   while (i >= 0) {
@@ -319,7 +339,10 @@ void TzrDocumentExportFilter::EndTextControl(TQRPrintable& control, double x, bo
 
   if (!item.IsRichText) item.Box = RoundBox({box.X, box.Y, box.Width, height});
   // A rich-text item is already in the list (TextOut placed it); add the others once.
-  if (pendingTextItem_.get() == &item) textList_.push_back(std::move(pendingTextItem_));
+  if (pendingTextItem_.get() == &item) {
+    textList_.push_back(std::move(pendingTextItem_));
+    textListSorted_ = false;
+  }
 }
 
 bool TzrDocumentExportFilter::AcceptGraphic(double, double, TQRPrintable& control) {
@@ -524,6 +547,8 @@ void TzrDocumentExportFilter::FlushTexts() {
   // Every page makes as many items again: they are kept for the next page rather than freed.
   for (auto& text : textList_) spareTextItems_.push_back(std::move(text));
   textList_.clear();
+  textListSorted_ = true;
+  tallestRun_ = 0;
   // The current item is gone with the list unless it is still waiting for its control's end.
   currentTextItem_ = pendingTextItem_.get();
 }

@@ -304,8 +304,11 @@ class TzrDocumentExportFilter : public TzrExportFilter {
 
   void Start(int paperWidth, int paperHeight, const TFont& font) override;
   void Finish() override;
+  // Final, as labels send their runs through MeasuredTextOut: both take the same path.
   void TextOut(double x, double y, const TFont& font, TColor backgroundColor, TAlignment alignment,
-               const std::string& text) override;
+               const std::string& text) final;
+  void MeasuredTextOut(double x, double y, const TFont& font, TColor backgroundColor, TAlignment alignment,
+                       const std::string& text, TSize extent) final;
   // The engine's shape and image controls become shape and image items when their kind is
   // included, so a report's pictures, shapes and lines reach every format.
   bool AcceptGraphic(double x, double y, TQRPrintable& control) override;
@@ -397,6 +400,8 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   double XFactor() const;
   double YFactor() const;
 
+  // The page's text items in reading order. Writers read (and may clear) it when the page
+  // ends; while the page collects, only the filter adds to it, as CoverBox relies on its order.
   std::vector<std::unique_ptr<TzrTextItem>>& TextList() { return textList_; }
   std::vector<std::unique_ptr<TzrShapeItem>>& ShapeList() { return shapeList_; }
   std::vector<std::unique_ptr<TzrImageItem>>& ImageList() { return imageList_; }
@@ -430,6 +435,11 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   double rightMargin_ = 0;
   double bottomMargin_ = 0;
   int runCount_ = 0;
+  // While the text list holds line-mode runs only, inserted in order and never moved, it is
+  // sorted by Y and no run is taller than tallestRun_ pixels (font height): CoverBox stops at
+  // the first run that ends above the box.
+  bool textListSorted_ = true;
+  int tallestRun_ = 0;
   std::vector<std::unique_ptr<TzrTextItem>> textList_;
   std::vector<std::unique_ptr<TzrTextItem>> spareTextItems_;
   std::vector<std::unique_ptr<TzrShapeItem>> shapeList_;

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Settings.h"
 
@@ -189,7 +191,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::string Utf8ToCodePage(std::string_view utf8, int codePage, bool* lossless) {
+std::string IconvUtf8ToCodePage(std::string_view utf8, int codePage, bool* lossless) {
   bool complete = true;
   std::string out;
   const bool known = Converters().With("UTF-8", IconvName(codePage), [&](iconv_t cd) {
@@ -220,6 +222,92 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage, bool* lossless) 
   }
   if (lossless) *lossless = complete;
   return out;
+}
+
+namespace {
+
+// Code pages whose first 128 bytes are ASCII, so ASCII text converts to itself.
+bool KeepsAscii(int codePage) {
+  return codePage == 1252 || (codePage >= 1250 && codePage <= 1258) || codePage == 874 ||
+         codePage == 20127 || codePage == 28591 || codePage == 65001;
+}
+
+bool IsAsciiText(std::string_view text) {
+  for (char c : text)
+    if (uint8_t(c) >= 0x80) return false;
+  return true;
+}
+
+// The characters of 1252, the ANSI code page nearly every export writes, with their bytes:
+// names with accents would otherwise go through iconv run by run. Taken from iconv's own table
+// (each byte decoded, and kept only when encoding the character gives the byte back), so a
+// character found here converts exactly as iconv converts it.
+class TAnsi1252 {
+ public:
+  TAnsi1252() {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      const char b = char(byte);
+      const std::string utf8 = CodePageToUtf8(std::string_view(&b, 1), 1252);
+      size_t pos = 0;
+      const char32_t code = utf8.empty() ? 0xFFFD : NextCodePoint(utf8, pos);
+      if (code == 0xFFFD || code < 0x80 || pos != utf8.size()) continue;
+      bool lossless = false;
+      if (IconvUtf8ToCodePage(utf8, 1252, &lossless) != std::string_view(&b, 1) || !lossless) continue;
+      if (code <= 0xFF)
+        latin_[code - 0x80] = uint8_t(byte);
+      else
+        others_.push_back({code, uint8_t(byte)});
+    }
+  }
+
+  // The byte of a character above ASCII; 0 when the table does not hold it.
+  uint8_t Byte(char32_t code) const {
+    if (code <= 0xFF) return latin_[code - 0x80];
+    for (const auto& [other, byte] : others_)
+      if (other == code) return byte;
+    return 0;
+  }
+
+ private:
+  uint8_t latin_[0x80] = {};
+  std::vector<std::pair<char32_t, uint8_t>> others_;
+};
+
+// Converts text to 1252 by the table; false (out unspecified) when a character is not in it.
+bool TableUtf8To1252(std::string_view utf8, std::string& out) {
+  static const TAnsi1252 table;
+  out.resize(utf8.size());
+  size_t written = 0;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const uint8_t lead = uint8_t(utf8[pos]);
+    if (lead < 0x80) {
+      out[written++] = char(lead);
+      ++pos;
+      continue;
+    }
+    const uint8_t byte = table.Byte(NextCodePoint(utf8, pos));
+    if (byte == 0) return false;
+    out[written++] = char(byte);
+  }
+  out.resize(written);
+  return true;
+}
+
+}  // namespace
+
+std::string Utf8ToCodePage(std::string_view utf8, int codePage, bool* lossless) {
+  if (KeepsAscii(codePage) && IsAsciiText(utf8)) {
+    if (lossless) *lossless = true;
+    return std::string(utf8);
+  }
+  if (codePage == 1252) {
+    std::string out;
+    if (TableUtf8To1252(utf8, out)) {
+      if (lossless) *lossless = true;
+      return out;
+    }
+  }
+  return IconvUtf8ToCodePage(utf8, codePage, lossless);
 }
 
 std::string CodePageToUtf8(std::string_view bytes, int codePage) {

@@ -1,5 +1,6 @@
 // Windows code pages: the machine's ANSI code page (the setting AnsiCodePage, 1252 by default)
-// and conversions between UTF-8, UTF-16 and the code pages, done by iconv.
+// and conversions between UTF-8, UTF-16 and the code pages, done by iconv (UTF-8 to ASCII text
+// and to 1252 without it).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ bool IsCodePageSupported(int codePage);
 // converter writes its default character; invalid UTF-8 bytes count as such characters.
 // lossless, when given, tells whether every character was converted.
 std::string Utf8ToCodePage(std::string_view utf8, int codePage, bool* lossless = nullptr);
+// The same, always by iconv: what the quick paths for ASCII and 1252 are checked against.
+std::string IconvUtf8ToCodePage(std::string_view utf8, int codePage, bool* lossless = nullptr);
 // A code page to UTF-8. Bytes the code page does not define become U+FFFD; an incomplete
 // multi-byte sequence at the end is dropped.
 std::string CodePageToUtf8(std::string_view bytes, int codePage);

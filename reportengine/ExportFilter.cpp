@@ -21,6 +21,10 @@ bool TQRExportFilter::AcceptGraphic(double, double, TQRPrintable&) { return fals
 void TQRExportFilter::PrintGraphic(double, double, TQRPrintable&) {}
 void TQRExportFilter::TextOut(double, double, const TFont&, TColor, TAlignment, const std::string&) {}
 void TQRExportFilter::CoverBox(double, double, double, double) {}
+void TQRExportFilter::MeasuredTextOut(double x, double y, const TFont& font, TColor backgroundColor,
+                                      TAlignment alignment, const std::string& text, TSize) {
+  TextOut(x, y, font, backgroundColor, alignment, text);
+}
 
 TQRPrinter* TQRExportFilter::Printer() const { return owner_ ? &owner_->Printer() : nullptr; }
 

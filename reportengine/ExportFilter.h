@@ -49,6 +49,11 @@ class TQRExportFilter {
   // An opaque control paints its box over whatever was printed beneath it before (it comes
   // before the control's own text runs). The base ignores it.
   virtual void CoverBox(double x, double y, double width, double height);
+  // TextOut of a run whose screen extent (TextExtent(font, text)) the control measured when it
+  // laid its lines out; a filter that measures runs takes it rather than measuring again. The
+  // base calls TextOut.
+  virtual void MeasuredTextOut(double x, double y, const TFont& font, TColor backgroundColor,
+                               TAlignment alignment, const std::string& text, TSize extent);
 
   TQRExportFilter(const TQRExportFilter&) = delete;
   TQRExportFilter& operator=(const TQRExportFilter&) = delete;

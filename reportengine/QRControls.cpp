@@ -129,9 +129,11 @@ void TQRCustomLabel::Prepare() {
   const double fx = XFactorOf(*this);
   const int lineHeightPixels = std::max(1, TextLineHeight(Font));
   lineHeight_ = lineHeightPixels / YFactorOf(*this);
-  // Most texts are one line: measured once, kept as the only line.
-  const bool oneParagraph = text.find_first_of("\r\n") == std::string::npos;
-  const int oneWidth = oneParagraph ? TextExtent(Font, text).cx : 0;
+  // Most texts are one line: measured once, kept as the only line. (find_first_of would search
+  // the two breaks for every character.)
+  const bool oneParagraph = std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+  const TSize oneExtent = oneParagraph ? TextExtent(Font, text) : TSize{};
+  const int oneWidth = oneExtent.cx;
 
   if (AutoSize && !text.empty()) {
     int widest = oneWidth;
@@ -152,21 +154,30 @@ void TQRCustomLabel::Prepare() {
   }
 
   const int wrapWidth = int(std::floor(Size.Width * fx + 0.5));
-  if (oneParagraph && (!WordWrap || text.empty() || oneWidth <= wrapWidth)) {
-    // The line's buffer is reused from row to row.
+  const bool textIsTheLine = oneParagraph && (!WordWrap || text.empty() || oneWidth <= wrapWidth);
+  if (textIsTheLine) {
     lines_.resize(1);
-    lines_[0].assign(text);
+    lines_[0].assign(text);  // into the buffer of the row before
   } else if (WordWrap)
     lines_ = WrapText(Font, text, wrapWidth);
   else
     lines_ = SplitParagraphs(text);
   if (lines_.empty()) lines_.emplace_back();
+  // Each line's extent goes with its text run, so neither the canvas nor the filter measures it
+  // again.
+  if (textIsTheLine) {
+    lineExtents_.resize(1);
+    lineExtents_[0] = oneExtent;
+  } else {
+    lineExtents_.assign(lines_.size(), TSize{});
+    for (size_t i = 0; i < lines_.size(); ++i)
+      if (!lines_[i].empty()) lineExtents_[i] = TextExtent(Font, lines_[i]);
+  }
   // How far the text reaches, for an opaque later control that covers it; a single line was
   // measured above.
   int widest = lines_.size() == 1 && oneParagraph ? oneWidth : 0;
   if (lines_.size() > 1 || !oneParagraph)
-    for (const std::string& line : lines_)
-      if (!line.empty()) widest = std::max(widest, TextExtent(Font, line).cx);
+    for (const TSize& extent : lineExtents_) widest = std::max(widest, extent.cx);
   widestLine_ = widest / fx;
 }
 
@@ -204,13 +215,18 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     if (covers) painter->fillRect(box, ToQColor(Color));
     // A word wider than the control runs on past its edge rather than being cut; a later
     // opaque control covers what lies beneath it.
-    painter->setFont(ReportQFont(Font));
+    if (const int pixels = FontPixelsPerEm(Font); drawFontPixels_ != pixels || !(drawFontOf_ == Font)) {
+      drawFont_ = ReportQFont(Font);
+      drawFontOf_ = Font;
+      drawFontPixels_ = pixels;
+    }
+    painter->setFont(drawFont_);
     painter->setPen(ToQColor(Font.Color()));
     const int ascent = GetTextMetrics(Font).tmAscent;
     for (int i = 0; i < count; ++i) {
       const std::string& line = lines_[size_t(i)];
       if (line.empty()) continue;
-      const double width = TextExtent(Font, line).cx;
+      const double width = lineExtents_[size_t(i)].cx;
       double left = box.left();
       if (Alignment == taRightJustify) left = box.right() - width;
       if (Alignment == taCenter) left = box.left() + (box.width() - width) / 2;
@@ -225,17 +241,22 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     if (Alignment == taCenter) runX = x + Size.Width / 2;
     TQRExportFilter& filter = *report->ExportFilter();
     if (covers) filter.CoverBox(x, y, Size.Width, height);
+    const TColor background = Transparent ? clWhite : Color;
     for (int i = 0; i < count; ++i) {
-      std::string line = lines_[size_t(i)];
+      const std::string& shown = lines_[size_t(i)];
       // A filter that carries data gets the lines the control cannot show with its last line.
-      if (i == count - 1 && filter.WantsWholeText())
+      if (i == count - 1 && filter.WantsWholeText() && size_t(count) < lines_.size()) {
+        std::string line = shown;
         for (size_t hidden = size_t(count); hidden < lines_.size(); ++hidden) {
           if (lines_[hidden].empty()) continue;
           if (!line.empty()) line += ' ';
           line += lines_[hidden];
         }
-      if (line.empty()) continue;
-      filter.TextOut(runX, y + i * lineHeight_, Font, Transparent ? clWhite : Color, Alignment, line);
+        if (!line.empty()) filter.TextOut(runX, y + i * lineHeight_, Font, background, Alignment, line);
+        continue;
+      }
+      if (!shown.empty())
+        filter.MeasuredTextOut(runX, y + i * lineHeight_, Font, background, Alignment, shown, lineExtents_[size_t(i)]);
     }
   }
   TQRPrintable::Print(offsetX, offsetY);

@@ -3,6 +3,8 @@
 // images.
 #pragma once
 
+#include <QFont>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 class TDataSet;
 class TField;
 class TQRCustomBand;
+class TQRCustomLabel;
 class TQuickRep;
 class QPainter;
 
@@ -95,6 +98,9 @@ class TQRPrintable {
   // What the control's last print covers on its band: its box, or more where its text runs on
   // past the box.
   virtual TQRSize PrintedExtent() const { return Size; }
+  // The control as a text label, or null. Asked for every control on every row, where a
+  // dynamic_cast would cost more than the rest of a short label's print.
+  virtual const TQRCustomLabel* AsLabel() const { return nullptr; }
 
  protected:
   void SetPrintFinished(bool finished) { printFinished_ = finished; }
@@ -129,6 +135,7 @@ class TQRCustomLabel : public TQRPrintable {
   void Print(double offsetX, double offsetY) override;
   // Only stretching lines move the band's bottom.
   bool ShapesLayout() const override { return AutoStretch; }
+  const TQRCustomLabel* AsLabel() const final { return this; }
 
   // The lines of the last Prepare, and their line height in report units.
   const std::vector<std::string>& Lines() const { return lines_; }
@@ -139,8 +146,14 @@ class TQRCustomLabel : public TQRPrintable {
 
  private:
   std::vector<std::string> lines_;
+  std::vector<TSize> lineExtents_;  // TextExtent of each line, screen pixels
   double lineHeight_ = 0;
   double widestLine_ = 0;  // report units
+  // The Qt font that draws Font, kept from print to print: making one and finding its font
+  // engine again for every line costs more than the canvas's recording of the line.
+  QFont drawFont_;
+  TFont drawFontOf_;
+  int drawFontPixels_ = 0;
 };
 
 class TQRLabel : public TQRCustomLabel {

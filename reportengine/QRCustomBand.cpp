@@ -45,7 +45,7 @@ void TQRCustomBand::PrepareControls(bool continuing, bool layoutOnly) {
     if (!control->Enabled || (layoutOnly && !control->ShapesLayout())) continue;
     control->Prepare();
     // A stretching label takes the band down with it.
-    if (auto* label = dynamic_cast<TQRCustomLabel*>(control.get()); label && label->AutoStretch) {
+    if (const TQRCustomLabel* label = control->AsLabel(); label && label->AutoStretch) {
       const double bottom = label->Size.Top + double(label->Lines().size()) * label->LineHeight();
       if (bottom > PrintedHeight()) gained_ = bottom - Size.Height;
     }

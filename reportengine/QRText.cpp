@@ -22,9 +22,12 @@ namespace {
 
 int Width(const TFont& font, std::string_view text) { return TextExtent(font, text).cx; }
 
-// Appends the lines of one paragraph.
+// Appends the lines of one paragraph. A width is the sum of its characters' advances, and
+// pieces split at blanks (ASCII) decode alone as they do together, so a line's width is summed
+// from its words and blanks rather than measured again for every word added.
 void WrapParagraph(const TFont& font, std::string_view paragraph, int maxWidth, std::vector<std::string>& lines) {
   std::string line;
+  int lineWidth = 0;
   size_t pos = 0;
   while (pos < paragraph.size()) {
     // The next word and the blanks before it.
@@ -37,9 +40,12 @@ void WrapParagraph(const TFont& font, std::string_view paragraph, int maxWidth, 
     pos = wordEnd;
     if (word.empty()) break;  // trailing blanks
 
-    std::string candidate = line.empty() ? std::string(word) : line + std::string(blanks) + std::string(word);
-    if (Width(font, candidate) <= maxWidth) {
-      line = std::move(candidate);
+    const int wordWidth = Width(font, word);
+    const int candidateWidth = line.empty() ? wordWidth : lineWidth + Width(font, blanks) + wordWidth;
+    if (candidateWidth <= maxWidth) {
+      if (!line.empty()) line.append(blanks);
+      line.append(word);
+      lineWidth = candidateWidth;
       continue;
     }
     if (!line.empty()) {
@@ -48,7 +54,8 @@ void WrapParagraph(const TFont& font, std::string_view paragraph, int maxWidth, 
     }
     // A word wider than a whole line stays whole on a line of its own: cutting it would print
     // part of a value (a DR number, a name) as if it were all of it.
-    line = std::string(word);
+    line.assign(word);
+    lineWidth = wordWidth;
   }
   lines.push_back(std::move(line));
 }

@@ -177,8 +177,13 @@ std::string RoundRectPath(double l, double t, double r, double b, double lc, dou
 }
 
 std::string PageBackgroundText(TColor color, double pageWidth, double pageHeight) {
-  return " q\r\n" + ColorToRGBText(color) + " rg\r\nn\r\n" + Num(0) + " " + Num(0) + " " +
-         Num(pageWidth) + " " + Num(pageHeight) + " re\r\nh\r\nf\r\nQ";
+  std::string text = " q\r\n";
+  text += ColorToRGBText(color);
+  text += " rg\r\nn\r\n0.0000 0.0000 ";
+  Operand(text, pageWidth);
+  AppendPdfNumber(text, pageHeight);
+  text += " re\r\nh\r\nf\r\nQ";
+  return text;
 }
 
 std::string PatternFillText(double x, double y, double width, double height) {
@@ -203,36 +208,58 @@ std::string ImageObjectHead(int n, int index, int width, int height, std::string
   return text;
 }
 
-void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontIndex, int fontSize, double x,
-                         double baseline, std::string_view literal) {
-  // Built in one piece and appended once: a report has a hundred thousand of these.
-  char numbers[64];
-  char* p = std::to_chars(numbers, numbers + 24, fontIndex).ptr;
-  *p++ = ' ';
-  p = std::to_chars(p, numbers + 60, fontSize).ptr;
-  const size_t fontPart = size_t(p - numbers);
-  char position[2 * kPdfNumberSize + 1];
-  char* q = WritePdfNumber(position, x);
-  *q++ = ' ';
-  q = WritePdfNumber(q, baseline);
-  static constexpr std::string_view kOpen = "\r\nq BT\r\n", kColor = " rg\r\n/F",
-                                    kFont = " Tf\r\n0 Tc\r\n0 Tw\r\n", kMove = " Td\r\n(",
-                                    kClose = ") Tj\r\nET Q";
-  const size_t at = out.size();
-  out.resize(at + kOpen.size() + colorText.size() + kColor.size() + fontPart + kFont.size() +
-             size_t(q - position) + kMove.size() + literal.size() + kClose.size());
-  char* w = out.data() + at;
-  for (std::string_view piece : {kOpen, colorText, kColor, std::string_view(numbers, fontPart), kFont,
-                                 std::string_view(position, size_t(q - position)), kMove, literal, kClose}) {
-    std::memcpy(w, piece.data(), piece.size());
-    w += piece.size();
+namespace {
+// Copies a piece whose length the compiler knows: a few moves instead of a call.
+template <size_t N>
+char* Put(char* at, const char (&piece)[N]) {
+  std::memcpy(at, piece, N - 1);
+  return at + N - 1;
+}
+char* Put(char* at, std::string_view piece) {
+  std::memcpy(at, piece.data(), piece.size());
+  return at + piece.size();
+}
+}  // namespace
+
+std::string SimpleTextRunHead(std::string_view colorText, int fontIndex, int fontSize) {
+  std::string text = "\r\nq BT\r\n";
+  text += colorText;
+  text += " rg\r\n/F" + std::to_string(fontIndex) + " " + std::to_string(fontSize) + " Tf\r\n0 Tc\r\n0 Tw\r\n";
+  return text;
+}
+
+void AppendSimpleTextRun(std::string& out, std::string_view head, double x, double baseline,
+                         std::string_view literal, TPdfNumberCache& numbers) {
+  // Built on the stack and appended in one piece: a report has a hundred thousand of these.
+  char run[2 * kPdfNumberSize + 1024];
+  constexpr size_t kOwnBytes = 2 * kPdfNumberSize + 32;  // position and operators
+  char* w = run;
+  const bool fits = head.size() + literal.size() + kOwnBytes <= sizeof run;
+  if (fits)
+    w = Put(w, head);
+  else
+    out += head;
+  w = numbers.Write(w, x);
+  *w++ = ' ';
+  w = numbers.Write(w, baseline);
+  w = Put(w, " Td\r\n(");
+  if (fits) {
+    w = Put(w, literal);
+  } else {
+    out.append(run, size_t(w - run));
+    out += literal;
+    w = run;
   }
+  w = Put(w, ") Tj\r\nET Q");
+  out.append(run, size_t(w - run));
 }
 
 std::string SimpleTextRun(TColor color, int fontIndex, int fontSize, double x, double baseline,
                           std::string_view literal) {
   std::string text;
-  AppendSimpleTextRun(text, ColorToRGBText(color), fontIndex, fontSize, x, baseline, literal);
+  TPdfNumberCache numbers;
+  AppendSimpleTextRun(text, SimpleTextRunHead(ColorToRGBText(color), fontIndex, fontSize), x, baseline, literal,
+                      numbers);
   return text;
 }
 
@@ -255,30 +282,66 @@ std::string TextLine(TColor color, int thickness, double x, double y, double wid
 
 namespace pdf {
 
-std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers) {
+namespace {
+bool Overlap(const PdfRect& cover, const PdfRect& r) {
+  return !(cover.Left >= r.Right || cover.Right <= r.Left || cover.Bottom >= r.Top || cover.Top <= r.Bottom);
+}
+
+// The strips of r around a cover that overlaps it: above, below, left and right; returns the end.
+PdfRect* CutAround(const PdfRect& r, const PdfRect& cover, PdfRect* out) {
+  const double bottom = std::max(r.Bottom, cover.Bottom), top = std::min(r.Top, cover.Top);
+  if (cover.Top < r.Top) *out++ = {r.Left, cover.Top, r.Right, r.Top};
+  if (cover.Bottom > r.Bottom) *out++ = {r.Left, r.Bottom, r.Right, cover.Bottom};
+  if (cover.Left > r.Left) *out++ = {r.Left, bottom, cover.Left, top};
+  if (cover.Right < r.Right) *out++ = {cover.Right, bottom, r.Right, top};
+  return out;
+}
+
+void AppendRectangles(std::string& out, const PdfRect* first, const PdfRect* last) {
+  for (const PdfRect* r = first; r != last; ++r) {
+    out += "\r\n";
+    Operand(out, r->Left);
+    Operand(out, r->Bottom);
+    Operand(out, r->Right - r->Left);
+    AppendPdfNumber(out, r->Top - r->Bottom);
+    out += " re";
+  }
+}
+}  // namespace
+
+void AppendClipOutside(std::string& out, const PdfRect& area, const std::vector<PdfRect>& covers) {
+  if (covers.size() == 1 && Overlap(covers[0], area)) {
+    // The usual case, one control over the run's end, without the lists below.
+    PdfRect strips[4];
+    PdfRect* end = CutAround(area, covers[0], strips);
+    if (end == strips) *end++ = {area.Left, area.Bottom, area.Left, area.Bottom};
+    AppendRectangles(out, strips, end);
+    out += " W n";
+    return;
+  }
   // Each cover cuts every visible rectangle it overlaps into the strips around it.
-  std::vector<PdfRect> visible = {area};
+  std::vector<PdfRect> visible = {area}, next;
   for (const PdfRect& cover : covers) {
-    std::vector<PdfRect> next;
+    next.clear();
     for (const PdfRect& r : visible) {
-      if (cover.Left >= r.Right || cover.Right <= r.Left || cover.Bottom >= r.Top || cover.Top <= r.Bottom) {
+      if (!Overlap(cover, r)) {
         next.push_back(r);
         continue;
       }
-      const double bottom = std::max(r.Bottom, cover.Bottom), top = std::min(r.Top, cover.Top);
-      if (cover.Top < r.Top) next.push_back({r.Left, cover.Top, r.Right, r.Top});
-      if (cover.Bottom > r.Bottom) next.push_back({r.Left, r.Bottom, r.Right, cover.Bottom});
-      if (cover.Left > r.Left) next.push_back({r.Left, bottom, cover.Left, top});
-      if (cover.Right < r.Right) next.push_back({cover.Right, bottom, r.Right, top});
+      PdfRect strips[4];
+      next.insert(next.end(), strips, CutAround(r, cover, strips));
     }
-    visible = std::move(next);
+    visible.swap(next);
   }
   if (visible.empty()) visible.push_back({area.Left, area.Bottom, area.Left, area.Bottom});
+  AppendRectangles(out, visible.data(), visible.data() + visible.size());
+  out += " W n";
+}
+
+std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers) {
   std::string text;
-  for (const PdfRect& r : visible)
-    text += "\r\n" + PdfFormatNumber(r.Left) + " " + PdfFormatNumber(r.Bottom) + " " +
-            PdfFormatNumber(r.Right - r.Left) + " " + PdfFormatNumber(r.Top - r.Bottom) + " re";
-  return text + " W n";
+  AppendClipOutside(text, area, covers);
+  return text;
 }
 
 }  // namespace pdf

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/pdf/PdfFormat.h"
 #include "platform/Color.h"
 #include "platform/Font.h"
 #include "reportengine/QRControls.h"
@@ -53,9 +54,11 @@ std::string SimpleTextRun(TColor color, int fontIndex, int fontSize, double x, d
                           std::string_view literal);
 std::string CompositeTextRun(TColor color, int fontIndex, int fontSize, double x, double baseline,
                              std::string_view glyphHex);
-// The same, appended to a page buffer; colorText is ColorToRGBText of the colour.
-void AppendSimpleTextRun(std::string& out, std::string_view colorText, int fontIndex, int fontSize, double x,
-                         double baseline, std::string_view literal);
+// A simple run in two parts: the head (colour, font and spacing; colorText is ColorToRGBText of
+// the colour), which consecutive runs mostly share, and the rest, appended to a page buffer.
+std::string SimpleTextRunHead(std::string_view colorText, int fontIndex, int fontSize);
+void AppendSimpleTextRun(std::string& out, std::string_view head, double x, double baseline,
+                         std::string_view literal, TPdfNumberCache& numbers);
 // An underline or strike-out line under or through a run.
 std::string TextLine(TColor color, int thickness, double x, double y, double width);
 
@@ -71,5 +74,6 @@ struct PdfRect {
 // A clipping path that keeps the area but leaves out every cover: the visible parts as
 // rectangles, then " W n". A fully covered area gives an empty rectangle.
 std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers);
+void AppendClipOutside(std::string& out, const PdfRect& area, const std::vector<PdfRect>& covers);
 
 }  // namespace pdf

@@ -13,6 +13,29 @@ namespace pdf {
 
 namespace {
 
+// The output room of a deflater, kept from page stream to page stream: a string grown to
+// the bound would clear all of it first, every time, and deflate fills a small part. The room
+// of a large image is not kept.
+class TScratch {
+ public:
+  char* Room(size_t size) {
+    if (size > size_) {
+      bytes_ = std::make_unique_for_overwrite<char[]>(size);
+      size_ = size;
+    }
+    return bytes_.get();
+  }
+  size_t Size() const { return size_; }
+  void Trim() {
+    if (size_ > kKept) *this = TScratch();
+  }
+
+ private:
+  static constexpr size_t kKept = size_t(4) << 20;
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+};
+
 int Slot(int level) { return level == 0 ? 0 : level == 1 ? 1 : level == 9 ? 3 : 2; }
 
 class ZlibDeflater {
@@ -26,24 +49,21 @@ class ZlibDeflater {
 
   size_t Compress(std::string_view source, std::string& target) {
     deflateReset(&z_);
-    const size_t start = target.size();
-    target.resize(start + deflateBound(&z_, uLong(source.size())));
+    char* out = scratch_.Room(deflateBound(&z_, uLong(source.size())));
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data()));
     z_.avail_in = uInt(source.size());
-    z_.next_out = reinterpret_cast<Bytef*>(target.data() + start);
-    z_.avail_out = uInt(target.size() - start);
-    const int rc = deflate(&z_, Z_FINISH);
+    z_.next_out = reinterpret_cast<Bytef*>(out);
+    z_.avail_out = uInt(scratch_.Size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate failed");
     const size_t written = z_.total_out;
-    if (rc != Z_STREAM_END) {
-      target.resize(start);
-      throw std::runtime_error("deflate failed");
-    }
-    target.resize(start + written);
+    target.append(out, written);
+    scratch_.Trim();
     return written;
   }
 
  private:
   z_stream z_{};
+  TScratch scratch_;
 };
 
 class WholeBufferDeflater {
@@ -57,20 +77,17 @@ class WholeBufferDeflater {
   WholeBufferDeflater& operator=(const WholeBufferDeflater&) = delete;
 
   size_t Compress(std::string_view source, std::string& target) {
-    const size_t start = target.size();
-    target.resize(start + libdeflate_zlib_compress_bound(c_, source.size()));
-    const size_t written =
-        libdeflate_zlib_compress(c_, source.data(), source.size(), target.data() + start, target.size() - start);
-    if (written == 0) {
-      target.resize(start);
-      throw std::runtime_error("deflate failed");
-    }
-    target.resize(start + written);
+    char* out = scratch_.Room(libdeflate_zlib_compress_bound(c_, source.size()));
+    const size_t written = libdeflate_zlib_compress(c_, source.data(), source.size(), out, scratch_.Size());
+    if (written == 0) throw std::runtime_error("deflate failed");
+    target.append(out, written);
+    scratch_.Trim();
     return written;
   }
 
  private:
   libdeflate_compressor* c_;
+  TScratch scratch_;
 };
 
 template <class Deflater>

@@ -109,7 +109,15 @@ TzrExtent TzrPDFExportFilter::ConvertSize(int width, int height) {
     xFactor = printer->XFactor();
     yFactor = printer->YFactor();
   }
-  return {std::nearbyint(ConvertX(width / xFactor)), std::nearbyint(height / yFactor / 254 * 72)};
+  // Every text run is measured: the sizes already converted are looked up rather than divided
+  // again, since a font's runs share their height and their widths mostly repeat.
+  SizeCache::Entry& w = sizeCache_.Widths[unsigned(width) % SizeCache::kWidths];
+  if (!w.Valid || w.Pixels != width || w.Factor != xFactor)
+    w = {true, width, xFactor, std::nearbyint(ConvertX(width / xFactor))};
+  SizeCache::Entry& h = sizeCache_.LastHeight;
+  if (!h.Valid || h.Pixels != height || h.Factor != yFactor)
+    h = {true, height, yFactor, std::nearbyint(height / yFactor / 254 * 72)};
+  return {w.Points, h.Points};
 }
 
 std::string TzrPDFExportFilter::FormatNumber(double value) { return PdfFormatNumber(value); }

@@ -12,6 +12,7 @@
 #include "export/ReportExport.h"
 #include "export/DocumentExport.h"
 #include "export/pdf/PdfCrypto.h"
+#include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfObjects.h"
 #include "export/pdf/PdfOptions.h"
 
@@ -137,6 +138,7 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
     std::string ResourceName;
     TzrPDFFontInfo Info;
     uint8_t Charset = 0;
+    bool Simple = false;  // IsSimpleCharset(Charset)
     TFont Font;
     const TFontFile* File = nullptr;
     // Composite fonts: every glyph written, with the character it stands for.
@@ -182,7 +184,25 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
     int Index = -1;
     TColor Color = 0;
     std::string ColorText;
+    // The font size of the last height, and the last simple run's head with what it holds.
+    int Height = 0, Size = 0;
+    std::string RunHead;
+    TColor HeadColor = 0;
+    int HeadIndex = -1, HeadSize = 0;
+    pdf::TPdfNumberCache Numbers;
   } textCache_;
+
+  // Sizes ConvertSize gave, by pixels and factor.
+  struct SizeCache {
+    struct Entry {
+      bool Valid = false;
+      int Pixels = 0;
+      double Factor = 0, Points = 0;
+    };
+    static constexpr unsigned kWidths = 256;
+    Entry Widths[kWidths];  // by pixels modulo kWidths
+    Entry LastHeight;
+  } sizeCache_;
 
   // Appends to the framework's output file.
   class OutputSink : public pdf::TPdfSink {

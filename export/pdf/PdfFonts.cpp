@@ -2,6 +2,7 @@
 // composite font objects with their embedded files, and the per-font ToUnicode maps.
 #include "export/pdf/PdfFonts.h"
 
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -25,6 +26,23 @@ std::string PdfFontName(const TFont& font) {
   return name;
 }
 
+namespace {
+// Each byte's character in the ANSI code page, as a single-byte font shows it; decoded once,
+// since every font of every export measures all of them.
+const std::array<char32_t, 256>& AnsiCharacters() {
+  static const std::array<char32_t, 256> characters = [] {
+    std::array<char32_t, 256> table{};
+    for (int code = 0; code < 256; ++code) {
+      const char byte = char(code);
+      const std::u16string unit = MultiByteToUtf16(std::string_view(&byte, 1), 1252);
+      table[size_t(code)] = unit.empty() ? char32_t(byte) : char32_t(unit[0]);
+    }
+    return table;
+  }();
+  return characters;
+}
+}  // namespace
+
 TzrPDFFontInfo MeasureFontInfo(const TFont& font) {
   TzrPDFFontInfo info;
   const int size = font.Size();
@@ -35,14 +53,10 @@ TzrPDFFontInfo MeasureFontInfo(const TFont& font) {
 
   TFont large = font;
   large.SetSize(1000);
-  // The code's character in the ANSI code page, as a single-byte font shows it.
-  for (int code = TzrPDFFontInfo::kFirstWidth; code <= TzrPDFFontInfo::kLastWidth; ++code) {
-    const char byte = char(code % 256);
-    std::u16string unit = MultiByteToUtf16(std::string_view(&byte, 1), 1252);
-    char32_t c = unit.empty() ? char32_t(byte) : char32_t(unit[0]);
+  const std::array<char32_t, 256>& characters = AnsiCharacters();
+  for (int code = TzrPDFFontInfo::kFirstWidth; code <= TzrPDFFontInfo::kLastWidth; ++code)
     info.Widths[size_t(code - TzrPDFFontInfo::kFirstWidth)] =
-        int32_t(std::lround(PixelsToPoints(CharAdvance(large, c))));
-  }
+        int32_t(std::lround(PixelsToPoints(CharAdvance(large, characters[size_t(code % 256)]))));
 
   const int ppi = ScreenPixelsPerInch();
   const TTextMetric tm = GetTextMetrics(large);
@@ -156,6 +170,7 @@ int TzrPDFExportFilter::RegisterFont(const TFont& font, uint8_t charset) {
   entry->Info.FontObject = objects_.NextObjectNumber();
   entry->Info.DescriptorObject = objects_.NextObjectNumber();
   entry->Charset = charset;
+  entry->Simple = IsSimpleCharset(charset);
   entry->Font = font;
   entry->File = &FindFontFile(font);
   const int index = int(fonts_.size());
@@ -276,7 +291,7 @@ void TzrPDFExportFilter::WriteFonts() {
   for (size_t i = 0; i < fonts_.size(); ++i) {
     FontEntry& entry = *fonts_[i];
     // Font 0, the report's base font, is always simple.
-    if (i == 0 || IsSimpleCharset(entry.Charset))
+    if (i == 0 || entry.Simple)
       WriteSimpleFont(int(i), entry);
     else
       WriteCompositeFont(int(i), entry);

@@ -2,6 +2,8 @@
 // with their underlines and link annotations.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <QImage>
 #include <QPainter>
@@ -159,6 +161,30 @@ bool IsAscii(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
+
+// A plain loop: find_first_of searches its set once per character.
+bool HasLineBreak(std::string_view text) {
+  for (char c : text)
+    if (c == '\r' || c == '\n') return true;
+  return false;
+}
+
+// ASCII without control characters below the shift-out: no line break and nothing to convert.
+// Eight bytes at a time, for the runs nearly every report is made of: with no byte at 0x80 or
+// above, adding 0x72 to each carries none into the next and sets the top bit of those at 0x0E
+// or above.
+bool IsPlainAscii(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = kOnes * 0x80;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & kTops) != 0 || ((word + kOnes * (0x80 - 0x0E)) & kTops) != kTops) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (uint8_t(text[i] - 0x0E) >= 0x80 - 0x0E) return false;
+  return true;
+}
 }  // namespace
 
 void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
@@ -202,7 +228,8 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   // One line as it is; several joined, without line breaks.
   std::string joined;
   std::string_view line;
-  if (item.Lines.size() == 1 && item.Lines[0].find_first_of("\r\n") == std::string::npos) {
+  const bool plain = item.Lines.size() == 1 && IsPlainAscii(item.Lines[0]);
+  if (plain || (item.Lines.size() == 1 && !HasLineBreak(item.Lines[0]))) {
     line = item.Lines[0];
   } else {
     for (const std::string& part : item.Lines) joined += part;
@@ -217,21 +244,27 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
     cache.Color = color;
     cache.ColorText = ColorToRGBText(color);
   }
-  const int size = item.Font.Size();
+  if (cache.Size == 0 || cache.Height != item.Font.Height()) {
+    cache.Height = item.Font.Height();
+    cache.Size = item.Font.Size();
+  }
+  const int size = cache.Size;
   std::string& out = static_cast<TzrMemoryStream*>(OutputStream())->Bytes();
   // Where a later opaque control hides part of the run on the page, a clip hides it here too;
   // the whole text stays in the content, for copying and searching.
   const bool clipped = !item.CoveredBy.empty();
   if (clipped) {
     std::vector<PdfRect> covers;
+    covers.reserve(item.CoveredBy.size());
     for (const TzrBox& box : item.CoveredBy)
       covers.push_back({ConvertX(box.X), ConvertY(box.Y + box.Height), ConvertX(box.X + box.Width), ConvertY(box.Y)});
     const PdfRect area{x - size, y - item.TextHeight - size, x + item.TextWidth + size, y + size};
-    out += "\r\nq" + ClipOutside(area, covers);
+    out += "\r\nq";
+    AppendClipOutside(out, area, covers);
   }
-  bool simple = index == 0 || IsSimpleCharset(entry.Charset);
+  bool simple = index == 0 || entry.Simple;
   std::string singleByte;
-  if (simple && !IsAscii(line)) {
+  if (simple && !plain && !IsAscii(line)) {
     bool lossless = true;
     singleByte = Utf8ToCodePage(line, 1252, &lossless);
     if (!lossless) {
@@ -246,7 +279,13 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   FontEntry& font = *fonts_[size_t(index)];
   if (simple) {
     // Single-byte text in the encoding the simple font declares.
-    AppendSimpleTextRun(out, cache.ColorText, index, size, x, baseline, singleByte.empty() ? line : singleByte);
+    if (cache.RunHead.empty() || cache.HeadColor != color || cache.HeadIndex != index || cache.HeadSize != size) {
+      cache.RunHead = SimpleTextRunHead(cache.ColorText, index, size);
+      cache.HeadColor = color;
+      cache.HeadIndex = index;
+      cache.HeadSize = size;
+    }
+    AppendSimpleTextRun(out, cache.RunHead, x, baseline, singleByte.empty() ? line : singleByte, cache.Numbers);
   } else {
     // Glyph codes stand for themselves, so the literal escapes come off first.
     out += CompositeTextRun(color, index, size, x, baseline, GlyphString(font, UnescapePdfText(line)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -513,4 +514,119 @@ TEST(DocumentFilter, EngineShapesAndImagesBecomeItems) {
   without.Run();
   EXPECT_TRUE(without.writer.shapes.empty());
   EXPECT_TRUE(without.writer.images.empty());
+}
+
+// Labels hand their runs over with the extents they measured when laying out their lines; each
+// item must carry what measuring its run gives, whether the label's text was its one line, was
+// wrapped (to one line or several) or broken into paragraphs, in line and in text-box mode.
+TEST(DocumentFilter, RunsOfLabelsCarryTheExtentOfTheirOwnText) {
+  const std::string rows[] = {"Row 1",
+                              "a much longer value that the narrow control has to wrap onto lines",
+                              "   overlongwordafterleadingblanks",
+                              "first paragraph\r\nsecond\n\nfourth",
+                              "caf\xc3\xa9 \xe2\x82\xac 100 na\xc3\xafve",
+                              ""};
+  for (bool lineMode : {true, false}) {
+    TExportReport r(0);
+    for (const std::string& row : rows) r.data.AppendRow({row});
+    r.name.Size.Width = 150;
+    r.name.AutoStretch = true;
+    r.name.Font = TFont("Arial", 11, fsItalic);
+    TzrDocumentExportSettings settings;
+    settings.SetShowSetupDialog(false);
+    TRecordingWriter writer{"", settings};
+    writer.lineMode = lineMode;
+    r.report.ExportToFilter(writer);
+    size_t runs = 0;
+    for (const TzrTextItem& item : writer.texts) {
+      if (item.Lines.empty() || item.Lines[0] == "Names") continue;
+      ++runs;
+      const TSize extent = TextExtent(item.Font, item.Lines.back());
+      EXPECT_EQ(item.TextWidth, extent.cx) << item.Lines.back();
+      EXPECT_EQ(item.TextHeight, extent.cy) << item.Lines.back();
+    }
+    EXPECT_GT(runs, 10u);
+  }
+}
+
+// Items of a flushed page are used again for the next page's runs; nothing of their earlier run
+// (covering boxes, lines, box, look) may come with them.
+TEST(DocumentFilter, AnItemUsedAgainOnTheNextPageCarriesNothingOfItsEarlierRun) {
+  TStartedWriter w;
+  TFont bold("Arial", 14, fsBold);
+  w.writer.TextOut(100, 100, bold, clYellow, taRightJustify, "first page");
+  w.writer.CoverBox(0, 0, 2000, 2000);
+  ASSERT_EQ(w.writer.TextList().size(), 1u);
+  TzrTextItem& used = *w.writer.TextList()[0];
+  ASSERT_EQ(used.CoveredBy.size(), 1u);
+  used.Box = {1, 2, 3, 4};
+  used.TallerThanText = used.FixedWidth = used.IsRichText = true;
+  used.ValueKind = 3;
+  used.Frame.DrawTop = true;
+  w.writer.EndPage();
+  w.writer.NewPage();
+  w.writer.TextOut(50, 60, TFont(), clWhite, taLeftJustify, "second page");
+  ASSERT_EQ(w.writer.TextList().size(), 1u);
+  const TzrTextItem& item = *w.writer.TextList()[0];
+  const TzrTextItem fresh;
+  EXPECT_EQ(item.Lines, (std::vector<std::string>{"second page"}));
+  EXPECT_TRUE(item.CoveredBy.empty());
+  EXPECT_EQ(item.Box, fresh.Box);
+  EXPECT_EQ(item.TallerThanText, fresh.TallerThanText);
+  EXPECT_EQ(item.FixedWidth, fresh.FixedWidth);
+  EXPECT_EQ(item.IsRichText, fresh.IsRichText);
+  EXPECT_EQ(item.ValueKind, fresh.ValueKind);
+  EXPECT_EQ(item.Frame, fresh.Frame);
+  EXPECT_EQ(item.Font, TFont());
+  EXPECT_FALSE(item.Opaque);
+  EXPECT_EQ(item.Alignment, taLeftJustify);
+}
+
+// CoverBox stops early in a sorted list of line-mode runs; it must note every box on exactly
+// the runs a scan of the whole reach (every run down to 1000 units above the box) notes it on,
+// with runs of mixed heights, alignments and order, in line mode with and without merged lines.
+TEST(DocumentFilter, CoverBoxNotesTheSameRunsAsAScanOfTheWholeReach) {
+  for (bool merge : {false, true}) {
+    TStartedWriter w(true, merge);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % range;
+    };
+    const TAlignment alignments[] = {taLeftJustify, taRightJustify, taCenter};
+    size_t noted = 0;
+    for (int step = 0; step < 600; ++step) {
+      if (next(4) != 0) {
+        TFont font("Arial", 8 + int(next(5)) * 4, next(2) ? fsBold : TFontStyles());
+        w.writer.TextOut(next(2000), 50 + next(40) * 30.0 + step * 2, font, clWhite, alignments[next(3)],
+                         std::string(1 + next(12), 'W'));
+        continue;
+      }
+      const double x = next(1800), y = step * 2.0 + next(1200), width = 10 + next(300), height = 10 + next(200);
+      // Which runs a scan of the whole reach notes the box on, before the call.
+      std::vector<const TzrTextItem*> expected;
+      const auto& list = w.writer.TextList();
+      for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const TzrTextItem& item = **it;
+        if (item.Y + 1000 < y) break;
+        const double runHeight = std::abs(item.Font.Height()) / w.writer.YFactor();
+        if (item.Y >= y + height || item.Y + runHeight <= y) continue;
+        const double runWidth = TextExtent(item.Font, item.Lines.front()).cx / w.writer.XFactor();
+        double left = item.X;
+        if (item.Alignment == taRightJustify) left -= runWidth;
+        if (item.Alignment == taCenter) left -= runWidth / 2;
+        if (left >= x + width || left + runWidth <= x) continue;
+        expected.push_back(&item);
+      }
+      std::vector<size_t> before;
+      for (const auto& item : list) before.push_back(item->CoveredBy.size());
+      w.writer.CoverBox(x, y, width, height);
+      for (size_t i = 0; i < list.size(); ++i) {
+        const bool shouldNote = std::find(expected.begin(), expected.end(), list[i].get()) != expected.end();
+        EXPECT_EQ(list[i]->CoveredBy.size(), before[i] + (shouldNote ? 1 : 0)) << "step " << step << " run " << i;
+      }
+      noted += expected.size();
+    }
+    EXPECT_GT(noted, 50u) << "merge " << merge;
+  }
 }

@@ -48,6 +48,34 @@ TEST(CodePage, WhatACodePageCannotHoldBecomesAQuestionMark) {
   EXPECT_TRUE(IsCodePageSupported(1361));
 }
 
+TEST(CodePage, QuickPathsGiveIconvsBytes) {
+  // ASCII and 1252 text skip iconv; what they give must be what iconv gives.
+  const std::string texts[] = {
+      "",  "Smith & Sons (Ltd) 0123456789 ~\x7F",  "a\tb\r\nc",  std::string("nul\0in", 6).c_str(),
+      "Zoë Müller-Lüdenscheidt, Ærøskøbing", "€ „quoted“ – ‘single’ … ™ • ž Ÿ", "\xC2\xA0\xC3\xBF",
+      "a\xC2\x81" "b",  // U+0081, which 1252 leaves undefined
+      "Ωmega 日本", "a\xFF" "b", "ab\xE2\x82", "\xEF\xBF\xBD",
+  };
+  for (const int codePage : {1252, 1250, 1251, 20127, 28591, 65001, 932, 1200}) {
+    for (const std::string& text : texts) {
+      bool quick = false, slow = true;
+      EXPECT_EQ(Utf8ToCodePage(text, codePage, &quick), IconvUtf8ToCodePage(text, codePage, &slow))
+          << codePage << " " << text;
+      EXPECT_EQ(quick, slow) << codePage << " " << text;
+    }
+  }
+  // Every character up to the last one 1252 holds (U+2122), one by one and all in one run.
+  std::string all;
+  for (char32_t c = 1; c < 0x2200; ++c) {
+    const std::string one = Utf16ToUtf8(std::u16string(1, char16_t(c)));
+    all += one;
+    bool quick = false, slow = true;
+    ASSERT_EQ(Utf8ToCodePage(one, 1252, &quick), IconvUtf8ToCodePage(one, 1252, &slow)) << int(c);
+    ASSERT_EQ(quick, slow) << int(c);
+  }
+  EXPECT_EQ(Utf8ToCodePage(all, 1252), IconvUtf8ToCodePage(all, 1252));
+}
+
 TEST(CodePage, MultiByteToUtf16AsTheSystemConverts) {
   EXPECT_EQ(MultiByteToUtf16("\x93\xFA", 932), u"日");
   EXPECT_EQ(MultiByteToUtf16("\x93", 932), u"");  // a lead byte alone gives nothing

@@ -240,3 +240,35 @@ TEST(PageSet, ADataImageDrawsThePictureOfEachRowAndSkipsBytesThatAreNone) {
   EXPECT_TRUE(HasInk(page, QRect(5, 5, 4, 4)));
   EXPECT_FALSE(HasInk(page, QRect(0, 76, 76, 76)));  // the second row's box stays empty
 }
+
+// A label keeps the Qt font it draws with from print to print; a font changed between passes
+// (face, style, size) must draw as a label that had that font from the start.
+TEST(PageSet, ALabelWhoseFontChangesBetweenPassesDrawsWithItsNewFont) {
+  TMemDataSet data({{"Name", ftString, 20}});
+  for (int i = 1; i <= 3; ++i) data.AppendRow({"Row " + std::to_string(i)});
+  data.Open();
+  struct Report {
+    TQuickRep report;
+    TQRDBText* text;
+    explicit Report(TMemDataSet& data) {
+      report.DataSet = &data;
+      TQRCustomBand& detail = report.AddBand("Detail", rbDetail);
+      detail.Size.Height = 200;
+      text = &detail.Add<TQRDBText>("NameText");
+      text->DataField = "Name";
+      text->Size = {0, 20, 800, 60};
+    }
+  };
+  Report reused(data);
+  reused.report.PreparePages();
+  const TFont fonts[] = {TFont("Times New Roman", 10), TFont("Times New Roman", 10, fsBold | fsItalic),
+                         TFont("Times New Roman", 14, fsBold | fsItalic), TFont("Arial", 14, fsUnderline)};
+  for (const TFont& font : fonts) {
+    reused.text->Font = font;
+    Report fresh(data);
+    fresh.text->Font = font;
+    EXPECT_EQ(TQRPageSet::PageBytes(reused.report.PreparePages()->Page(0)),
+              TQRPageSet::PageBytes(fresh.report.PreparePages()->Page(0)))
+        << font.Name() << " " << font.Size();
+  }
+}

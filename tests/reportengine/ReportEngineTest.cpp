@@ -206,6 +206,46 @@ TEST(TextWrap, SplitsOnlyAtBlanksAndKeepsOverlongWordsWhole) {
   for (const Case& c : cases) EXPECT_EQ(WrapText(font, c.text, w), c.lines) << c.text;
 }
 
+// The wrap sums a line's width from its words; measuring every candidate line whole must break
+// at the same places, with blanks of any run length, bold and italic faces, accented and
+// broken UTF-8 next to the blanks.
+TEST(TextWrap, SummedWidthsBreakWhereWholeLineMeasuresBreak) {
+  const auto measuredWrap = [](const TFont& font, const std::string& paragraph, int maxWidth) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t pos = 0;
+    while (pos < paragraph.size()) {
+      size_t start = paragraph.find_first_not_of(' ', pos);
+      if (start == std::string::npos) break;
+      size_t end = std::min(paragraph.find(' ', start), paragraph.size());
+      const std::string blanks = paragraph.substr(pos, start - pos), word = paragraph.substr(start, end - start);
+      pos = end;
+      const std::string candidate = line.empty() ? word : line + blanks + word;
+      if (TextExtent(font, candidate).cx <= maxWidth) {
+        line = candidate;
+        continue;
+      }
+      if (!line.empty()) lines.push_back(line);
+      line = word;
+    }
+    lines.push_back(line);
+    return lines;
+  };
+  const std::string texts[] = {
+      "van der Merwe-Smith Johannes Petrus", "  two  blanks   and three   ", "Ins Co Ltd (Pty) Ltd. Limited",
+      "caf\xc3\xa9 na\xc3\xafve \xc3\xa9t\xc3\xa9 \xe2\x82\xac 100", "cut\xc3 \xa9word \xe2\x82 x \xf0\x9f\x98\x80 end",
+      "W W W W W W W W W W W W W W W W W W W W", "iiiiiiii llllllll WWWWWWWW mmmmmmmm"};
+  for (TFontStyles style : {TFontStyles(), TFontStyles(fsBold), fsBold | fsItalic}) {
+    const TFont font("Arial", 10, style);
+    for (const std::string& text : texts)
+      for (int width = 1; width <= 320; width += 7) {
+        // A paragraph that fits is kept whole, leading blanks and all, before any wrapping.
+        if (TextExtent(font, text).cx <= width) continue;
+        EXPECT_EQ(WrapText(font, text, width), measuredWrap(font, text, width)) << text << " at " << width;
+      }
+  }
+}
+
 namespace {
 
 // A recording filter that asks for whole texts, as a worksheet does.

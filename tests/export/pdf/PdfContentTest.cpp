@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "export/pdf/PdfContent.h"
@@ -130,4 +131,17 @@ TEST(PdfContent, ClipOutsideKeepsWhatNoCoverHides) {
       {"a cover over everything hides everything", {{-1, -1, 101, 11}}, "\r\n0.0000 0.0000 0.0000 0.0000 re W n"},
   };
   for (const Case& c : cases) EXPECT_EQ(ClipOutside(area, c.covers), c.clip) << c.what;
+}
+
+TEST(PdfContent, ClipOutsideOneCoverAsAmongOthers) {
+  // One cover takes a path of its own; a second cover far away sends it the way of several.
+  const PdfRect area{0, 0, 100, 10}, elsewhere{500, 500, 600, 600};
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> coordinate(-20, 120);
+  for (int i = 0; i < 2000; ++i) {
+    double a = coordinate(random), b = coordinate(random), c = coordinate(random) / 5.0, d = coordinate(random) / 5.0;
+    const PdfRect cover{std::min(a, b), std::min(c, d), std::max(a, b) + 1, std::max(c, d) + 1};
+    ASSERT_EQ(ClipOutside(area, {cover}), ClipOutside(area, {cover, elsewhere}))
+        << cover.Left << " " << cover.Bottom << " " << cover.Right << " " << cover.Top;
+  }
 }

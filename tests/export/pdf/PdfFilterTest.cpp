@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -219,6 +220,41 @@ TEST_F(PdfFilter, CompositeFontMapsEveryGlyphBackToItsCharacterInterop) {
   EXPECT_EQ(Utf16ToUtf8(decoded), text);
   ExpectQpdfCheck(path);
   EXPECT_NE(PdfToText(path, "-raw").find(text), std::string::npos);
+}
+
+TEST_F(PdfFilter, RunsTakeTheQuickPathOnlyWhenEveryByteIsPlainAscii) {
+  // Plain ASCII is written as it is; one accented letter, line break or low control character
+  // anywhere, in the bytes tested eight at a time or in the rest, takes the careful path.
+  struct Odd { const char* in; const char* out; };
+  const Odd odds[] = {{"\xC3\xA9", "\xE9"}, {"\r\n", ""}, {"\n", ""}, {"\x01", "\x01"}, {"\x0D", ""}, {"~", "~"}};
+  std::vector<Page> pages(1);
+  std::vector<std::string> expected;
+  for (const Odd& odd : odds) {
+    for (size_t at = 0; at <= 17; ++at) {
+      // Each run its own text, so each expectation finds its own run.
+      const size_t k = pages[0].size();
+      const std::string plain = "Brokerage-House-" + std::string(1, char('A' + k % 26)) + char('A' + k / 26);
+      pages[0].push_back({100, 20.0 * double(pages[0].size()), plain.substr(0, at) + odd.in + plain.substr(at)});
+      expected.push_back("(" + plain.substr(0, at) + odd.out + plain.substr(at) + ") Tj");
+    }
+  }
+  settings->SetCompressed(false);
+  const std::string bytes = ExportPages(pages);
+  for (const std::string& literal : expected) EXPECT_NE(bytes.find(literal), std::string::npos) << literal;
+}
+
+TEST_F(PdfFilter, ConvertedSizesAreThoseOfTheFormula) {
+  // Sizes are kept once converted: repeats, widths sharing a slot and changing heights must
+  // still give what the formula gives.
+  TzrPDFExportFilter filter(path, *settings);
+  auto points = [](int pixels) { return std::nearbyint(pixels / (96.0 / 254) / 254 * 72); };
+  std::vector<std::pair<int, int>> sizes = {{0, 16}, {256, 16}, {512, 15}, {0, 15}, {-3, -16}, {253, 0}};
+  for (int i = 0; i < 3000; ++i) sizes.push_back({(i * 7919) % 1500, 12 + i % 3});
+  for (const auto& [width, height] : sizes) {
+    const TzrExtent size = filter.ConvertSize(width, height);
+    ASSERT_EQ(size.Width, points(width)) << width;
+    ASSERT_EQ(size.Height, points(height)) << height;
+  }
 }
 
 TEST_F(PdfFilter, SingleByteFontRunOutsideItsCodePageKeepsItsCharactersInterop) {

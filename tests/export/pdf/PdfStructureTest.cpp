@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <random>
+#include <vector>
 #include <locale.h>
 #include <string>
 
@@ -30,6 +33,45 @@ TEST(PdfStructure, FormatNumberHasFourDecimalsAndAPointUnderAnyLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(PdfStructure, FormatNumberRoundsHalfAwayFromZeroAsLlround) {
+  // The formatter rounds without llround; this is what it must agree with everywhere.
+  auto reference = [](double value) {
+    const long long units = std::llround(value * 10000.0);
+    const unsigned long long magnitude = units < 0 ? 0ull - (unsigned long long)units : (unsigned long long)units;
+    std::string fraction = std::to_string(magnitude % 10000);
+    return (units < 0 ? "-" : "") + std::to_string(magnitude / 10000) + "." +
+           std::string(4 - fraction.size(), '0') + fraction;
+  };
+  std::vector<double> values = {0.5e-4, -0.5e-4, 0.49999999999999994e-4, 1.00005, -2.00015, 0.99995,
+                                9.99995, 99.99995, 999.99995, 9999.99995, 429496.72955, 429496.7296,
+                                1e10 + 0.5, 99999999999999.98, -99999999999999.98, 4294967295.0 / 10000};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const double scale = std::pow(10.0, double(i % 15) - 4);
+    values.push_back((std::uniform_real_distribution<double>(-1, 1)(random)) * scale);
+    values.push_back(std::round(values.back() * 20000) / 20000);  // halves of the last decimal
+  }
+  for (double value : values) ASSERT_EQ(PdfFormatNumber(value), reference(value)) << value;
+  EXPECT_EQ(PdfFormatNumber(std::nan("")), "0.0000");
+  EXPECT_EQ(PdfFormatNumber(-HUGE_VAL), "0.0000");
+  EXPECT_EQ(PdfFormatNumber(1e15), "1000000000000000.0000");
+}
+
+TEST(PdfStructure, NumberCacheWritesWhatTheFormatterWrites) {
+  // Repeats, values sharing a slot, a sign-only difference, values too long to keep, not-a-number.
+  std::vector<double> values = {12.5, 12.5, -12.5, 0.0, -0.0, 1e15, 1e15, -9.99995e13, std::nan(""), 12.5};
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 5000; ++i)
+    values.push_back(std::round(std::uniform_real_distribution<double>(-1000, 1000)(random)) / (i % 7 + 1));
+  for (int i = 0; i < 5000; ++i) values.push_back(values[size_t(random() % values.size())]);
+  TPdfNumberCache cache;
+  for (double value : values) {
+    char cached[kPdfNumberSize], fresh[kPdfNumberSize];
+    const std::string_view got(cached, size_t(cache.Write(cached, value) - cached));
+    ASSERT_EQ(got, std::string_view(fresh, size_t(WritePdfNumber(fresh, value) - fresh))) << value;
+  }
+}
+
 TEST(PdfStructure, EncodeTextEscapesSpecials) {
   EXPECT_EQ(PdfEncodeText("a(b)c\\d\te"), "a\\(b\\)c\\\\d        e");
   EXPECT_EQ(PdfEncodeText(""), "");
@@ -39,6 +81,17 @@ TEST(PdfStructure, EncodeTextEscapesSpecials) {
   for (int b = 0; b < 256; ++b)
     if (b != '\\' && b != '(' && b != ')' && b != '\t') all += char(b);
   EXPECT_EQ(PdfEncodeText(all), all);
+  // Each special at every place of a run, in the bytes looked at eight at a time or after them,
+  // among bytes next to it in value that need no escape.
+  struct Case { char special; const char* escaped; char below, above; };
+  for (const Case& c : {Case{'\\', "\\\\", '[', ']'}, Case{'(', "\\(", '\'', '*'}, Case{')', "\\)", '\'', '*'},
+                        Case{'\t', "        ", '\b', '\n'}}) {
+    for (size_t at = 0; at <= 19; ++at) {
+      const std::string plain = std::string("Smith-") + c.below + "Jones" + c.above + "-Partners";
+      const std::string text = plain.substr(0, at) + c.special + plain.substr(at);
+      EXPECT_EQ(PdfEncodeText(text), plain.substr(0, at) + c.escaped + plain.substr(at)) << int(c.special) << " " << at;
+    }
+  }
 }
 
 TEST(PdfStructure, TimeZoneText) {
