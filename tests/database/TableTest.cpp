@@ -349,6 +349,16 @@ TEST_F(TableTest, AssignedTextIsWhatSettingTheTextGives) {
   EXPECT_THROW(TTable::AssignText(reading.FieldByName("Name"), reading.FieldByName("Name")), EDatabaseError);
 }
 
+// pxlib leaves one header byte unset; a new table must not carry what memory held there, which
+// after tables were opened and closed is anything but zero.
+TEST_F(TableTest, ANewTablesHeaderHasNoReferentialIntegrityByteFromMemory) {
+  for (int round = 0; round < 3; ++round) {
+    MakeContacts("Contacts" + std::to_string(round), {{"Ferreira", 1}, {"Müller", 2}});
+    EXPECT_EQ(ReadLastNames("Contacts" + std::to_string(round)).size(), 2u);
+    EXPECT_EQ(ReadFile(folder_ / ("Contacts" + std::to_string(round) + ".DB"))[0x55], '\0') << round;
+  }
+}
+
 TEST_F(TableTest, WrittenTableReadsBackWithPxlib) {
   MakeContacts("Contacts", {{"Smith", 42}});
   pxdoc_t* doc = PX_new();
