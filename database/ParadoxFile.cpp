@@ -1010,13 +1010,13 @@ size_t LengthCutToSize(std::string_view text, size_t size, int codePage) {
 class TConversionMemo {
  public:
   template <class Convert>
-  const std::string& Get(std::string_view input, uint32_t codePages, Convert&& convert) {
-    if (codePages != codePages_ || texts_.size() >= kMaxTexts) {
+  const std::string& Get(std::string_view input, int codePage, Convert&& convert) {
+    if (codePage != codePage_ || texts_.size() >= kMaxTexts) {
       texts_.clear();
-      codePages_ = codePages;
+      codePage_ = codePage;
     }
     auto found = texts_.find(input);
-    if (found == texts_.end()) found = texts_.emplace(std::string(input), convert(input)).first;
+    if (found == texts_.end()) found = texts_.emplace(std::string(input), convert(input, codePage)).first;
     return found->second;
   }
 
@@ -1026,27 +1026,18 @@ class TConversionMemo {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
-  uint32_t codePages_ = 0;  // the code page, or the two of a conversion between code pages
+  int codePage_ = 0;
   std::unordered_map<std::string, std::string, THash, std::equal_to<>> texts_;
 };
 
 const std::string& MemoCodePageToUtf8(std::string_view bytes, int codePage) {
   thread_local TConversionMemo memo;
-  return memo.Get(bytes, uint32_t(codePage), [&](std::string_view in) { return CodePageToUtf8(in, codePage); });
+  return memo.Get(bytes, codePage, [](std::string_view in, int page) { return CodePageToUtf8(in, page); });
 }
 
 const std::string& MemoUtf8ToCodePage(std::string_view utf8, int codePage) {
   thread_local TConversionMemo memo;
-  return memo.Get(utf8, uint32_t(codePage), [&](std::string_view in) { return Utf8ToCodePage(in, codePage); });
-}
-
-// Text of one code page in another, as storing the UTF-8 text of one field in the other does.
-const std::string& MemoRecode(std::string_view bytes, int fromCodePage, int toCodePage) {
-  thread_local TConversionMemo memo;
-  return memo.Get(bytes, uint32_t(fromCodePage) << 16 | uint32_t(toCodePage & 0xFFFF), [&](std::string_view in) {
-    const std::string utf8 = CodePageToUtf8(in, fromCodePage);
-    return IsAscii(utf8) ? utf8 : Utf8ToCodePage(utf8, toCodePage);
-  });
+  return memo.Get(utf8, codePage, [](std::string_view in, int page) { return Utf8ToCodePage(in, page); });
 }
 
 }  // namespace
@@ -1116,21 +1107,6 @@ std::string FieldText(const TFieldInfo& field, const char* record, int codePage)
     default:
       return {};
   }
-}
-
-void CopyFieldText(const TFieldInfo& from, const char* fromRecord, int fromCodePage, const TFieldInfo& to,
-                   char* toRecord, int toCodePage) {
-  if (from.type != kAlpha || to.type != kAlpha) {
-    SetFieldText(to, toRecord, FieldText(from, fromRecord, fromCodePage), toCodePage);
-    return;
-  }
-  const char* p = fromRecord + from.offset;
-  const std::string_view raw(p, strnlen(p, size_t(from.size)));
-  const std::string_view bytes = IsAscii(raw) ? raw : std::string_view(MemoRecode(raw, fromCodePage, toCodePage));
-  char* q = toRecord + to.offset;
-  const size_t keep = LengthCutToSize(bytes, size_t(to.size), toCodePage);
-  std::memcpy(q, bytes.data(), keep);
-  std::memset(q + keep, 0, size_t(to.size) - keep);
 }
 
 void SetFieldInteger(const TFieldInfo& field, char* record, int64_t value) {

@@ -188,10 +188,6 @@ std::optional<double> FieldNumber(const TFieldInfo& field, const char* record);
 // EDatabaseError for text the field's kind cannot hold.
 void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, int codePage);
 void SetFieldInteger(const TFieldInfo& field, char* record, int64_t value);
-// Stores the value of field from as text in field to, as SetFieldText(to, FieldText(from)) does;
-// between two alpha fields without going through a string of UTF-8.
-void CopyFieldText(const TFieldInfo& from, const char* fromRecord, int fromCodePage, const TFieldInfo& to,
-                   char* toRecord, int toCodePage);
 
 // The size in a record of a field of that kind, or 0 when the kind takes its size from the
 // definition (alpha, bytes, memo and blob kinds).

@@ -14,6 +14,18 @@ using paradox::TFieldInfo;
 
 namespace {
 
+bool IsAscii(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (uint8_t(text[i]) >= 0x80) return false;
+  return true;
+}
+
 TFieldType FieldTypeOf(uint8_t code) {
   switch (code) {
     case paradox::kAlpha: return ftString;
@@ -68,14 +80,23 @@ class TTable::TTableField final : public TField {
     paradox::SetFieldInteger(info_, owner_.record_.data(), value);
   }
 
-  // Stores this field's text in to, a text field being appended to, as
-  // to.SetAsString(AsString()) does; false when either field holds no text or this one has no
-  // current record.
-  bool CopyTextTo(TTableField& to) const {
-    if (info_.type != paradox::kAlpha || to.info_.type != paradox::kAlpha || !HasValue()) return false;
-    to.CheckEditing();
-    paradox::CopyFieldText(info_, owner_.record_.data(), owner_.file_->Header().codePage, to.info_,
-                           to.owner_.record_.data(), to.owner_.file_->Header().codePage);
+  // The bytes of a text field of the current record, cut at its first zero; false when the
+  // field holds no text of the current record.
+  bool RawText(std::string_view& text) const {
+    if (info_.type != paradox::kAlpha || !HasValue()) return false;
+    const char* p = owner_.record_.data() + info_.offset;
+    text = std::string_view(p, strnlen(p, size_t(info_.size)));
+    return true;
+  }
+  // Stores ASCII bytes in a text field, cut to its size, as SetAsString stores ASCII text;
+  // false when the field holds no text.
+  bool SetRawAscii(std::string_view text) {
+    if (info_.type != paradox::kAlpha) return false;
+    CheckEditing();
+    char* p = owner_.record_.data() + info_.offset;
+    const size_t keep = std::min(text.size(), size_t(info_.size));
+    std::memcpy(p, text.data(), keep);
+    std::memset(p + keep, 0, size_t(info_.size) - keep);
     return true;
   }
 
@@ -224,9 +245,12 @@ TField& TTable::FieldByName(std::string_view name) {
 
 void TTable::AssignText(TField& target, const TField& source) {
   // An exact type test: a cast that searches the class tree cost more than the copy.
-  if (typeid(target) == typeid(TTableField) && typeid(source) == typeid(TTableField) &&
-      static_cast<const TTableField&>(source).CopyTextTo(static_cast<TTableField&>(target)))
-    return;
+  if (typeid(target) == typeid(TTableField) && typeid(source) == typeid(TTableField)) {
+    std::string_view text;
+    if (static_cast<const TTableField&>(source).RawText(text) && IsAscii(text) &&
+        static_cast<TTableField&>(target).SetRawAscii(text))
+      return;
+  }
   target.SetAsString(source.AsString());
 }
 

@@ -86,8 +86,8 @@ class TTable : public TDataSet {
   unsigned FieldsVersion() const { return fieldsVersion_; }
 
   // Sets target, a field of a table being appended to, as target.SetAsString(source.AsString())
-  // does. Between the text fields of two tables the text goes straight from record to record,
-  // without a string of UTF-8.
+  // does. Between the text fields of two tables, text in ASCII goes straight from record to
+  // record, without a string of its own.
   static void AssignText(TField& target, const TField& source);
 
   // Starts a new record at the end of the table; Post writes it, Cancel drops it.
