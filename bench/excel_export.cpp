@@ -9,7 +9,13 @@
 // memory of 100,000 rows against 10,000. The timed exports read rows made beforehand (the
 // generator's time is not the export's); the peak memory comes from exports over rows made as
 // they are read, which hold no memory of their own.
+// With --once it runs one measurement in this process and prints its time, for a profiler:
+// `valgrind --tool=callgrind --collect-atstart=no bench_excel_export --once xls 10000` counts
+// only the timed export (the print pass and the writer), `--once pass 10000` only the print pass
+// into the filter that writes nothing; `--once read 10000` is the export over rows made as
+// they are read, for a memory profiler.
 #include <QGuiApplication>
+#include <valgrind/callgrind.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,11 +137,13 @@ void PrintReport(int rows, const std::function<std::unique_ptr<TQRExportFilter>(
   TSampleExtractRows table(rows, making);
   table.Open();
   const auto start = Clock::now();
+  CALLGRIND_TOGGLE_COLLECT;
   {
     TPrint_Extracted_Data form(table);
     const std::unique_ptr<TQRExportFilter> filter = makeFilter();
     form.Report.ExportToFilter(*filter);
   }
+  CALLGRIND_TOGGLE_COLLECT;
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -193,7 +201,32 @@ void Print(const char* what, const Result& r) {
 
 }  // namespace
 
+// bench_excel_export --once xls|read|pass ROWS [FILE]: one export of ROWS held rows (or rows
+// made as read) to FILE or a temporary file, or one print pass that writes nothing, in this
+// process.
+int RunOnce(int argc, char** argv) {
+  const std::string what = argc > 2 ? argv[2] : "";
+  const int rows = argc > 3 ? std::atoi(argv[3]) : 0;
+  if ((what != "xls" && what != "read" && what != "pass") || rows <= 0) {
+    std::fprintf(stderr, "usage: bench_excel_export --once xls|read|pass ROWS [FILE]\n");
+    return 2;
+  }
+  Result result;
+  if (what == "pass") {
+    DiscardReport(rows, result);
+  } else {
+    const bool keep = argc > 4;
+    const fs::path path = keep ? fs::path(argv[4])
+                               : fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()) + ".xls");
+    ExportReport(rows, path.string(), result, what == "read" ? TSampleExtractRows::mkAsRead : TSampleExtractRows::mkHeld);
+    if (!keep) fs::remove(path);
+  }
+  std::printf("%d rows, %s: %.3f s, %llu bytes\n", rows, what.c_str(), result.seconds, (unsigned long long)result.bytes);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--once") == 0) return RunOnce(argc, argv);
   // bench_excel_export [ROWS [DIR]]: one size only, and the files kept in DIR to look at.
   const bool keep = argc > 2;
   const fs::path dir = keep ? fs::path(argv[2])

@@ -261,7 +261,7 @@ void TzrExcelExportFilter::BeginDocument() {
 
 void TzrExcelExportFilter::WriteText(TzrTextItem& item) {
   if (!workbook_) return;
-  TzrExcelTextRec rec;
+  TzrExcelTextRec& rec = pageCells_.emplace_back();
   // A run is placed by the edge its control keeps whatever the text's length: the left edge,
   // the right edge of a right-aligned run, the middle of a centred one. The engine's own
   // labels and data texts carry no box; their runs' own X is that anchor (placing them by the
@@ -294,7 +294,6 @@ void TzrExcelExportFilter::WriteText(TzrTextItem& item) {
   if ((item.ValueKind == 1 || item.ValueKind == 2) &&
       !ParseLocaleFloat(rec.Text, workbook_->NumberLocale(), value))
     rec.ValueKind = 0;
-  pageCells_.push_back(std::move(rec));
 }
 
 TzrExcelSheetOptions TzrExcelExportFilter::SheetOptions() const {
@@ -355,23 +354,37 @@ void TzrExcelExportFilter::AppendObjectRecords(std::string_view records) {
 }
 
 void TzrExcelExportFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
-  JoinCellsBeyondLastColumn(cells, excel::kMaxColumn);
+  // A LABEL takes 12 bytes and its text, which the code page makes no longer; a NUMBER 18.
+  size_t bytes = 0;
+  bool beyond = false;
+  for (const TzrExcelSheetCell& cell : cells) {
+    bytes += std::max<size_t>(18, 12 + std::min(cell.Text.size(), excel::kMaxLabelLength));
+    beyond |= cell.Column > excel::kMaxColumn;
+  }
+  if (beyond) JoinCellsBeyondLastColumn(cells, excel::kMaxColumn);
+  workbook_->ReserveCellBytes(bytes);
+  // Cells come column by column, so the column's entry is looked up only when it changes.
+  int column = -1;
+  double* widest = nullptr;
   for (const TzrExcelSheetCell& cell : cells) {
     workbook_->WriteCell(cell.Row, cell.Column, cell.ValueKind, cell.Text, cell.FormatIndex);
-    double& widest = columnWidths_[cell.Column];
-    widest = std::max(widest, cell.Width);
+    if (!widest || cell.Column != column) {
+      column = cell.Column;
+      widest = &columnWidths_[column];
+    }
+    *widest = std::max(*widest, cell.Width);
   }
 }
 
 void TzrExcelExportFilter::WriteSheetCells() {
   const int spacing = grid_.Geometry().ColumnSpacing;
   if (spacing == -1 || heldObjects_.empty()) {
-    if (spacing != -1) NumberWorksheetColumns(sheetCells_, spacing, charWidth_);
+    if (spacing != -1) NumberWorksheetColumns(sheetCells_, spacing, charWidth_, true);
     WriteCells(sheetCells_);
     sheetCells_.clear();
     return;
   }
-  NumberWorksheetColumns(sheetCells_, spacing, charWidth_);
+  NumberWorksheetColumns(sheetCells_, spacing, charWidth_, true);
   // Cells and held objects in the order the pages made them; a page's rows are its own, so
   // joining past the last column works on each stretch alone.
   size_t from = 0;
@@ -390,9 +403,23 @@ void TzrExcelExportFilter::WriteSheetCells() {
   heldObjects_.clear();
 }
 
+void TzrExcelExportFilter::ReserveSheetCells(size_t pageCells, int base, int pageLastRow) {
+  if (sheetCells_.capacity() - sheetCells_.size() >= pageCells) return;
+  // Room for the rest of the worksheet at half as much again as this page's density, so that
+  // the cells gathered never move: memory is taken from the system only as cells arrive, and
+  // moving them would hold them twice for a moment. Past the estimate the room at least doubles.
+  constexpr size_t kMostCells = size_t(1) << 18;
+  const size_t pageRows = size_t(std::max(pageLastRow, 0)) + 1;
+  const size_t rowsLeft = size_t(std::max(excel::kMaxRow + 1 - base, 1));
+  const size_t wanted = pageCells * 3 / 2 * ((rowsLeft + pageRows - 1) / pageRows);
+  sheetCells_.reserve(sheetCells_.size() + std::max({pageCells, std::min(wanted, kMostCells), sheetCells_.size()}));
+}
+
 void TzrExcelExportFilter::WritePageCells() {
   using excel::kMaxRow;
   const std::vector<TzrExcelCellPlace> places = grid_.CellPlaces(pageCells_);
+  // The worksheet closed last leaves memory before this one's cells gather there.
+  if (!places.empty()) workbook_->SpillClosedWorksheet();
   // A worksheet ends at row 16383: a page that would pass it starts a new worksheet, and a page
   // taller than a whole worksheet goes on over as many as it needs.
   int maxRow = -1;
@@ -403,24 +430,36 @@ void TzrExcelExportFilter::WritePageCells() {
     grid_.StartWorksheet();
     base = 0;
   }
-  std::vector<TzrExcelCellPlace> ordered = places;
-  if (maxRow > kMaxRow)
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+  const bool spacing = grid_.Geometry().ColumnSpacing != -1;
+  if (spacing) ReserveSheetCells(places.size(), base, maxRow);
+  std::vector<TzrExcelCellPlace> byChunk;
+  if (maxRow > kMaxRow) {
+    byChunk = places;
+    std::stable_sort(byChunk.begin(), byChunk.end(), [](const auto& a, const auto& b) {
       return a.Row / (kMaxRow + 1) < b.Row / (kMaxRow + 1);
     });
+  }
+  // Spacing mode: the runs of one row at one anchor are told apart while the page is at hand.
+  size_t pageStart = sheetCells_.size();
+  auto separate = [&] {
+    if (spacing) SeparateRunsAtOneAnchor(std::span(sheetCells_).subspan(pageStart));
+  };
   int chunk = 0;
-  for (const auto& p : ordered) {
+  for (const auto& p : maxRow > kMaxRow ? byChunk : places) {
     const int c = p.Row / (kMaxRow + 1);
     if (c != chunk) {
       if (drawing_) WritePageObjects(chunk, base, false);
+      separate();
       CloseWorksheet();
+      pageStart = sheetCells_.size();
       grid_.StartWorksheet();
       chunk = c;
     }
     TzrExcelTextRec& rec = pageCells_[p.Record];
-    sheetCells_.push_back({base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.Anchor, rec.TextWidth,
-                           std::move(rec.Text), rec.ValueKind, rec.FormatIndex});
+    sheetCells_.emplace_back(base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.Anchor, rec.TextWidth,
+                             std::move(rec.Text), rec.ValueKind, rec.FormatIndex);
   }
+  separate();
   if (drawing_) {
     WritePageObjects(chunk, base, true);
     pageObjects_.Clear();
@@ -430,7 +469,7 @@ void TzrExcelExportFilter::WritePageCells() {
   if (chunk > 0) grid_.PageLastRow -= chunk * (kMaxRow + 1);
   // Positioned columns are known per page and written with it; spacing mode numbers the
   // columns of the whole worksheet and writes its cells when the worksheet closes.
-  if (grid_.Geometry().ColumnSpacing == -1) WriteSheetCells();
+  if (!spacing) WriteSheetCells();
 }
 
 void TzrExcelExportFilter::EndPage() {

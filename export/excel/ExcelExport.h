@@ -176,6 +176,7 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   // The page's drawing objects whose rows lie in that part of a page split over worksheets,
   // moved to the worksheet's rows.
   void WritePageObjects(int chunk, int base, bool rest);
+  void ReserveSheetCells(size_t pageCells, int base, int pageLastRow);
   void WritePageCells();
   void WriteSheetCells();
   void WriteCells(std::vector<TzrExcelSheetCell>& cells);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <span>
+#include <unordered_map>
 
 namespace {
 
@@ -39,12 +41,30 @@ void TzrExcelGridLayout::AssignPage(std::vector<TzrExcelTextRec>& cells) {
     // Keep the row in X order; equal X keeps arrival order.
     size_t at = row.size();
     while (at > 0 && cells[row[at - 1]].X > r.X) --at;
-    row.insert(row.begin() + std::ptrdiff_t(at), i);
+    if (at == row.size())
+      row.push_back(i);
+    else
+      row.insert(row.begin() + std::ptrdiff_t(at), i);
   }
   if (!row.empty()) AssignRows(row, counter, cells);
   // Each record goes after every earlier one whose column is not to its right: a stable sort.
-  std::stable_sort(columnOrder_.begin(), columnOrder_.end(),
-                   [&](size_t a, size_t b) { return cells[a].X < cells[b].X; });
+  // The columns are small whole numbers, so they are counted out.
+  double firstColumn = 0, lastColumn = -1;
+  for (size_t index : columnOrder_) {
+    firstColumn = std::min(firstColumn, cells[index].X);
+    lastColumn = std::max(lastColumn, cells[index].X);
+  }
+  if (firstColumn < 0 || lastColumn > double(4 * columnOrder_.size() + 1024)) {
+    std::stable_sort(columnOrder_.begin(), columnOrder_.end(),
+                     [&](size_t a, size_t b) { return cells[a].X < cells[b].X; });
+    return;
+  }
+  columnStart_.assign(size_t(lastColumn) + 2, 0);
+  for (size_t index : columnOrder_) ++columnStart_[size_t(cells[index].X) + 1];
+  for (size_t c = 1; c < columnStart_.size(); ++c) columnStart_[c] += columnStart_[c - 1];
+  byColumn_.resize(columnOrder_.size());
+  for (size_t index : columnOrder_) byColumn_[columnStart_[size_t(cells[index].X)]++] = index;
+  columnOrder_.swap(byColumn_);
 }
 
 void TzrExcelGridLayout::AssignRows(std::vector<size_t>& row, int n,
@@ -129,38 +149,92 @@ size_t GroupOf(std::vector<TzrColumnPosition>& positions, size_t i) {
   return i;
 }
 
+// The cells' indexes by row, and by anchor within a row, each in the cells' order where they
+// tie. A worksheet's rows are a dense range, so they are counted out rather than sorted, and a
+// row holds only a few runs.
+std::vector<uint32_t> RowAnchorOrder(std::span<const TzrExcelSheetCell> cells) {
+  const size_t n = cells.size();
+  std::vector<uint32_t> order(n);
+  auto byAnchor = [&](uint32_t a, uint32_t b) { return cells[a].Anchor < cells[b].Anchor; };
+  const auto [low, high] = std::minmax_element(cells.begin(), cells.end(),
+                                               [](const auto& a, const auto& b) { return a.Row < b.Row; });
+  const int64_t firstRow = low->Row;
+  const uint64_t span = uint64_t(int64_t(high->Row) - firstRow) + 1;
+  if (span > 4 * uint64_t(n) + 65536) {
+    for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return cells[a].Row != cells[b].Row ? cells[a].Row < cells[b].Row : byAnchor(a, b);
+    });
+    return order;
+  }
+  std::vector<uint32_t> rowStart(size_t(span) + 1, 0);
+  for (const TzrExcelSheetCell& cell : cells) ++rowStart[size_t(cell.Row - firstRow) + 1];
+  for (size_t r = 1; r < rowStart.size(); ++r) rowStart[r] += rowStart[r - 1];
+  std::vector<uint32_t> next(rowStart.begin(), rowStart.end() - 1);
+  for (size_t i = 0; i < n; ++i) order[next[size_t(cells[i].Row - firstRow)]++] = uint32_t(i);
+  for (size_t r = 0; r + 1 < rowStart.size(); ++r) {
+    const auto first = order.begin() + rowStart[r], last = order.begin() + rowStart[r + 1];
+    if (last - first < 2) continue;
+    if (last - first > 32) {
+      std::stable_sort(first, last, byAnchor);
+      continue;
+    }
+    for (auto it = first + 1; it != last; ++it)
+      for (auto at = it; at != first && byAnchor(*at, *(at - 1)); --at) std::iter_swap(at, at - 1);
+  }
+  return order;
+}
+
 }  // namespace
 
-void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth) {
+void SeparateRunsAtOneAnchor(std::span<TzrExcelSheetCell> cells) {
   if (cells.empty()) return;
-  // Two runs of one row at one anchor are two columns, the later one just right of the other.
-  std::vector<size_t> order(cells.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return cells[a].Row != cells[b].Row ? cells[a].Row < cells[b].Row : cells[a].Anchor < cells[b].Anchor;
-  });
+  const std::vector<uint32_t> order = RowAnchorOrder(cells);
   for (size_t k = 1; k < order.size(); ++k) {
     const TzrExcelSheetCell& previous = cells[order[k - 1]];
     TzrExcelSheetCell& cell = cells[order[k]];
     if (cell.Row == previous.Row && cell.Anchor <= previous.Anchor) cell.Anchor = previous.Anchor + 1.0 / 64;
   }
+}
 
+void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth,
+                            bool runsSeparated) {
+  if (cells.empty()) return;
+  if (!runsSeparated) SeparateRunsAtOneAnchor(cells);
+
+  // The distinct anchors; what a position knows of its cells does not depend on their order.
+  // A page's cells come column by column, so most share the anchor of the one before.
   std::vector<TzrColumnPosition> positions;
-  std::vector<size_t> positionOf(cells.size());
+  std::vector<uint32_t> positionOf(cells.size());
   {
-    std::vector<size_t> byAnchor = order;
-    std::stable_sort(byAnchor.begin(), byAnchor.end(),
-                     [&](size_t a, size_t b) { return cells[a].Anchor < cells[b].Anchor; });
-    for (size_t index : byAnchor) {
-      const TzrExcelSheetCell& cell = cells[index];
-      if (positions.empty() || positions.back().Anchor != cell.Anchor)
-        positions.push_back({cell.Anchor, cell.Row, cell.Row, 0, positions.size()});
-      TzrColumnPosition& position = positions.back();
+    std::unordered_map<double, uint32_t> known;
+    uint32_t last = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const TzrExcelSheetCell& cell = cells[i];
+      if (positions.empty() || positions[last].Anchor != cell.Anchor) {
+        auto [it, added] = known.try_emplace(cell.Anchor, uint32_t(positions.size()));
+        if (added) positions.push_back({cell.Anchor, cell.Row, cell.Row, 0, 0});
+        last = it->second;
+      }
+      TzrColumnPosition& position = positions[last];
       position.FirstRow = std::min(position.FirstRow, cell.Row);
       position.LastRow = std::max(position.LastRow, cell.Row);
       position.Widest = std::max(position.Widest, cell.Width);
-      positionOf[index] = positions.size() - 1;
+      positionOf[i] = last;
     }
+    std::vector<uint32_t> byAnchor(positions.size());
+    for (size_t p = 0; p < byAnchor.size(); ++p) byAnchor[p] = uint32_t(p);
+    std::sort(byAnchor.begin(), byAnchor.end(),
+              [&](uint32_t a, uint32_t b) { return positions[a].Anchor < positions[b].Anchor; });
+    std::vector<TzrColumnPosition> sorted(positions.size());
+    std::vector<uint32_t> rank(positions.size());
+    for (size_t k = 0; k < byAnchor.size(); ++k) {
+      sorted[k] = positions[byAnchor[k]];
+      sorted[k].Group = k;
+      rank[byAnchor[k]] = uint32_t(k);
+    }
+    positions = std::move(sorted);
+    for (uint32_t& p : positionOf) p = rank[p];
   }
 
   // Headings first: the positions highest on the worksheet find the column below them.
@@ -198,8 +272,8 @@ void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpa
     columnOfGroup[i] = column;
     column += columnSpacing + 1;
   }
-  for (size_t i = 0; i < cells.size(); ++i)
-    cells[i].Column = columnOfGroup[GroupOf(positions, positionOf[i])];
+  for (size_t p = 0; p < positions.size(); ++p) columnOfGroup[p] = columnOfGroup[GroupOf(positions, p)];
+  for (size_t i = 0; i < cells.size(); ++i) cells[i].Column = columnOfGroup[positionOf[i]];
 }
 
 void JoinCellsBeyondLastColumn(std::vector<TzrExcelSheetCell>& cells, int lastColumn) {

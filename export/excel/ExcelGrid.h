@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 // One text item of the page on its way to a cell. X and Y are page pixels until the row
 // assignment, then the column and the page-relative row.
 struct TzrExcelTextRec {
+  // Made in place for every text run; a constructor of its own keeps that from zeroing it first.
+  TzrExcelTextRec() {}
   double X = 0;
   double Y = 0;
   // The page pixel the run's control anchors it by: its left edge, its right edge when right
@@ -60,7 +63,13 @@ struct TzrExcelSheetCell {
 // with the same anchor keep apart. A heading (a position whose rows all lie above every row of
 // another) joins the column it stands above: the one it starts within a character's width
 // of, or else the one whose widest text it starts inside.
-void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth);
+// runsSeparated: SeparateRunsAtOneAnchor has been run over the cells already.
+void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth,
+                            bool runsSeparated = false);
+// The first step of the numbering: of the runs of one row at one anchor, each later one moves
+// just right of the one before. Rows are never shared between pages, so the filter does this
+// page by page while a page's cells are at hand.
+void SeparateRunsAtOneAnchor(std::span<TzrExcelSheetCell> cells);
 
 // Texts in columns past the last one the format addresses join, per row in column order, the
 // text of the row's cell in that last column.
@@ -99,4 +108,6 @@ class TzrExcelGridLayout {
 
   TzrExcelGridGeometry geometry_;
   std::vector<size_t> columnOrder_;  // indexes into the page's records, by column
+  std::vector<size_t> byColumn_;     // the same while they are counted out by column
+  std::vector<uint32_t> columnStart_;
 };

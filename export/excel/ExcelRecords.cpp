@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace excel {
 
@@ -174,11 +176,19 @@ void WriteNumber(ByteWriter& out, uint16_t row, uint16_t column, uint16_t xf, do
 
 void WriteLabel(ByteWriter& out, uint16_t row, uint16_t column, uint16_t xf, std::string_view text) {
   text = text.substr(0, kMaxLabelLength);
-  WriteRecordHeader(out, rnLabel, uint16_t(8 + text.size()));
-  out.U16(row);
-  out.U16(column);
-  out.U16(xf);
-  out.U16(uint16_t(text.size()));
+  const uint16_t length = uint16_t(text.size());
+  // The fixed part in one piece: most of a worksheet is LABEL records.
+  const uint16_t words[6] = {rnLabel, uint16_t(8 + length), row, column, xf, length};
+  char fixed[12];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(fixed, words, sizeof fixed);
+  } else {
+    for (int i = 0; i < 6; ++i) {
+      fixed[2 * i] = char(words[i] & 0xFF);
+      fixed[2 * i + 1] = char(words[i] >> 8);
+    }
+  }
+  out.Bytes(std::string_view(fixed, sizeof fixed));
   out.Bytes(text);
 }
 

@@ -55,6 +55,7 @@ void WriteRecord(ByteWriter& out, uint16_t number, std::span<const uint16_t> wor
 // with accept.
 void WriteBof(ByteWriter& out, uint16_t version, BofType type);
 void WriteEof(ByteWriter& out);
+constexpr size_t kEofSize = 4;
 // DIMENSIONS with fixed values; readers take the used range from the cells.
 void WriteDimensions(ByteWriter& out);
 void WriteWindow1(ByteWriter& out);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <clocale>
+#include <cstring>
 #include <limits>
 
 #include <QString>
@@ -30,14 +31,6 @@ bool ToDouble(const std::string& normalized, double& value) {
   const char* last = first + normalized.size();
   auto [end, ec] = std::from_chars(first, last, value);
   return ec == std::errc() && end == last;
-}
-
-const char* AlignmentName(TAlignment alignment) {
-  switch (alignment) {
-    case taRightJustify: return "taRightJustify";
-    case taCenter: return "taCenter";
-    default: return "taLeftJustify";
-  }
 }
 
 std::string FontKey(const TFont& font) {
@@ -84,11 +77,24 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// Text a LABEL carries as it is.
+// No byte below a blank or past the tilde, eight bytes at a time: the last eight overlap the
+// ones before, and a text shorter than eight is filled up with blanks.
 bool IsPrintableAscii(std::string_view text) {
-  for (char c : text)
-    if (uint8_t(c) < 0x20 || uint8_t(c) >= 0x7F) return false;
-  return true;
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  // The high bit of a byte is set where the byte is below 0x20, or above 0x7E (or 0x80 and up).
+  auto bad = [](uint64_t word) { return (((word - kOnes * 0x20) & ~word) | ((word + kOnes) | word)) & kHigh; };
+  uint64_t word = kOnes * ' ';
+  if (text.size() < 8) {
+    std::memcpy(&word, text.data(), text.size());
+    return bad(word) == 0;
+  }
+  uint64_t found = 0;
+  for (size_t i = 0; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    found |= bad(word);
+  }
+  std::memcpy(&word, text.data() + text.size() - 8, 8);
+  return (found | bad(word)) == 0;
 }
 
 // Every Windows ANSI code page keeps ASCII as it is, so most report texts need no converter.
@@ -190,11 +196,9 @@ int TzrExcelWorkbook::RegisterFontEntry(const TFont& font) {
 int TzrExcelWorkbook::RegisterCellFormat(int fontNumber, TAlignment alignment, int numberFormat) {
   const CellFormat wanted{fontNumber, numberFormat, uint8_t(alignment)};
   if (lastCellFormat_ >= 0 && cellFormats_[lastCellFormat_] == wanted) return lastCellFormat_;
-  std::string key = std::to_string(fontNumber);
-  key += ' ';
-  key += AlignmentName(alignment);
-  key += std::to_string(numberFormat);
-  auto [it, added] = cellFormatIndex_.try_emplace(std::move(key), int(cellFormats_.size()));
+  // Alignments other than right and centre share the left-justified format.
+  const CellFormat key{fontNumber, numberFormat, uint8_t(alignment == taRightJustify ? 1 : alignment == taCenter ? 2 : 0)};
+  auto [it, added] = cellFormatIndex_.try_emplace(key, int(cellFormats_.size()));
   if (added) cellFormats_.push_back(wanted);
   lastCellFormat_ = it->second;
   return it->second;
@@ -255,22 +259,61 @@ bool TzrExcelWorkbook::CellNumber(int kind, std::string_view text, double& value
   return true;
 }
 
-std::string TzrExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
+size_t DirectLabelBytes(std::string_view utf8Text, int codePage, char* out) {
+  // Most texts are printable ASCII throughout: checked without a branch per byte, then copied.
+  const size_t head = std::min(utf8Text.size(), kMaxLabelLength);
+  if (IsPrintableAscii(utf8Text.substr(0, head))) {
+    std::memcpy(out, utf8Text.data(), head);
+    return head;
+  }
+  const bool latin1 = codePage == 1252;
+  size_t length = 0;
+  for (size_t i = 0; i < utf8Text.size() && length < kMaxLabelLength; ++i) {
+    const uint8_t c = uint8_t(utf8Text[i]);
+    if (c < 0x80) {
+      out[length++] = c < 0x20 || c == 0x7F ? ' ' : char(c);
+    } else if (latin1 && (c == 0xC2 || c == 0xC3) && i + 1 < utf8Text.size() &&
+               uint8_t(utf8Text[i + 1]) >= (c == 0xC2 ? 0xA0 : 0x80) && uint8_t(utf8Text[i + 1]) <= 0xBF) {
+      out[length++] = char(((c & 0x03) << 6) | (uint8_t(utf8Text[++i]) & 0x3F));
+    } else {
+      return std::string_view::npos;
+    }
+  }
+  return length;
+}
+
+std::string ConvertedLabelBytes(std::string_view utf8Text, int codePage) {
   std::string clean(utf8Text);
   for (char& c : clean)
     if (uint8_t(c) < 0x20 || c == 0x7F) c = ' ';
-  return CutBytes(ToCodePage(clean, codePage_), kMaxLabelLength, codePage_);
+  return CutBytes(ToCodePage(clean, codePage), kMaxLabelLength, codePage);
+}
+
+std::string TzrExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
+  char direct[kMaxLabelLength];
+  const size_t length = DirectLabelBytes(utf8Text, codePage_, direct);
+  return length != std::string_view::npos ? std::string(direct, length) : ConvertedLabelBytes(utf8Text, codePage_);
 }
 
 void TzrExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view utf8Text,
                                  uint16_t formatIndex) {
+  if (hasClosedSheet_) SpillClosedWorksheet();
   double value = 0;
-  if (kind >= 1 && kind <= 3 && CellNumber(kind, utf8Text, value))
+  if (kind >= 1 && kind <= 3 && CellNumber(kind, utf8Text, value)) {
     WriteNumber(cellStream_, uint16_t(row), uint16_t(column), formatIndex, value);
-  else if (IsPrintableAscii(utf8Text) && utf8Text.size() <= kMaxLabelLength)
+    return;
+  }
+  // Most cell texts are LABEL bytes as they are.
+  if (utf8Text.size() <= kMaxLabelLength && IsPrintableAscii(utf8Text)) {
     WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, utf8Text);
+    return;
+  }
+  char direct[kMaxLabelLength];
+  const size_t length = DirectLabelBytes(utf8Text, codePage_, direct);
+  if (length != std::string_view::npos)
+    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, std::string_view(direct, length));
   else
-    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, LabelBytes(utf8Text));
+    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, ConvertedLabelBytes(utf8Text, codePage_));
 }
 
 void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {
@@ -331,16 +374,13 @@ std::string TzrExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
 std::string TzrExcelWorkbook::CloseWorksheet(const TzrExcelSheetOptions& options,
                                              std::string_view utf8Name) {
   std::string name = ValidSheetName(utf8Name);
+  SpillClosedWorksheet();
   WriteSheetHeader(options);
-  // Finished worksheets wait in the spill buffer: a long report need not hold them in memory.
-  worksheets_.Write(sheetStream_.bytes());
-  sheetStream_.Clear();
-  worksheets_.Write(cellStream_.bytes());
-  cellStream_.Clear();
-  WriteEof(sheetStream_);
-  worksheets_.Write(sheetStream_.bytes());
-  sheetStream_.Clear();
-  sheetEnds_.push_back(size_t(worksheets_.Size()));
+  // The worksheet stays where its cells are until the next one starts: the last one goes from
+  // memory straight into the file instead of through the spill buffer.
+  std::swap(closedCells_, cellStream_);
+  hasClosedSheet_ = true;
+  sheetEnds_.push_back(size_t(WorksheetsSize()));
   sheetNames_.push_back(CutBytes(ToCodePage(name, codePage_), 255, codePage_));
   sheetNamesUtf8_.push_back(name);
   return name;
@@ -367,8 +407,37 @@ std::string TzrExcelWorkbook::WorkbookStream(const TFont& defaultFont) {
   return out.TakeBytes();
 }
 
+uint64_t TzrExcelWorkbook::WorksheetsSize() const {
+  return worksheets_.Size() + (hasClosedSheet_ ? sheetStream_.Size() + closedCells_.Size() + kEofSize : 0);
+}
+
+void TzrExcelWorkbook::SpillClosedWorksheet() {
+  if (!hasClosedSheet_) return;
+  hasClosedSheet_ = false;
+  // Finished worksheets wait in the spill buffer: a long report need not hold them in memory.
+  worksheets_.Write(sheetStream_.bytes());
+  sheetStream_.Clear();
+  worksheets_.Write(closedCells_.bytes());
+  closedCells_.Clear();
+  ByteWriter eof;
+  WriteEof(eof);
+  worksheets_.Write(eof.bytes());
+  // The next worksheet's cells reuse the room of these.
+  if (cellStream_.Size() == 0) std::swap(closedCells_, cellStream_);
+}
+
 void TzrExcelWorkbook::CopyWorksheetsTo(TzrStream& out) {
   worksheets_.CopyTo(out);
+  if (hasClosedSheet_) {
+    hasClosedSheet_ = false;
+    out.Write(sheetStream_.bytes());
+    out.Write(closedCells_.bytes());
+    ByteWriter eof;
+    WriteEof(eof);
+    out.Write(eof.bytes());
+  }
+  sheetStream_ = ByteWriter();
+  closedCells_ = ByteWriter();
   cellStream_ = ByteWriter();
 }
 

@@ -35,6 +35,14 @@ struct TzrExcelNumberLocale {
 // A cell text as a number under the locale: blanks around it, an optional sign, digits with
 // at most one decimal separator, an optional exponent. No thousands separators, no infinities.
 bool ParseLocaleFloat(std::string_view text, const TzrExcelNumberLocale& locale, double& value);
+
+// The LABEL bytes of a cell text without the code page's converter, for the texts most cells
+// hold: ASCII, and in code page 1252 also U+00A0..U+00FF, whose bytes there are their code
+// points. Control characters become blanks and at most 254 bytes are written to out; their
+// number is returned, or npos when the text needs the converter (ConvertedLabelBytes).
+size_t DirectLabelBytes(std::string_view utf8Text, int codePage, char* out);
+// The same for any text, through the code page's converter.
+std::string ConvertedLabelBytes(std::string_view utf8Text, int codePage);
 // The characters of text that are "." or "0".."9", in their order.
 std::string KeepNumberChars(std::string_view text);
 
@@ -79,7 +87,15 @@ class TzrExcelWorkbook {
   // other cell a LABEL in the workbook's code page.
   void WriteCell(int row, int column, int kind, std::string_view utf8Text, uint16_t formatIndex);
   // Records that go after the open worksheet's cells (the drawing objects), already framed.
-  void AppendRecords(std::string_view records) { cellStream_.Bytes(records); }
+  void AppendRecords(std::string_view records) {
+    SpillClosedWorksheet();
+    cellStream_.Bytes(records);
+  }
+  // Room for this many more bytes of the open worksheet's cells.
+  void ReserveCellBytes(size_t bytes) { cellStream_.Reserve(cellStream_.Size() + bytes); }
+  // Moves the worksheet closed last from memory to the spill buffer; the filter calls it when
+  // the next worksheet starts taking cells, so that only one worksheet is in memory at a time.
+  void SpillClosedWorksheet();
   // Ends the open worksheet: its header, its cells and EOF go to the worksheet stream. The
   // name is made valid and unique first; the name used is returned.
   std::string CloseWorksheet(const TzrExcelSheetOptions& options, std::string_view utf8Name);
@@ -93,7 +109,7 @@ class TzrExcelWorkbook {
   // last worksheet is closed), the size of the closed worksheets, and the worksheets written to
   // out (once; the workbook gives them up).
   std::string WorkbookGlobals(const TFont& defaultFont);
-  uint64_t WorksheetsSize() const { return worksheets_.Size(); }
+  uint64_t WorksheetsSize() const;
   void CopyWorksheetsTo(TzrStream& out);
 
   // A sheet name the format accepts: no : \ / ? * [ ], no apostrophe at either end, at most 31
@@ -111,6 +127,12 @@ class TzrExcelWorkbook {
     uint8_t alignment;
     bool operator==(const CellFormat&) const = default;
   };
+  struct CellFormatHash {
+    size_t operator()(const CellFormat& f) const {
+      return std::hash<uint64_t>()(uint64_t(uint32_t(f.fontNumber)) << 32 ^ uint64_t(uint32_t(f.numberFormat)) << 2 ^
+                                   f.alignment);
+    }
+  };
   int RegisterFontEntry(const TFont& font);
   void WriteSheetHeader(const TzrExcelSheetOptions& options);
   void WriteFontRecord(ByteWriter& out, const TzrExcelFontAttrib& font);
@@ -126,10 +148,12 @@ class TzrExcelWorkbook {
   int lastFontIndex_ = 0;
   std::vector<CellFormat> cellFormats_;
   int lastCellFormat_ = -1;
-  std::unordered_map<std::string, int> cellFormatIndex_;
+  std::unordered_map<CellFormat, int, CellFormatHash> cellFormatIndex_;
   ByteWriter cellStream_;
-  // The worksheet being closed, then the closed ones.
+  // The header of the worksheet closed last and its cells, then the ones closed before it.
   ByteWriter sheetStream_;
+  ByteWriter closedCells_;
+  bool hasClosedSheet_ = false;
   TzrSpillBuffer worksheets_;
   std::vector<size_t> sheetEnds_;
   std::vector<std::string> sheetNames_;      // in the code page

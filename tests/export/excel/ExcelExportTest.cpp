@@ -4,6 +4,8 @@
 
 #include <clocale>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "ExcelTestSupport.h"
 #include "export/excel/ExcelRecords.h"
@@ -109,6 +111,17 @@ TEST(ExcelExport, SpacingModesPackRows) {
   keys.clear();
   for (const auto& [key, cell] : wb.sheets[0].cells) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0, 0}, {3, 0}, {6, 0}}));
+}
+
+TEST(ExcelExport, RunsAtOneAnchorInOneRowTakeNeighbouringColumns) {
+  ExcelJob job;
+  job.settings.Formatting().SetRowSpacing(0);
+  job.settings.Formatting().SetColumnSpacing(0);
+  const auto wb = job.Run({{{100, "a"}, {100, "b"}, {200, "c"}}, {{100, "d"}, {100, "e"}}});
+  std::map<std::pair<int, int>, std::string> texts;
+  for (const auto& [key, cell] : wb.sheets[0].cells) texts[key] = cell.text;
+  EXPECT_EQ(texts, (std::map<std::pair<int, int>, std::string>{
+                       {{0, 0}, "a"}, {{0, 1}, "b"}, {{1, 0}, "c"}, {{2, 0}, "d"}, {{2, 1}, "e"}}));
 }
 
 TEST(ExcelExport, PagesStackAndSplitIntoWorksheets) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,6 +96,29 @@ TEST(ExcelGrid, SpacingModes) {
   // Column spacing with rows from positions.
   auto columnsOnly = Grid(0, -1);
   EXPECT_EQ(Layout(columnsOnly, page), (Cells{{0, 1}, {0, 0}, {0, 2}, {2, 0}, {2, 2}, {5, 0}}));
+}
+
+TEST(ExcelGrid, SpacingModeHandsCellsOverColumnByColumnAndRowByRow) {
+  // Random pages, some with columns far to the right; empty texts take no place.
+  std::mt19937 random(3);
+  for (int page = 0; page < 40; ++page) {
+    std::vector<TextRun> runs;
+    const double widest = page % 5 == 4 ? 500000 : 900;
+    for (int i = 0; i < 200; ++i)
+      runs.push_back({double(random() % int(widest)), double(random() % 700), 13, i % 9 == 0 ? "" : "t"});
+    std::sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) { return a.y < b.y; });
+    auto grid = Grid(page % 3, -1, 40);
+    auto cells = Records(runs);
+    grid.AssignPage(cells);
+    const auto places = grid.CellPlaces(cells);
+    EXPECT_EQ(places.size(), size_t(std::count_if(runs.begin(), runs.end(), [](const TextRun& r) { return *r.text; })));
+    for (size_t k = 1; k < places.size(); ++k) {
+      const TzrExcelTextRec& before = cells[places[k - 1].Record];
+      const TzrExcelTextRec& after = cells[places[k].Record];
+      ASSERT_TRUE(before.X < after.X || (before.X == after.X && before.Y < after.Y)) << "page " << page << " place " << k;
+      EXPECT_EQ(places[k].Column == places[k - 1].Column, before.X == after.X);
+    }
+  }
 }
 
 TEST(ExcelGrid, PagesStackBelowEachOther) {
@@ -189,4 +216,119 @@ TEST(ExcelGrid, CellsPastTheLastColumnJoinTheLastOne) {
   EXPECT_EQ(cells[1].ValueKind, 0);
   EXPECT_EQ(cells[2].Text, "d");
   EXPECT_EQ(cells[2].ValueKind, 1);
+}
+
+namespace {
+
+// The numbering spelled out with whole-worksheet sorts: what NumberWorksheetColumns must give
+// however it finds the rows and the distinct anchors.
+void NumberColumnsBySorting(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth) {
+  std::vector<size_t> order(cells.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return cells[a].Row != cells[b].Row ? cells[a].Row < cells[b].Row : cells[a].Anchor < cells[b].Anchor;
+  });
+  for (size_t k = 1; k < order.size(); ++k)
+    if (cells[order[k]].Row == cells[order[k - 1]].Row && cells[order[k]].Anchor <= cells[order[k - 1]].Anchor)
+      cells[order[k]].Anchor = cells[order[k - 1]].Anchor + 1.0 / 64;
+  struct Position {
+    double anchor;
+    int firstRow, lastRow;
+    double widest;
+    size_t group;
+  };
+  std::vector<Position> positions;
+  std::vector<size_t> positionOf(cells.size());
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cells[a].Anchor < cells[b].Anchor; });
+  for (size_t index : order) {
+    const TzrExcelSheetCell& cell = cells[index];
+    if (positions.empty() || positions.back().anchor != cell.Anchor)
+      positions.push_back({cell.Anchor, cell.Row, cell.Row, 0, positions.size()});
+    Position& p = positions.back();
+    p.firstRow = std::min(p.firstRow, cell.Row);
+    p.lastRow = std::max(p.lastRow, cell.Row);
+    p.widest = std::max(p.widest, cell.Width);
+    positionOf[index] = positions.size() - 1;
+  }
+  auto groupOf = [&](size_t i) {
+    while (positions[i].group != i) i = positions[i].group;
+    return i;
+  };
+  std::vector<size_t> byLastRow(positions.size());
+  for (size_t i = 0; i < byLastRow.size(); ++i) byLastRow[i] = i;
+  std::stable_sort(byLastRow.begin(), byLastRow.end(),
+                   [&](size_t a, size_t b) { return positions[a].lastRow < positions[b].lastRow; });
+  for (size_t p : byLastRow) {
+    const size_t group = groupOf(p);
+    const double anchor = positions[p].anchor;
+    int near = -1, inside = -1;
+    for (size_t q = 0; q < positions.size(); ++q) {
+      const size_t other = groupOf(q);
+      if (other == group || positions[group].lastRow >= positions[other].firstRow) continue;
+      const double distance = std::abs(positions[q].anchor - anchor);
+      if (distance <= characterWidth) {
+        if (near < 0 || distance < std::abs(positions[size_t(near)].anchor - anchor)) near = int(q);
+      } else if (positions[q].anchor < anchor && anchor < positions[q].anchor + positions[q].widest) {
+        if (inside < 0 || positions[q].anchor > positions[size_t(inside)].anchor) inside = int(q);
+      }
+    }
+    const int target = near >= 0 ? near : inside;
+    if (target < 0) continue;
+    const size_t into = groupOf(size_t(target));
+    positions[group].group = into;
+    positions[into].firstRow = std::min(positions[into].firstRow, positions[group].firstRow);
+    positions[into].lastRow = std::max(positions[into].lastRow, positions[group].lastRow);
+  }
+  std::vector<int> columnOf(positions.size(), -1);
+  int column = 0;
+  for (size_t i = 0; i < positions.size(); ++i)
+    if (groupOf(i) == i) {
+      columnOf[i] = column;
+      column += columnSpacing + 1;
+    }
+  for (size_t i = 0; i < cells.size(); ++i) cells[i].Column = columnOf[groupOf(positionOf[i])];
+}
+
+}  // namespace
+
+TEST(ExcelGrid, WorksheetColumnsAreThoseOfSortingTheWholeWorksheet) {
+  // Pages of a report with headings, repeated anchors in a row, gaps in the rows, rows far
+  // apart (beyond what is counted out) and long rows, each page handing its cells over column
+  // by column. The runs at one anchor are told apart over the whole worksheet at once, or page
+  // by page as the filter does.
+  std::mt19937 random(7);
+  for (int sheet = 0; sheet < 60; ++sheet) {
+    const int rowStep = sheet % 10 == 9 ? 40000 : 1 + sheet % 3;
+    const int perRow = sheet % 7 == 6 ? 50 : 2 + sheet % 5;
+    std::vector<TzrExcelSheetCell> cells;
+    std::vector<size_t> pageStarts;
+    const double anchors[] = {0, 5, 11, 60, 200, 229, 235, 250, 299, 330, 600};
+    const int rows = 1 + int(random() % 40);
+    for (int top = 0; top < rows;) {
+      const int bottom = std::min(rows, top + 1 + int(random() % 12));
+      pageStarts.push_back(cells.size());
+      for (int column = 0; column < perRow; ++column)
+        for (int row = top; row < bottom; ++row) {
+          if (random() % 4 == 0) continue;
+          const double anchor = anchors[random() % std::size(anchors)] + (random() % 3 == 0 ? 0.5 : 0);
+          cells.push_back({row * rowStep, -1, anchor, double(random() % 200), std::to_string(cells.size()), 0, 16});
+        }
+      top = bottom;
+    }
+    pageStarts.push_back(cells.size());
+    std::vector<TzrExcelSheetCell> expected = cells;
+    NumberColumnsBySorting(expected, sheet % 3, 12);
+    std::vector<TzrExcelSheetCell> whole = cells, paged = cells;
+    NumberWorksheetColumns(whole, sheet % 3, 12);
+    for (size_t p = 0; p + 1 < pageStarts.size(); ++p)
+      SeparateRunsAtOneAnchor(std::span(paged).subspan(pageStarts[p], pageStarts[p + 1] - pageStarts[p]));
+    NumberWorksheetColumns(paged, sheet % 3, 12, true);
+    for (const auto* numbered : {&whole, &paged}) {
+      ASSERT_EQ(numbered->size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ((*numbered)[i].Column, expected[i].Column) << "sheet " << sheet << " cell " << i;
+        EXPECT_EQ((*numbered)[i].Anchor, expected[i].Anchor) << "sheet " << sheet << " cell " << i;
+      }
+    }
+  }
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ExcelTestSupport.h"
 #include "export/excel/ExcelOleStream.h"
 #include "export/excel/ExcelRecords.h"
+#include "platform/CodePage.h"
 
 using namespace excel;
 using exceltest::H;
@@ -154,6 +157,42 @@ TEST(ExcelWorkbook, LabelTextInTheCodePage) {
   const auto cell = OnlyCell(book);
   EXPECT_EQ(U16At(cell.data, 6), 254);
   EXPECT_EQ(cell.data.size(), 8u + 254u);
+}
+
+TEST(ExcelWorkbook, LabelBytesWithoutTheConverterAreTheConvertersBytes) {
+  auto utf8 = [](char32_t code) { return Utf16ToUtf8(std::u16string(1, char16_t(code))); };
+  // Every character up to U+02FF alone, between others, in the first eight bytes of a longer
+  // text, and where the 254-byte cut falls, in the default code page and in one whose upper
+  // half is not Latin-1's.
+  std::vector<std::string> texts = {"", "Assurances M\xC3\xA9riel", "a\tb\x7F", "\xC3", "\xC3(", "\xC2\x9F",
+                                    "\xE2\x82\xAC 5", std::string(300, 'x') + "\xE2\x82\xAC"};
+  for (char32_t code = 0; code < 0x300; ++code) {
+    texts.push_back(utf8(code));
+    texts.push_back("x" + utf8(code) + "y");
+    texts.push_back("Tel " + utf8(code) + " 555 1234 ext 12");
+    texts.push_back(std::string(253, 'a') + utf8(code) + utf8(code));
+  }
+  // One byte that is not printable ASCII at every place of texts up to 20 bytes long.
+  for (size_t length = 1; length <= 20; ++length)
+    for (size_t at = 0; at < length; ++at)
+      for (char odd : {'\x01', '\x1F', '\x7F', '\x80', '\xE9'}) {
+        std::string text(length, 'a');
+        text[at] = odd;
+        texts.push_back(text);
+      }
+  size_t direct1252 = 0;
+  for (int codePage : {1252, 1251}) {
+    for (const std::string& text : texts) {
+      char out[254];
+      const size_t length = DirectLabelBytes(text, codePage, out);
+      if (length == std::string_view::npos) continue;
+      if (codePage == 1252) ++direct1252;
+      EXPECT_EQ(std::string(out, length), ConvertedLabelBytes(text, codePage)) << codePage << " " << text;
+    }
+  }
+  // ASCII and U+00A0..U+00FF, each four ways, the first four texts and the 210 with a control
+  // character take the direct way.
+  EXPECT_EQ(direct1252, 4u + 4u * (0x80 + 0x60) + 3u * 210u);
 }
 
 TEST(ExcelWorkbook, WorksheetHeaderWithOptionsOff) {
