@@ -1,7 +1,9 @@
 #include "app/Extract_Data_F.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -47,25 +49,50 @@ std::string PadDrNumber(const std::string& text) {
   return text.size() >= 8 ? text : std::string(8 - text.size(), '0') + text;
 }
 
-std::string QuoteTablePath(const std::string& padded) {
-  // A line without PATH= names no folder; cutting its first five characters would make one up.
-  QuoteFolder = Session().AliasFolder("Fenwa_Quote") + "/" + padded.substr(0, 6);
+namespace {
+
+// The general table of the quote padded, under the quote folder root, written into path (a
+// buffer the run reuses). Sets QuoteFolder.
+void BuildQuoteTablePath(const std::string& root, std::string_view padded, std::string& path) {
+  QuoteFolder.assign(root).append("/").append(padded.substr(0, 6));
   const size_t firstDigit = std::min(padded.find_first_not_of('0'), padded.size() - 1);
-  const std::string quoteFolder = QuoteFolder + "/" + padded.substr(firstDigit);
-  return quoteFolder + "/G" + padded.substr(1, 7);
+  path.assign(QuoteFolder).append("/").append(padded.substr(firstDigit)).append("/G").append(padded.substr(1, 7));
 }
 
-bool TryOpenQuoteTable(TData_Module& data, int drNumber, std::string& error) {
-  const std::string padded = PadDrNumber(std::to_string(drNumber));
+// Opens General_Table on the quote's table under root, the Fenwa_Quote folder; with no root
+// the folder is looked up, and a failure to find it is the quote's error.
+bool TryOpenQuoteTableIn(TData_Module& data, const std::string* root, int drNumber, std::string& path,
+                         std::string& error) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, drNumber).ptr;
+  const size_t length = size_t(end - digits);
+  char padded[24] = "00000000";
+  const size_t zeros = length >= 8 ? 0 : 8 - length;
+  std::memcpy(padded + zeros, digits, length);
   try {
     data.General_Table.Close();
-    data.General_Table.SetTableName(QuoteTablePath(padded));
-    data.General_Table.Open();
-    return true;
+    // A line without PATH= names no folder; cutting its first five characters would make one up.
+    BuildQuoteTablePath(root ? *root : Session().AliasFolder("Fenwa_Quote"), std::string_view(padded, zeros + length),
+                        path);
+    data.General_Table.SetTableName(path);
+    return data.General_Table.TryOpen(error);
   } catch (const EDBEngineError& failure) {
     error = failure.what();
     return false;
   }
+}
+
+}  // namespace
+
+std::string QuoteTablePath(const std::string& padded) {
+  std::string path;
+  BuildQuoteTablePath(Session().AliasFolder("Fenwa_Quote"), padded, path);
+  return path;
+}
+
+bool TryOpenQuoteTable(TData_Module& data, int drNumber, std::string& error) {
+  std::string path;
+  return TryOpenQuoteTableIn(data, nullptr, drNumber, path, error);
 }
 
 bool OpenQuoteTable(TData_Module& data, int drNumber) {
@@ -164,6 +191,14 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
     std::optional<unsigned> sourcesVersion;
     bool skipRest = false;
     std::string firstError;
+    // The quote folder is looked up once: the settings stay as they are during a run. When it
+    // cannot be found, each quote says so as it is skipped.
+    std::optional<std::string> quoteRoot;
+    try {
+      quoteRoot = Session().AliasFolder("Fenwa_Quote");
+    } catch (const EDBEngineError&) {
+    }
+    std::string path;
     while (!query.Eof()) {
       if (progress.StopRequested()) {
         count.stopped = true;
@@ -173,7 +208,7 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
       ++count.quotesRead;
       progress.Step("DR No : " + std::to_string(drNumber));
       std::string error;
-      if (TryOpenQuoteTable(data, drNumber, error)) {
+      if (TryOpenQuoteTableIn(data, quoteRoot ? &*quoteRoot : nullptr, drNumber, path, error)) {
         TTable& general = data.General_Table;
         if (sourcesVersion != general.FieldsVersion()) {
           for (size_t i = 0; i < std::size(copies); ++i) sources[i] = &general.FieldByName(copies[i].first);
@@ -181,7 +216,7 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
           sourcesVersion = general.FieldsVersion();
         }
         rows.Append();
-        for (size_t i = 0; i < std::size(copies); ++i) copies[i].second->SetAsString(sources[i]->AsString());
+        for (size_t i = 0; i < std::size(copies); ++i) TTable::AssignText(*copies[i].second, *sources[i]);
         rowDrNo.SetAsInteger(sourceDrNo->AsInteger());
         rows.Post();
         general.Close();

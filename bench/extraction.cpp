@@ -8,6 +8,7 @@
 //   bench_extraction [QUOTES]             (default 100000; the small run has a tenth of them)
 //   bench_extraction QUOTES --profile     only the extraction, twenty times (for a profiler)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,14 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// The processor time used so far, in user mode and in the kernel.
+void CpuSeconds(double& user, double& system) {
+  rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  user = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+  system = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
 // A memory figure of /proc/self/status in KiB: VmHWM the peak since the last reset, VmRSS now.
 long StatusKiB(const char* key) {
   std::ifstream status("/proc/self/status");
@@ -48,7 +57,9 @@ class TQuietMessages : public TMessageService {
   int Show(TMsgDlgType, const std::string&, TMsgDlgButtons) override { return mrOk; }
 };
 
-double PlainRead(const TSampleSummary& summary, long& bytes) {
+double PlainRead(const TSampleSummary& summary, long& bytes, double* user = nullptr, double* system = nullptr) {
+  double userBefore = 0, systemBefore = 0;
+  CpuSeconds(userBefore, systemBefore);
   const auto start = Clock::now();
   static char buffer[1 << 16];
   bytes = 0;
@@ -59,11 +70,17 @@ double PlainRead(const TSampleSummary& summary, long& bytes) {
     for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes += got;
     ::close(fd);
   }
-  return Seconds(start);
+  const double seconds = Seconds(start);
+  double userAfter = 0, systemAfter = 0;
+  CpuSeconds(userAfter, systemAfter);
+  if (user) *user = userAfter - userBefore;
+  if (system) *system = systemAfter - systemBefore;
+  return seconds;
 }
 
 struct TRun {
   double seconds = 0;
+  double user = 0, system = 0;  // processor time of the run
   long peakKiB = 0;
   long growthKiB = 0;  // peak during the run above the memory in use before it
   TExtractCounts counts;
@@ -81,9 +98,14 @@ TRun Extract(const TSampleSummary& summary) {
   TRun run;
   ResetPeak();
   const long before = StatusKiB("VmRSS:");
+  double user = 0, system = 0;
+  CpuSeconds(user, system);
   const auto start = Clock::now();
   if (!ExtractQuotes(data, progress, &run.counts)) std::fprintf(stderr, "the extraction failed\n");
   run.seconds = Seconds(start);
+  CpuSeconds(run.user, run.system);
+  run.user -= user;
+  run.system -= system;
   run.peakKiB = StatusKiB("VmHWM:");
   run.growthKiB = run.peakKiB - before;
   return run;
@@ -121,11 +143,17 @@ int main(int argc, char** argv) {
   PlainRead(large, bytes);  // brings the files into the page cache for both timings
   constexpr int kRounds = 5;
   TRun run;
-  double plain = 1e30;
+  double plain = 1e30, plainUser = 0, plainSystem = 0;
   for (int round = 0; round < kRounds; ++round) {
     const TRun next = Extract(large);
     if (round == 0 || next.seconds < run.seconds) run = next;
-    plain = std::min(plain, PlainRead(large, bytes));
+    double user = 0, system = 0;
+    const double seconds = PlainRead(large, bytes, &user, &system);
+    if (seconds < plain) {
+      plain = seconds;
+      plainUser = user;
+      plainSystem = system;
+    }
   }
 
   std::printf("generation:    %d quotes in %.2f s\n", quotes, generation);
@@ -133,6 +161,8 @@ int main(int argc, char** argv) {
               run.counts.quotesRead / run.seconds, run.counts.quotesRead, run.counts.rowsWritten,
               run.counts.quotesSkipped);
   std::printf("plain reading: %.2f s for %ld bytes of the same general tables\n", plain, bytes);
+  std::printf("processor:     extraction %.2f s user, %.2f s system; plain reading %.2f s user, %.2f s system\n",
+              run.user, run.system, plainUser, plainSystem);
   std::printf("ratio:         %.2f (goal: at most 2; best of %d alternating rounds)\n", run.seconds / plain, kRounds);
   std::printf("peak memory:   %ld KiB for %d quotes, %ld KiB for %d quotes\n", smallRun.peakKiB,
               smallRun.counts.quotesRead, run.peakKiB, run.counts.quotesRead);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 extern "C" {
 #include <paradox.h>
@@ -35,7 +36,6 @@ namespace {
 constexpr size_t kPageSize = 16 * 1024;
 // Far beyond any Paradox table (65535 blocks of at most 32 KiB); the bound on what is opened.
 constexpr uint64_t kMaxTableSize = uint64_t(4) << 30;
-constexpr size_t kMaxPages = 8;  // 128 KiB per open table: reads and appends go forward
 constexpr int kDateToSdn = 1721425;       // a table's day numbers count from 1 Jan 0001
 constexpr size_t kCipherPiece = 256;
 
@@ -45,8 +45,14 @@ uint32_t U32(const unsigned char* p) { return uint32_t(p[0] | p[1] << 8 | p[2] <
 std::string SystemReason(int error) { return std::strerror(error); }
 
 bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (uint8_t(c) >= 0x80) return false;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (uint8_t(text[i]) >= 0x80) return false;
   return true;
 }
 
@@ -56,6 +62,114 @@ void Boot() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The block cipher
+
+namespace {
+
+// pxlib's decryption of a block, with the piece that comes again and again learnt as a table.
+// Within a 256-byte piece it takes each plain byte from one cipher byte and flips bits of it,
+// where which byte and which bits depend on the key, the block number and the piece alone.
+// Learning both costs as much as 257 decryptions of the piece; after that a decryption of the
+// piece is a copy and an xor. That pays for the first piece of block 1 under one password,
+// which every quote table of a run starts with, and not for the blocks of one large table, so
+// a piece is learnt only once it has come kLearnAfter times in a row.
+class TPieceCipher {
+ public:
+  void Decrypt(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block) {
+    if (size == kCipherPiece) {
+      if (const TLearnt* learnt = Find(key, block)) {
+        // Gathered first, then flipped a word at a time.
+        uint8_t gathered[kCipherPiece];
+#pragma GCC unroll 16
+        for (size_t i = 0; i < kCipherPiece; ++i) gathered[i] = in[learnt->source[i]];
+        for (size_t i = 0; i < kCipherPiece; i += 8) {
+          uint64_t word, mask;
+          std::memcpy(&word, gathered + i, 8);
+          std::memcpy(&mask, learnt->mask + i, 8);
+          word ^= mask;
+          std::memcpy(out + i, &word, 8);
+        }
+        return;
+      }
+      if (key == candidateKey_ && block == candidateBlock_) {
+        if (++candidateCount_ == kLearnAfter) Learn(key, block);
+      } else {
+        candidateKey_ = key;
+        candidateBlock_ = block;
+        candidateCount_ = 1;
+      }
+    }
+    Slow(in, out, key, size, block);
+  }
+
+ private:
+  static constexpr int kLearnAfter = 8;
+  static constexpr size_t kSlots = 4;
+  struct TLearnt {
+    uint32_t key = 0;
+    int block = -1;
+    uint8_t source[kCipherPiece] = {};
+    uint8_t mask[kCipherPiece] = {};
+  };
+
+  static void Slow(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block) {
+    px_decrypt_db_block(const_cast<unsigned char*>(in), out, key, size, unsigned(block));
+  }
+
+  const TLearnt* Find(uint32_t key, int block) const {
+    for (const TLearnt& learnt : learnt_)
+      if (learnt.block == block && learnt.key == key) return &learnt;
+    return nullptr;
+  }
+
+  void Learn(uint32_t key, int block) {
+    TLearnt learnt;
+    learnt.key = key;
+    learnt.block = block;
+    unsigned char probe[kCipherPiece] = {};
+    unsigned char plain[kCipherPiece];
+    Slow(probe, learnt.mask, key, kCipherPiece, block);
+    bool taken[kCipherPiece] = {};
+    for (size_t j = 0; j < kCipherPiece; ++j) {
+      probe[j] = 0xFF;
+      Slow(probe, plain, key, kCipherPiece, block);
+      probe[j] = 0;
+      for (size_t i = 0; i < kCipherPiece; ++i) {
+        const uint8_t changed = plain[i] ^ learnt.mask[i];
+        if (changed == 0) continue;
+        // Anything but one whole byte from one place is not the cipher this was written for.
+        if (changed != 0xFF || taken[i]) return;
+        taken[i] = true;
+        learnt.source[i] = uint8_t(j);
+      }
+    }
+    for (bool t : taken)
+      if (!t) return;
+    // One check on bytes of every value before the table is trusted.
+    for (size_t i = 0; i < kCipherPiece; ++i) probe[i] = uint8_t(i * 167 + 13);
+    unsigned char fast[kCipherPiece];
+    for (size_t i = 0; i < kCipherPiece; ++i) fast[i] = uint8_t(probe[learnt.source[i]] ^ learnt.mask[i]);
+    Slow(probe, plain, key, kCipherPiece, block);
+    if (std::memcmp(fast, plain, kCipherPiece) != 0) return;
+    learnt_[next_] = learnt;
+    next_ = (next_ + 1) % kSlots;
+  }
+
+  TLearnt learnt_[kSlots];
+  size_t next_ = 0;
+  uint32_t candidateKey_ = 0;
+  int candidateBlock_ = -1;
+  int candidateCount_ = 0;
+};
+
+}  // namespace
+
+void DecryptBlock(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block) {
+  thread_local TPieceCipher cipher;
+  cipher.Decrypt(in, out, key, size, block);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TTableBytes
@@ -68,33 +182,61 @@ struct TTableBytes::TPage {
   uint64_t used = 0;
 };
 
+namespace {
+
+enum class TQuickOpen { kOpened, kMissing, kOther };
+
+// The checks OpenRegularFile makes, in one stat, one open and one fstat: a quote table is opened
+// a hundred thousand times in a run, and each system call costs about as much as reading the
+// file. The descriptor stays non-blocking, which changes nothing for a regular file. Anything
+// out of the ordinary (kOther) is left to OpenRegularFile, which says what is wrong.
+TQuickOpen OpenForReading(const std::string& path, int& fd, uint64_t& size) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? TQuickOpen::kMissing : TQuickOpen::kOther;
+  if (!S_ISREG(info.st_mode) || uint64_t(info.st_size) > kMaxTableSize) return TQuickOpen::kOther;
+  const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) return TQuickOpen::kOther;
+  if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) > kMaxTableSize) {
+    ::close(opened);
+    return TQuickOpen::kOther;
+  }
+  fd = opened;
+  size = uint64_t(info.st_size);
+  return TQuickOpen::kOpened;
+}
+
+}  // namespace
+
 std::unique_ptr<TTableBytes> TTableBytes::OpenFile(const std::string& path, bool writable) {
   // A pipe, device or folder in a table's place is refused, never waited on or read without end.
   int fd = -1;
-  try {
-    fd = OpenRegularFile(path, kMaxTableSize, writable).Release();
-  } catch (const EFileError& error) {
-    if (error.Error() == ENOENT || error.Error() == ENOTDIR) return nullptr;
-    throw EDBEngineError("Cannot open table " + path + ": " + error.Reason());
+  uint64_t size = 0;
+  const TQuickOpen quick = writable ? TQuickOpen::kOther : OpenForReading(path, fd, size);
+  if (quick == TQuickOpen::kMissing) return nullptr;
+  if (quick == TQuickOpen::kOther) {
+    try {
+      fd = OpenRegularFile(path, kMaxTableSize, writable, &size).Release();
+    } catch (const EFileError& error) {
+      if (error.Error() == ENOENT || error.Error() == ENOTDIR) return nullptr;
+      throw EDBEngineError("Cannot open table " + path + ": " + error.Reason());
+    }
   }
   std::unique_ptr<TTableBytes> bytes(new TTableBytes);
   bytes->fd_ = fd;
   bytes->writable_ = writable;
-  // Most tables fit in the first page, whose read then also gives the size.
-  bytes->size_ = kPageSize;
+  bytes->nonBlocking_ = quick == TQuickOpen::kOpened;
+  bytes->size_ = size;
+  // Most tables fit in the first page, which is read in one go.
   TPage& first = bytes->PageAt(0);
-  if (first.valid < kPageSize) {
+  const uint64_t expected = std::min<uint64_t>(size, kPageSize);
+  if (first.valid < expected) {
+    // The file is shorter than it was a moment ago, or cannot be read.
     char probe;
     if (first.valid == 0 && ::pread(fd, &probe, 1, 0) < 0) {
       const int error = errno;
       throw EDBEngineError("Cannot read table " + path + ": " + SystemReason(error));
     }
     bytes->size_ = first.valid;
-  } else {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-      throw EDBEngineError("Cannot open table " + path + ": not a regular file");
-    bytes->size_ = uint64_t(info.st_size);
   }
   return bytes;
 }
@@ -131,42 +273,65 @@ std::unique_ptr<TTableBytes> TTableBytes::InMemory(std::string data) {
 TTableBytes::~TTableBytes() {
   if (stream_) std::fclose(stream_);
   if (fd_ >= 0) {
-    for (auto& page : pages_)
-      if (page->dirty) WritePage(*page);
+    for (size_t i = 0; i < pageCount_; ++i)
+      if (pages_[i]->dirty) WritePage(*pages_[i]);
     ::close(fd_);
   }
+  auto& spare = SparePages();
+  for (size_t i = 0; i < pageCount_ && spare.size() < kMaxPages; ++i) spare.push_back(std::move(pages_[i]));
+}
+
+std::vector<std::unique_ptr<TTableBytes::TPage>>& TTableBytes::SparePages() {
+  // The pages of closed tables, for the next table to read into: a run opens a hundred thousand
+  // small tables one after the other, and a new page for each cost as much as reading it.
+  thread_local std::vector<std::unique_ptr<TPage>> spare;
+  return spare;
 }
 
 TTableBytes::TPage& TTableBytes::PageAt(uint64_t index) {
-  for (auto& page : pages_)
-    if (page->index == index) {
-      page->used = ++clock_;
-      return *page;
+  for (size_t i = 0; i < pageCount_; ++i)
+    if (pages_[i]->index == index) {
+      pages_[i]->used = ++clock_;
+      return *pages_[i];
     }
-  std::unique_ptr<TPage> page;
-  if (pages_.size() < kMaxPages) {
-    page = std::make_unique<TPage>();
+  TPage* page = nullptr;
+  if (pageCount_ < kMaxPages) {
+    auto& spare = SparePages();
+    if (spare.empty()) {
+      pages_[pageCount_] = std::make_unique<TPage>();
+    } else {
+      pages_[pageCount_] = std::move(spare.back());
+      spare.pop_back();
+    }
+    page = pages_[pageCount_++].get();
   } else {
     auto oldest = std::min_element(pages_.begin(), pages_.end(),
                                    [](const auto& a, const auto& b) { return a->used < b->used; });
     if ((*oldest)->dirty) WritePage(**oldest);
-    page = std::move(*oldest);
-    pages_.erase(oldest);
+    page = oldest->get();
   }
   page->index = index;
   page->dirty = false;
   page->valid = 0;
   const uint64_t start = index * kPageSize;
-  while (start < size_ && page->valid < kPageSize) {
-    const ssize_t got = ::pread(fd_, page->data.get() + page->valid, kPageSize - page->valid,
+  // Reads up to the end of the file as the object knows it, so that a file of one page is
+  // one read, with no second read to find its end.
+  const size_t wanted = size_t(std::min<uint64_t>(kPageSize, size_ > start ? size_ - start : 0));
+  while (page->valid < wanted) {
+    const ssize_t got = ::pread(fd_, page->data.get() + page->valid, wanted - page->valid,
                                 off_t(start + page->valid));
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN && nonBlocking_) {
+      // A file system that honours O_NONBLOCK for files: wait for the bytes after all.
+      ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+      nonBlocking_ = false;
+      continue;
+    }
     if (got <= 0) break;
     page->valid += size_t(got);
   }
   page->used = ++clock_;
-  pages_.push_back(std::move(page));
-  return *pages_.back();
+  return *page;
 }
 
 size_t TTableBytes::ReadAt(uint64_t offset, void* buffer, size_t count) {
@@ -244,8 +409,8 @@ bool TTableBytes::WritePage(TPage& page) {
 void TTableBytes::Flush(const std::string& name) {
   if (stream_) std::fflush(stream_);
   if (fd_ >= 0)
-    for (auto& page : pages_)
-      if (page->dirty) WritePage(*page);
+    for (size_t i = 0; i < pageCount_; ++i)
+      if (pages_[i]->dirty) WritePage(*pages_[i]);
   if (writeError_ != 0) throw EDBEngineError("Cannot write table " + name + ": " + SystemReason(writeError_));
 }
 
@@ -287,6 +452,30 @@ FILE* TTableBytes::Stream() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The storage of the last closed table
+
+namespace {
+
+// The lists, names and block buffer of the table closed last, for the next table opened to
+// fill: a run opens a hundred thousand quote tables of one layout one after the other, and
+// making them anew for each cost more than checking the header.
+struct TSpareStorage {
+  std::vector<TFieldInfo> fields;
+  std::string layout;
+  std::vector<THeader::TBlock> blocks;
+  std::string block;
+  std::vector<int64_t> firstRecord;
+  std::string name;
+};
+
+TSpareStorage& Spare() {
+  thread_local TSpareStorage spare;
+  return spare;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // The header check
 
 int FixedFieldSize(uint8_t type) {
@@ -311,6 +500,39 @@ bool FieldSizeFits(uint8_t type, int size) {
   }
 }
 
+// Reads the field kinds and sizes at at and the names at namesStart into header.fields, and
+// keeps the bytes they came from in header.layout.
+template <class Damaged>
+void ReadFields(THeader& header, std::string_view head, size_t at, size_t namesStart, int numFields,
+                const Damaged& damaged) {
+  const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+  int offset = 0;
+  header.fields.resize(size_t(numFields));
+  for (int i = 0; i < numFields; ++i) {
+    TFieldInfo& field = header.fields[size_t(i)];
+    field.type = h[at + size_t(i) * 2];
+    field.size = h[at + size_t(i) * 2 + 1];
+    if (!FieldSizeFits(field.type, field.size))
+      throw damaged("field " + std::to_string(i + 1) + " has an invalid type or size");
+    field.offset = offset;
+    offset += field.size;
+  }
+  if (offset != header.recordSize) throw damaged("the fields do not add up to the record size");
+  size_t nameAt = namesStart;
+  for (auto& field : header.fields) {
+    const size_t end = head.find('\0', nameAt);
+    if (end == std::string::npos) throw damaged("a field name runs past the header");
+    const std::string_view name = head.substr(nameAt, end - nameAt);
+    if (IsAscii(name)) field.name.assign(name);
+    else field.name = CodePageToUtf8(name, header.codePage);
+    nameAt = end + 1;
+  }
+  header.layout.assign(head.substr(at, size_t(numFields) * 2));
+  header.layout.append(head.substr(namesStart, nameAt - namesStart));
+  header.layout += char(header.codePage & 0xFF);
+  header.layout += char(header.codePage >> 8 & 0xFF);
+}
+
 }  // namespace
 
 THeader CheckTable(TTableBytes& bytes, const std::string& name) {
@@ -323,6 +545,13 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   bytes.ReadAt(0, fixed, sizeof fixed);
 
   THeader header;
+  TSpareStorage& spare = Spare();
+  header.fields = std::move(spare.fields);
+  header.layout = std::move(spare.layout);
+  header.blocks = std::move(spare.blocks);
+  header.blocks.clear();
+  header.firstBlockHead = std::move(spare.block);
+  header.firstBlockHead.clear();
   header.recordSize = U16(fixed + 0x00);
   header.headerSize = U16(fixed + 0x02);
   header.fileType = fixed[0x04];
@@ -366,31 +595,22 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
     start = copy.data();
   }
   const std::string_view head(start, size_t(header.headerSize));
-  const auto* h = reinterpret_cast<const unsigned char*>(start);
   size_t at = extended ? 0x78 : 0x58;
   const size_t tableNameLength = header.fileVersion >= 12 ? 261 : 79;
   const size_t namesStart = at + size_t(numFields) * 2 + 4 + size_t(numFields) * 4 + tableNameLength;
   if (namesStart > head.size()) throw damaged("the field list does not fit in the header");
-  int offset = 0;
-  header.fields.reserve(size_t(numFields));
-  for (int i = 0; i < numFields; ++i) {
-    TFieldInfo field;
-    field.type = h[at + size_t(i) * 2];
-    field.size = h[at + size_t(i) * 2 + 1];
-    if (!FieldSizeFits(field.type, field.size))
-      throw damaged("field " + std::to_string(i + 1) + " has an invalid type or size");
-    field.offset = offset;
-    offset += field.size;
-    header.fields.push_back(std::move(field));
-  }
-  if (offset != header.recordSize) throw damaged("the fields do not add up to the record size");
-  size_t nameAt = namesStart;
-  for (auto& field : header.fields) {
-    const size_t end = head.find('\0', nameAt);
-    if (end == std::string::npos) throw damaged("a field name runs past the header");
-    const std::string_view name = head.substr(nameAt, end - nameAt);
-    field.name = IsAscii(name) ? std::string(name) : CodePageToUtf8(name, header.codePage);
-    nameAt = end + 1;
+  // The fields of the table closed last come with the bytes they were read from: when this
+  // table's bytes are the same, so are its fields, and they are not read again.
+  const std::string_view kinds = head.substr(at, size_t(numFields) * 2);
+  const std::string_view layout = header.layout;
+  const size_t namesLength = layout.size() >= kinds.size() + 2 ? layout.size() - kinds.size() - 2 : 0;
+  if (namesLength > 0 && header.fields.size() == size_t(numFields) && namesStart + namesLength <= head.size() &&
+      layout.substr(0, kinds.size()) == kinds && layout.substr(kinds.size(), namesLength) == head.substr(namesStart, namesLength) &&
+      uint8_t(layout[layout.size() - 2]) == (header.codePage & 0xFF) && uint8_t(layout.back()) == (header.codePage >> 8 & 0xFF)) {
+    const TFieldInfo& last = header.fields.back();
+    if (last.offset + last.size != header.recordSize) throw damaged("the fields do not add up to the record size");
+  } else {
+    ReadFields(header, head, at, namesStart, numFields, damaged);
   }
 
   // The block chain: every link inside the file, no block twice, records adding up.
@@ -398,20 +618,31 @@ THeader CheckTable(TTableBytes& bytes, const std::string& name) {
   if (uint64_t(header.fileBlocks) > blocksInFile) throw damaged("the file is shorter than its blocks");
   if (header.firstBlock > header.fileBlocks || header.lastBlock > header.fileBlocks)
     throw damaged("a block number is past the end of the file");
-  std::vector<bool> seen(size_t(header.fileBlocks) + 1, false);
+  // The blocks met on the walk: in a word for a small table, which most are.
+  uint64_t seenFew = 0;
+  std::vector<bool> seenMany(header.fileBlocks < 64 ? 0 : size_t(header.fileBlocks) + 1, false);
+  const auto seenBefore = [&](int number) {
+    if (header.fileBlocks < 64) {
+      const bool seen = seenFew >> number & 1;
+      seenFew |= uint64_t(1) << number;
+      return seen;
+    }
+    const bool seen = seenMany[size_t(number)];
+    seenMany[size_t(number)] = true;
+    return seen;
+  };
   unsigned char block[kCipherPiece];
   unsigned char plain[kCipherPiece];
   int64_t records = 0;
   int previous = 0;
   for (int number = header.firstBlock; number != 0;) {
     if (number > header.fileBlocks) throw damaged("a block link points past the end of the file");
-    if (seen[size_t(number)]) throw damaged("the block links form a cycle");
-    seen[size_t(number)] = true;
+    if (seenBefore(number)) throw damaged("the block links form a cycle");
     const uint64_t start = uint64_t(header.headerSize) + uint64_t(number - 1) * uint64_t(header.blockSize);
     const unsigned char* b = block;
     if (header.encryption != 0) {
       bytes.ReadAt(start, block, kCipherPiece);
-      px_decrypt_db_block(block, plain, header.encryption, kCipherPiece, unsigned(number));
+      DecryptBlock(block, plain, header.encryption, kCipherPiece, number);
       b = plain;
       if (header.blocks.empty()) header.firstBlockHead.assign(reinterpret_cast<const char*>(plain), kCipherPiece);
     } else {
@@ -454,8 +685,13 @@ void PxErrorHandler(px_doc*, int level, const char* message, void* data) {
 
 }  // namespace
 
-TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, std::string name)
-    : bytes_(std::move(bytes)), header_(std::move(header)), name_(std::move(name)) {
+TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, const std::string& name)
+    : bytes_(std::move(bytes)), header_(std::move(header)) {
+  TSpareStorage& spare = Spare();
+  name_ = std::move(spare.name);
+  name_.assign(name);
+  firstRecord_ = std::move(spare.firstRecord);
+  firstRecord_.clear();
   int64_t first = 0;
   for (const auto& block : header_.blocks) {
     firstRecord_.push_back(first);
@@ -468,6 +704,9 @@ TParadoxFile::TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, s
     block_ = std::move(header_.firstBlockHead);
     block_.resize(size_t(header_.blockSize));
     blockIndex_ = 0;
+  } else {
+    block_ = std::move(header_.firstBlockHead);  // its storage only
+    block_.clear();
   }
   header_.firstBlockHead.clear();
 }
@@ -524,6 +763,10 @@ std::unique_ptr<TParadoxFile> TParadoxFile::Create(std::unique_ptr<TTableBytes> 
       if (kilobytes < current) bytes->WriteAt(0x05, &kilobytes, 1);
       break;
     }
+  // pxlib never sets the header's referential-integrity byte, which then holds whatever its
+  // memory held: a new table has no such rule, and its bytes must not depend on the heap.
+  const unsigned char noIntegrityRule = 0;
+  bytes->WriteAt(0x55, &noIntegrityRule, 1);
   THeader header = CheckTable(*bytes, path);
   return std::make_unique<TParadoxFile>(std::move(bytes), std::move(header), path);
 }
@@ -534,6 +777,13 @@ TParadoxFile::~TParadoxFile() {
   } catch (...) {
     // Only an explicit Close() can report a failed write.
   }
+  TSpareStorage& spare = Spare();
+  spare.fields = std::move(header_.fields);
+  spare.layout = std::move(header_.layout);
+  spare.blocks = std::move(header_.blocks);
+  spare.block = std::move(block_);
+  spare.firstRecord = std::move(firstRecord_);
+  spare.name = std::move(name_);
 }
 
 void TParadoxFile::LoadBlock(size_t index) {
@@ -547,8 +797,8 @@ void TParadoxFile::LoadBlock(size_t index) {
     const size_t size = std::min(size_t(header_.blockSize), (used + kCipherPiece - 1) / kCipherPiece * kCipherPiece);
     cipher_.resize(size);
     bytes_->ReadAt(start, cipher_.data(), size);
-    px_decrypt_db_block(reinterpret_cast<unsigned char*>(cipher_.data()),
-                        reinterpret_cast<unsigned char*>(block_.data()), header_.encryption, size, unsigned(block.number));
+    DecryptBlock(reinterpret_cast<const unsigned char*>(cipher_.data()),
+                 reinterpret_cast<unsigned char*>(block_.data()), header_.encryption, size, block.number);
   } else {
     bytes_->ReadAt(start, block_.data(), used);
   }
@@ -651,11 +901,11 @@ void TParadoxFile::Close() {
 
 namespace {
 
+// Null when there is no such table.
 std::unique_ptr<TTableBytes> OpenTableBytes(const std::string& path, bool writable) {
   auto bytes = TTableBytes::OpenFile(path, writable);
   if (!bytes)
-    if (auto found = FindPathIgnoringCase(path)) bytes = TTableBytes::OpenFile(*found, writable);
-  if (!bytes) throw EDBEngineError("Table does not exist: " + path);
+    if (auto found = FindPathIgnoringCaseAfterMiss(path)) bytes = TTableBytes::OpenFile(*found, writable);
   return bytes;
 }
 
@@ -669,7 +919,16 @@ void CheckPassword(const THeader& header, const std::string& name) {
 }  // namespace
 
 std::unique_ptr<TParadoxFile> OpenTable(const std::string& path, bool writable) {
+  auto file = OpenTableIfExists(path, writable);
+  if (!file) throw EDBEngineError(MissingTableMessage(path));
+  return file;
+}
+
+std::string MissingTableMessage(const std::string& path) { return "Table does not exist: " + path; }
+
+std::unique_ptr<TParadoxFile> OpenTableIfExists(const std::string& path, bool writable) {
   auto bytes = OpenTableBytes(path, writable);
+  if (!bytes) return nullptr;
   THeader header = CheckTable(*bytes, path);
   CheckPassword(header, path);
   return std::make_unique<TParadoxFile>(std::move(bytes), std::move(header), path);
@@ -733,16 +992,52 @@ std::string NumberText(double value) {
   return std::string(text, result.ptr);
 }
 
-// Cuts code-page text to size bytes without splitting a double-byte character.
-void CutToSize(std::string& text, size_t size, int codePage) {
-  if (text.size() <= size) return;
+// The bytes of code-page text that fit in size without splitting a double-byte character.
+size_t LengthCutToSize(std::string_view text, size_t size, int codePage) {
+  if (text.size() <= size) return text.size();
   size_t keep = 0;
   while (keep < size) {
     const size_t step = IsDBCSLeadByteEx(codePage, uint8_t(text[keep])) ? 2 : 1;
     if (keep + step > size) break;
     keep += step;
   }
-  text.resize(keep);
+  return keep;
+}
+
+// The conversions of text that is not ASCII, kept for the texts that come again and again (an
+// insurer's name on each of its quotes): each conversion is a trip through iconv. One code page
+// at a time, and a bounded number of texts, so memory stays flat however many rows go by.
+class TConversionMemo {
+ public:
+  template <class Convert>
+  const std::string& Get(std::string_view input, int codePage, Convert&& convert) {
+    if (codePage != codePage_ || texts_.size() >= kMaxTexts) {
+      texts_.clear();
+      codePage_ = codePage;
+    }
+    auto found = texts_.find(input);
+    if (found == texts_.end()) found = texts_.emplace(std::string(input), convert(input, codePage)).first;
+    return found->second;
+  }
+
+ private:
+  static constexpr size_t kMaxTexts = 256;
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  int codePage_ = 0;
+  std::unordered_map<std::string, std::string, THash, std::equal_to<>> texts_;
+};
+
+const std::string& MemoCodePageToUtf8(std::string_view bytes, int codePage) {
+  thread_local TConversionMemo memo;
+  return memo.Get(bytes, codePage, [](std::string_view in, int page) { return CodePageToUtf8(in, page); });
+}
+
+const std::string& MemoUtf8ToCodePage(std::string_view utf8, int codePage) {
+  thread_local TConversionMemo memo;
+  return memo.Get(utf8, codePage, [](std::string_view in, int page) { return Utf8ToCodePage(in, page); });
 }
 
 }  // namespace
@@ -784,7 +1079,7 @@ std::string FieldText(const TFieldInfo& field, const char* record, int codePage)
   switch (field.type) {
     case kAlpha: {
       const std::string_view raw(p, strnlen(p, size_t(field.size)));
-      return IsAscii(raw) ? std::string(raw) : CodePageToUtf8(raw, codePage);
+      return IsAscii(raw) ? std::string(raw) : MemoCodePageToUtf8(raw, codePage);
     }
     case kShort: case kLong: case kAutoInc: {
       auto value = FieldInteger(field, record);
@@ -839,10 +1134,10 @@ void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, 
   }
   switch (field.type) {
     case kAlpha: {
-      std::string bytes = IsAscii(value) ? std::string(value) : Utf8ToCodePage(value, codePage);
-      CutToSize(bytes, size_t(field.size), codePage);
-      std::memset(p, 0, size_t(field.size));
-      std::memcpy(p, bytes.data(), bytes.size());
+      const std::string_view bytes = IsAscii(value) ? value : std::string_view(MemoUtf8ToCodePage(value, codePage));
+      const size_t keep = LengthCutToSize(bytes, size_t(field.size), codePage);
+      std::memcpy(p, bytes.data(), keep);
+      std::memset(p + keep, 0, size_t(field.size) - keep);
       return;
     }
     case kShort: case kLong: case kAutoInc: {

@@ -5,6 +5,7 @@
 // than the rest of an extraction run, so records never go through it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -42,6 +43,9 @@ struct THeader {
   int lastBlock = 0;
   uint32_t encryption = 0;  // the password checksum; 0 when the table is not encrypted
   std::vector<TFieldInfo> fields;
+  // The bytes the fields were read from: their kinds and sizes, their names and the code page.
+  // Two headers with the same layout have the same fields.
+  std::string layout;
   // The data blocks in chain order, with their record counts.
   struct TBlock {
     int number = 0;
@@ -86,15 +90,19 @@ class TTableBytes {
  private:
   TTableBytes() = default;
   struct TPage;
+  static constexpr size_t kMaxPages = 8;  // 128 KiB per open table: reads and appends go forward
+  static std::vector<std::unique_ptr<TPage>>& SparePages();
   TPage& PageAt(uint64_t index);
   bool WritePage(TPage& page);
 
   int fd_ = -1;
   bool writable_ = false;
+  bool nonBlocking_ = false;  // opened without blocking and left so
   bool inMemory_ = false;
   std::string memory_;
   uint64_t size_ = 0;
-  std::vector<std::unique_ptr<TPage>> pages_;
+  std::array<std::unique_ptr<TPage>, kMaxPages> pages_;
+  size_t pageCount_ = 0;
   uint64_t clock_ = 0;
   int writeError_ = 0;
   FILE* stream_ = nullptr;
@@ -113,11 +121,15 @@ class TParadoxFile;
 // Finds the file (without regard to case), checks it and its password against the session's
 // and opens it. Throws EDBEngineError naming the table.
 std::unique_ptr<TParadoxFile> OpenTable(const std::string& path, bool writable);
+// The same, but null when the file does not exist.
+std::unique_ptr<TParadoxFile> OpenTableIfExists(const std::string& path, bool writable);
+// The engine's words for a table that does not exist.
+std::string MissingTableMessage(const std::string& path);
 
 // A checked table: records read from its blocks, and added at its end.
 class TParadoxFile {
  public:
-  TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, std::string name);
+  TParadoxFile(std::unique_ptr<TTableBytes> bytes, THeader header, const std::string& name);
   // Writes a new, empty table (its header by pxlib); encrypted when a password is given.
   static std::unique_ptr<TParadoxFile> Create(const std::string& path,
                                               const std::vector<TFieldInfo>& fields,
@@ -158,6 +170,10 @@ class TParadoxFile {
   bool headerDirty_ = false;
   bool closed_ = false;
 };
+
+// pxlib's decryption of the first size bytes (whole 256-byte pieces) of a table's block, faster
+// for a piece that comes again and again.
+void DecryptBlock(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block);
 
 // Field values. Text is UTF-8 on our side and in the table's code page in the record.
 bool FieldIsNull(const TFieldInfo& field, const char* record);

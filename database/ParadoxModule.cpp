@@ -24,6 +24,7 @@ struct TCursor {
   std::unique_ptr<paradox::TParadoxFile> file;
   int64_t row = 0;
   std::string record;
+  bool loaded = false;  // record holds the row: it is read when a column is first asked for
 };
 
 const char* DeclaredType(uint8_t type) {
@@ -112,10 +113,13 @@ int CloseCursor(sqlite3_vtab_cursor* cursor) {
   return SQLITE_OK;
 }
 
+// Reads the current row, unless a column of it was read already. Counting the rows asks for
+// no column, and then no block is decrypted.
 int Load(TCursor* cursor) {
-  if (cursor->row >= cursor->file->RecordCount()) return SQLITE_OK;
+  if (cursor->loaded || cursor->row >= cursor->file->RecordCount()) return SQLITE_OK;
   try {
     cursor->file->ReadRecord(cursor->row, cursor->record);
+    cursor->loaded = true;
   } catch (const std::exception& failure) {
     sqlite3_vtab* table = cursor->base.pVtab;
     sqlite3_free(table->zErrMsg);
@@ -128,13 +132,15 @@ int Load(TCursor* cursor) {
 int Filter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
   auto* self = reinterpret_cast<TCursor*>(cursor);
   self->row = 0;
-  return Load(self);
+  self->loaded = false;
+  return SQLITE_OK;
 }
 
 int Next(sqlite3_vtab_cursor* cursor) {
   auto* self = reinterpret_cast<TCursor*>(cursor);
   ++self->row;
-  return Load(self);
+  self->loaded = false;
+  return SQLITE_OK;
 }
 
 int Eof(sqlite3_vtab_cursor* cursor) {
@@ -149,6 +155,7 @@ int Column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
     sqlite3_result_null(context);
     return SQLITE_OK;
   }
+  if (const int result = Load(self); result != SQLITE_OK) return result;
   const TFieldInfo& field = header.fields[size_t(column)];
   const char* record = self->record.data();
   if (paradox::FieldIsNull(field, record)) {

@@ -29,7 +29,61 @@ TFieldType TypeOfDeclared(const char* declared) {
   return ftString;
 }
 
+bool IsWordCharacter(char c) { return std::isalnum(uint8_t(c)) || c == '_' || uint8_t(c) >= 0x80; }
+
 }  // namespace
+
+std::string_view WithoutFinalOrder(std::string_view sql) {
+  size_t order = std::string_view::npos;  // where the last ORDER BY of the statement starts
+  bool limited = false;                   // a LIMIT follows it
+  int depth = 0;
+  std::string_view previousWord;
+  size_t previousAt = 0;
+  const auto skipQuoted = [&](size_t i, char close) {
+    for (++i; i < sql.size(); ++i)
+      if (sql[i] == close) {
+        if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) ++i;  // a doubled quote
+        else return i + 1;
+      }
+    return sql.size();
+  };
+  for (size_t i = 0; i < sql.size();) {
+    const char c = sql[i];
+    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      const size_t end = sql.find('\n', i);
+      i = end == std::string_view::npos ? sql.size() : end;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? sql.size() : end + 2;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      i = skipQuoted(i, c == '[' ? ']' : c);
+      previousWord = {};
+    } else if (c == '(' || c == ')') {
+      depth += c == '(' ? 1 : -1;
+      ++i;
+      previousWord = {};
+    } else if (IsWordCharacter(c)) {
+      const size_t start = i;
+      while (i < sql.size() && IsWordCharacter(sql[i])) ++i;
+      const std::string_view word = sql.substr(start, i - start);
+      if (depth == 0) {
+        if (SameTextNoCase(word, "BY") && SameTextNoCase(previousWord, "ORDER")) {
+          order = previousAt;
+          limited = false;
+        } else if (SameTextNoCase(word, "LIMIT")) {
+          limited = true;
+        }
+      }
+      previousWord = word;
+      previousAt = start;
+    } else {
+      if (!std::isspace(uint8_t(c))) previousWord = {};
+      ++i;
+    }
+  }
+  if (order == std::string_view::npos || limited || depth != 0) return sql;
+  return sql.substr(0, order);
+}
 
 class TQuery::TQueryField : public TField {
  public:
@@ -194,11 +248,12 @@ void TQuery::Next() {
 int TQuery::RecordCount() const {
   if (!active_) throw EDatabaseError("Cannot perform this operation on a closed query");
   if (recordCount_ >= 0) return recordCount_;
-  // Counting through a sub-query lets SQLite skip the sort; a statement it will not wrap is
-  // counted by running it.
+  // Counted through a sub-query without the statement's own ORDER BY: the order changes
+  // nothing in the number of rows, and SQLite would sort them only to count them. A statement
+  // it will not wrap is counted by running it.
   std::string body = engineSql_;
   while (!body.empty() && (body.back() == ';' || std::isspace(uint8_t(body.back())))) body.pop_back();
-  const std::string wrapped = "SELECT COUNT(*) FROM (" + body + "\n)";
+  const std::string wrapped = "SELECT COUNT(*) FROM (" + std::string(WithoutFinalOrder(body)) + "\n)";
   sqlite3_stmt* counter = nullptr;
   int count = 0;
   int result = SQLITE_ERROR;

@@ -4,12 +4,18 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/DataSet.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The text of a statement without its own final ORDER BY clause (one of a sub-query, a window
+// or a function stays), or all of it when a LIMIT follows that clause: what the statement's
+// rows are counted by.
+std::string_view WithoutFinalOrder(std::string_view sql);
 
 class TQuery : public TDataSet {
  public:

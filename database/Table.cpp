@@ -1,5 +1,9 @@
 #include "database/Table.h"
 
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+
 #include "database/EDBEngineError.h"
 #include "database/FileNames.h"
 #include "database/ParadoxFile.h"
@@ -9,6 +13,18 @@
 using paradox::TFieldInfo;
 
 namespace {
+
+bool IsAscii(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (uint8_t(text[i]) >= 0x80) return false;
+  return true;
+}
 
 TFieldType FieldTypeOf(uint8_t code) {
   switch (code) {
@@ -37,7 +53,7 @@ bool HasExtension(const std::string& path) {
 
 }  // namespace
 
-class TTable::TTableField : public TField {
+class TTable::TTableField final : public TField {
  public:
   TTableField(TTable& owner, const TFieldInfo& info)
       : TField(info.name, FieldTypeOf(info.type), info.type == paradox::kAlpha ? info.size : 0),
@@ -64,7 +80,27 @@ class TTable::TTableField : public TField {
     paradox::SetFieldInteger(info_, owner_.record_.data(), value);
   }
 
- bool Matches(const TFieldInfo& info) const {
+  // The bytes of a text field of the current record, cut at its first zero; false when the
+  // field holds no text of the current record.
+  bool RawText(std::string_view& text) const {
+    if (info_.type != paradox::kAlpha || !HasValue()) return false;
+    const char* p = owner_.record_.data() + info_.offset;
+    text = std::string_view(p, strnlen(p, size_t(info_.size)));
+    return true;
+  }
+  // Stores ASCII bytes in a text field, cut to its size, as SetAsString stores ASCII text;
+  // false when the field holds no text.
+  bool SetRawAscii(std::string_view text) {
+    if (info_.type != paradox::kAlpha) return false;
+    CheckEditing();
+    char* p = owner_.record_.data() + info_.offset;
+    const size_t keep = std::min(text.size(), size_t(info_.size));
+    std::memcpy(p, text.data(), keep);
+    std::memset(p + keep, 0, size_t(info_.size) - keep);
+    return true;
+  }
+
+  bool Matches(const TFieldInfo& info) const {
     return info.type == info_.type && info.size == info_.size && info.offset == info_.offset && info.name == info_.name;
   }
 
@@ -139,11 +175,29 @@ void TTable::Open() {
   First();
 }
 
+bool TTable::TryOpen(std::string& missing) {
+  if (Active()) return true;
+  const std::string path = NamedPath();
+  file_ = paradox::OpenTableIfExists(path, false);
+  if (!file_) {
+    missing = paradox::MissingTableMessage(path);
+    return false;
+  }
+  writable_ = false;
+  BindFields();
+  First();
+  return true;
+}
+
 void TTable::BindFields() {
   // A table reopened on another file of the same layout (the per-quote table) keeps its fields.
   const auto& infos = file_->Header().fields;
+  const std::string& layout = file_->Header().layout;
   bool same = infos.size() == fields_.size();
-  for (size_t i = 0; same && i < infos.size(); ++i) same = fields_[i]->Matches(infos[i]);
+  // The same layout bytes are the same fields; otherwise they are compared one by one.
+  if (same && (layout.empty() || layout != layout_))
+    for (size_t i = 0; same && i < infos.size(); ++i) same = fields_[i]->Matches(infos[i]);
+  layout_ = layout;
   if (!same) {
     fields_.clear();
     for (const auto& info : infos) fields_.push_back(std::make_unique<TTableField>(*this, info));
@@ -187,6 +241,17 @@ TField& TTable::FieldByName(std::string_view name) {
   if (TField* field = FindField(name)) return *field;
   throw EDBEngineError("Field '" + std::string(name) + "' not found in table " +
                        (Active() ? DisplayName() : DisplayName() + " (the table is closed)"));
+}
+
+void TTable::AssignText(TField& target, const TField& source) {
+  // An exact type test: a cast that searches the class tree cost more than the copy.
+  if (typeid(target) == typeid(TTableField) && typeid(source) == typeid(TTableField)) {
+    std::string_view text;
+    if (static_cast<const TTableField&>(source).RawText(text) && IsAscii(text) &&
+        static_cast<TTableField&>(target).SetRawAscii(text))
+      return;
+  }
+  target.SetAsString(source.AsString());
 }
 
 void TTable::Append() {

@@ -68,6 +68,9 @@ class TTable : public TDataSet {
   bool Exists() const;
 
   void Open() override;
+  // Opens the table as Open does, but a table that does not exist gives false and the engine's
+  // message in missing instead of an exception: a run that skips missing tables meets many.
+  bool TryOpen(std::string& missing);
   void Close() override;
   bool Active() const override { return file_ != nullptr; }
   void First() override;
@@ -81,6 +84,11 @@ class TTable : public TDataSet {
   // Changes whenever the table's fields are made anew (a file of another layout was opened):
   // fields looked up by name stay valid while it stays the same.
   unsigned FieldsVersion() const { return fieldsVersion_; }
+
+  // Sets target, a field of a table being appended to, as target.SetAsString(source.AsString())
+  // does. Between the text fields of two tables, text in ASCII goes straight from record to
+  // record, without a string of its own.
+  static void AssignText(TField& target, const TField& source);
 
   // Starts a new record at the end of the table; Post writes it, Cancel drops it.
   void Append();
@@ -118,6 +126,7 @@ class TTable : public TDataSet {
   bool writable_ = false;
   std::vector<std::unique_ptr<TTableField>> fields_;
   unsigned fieldsVersion_ = 0;
+  std::string layout_;  // of the header the fields were made from
   std::string record_;
   int64_t current_ = 0;
   bool inserting_ = false;

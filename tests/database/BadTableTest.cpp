@@ -5,16 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "DatabaseFixture.h"
 #include "support/Unprivileged.h"
 #include "database/EDBEngineError.h"
+#include "database/ParadoxFile.h"
 #include "database/Table.h"
 
 extern "C" {
 #include <paradox.h>
+void px_decrypt_db_block(unsigned char* in, unsigned char* out, unsigned long encryption, unsigned long size,
+                         unsigned long blockNumber);
 }
 
 namespace {
@@ -120,6 +126,132 @@ TEST_F(BadTableTest, UnreadableFolderIsAnEngineError) {
     EXPECT_THROW(table.Open(), EDBEngineError);
   }
   chmod((folder_ / "locked").c_str(), 0700);
+}
+
+// What stands at a table's name decides how it opens: the quick open of a table for reading
+// must refuse and name the same things as the general one, and follow a link to a table.
+TEST_F(BadTableTest, WhatStandsInATablesPlaceIsOpenedOrRefusedByName) {
+  MakeTable(25);  // three blocks: more than the first page is read
+  const std::string good = folder_ / "Good.DB";
+  std::filesystem::create_directory(folder_ / "Folder.DB");
+  ASSERT_EQ(::mkfifo((folder_ / "Fifo.DB").c_str(), 0600), 0);
+  std::filesystem::create_symlink(good, folder_ / "Link.DB");
+  std::filesystem::create_symlink(folder_ / "Loop.DB", folder_ / "Loop.DB");
+  std::filesystem::create_symlink(folder_ / "Nowhere.DB", folder_ / "Dangling.DB");
+  const struct {
+    const char* name;
+    std::string message;  // "" when the table opens
+  } cases[] = {
+      {"Good", ""},
+      {"Link", ""},
+      {"Folder", "Cannot open table " + folder_ / "Folder.DB" + ": it is a folder, not a file"},
+      {"Fifo", "Cannot open table " + folder_ / "Fifo.DB" + ": it is a pipe, not a file"},
+      {"Loop", "Cannot open table " + folder_ / "Loop.DB" + ": " + std::strerror(ELOOP)},
+      {"Dangling", "Table does not exist: " + folder_ / "Dangling.DB"},
+      {"Missing", "Table does not exist: " + folder_ / "Missing.DB"},
+  };
+  for (const auto& c : cases) {
+    TTable table;
+    table.SetTableName(folder_ / c.name);
+    std::string message;
+    int rows = 0;
+    try {
+      for (table.Open(); !table.Eof(); table.Next())
+        EXPECT_EQ(table.FieldByName("Name").AsString(), "row " + std::to_string(rows++)) << c.name;
+    } catch (const EDBEngineError& error) {
+      message = error.what();
+    }
+    EXPECT_EQ(message, c.message) << c.name;
+    EXPECT_EQ(rows, c.message.empty() ? 25 : 0) << c.name;
+    // TryOpen answers a missing table with its message, and raises everything else as Open does.
+    TTable again;
+    again.SetTableName(folder_ / c.name);
+    std::string missing;
+    const bool missingTable = c.message.rfind("Table does not exist", 0) == 0;
+    if (c.message.empty() || missingTable) {
+      EXPECT_EQ(again.TryOpen(missing), !missingTable) << c.name;
+      EXPECT_EQ(missing, missingTable ? c.message : "") << c.name;
+      EXPECT_EQ(again.Active(), !missingTable) << c.name;
+    } else {
+      EXPECT_THROW(again.TryOpen(missing), EDBEngineError) << c.name;
+    }
+  }
+}
+
+// A table reuses the storage of the one closed before it: nothing of one table may show in
+// the next, whatever their layouts, encryption and sizes, and a broken one in between.
+TEST_F(BadTableTest, TablesOpenedOneAfterAnotherEachReadAsThemselves) {
+  const std::string several = MakeTable(25, "k3Yz");  // encrypted, three blocks
+  WriteFile(folder_ / "Several.DB", several);
+  // Two tables of the same kinds and sizes whose field names differ, the second also in a copy
+  // that reads its names in another code page.
+  for (const std::string name : {"Narrow", "Renamed"}) {
+    TTable table;
+    table.SetTableName(folder_ / (name + ".DB"));
+    table.FieldDefs.Add(name == "Narrow" ? "Code" : "Kode", ftInteger);
+    table.FieldDefs.Add(name == "Narrow" ? "Initials" : "Inítials", ftString, 3);
+    table.CreateTable();
+    table.Open();
+    table.Append();
+    table.Fields(0).SetAsInteger(77);
+    table.Fields(1).SetAsString("JéM");
+    table.Post();
+  }
+  std::string cyrillic = ReadFile(folder_ / "Renamed.DB");
+  cyrillic[0x6A] = char(1251 & 0xFF);
+  cyrillic[0x6B] = char(1251 >> 8);
+  WriteFile(folder_ / "Cyrillic.DB", cyrillic);
+  const auto read = [&](const std::string& name) {
+    TTable table;
+    table.SetTableName(folder_ / name);
+    std::string rows;
+    try {
+      for (table.Open(); !table.Eof(); table.Next()) {
+        for (int i = 0; i < table.FieldCount(); ++i) rows += table.Fields(i).FieldName() + "=" + table.Fields(i).AsString() + " ";
+        rows += "| ";
+      }
+    } catch (const EDBEngineError&) {
+      rows += "refused";
+    }
+    return rows;
+  };
+  const std::map<std::string, std::string> expected = {
+      {"Several", read("Several")}, {"Narrow", "Code=77 Initials=JéM | "}, {"Renamed", "Kode=77 Inítials=JéM | "},
+      {"Cyrillic", "Kode=77 Inнtials=JйM | "}, {"Cut", "refused"}};
+  EXPECT_NE(expected.at("Several").find("Name=row 24 DR_No=24 | "), std::string::npos) << expected.at("Several");
+  WriteFile(folder_ / "Cut.DB", several.substr(0, 0x90));
+  for (const char* name : {"Several", "Narrow", "Cut", "Several", "Cut", "Narrow", "Narrow", "Renamed", "Narrow",
+                           "Renamed", "Cyrillic", "Renamed", "Cyrillic", "Cut", "Cyrillic", "Several"})
+    EXPECT_EQ(read(name), expected.at(name)) << name;
+}
+
+// The cipher learns the pieces that come often; what it gives must stay pxlib's decryption
+// before, while and after it learns, for every key, block and size, and with several pieces
+// learnt at once.
+TEST(BlockCipher, DecryptionIsPxlibsBeforeAndAfterAPieceIsLearnt) {
+  uint64_t state = 88172645463325252ull;
+  const auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const struct {
+    uint32_t key;
+    int block;
+    size_t size;
+  } uses[] = {{0x625E1D4Fu, 1, 256}, {0x625E1D4Fu, 300, 256}, {0x00000001u, 1, 256},
+              {0xFFFFFFFFu, 65535, 256}, {0x625E1D4Fu, 1, 2048}, {0x9A3C0000u, 2, 256}};
+  for (int round = 0; round < 3; ++round)
+    for (const auto& use : uses)
+      for (int time = 0; time < 20; ++time) {  // long enough runs of one piece to learn it
+        unsigned char cipher[2048], ours[2048], theirs[2048];
+        for (auto& byte : cipher) byte = uint8_t(next());
+        paradox::DecryptBlock(cipher, ours, use.key, use.size, use.block);
+        px_decrypt_db_block(cipher, theirs, use.key, use.size, unsigned(use.block));
+        ASSERT_EQ(std::memcmp(ours, theirs, use.size), 0)
+            << std::hex << use.key << std::dec << " block " << use.block << " size " << use.size << " time " << time;
+      }
 }
 
 // Our block writer against pxlib's own reader.

@@ -91,6 +91,49 @@ TEST_F(QueryTest, RecordCountLeavesTheCurrentRow) {
   EXPECT_EQ(query.FieldByName("DR_No").AsString(), "");
 }
 
+// The rows are counted without the statement's own final ORDER BY; every other ORDER BY, and
+// one that a LIMIT follows, changes the count or the text and stays.
+TEST(QueryCount, OnlyTheStatementsOwnFinalOrderIsLeftOutOfTheCount) {
+  const struct {
+    const char* sql;
+    const char* counted;
+  } cases[] = {
+      {"Select DR_No FROM Fenwa_Head WHERE Ins_Code = '1' ORDER BY Ins_Code", "Select DR_No FROM Fenwa_Head WHERE Ins_Code = '1' "},
+      {"select a from t order  /* why */ by b desc, c", "select a from t "},
+      {"SELECT a FROM t", "SELECT a FROM t"},
+      {"SELECT a FROM t ORDER BY a LIMIT 3", "SELECT a FROM t ORDER BY a LIMIT 3"},
+      {"SELECT a FROM (SELECT a FROM t ORDER BY a LIMIT 2)", "SELECT a FROM (SELECT a FROM t ORDER BY a LIMIT 2)"},
+      {"SELECT a FROM (SELECT a FROM t ORDER BY a LIMIT 2) ORDER BY a", "SELECT a FROM (SELECT a FROM t ORDER BY a LIMIT 2) "},
+      {"SELECT a FROM t WHERE b = 'x ORDER BY y' ", "SELECT a FROM t WHERE b = 'x ORDER BY y' "},
+      {"SELECT \"order by\" FROM t -- ORDER BY a", "SELECT \"order by\" FROM t -- ORDER BY a"},
+      {"SELECT group_concat(a ORDER BY b) FROM t", "SELECT group_concat(a ORDER BY b) FROM t"},
+      {"SELECT a FROM t UNION SELECT b FROM u ORDER BY 1", "SELECT a FROM t UNION SELECT b FROM u "},
+      {"SELECT a FROM t ORDER BY a LIMIT (SELECT 2)", "SELECT a FROM t ORDER BY a LIMIT (SELECT 2)"},
+      {"SELECT border, bypass FROM t", "SELECT border, bypass FROM t"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutFinalOrder(c.sql), c.counted) << c.sql;
+}
+
+TEST_F(QueryTest, RowsAreCountedAsTheyAreRead) {
+  const char* statements[] = {
+      R"(Select DR_No, Ins_Code FROM Fenwa_Head WHERE Ins_Code = "1"  OR Ins_Code = "3"  ORDER BY Ins_Code)",
+      "Select DR_No, Ins_Code FROM Fenwa_Head ORDER BY Ins_Code",
+      "Select DR_No, Ins_Code FROM Fenwa_Head ORDER BY Ins_Code LIMIT 2",
+      "Select DR_No, Ins_Code FROM Fenwa_Head ORDER BY Ins_Code LIMIT 10 OFFSET 4",
+      "Select DISTINCT Ins_Code, 0 AS DR_No FROM Fenwa_Head ORDER BY DR_No",
+  };
+  for (const char* sql : statements) {
+    TQuery query;
+    query.SetDatabaseName("Fenwa_Header");
+    query.SetSQL(sql);
+    query.Open();
+    int rows = 0;
+    for (; !query.Eof(); query.Next()) ++rows;
+    query.First();
+    EXPECT_EQ(query.RecordCount(), rows) << sql;
+  }
+}
+
 TEST_F(QueryTest, NoMatchingRowsIsAnEmptyResult) {
   TQuery query;
   query.SetDatabaseName("Fenwa_Header");

@@ -150,6 +150,23 @@ TEST_F(TableTest, TableNamedInAnotherCaseIsFound) {
   EXPECT_EQ(table.FileName(), folder_ / "Quote/000012/1234/g0001234.db");
 }
 
+// A link at the exact name that leads nowhere is that table, missing, even beside a file whose
+// name differs only in case; a folder named in another case is still searched.
+TEST_F(TableTest, TheExactNameComesFirstWhenATableIsLookedForIgnoringCase) {
+  std::filesystem::create_directories(folder_ / "Quote/000012/1234");
+  MakeContacts("Contacts", {{"Ferreira", 1234}});
+  std::filesystem::copy_file(folder_ / "Contacts.DB", folder_ / "Quote/000012/1234/g0001234.db");
+  std::filesystem::create_symlink(folder_ / "Nowhere.DB", folder_ / "Quote/000012/1234/G0001234.DB");
+  TTable table;
+  table.SetTableName(folder_ / "Quote/000012/1234/G0001234");
+  std::string missing;
+  EXPECT_FALSE(table.TryOpen(missing));
+  EXPECT_EQ(missing, "Table does not exist: " + folder_ / "Quote/000012/1234/G0001234.DB");
+  table.SetTableName(folder_ / "QUOTE/000012/1234/g0001234");
+  ASSERT_TRUE(table.TryOpen(missing));
+  EXPECT_EQ(table.FieldByName("DR_No").AsInteger(), 1234);
+}
+
 TEST_F(TableTest, MissingTableAndUnknownAliasAreEngineErrors) {
   TTable missing;
   missing.SetTableName(folder_ / "000012/1234/G0001234");
@@ -235,6 +252,111 @@ TEST_F(TableTest, EmptiedEncryptedTableStaysEncrypted) {
   table.EmptyTable();
   Session().RemoveAllPasswords();
   EXPECT_THROW(table.Open(), EDBEngineError);
+}
+
+// Repeated text is converted once and kept; what is kept must never leak into another code
+// page or outlive the texts it was kept among.
+TEST_F(TableTest, TextConvertsTheSameHoweverOftenItComesAndInEveryCodePage) {
+  const auto setCodePage = [&](const std::string& name, int codePage) {
+    std::string bytes = ReadFile(folder_ / name);
+    bytes[0x6A] = char(codePage & 0xFF);
+    bytes[0x6B] = char(codePage >> 8);
+    WriteFile(folder_ / name, bytes);
+  };
+  // More distinct accented names than are kept, with one that comes back between them.
+  std::vector<std::pair<std::string, int>> rows;
+  for (int i = 0; i < 600; ++i) rows.push_back({i % 3 ? "Zoë " + std::to_string(i) : "Gonçalves", i});
+  MakeContacts("Contacts", rows);
+  std::vector<std::string> expected;
+  for (const auto& row : rows) expected.push_back(row.first);
+  EXPECT_EQ(ReadLastNames("Contacts"), expected);
+  EXPECT_EQ(ReadLastNames("Contacts"), expected);  // again, now from what was kept
+
+  MakeContacts("Cyrillic", {{"Gonçalves", 1}});
+  setCodePage("Cyrillic.DB", 1251);
+  EXPECT_EQ(ReadLastNames("Cyrillic"), std::vector<std::string>{"Gonзalves"});  // 0xE7 in 1251
+  EXPECT_EQ(ReadLastNames("Contacts")[0], "Gonçalves");
+  // Writing: 1251 has no ç, 1252 has it.
+  TTable table;
+  table.SetDatabaseName("Fenwa_Header");
+  table.SetTableName("Cyrillic");
+  table.Open();
+  table.Append();
+  table.FieldByName("Client_Last_Name").SetAsString("Gonçalves");
+  table.Post();
+  table.Close();
+  EXPECT_EQ(ReadLastNames("Cyrillic"), (std::vector<std::string>{"Gonзalves", "Gon?alves"}));
+  MakeContacts("Western", {{"Gonçalves", 1}});
+  EXPECT_EQ(ReadLastNames("Western"), std::vector<std::string>{"Gonçalves"});
+}
+
+// AssignText takes a short cut between text fields; the rows it writes must be the rows that
+// SetAsString(AsString()) writes, byte for byte, whatever the fields and their text.
+TEST_F(TableTest, AssignedTextIsWhatSettingTheTextGives) {
+  TTable source;
+  source.SetDatabaseName("Fenwa_Header");
+  source.SetTableName("Source");
+  source.FieldDefs.Add("Name", ftString, 40);
+  source.FieldDefs.Add("Number", ftInteger);
+  source.CreateTable();
+  source.Open();
+  const std::string texts[] = {"Ferreira", "", "thandiwe.van-der-merwe@brokerage-mail.co", "Société Vaudoise du Sud",
+                               "Zoë Renée", "42", "  7 "};
+  for (const std::string& text : texts) {
+    source.Append();
+    source.FieldByName("Name").SetAsString(text);
+    source.FieldByName("Number").SetAsString(text == "" ? "" : "123");
+    source.Post();
+  }
+  source.Close();
+  const auto copy = [&](const std::string& name, bool assign) {
+    TTable target;
+    target.SetDatabaseName("Fenwa_Header");
+    target.SetTableName(name);
+    target.FieldDefs.Add("Short", ftString, 10);  // shorter than the source's text
+    target.FieldDefs.Add("Long", ftString, 50);
+    target.FieldDefs.Add("Whole", ftInteger);     // text into a number field
+    target.FieldDefs.Add("Digits", ftString, 6);  // a number into a text field
+    target.CreateTable();
+    target.Open();
+    TTable from;
+    from.SetDatabaseName("Fenwa_Header");
+    from.SetTableName("Source");
+    for (from.Open(); !from.Eof(); from.Next()) {
+      target.Append();
+      const std::pair<const char*, const char*> fields[] = {
+          {"Short", "Name"}, {"Long", "Name"}, {"Whole", "Name"}, {"Digits", "Number"}};
+      for (const auto& [to, field] : fields) {
+        TField& value = from.FieldByName(field);
+        if (std::string(to) == "Whole" && value.AsString().find_first_not_of(" 0123456789") != std::string::npos)
+          continue;  // no whole number
+        if (assign) TTable::AssignText(target.FieldByName(to), value);
+        else target.FieldByName(to).SetAsString(value.AsString());
+      }
+      target.Post();
+    }
+    target.Close();
+    const std::string bytes = ReadFile(folder_ / (name + ".DB"));
+    return bytes.substr(size_t(uint8_t(bytes[2]) | uint8_t(bytes[3]) << 8));  // the blocks
+  };
+  const std::string assigned = copy("Assigned", true);
+  EXPECT_EQ(assigned, copy("Set", false));
+  EXPECT_NE(assigned.find("Soci\xE9t\xE9 Va"), std::string::npos);  // cut to ten characters in 1252
+  TTable reading;
+  reading.SetDatabaseName("Fenwa_Header");
+  reading.SetTableName("Source");
+  reading.Open();
+  EXPECT_THROW(TTable::AssignText(reading.FieldByName("Name"), reading.FieldByName("Name")), EDatabaseError);
+}
+
+// pxlib leaves one header byte unset; a new table must not carry what memory held there, which
+// after tables were opened and closed is anything but zero.
+TEST_F(TableTest, ANewTablesHeaderHasNoReferentialIntegrityByteFromMemory) {
+  for (int round = 0; round < 3; ++round) {
+    MakeContacts("Contacts" + std::to_string(round), {{"Ferreira", 1}, {"Müller", 2}});
+    EXPECT_EQ(ReadLastNames("Contacts" + std::to_string(round)).size(), 2u);
+    EXPECT_EQ(ReadFile(folder_ / ("Contacts" + std::to_string(round) + ".DB"))[0x55], '\0') << round;
+  }
 }
 
 TEST_F(TableTest, WrittenTableReadsBackWithPxlib) {
