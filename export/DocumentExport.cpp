@@ -279,6 +279,12 @@ void TzrDocumentExportFilter::SortedInsertText(std::unique_ptr<TzrTextItem> item
     if (mergeLines_ || !std::isfinite(n.Y)) textListSorted_ = false;
     tallestRun_ = std::max(tallestRun_, std::abs(n.Font.Height()));
   }
+  // Runs mostly arrive in reading order: one after the last needs no search. With lines not
+  // merged this is the loop's own first step, so the order is the same.
+  if (!mergeLines_ && (list.empty() || n.Y > list.back()->Y || (n.Y == list.back()->Y && list.back()->X <= n.X))) {
+    list.push_back(std::move(item));
+    return;
+  }
   int i = int(list.size()) - 1;
   double tolerance = 0;
   while (i >= 0) {

@@ -60,6 +60,7 @@ TEST(DocumentFilter, RunsComeOutInReadingOrder) {
       {{{20, 100, "first"}, {20, 100, "second"}, {20, 100, "third"}}, {"first", "second", "third"}},
       {{{10, 300, "low"}, {500, 100, "high"}, {5, 200, "middle"}}, {"high", "middle", "low"}},
       {{{50, 100, "b"}, {20, 200, "c"}, {10, 100, "a"}, {30, 100, "a2"}}, {"a", "a2", "b", "c"}},
+      {{{10, 100, "a"}, {10, 100, "b"}, {5, 100, "c"}, {40, 100, "d"}}, {"c", "a", "b", "d"}},
   };
   for (const Case& c : cases) {
     TStartedWriter w;
