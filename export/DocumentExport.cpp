@@ -218,7 +218,12 @@ void TzrDocumentExportFilter::MeasuredTextOut(double x, double y, const TFont& f
     item.Opaque = backgroundColor != clWhite;
     item.BackColor = backgroundColor;
     item.Alignment = alignment;
-    item.Lines.push_back(item.IsRichText ? text : EncodeText(text));
+    // Two statements, not one conditional: the conditional's result is a copy of the encoded
+    // text, which costs an allocation for every long run.
+    if (item.IsRichText)
+      item.Lines.push_back(text);
+    else
+      item.Lines.push_back(EncodeText(text));
     if (pending) SortedInsertText(std::move(pendingTextItem_), textList_);
   } else {
     // Text-box items change after they enter the list, and enter it out of order.
