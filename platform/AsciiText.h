@@ -1,6 +1,6 @@
 // ASCII helpers. Names compared without regard to case, as the Windows file system and the
-// database engine the tables come from compare them. Only ASCII letters fold: names are UTF-8, and a byte of a
-// multi-byte character must never match another.
+// database engine the tables come from compare them. Only ASCII letters fold: names are UTF-8,
+// and a byte of a multi-byte character must never match another.
 #pragma once
 
 #include <cstdint>
