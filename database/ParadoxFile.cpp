@@ -26,6 +26,7 @@ void px_encrypt_db_block(unsigned char* in, unsigned char* out, unsigned long en
 #include "database/EDBEngineError.h"
 #include "database/FileNames.h"
 #include "database/Session.h"
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
@@ -43,18 +44,6 @@ uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t U32(const unsigned char* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
 
 std::string SystemReason(int error) { return std::strerror(error); }
-
-bool IsAscii(std::string_view text) {
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080ull) return false;
-  }
-  for (; i < text.size(); ++i)
-    if (uint8_t(text[i]) >= 0x80) return false;
-  return true;
-}
 
 void Boot() {
   static std::once_flag once;

@@ -14,18 +14,6 @@ using paradox::TFieldInfo;
 
 namespace {
 
-bool IsAscii(std::string_view text) {
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080ull) return false;
-  }
-  for (; i < text.size(); ++i)
-    if (uint8_t(text[i]) >= 0x80) return false;
-  return true;
-}
-
 TFieldType FieldTypeOf(uint8_t code) {
   switch (code) {
     case paradox::kAlpha: return ftString;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -232,12 +233,6 @@ bool KeepsAscii(int codePage) {
          codePage == 20127 || codePage == 28591 || codePage == 65001;
 }
 
-bool IsAsciiText(std::string_view text) {
-  for (char c : text)
-    if (uint8_t(c) >= 0x80) return false;
-  return true;
-}
-
 // The characters of 1252, the ANSI code page nearly every export writes, with their bytes:
 // names with accents would otherwise go through iconv run by run. Taken from iconv's own table
 // (each byte decoded, and kept only when encoding the character gives the byte back), so a
@@ -296,7 +291,7 @@ bool TableUtf8To1252(std::string_view utf8, std::string& out) {
 }  // namespace
 
 std::string Utf8ToCodePage(std::string_view utf8, int codePage, bool* lossless) {
-  if (KeepsAscii(codePage) && IsAsciiText(utf8)) {
+  if (KeepsAscii(codePage) && IsAscii(utf8)) {
     if (lossless) *lossless = true;
     return std::string(utf8);
   }

@@ -12,6 +12,7 @@
 
 #include "export/excel/ExcelRecords.h"
 #include "export/ExportUtils.h"
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 
 using namespace excel;
@@ -70,12 +71,6 @@ std::string CutBytes(std::string bytes, size_t limit, int codePage) {
 }
 
 constexpr size_t kMaxSheetNameLength = 31;
-
-bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (uint8_t(c) >= 0x80) return false;
-  return true;
-}
 
 // No byte below a blank or past the tilde, eight bytes at a time: the last eight overlap the
 // ones before, and a text shorter than eight is filled up with blanks.
