@@ -15,6 +15,7 @@
 #include "export/pdf/PdfFonts.h"
 #include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfExport.h"
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/FontFile.h"
 #include "platform/Jpeg.h"
@@ -156,12 +157,6 @@ std::string TzrPDFExportFilter::DrawPageBackground() {
 }
 
 namespace {
-bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 // A plain loop: find_first_of searches its set once per character.
 bool HasLineBreak(std::string_view text) {
   for (char c : text)
