@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include "support/FileBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -20,11 +21,6 @@ struct TRun {
   std::string out;
   std::string err;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class CommandLineTest : public testing::Test {
  protected:

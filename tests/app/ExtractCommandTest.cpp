@@ -14,6 +14,7 @@
 #include "app/ExtractFiles.h"
 #include "app/Extract_Data_F.h"
 #include "tools/SampleDatabase.h"
+#include "support/FileBytes.h"
 
 namespace {
 
@@ -88,11 +89,6 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   std::filesystem::remove_all(root);
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A run that copies none of its quotes, and a run while another holds the folder, fail with
 // exit code 1 and leave the previous extract as it was.
 TEST(ExtractCommand, ARunThatCopiesNothingOrMeetsAnotherRunFailsAndKeepsThePreviousExtract) {
@@ -106,7 +102,7 @@ TEST(ExtractCommand, ARunThatCopiesNothingOrMeetsAnotherRunFailsAndKeepsThePrevi
   const std::string config = " --config " + summary.settingsFile;
   ASSERT_EQ(RunZandrel("extract" + config + " --all").exitCode, 0);
   const std::string extract = summary.headerFolder + "/Extract_Table.DB";
-  const std::string before = ReadAll(extract);
+  const std::string before = ReadFile(extract);
 
   {
     TExtractLock running(summary.headerFolder);
@@ -119,7 +115,7 @@ TEST(ExtractCommand, ARunThatCopiesNothingOrMeetsAnotherRunFailsAndKeepsThePrevi
   EXPECT_EQ(nothing.exitCode, 1);
   EXPECT_NE(nothing.out.find("None of the 20 quotes could be copied"), std::string::npos) << nothing.out;
   EXPECT_NE(nothing.out.find("The table was NOT loaded"), std::string::npos) << nothing.out;
-  EXPECT_TRUE(ReadAll(extract) == before) << "the previous extract, byte for byte";
+  EXPECT_TRUE(ReadFile(extract) == before) << "the previous extract, byte for byte";
   std::filesystem::remove_all(root);
 }
 

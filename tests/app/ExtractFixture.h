@@ -14,6 +14,7 @@
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "tools/SampleDatabase.h"
+#include "support/FileBytes.h"
 
 // Records what the run shows, and checks that every start is finished.
 class TRecordingProgress : public TExtractProgress {
@@ -53,10 +54,6 @@ class ExtractTest : public testing::Test {
   }
 
   std::string ExtractPath() const { return HeaderFolder + "Extract_Table.DB"; }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // The codes of every insurer, in table order.
   std::vector<std::string> AllCodes() {
     std::vector<int> rows;

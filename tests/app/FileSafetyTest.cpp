@@ -23,6 +23,7 @@
 #include "export/ReportExport.h"
 #include "reportengine/QRPageSet.h"
 #include "tools/SampleDatabase.h"
+#include "support/FileBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -49,15 +50,6 @@ TRun RunZandrel(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY, c
   return {zandrel.exitStatus() == QProcess::NormalExit ? zandrel.exitCode() : -1,
           zandrel.readAllStandardOutput().toStdString(), zandrel.readAllStandardError().toStdString()};
 }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 size_t Entries(const std::string& folder) {
   return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -100,13 +92,13 @@ const char* const kFormats[] = {"pdf", "xls", "rtf", "qrp"};
 TEST_F(FileSafety, ALinkAtTheOutputIsReplacedAndItsTargetKeptInEveryFormat) {
   for (const std::string format : kFormats) {
     const std::string target = Out("target." + format), link = Out("report." + format);
-    Put(target, "another file");
+    WriteFile(target, "another file");
     fs::create_symlink(target, link);
     const TRun run = Export(format, link);
     EXPECT_EQ(run.exitCode, kExitOk) << format << run.error;
     EXPECT_FALSE(fs::is_symlink(link)) << format;
     EXPECT_GT(fs::file_size(link), 1000u) << format;
-    EXPECT_EQ(Slurp(target), "another file") << format;
+    EXPECT_EQ(ReadFile(target), "another file") << format;
   }
 }
 
@@ -129,7 +121,7 @@ TEST_F(FileSafety, StandardOutputAndPipesAreWrittenInPlace) {
     zandrel.waitForFinished(60000);
     EXPECT_EQ(zandrel.exitCode(), kExitOk) << name << zandrel.readAllStandardError().toStdString();
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
-    EXPECT_EQ(Slurp(file).rfind("%PDF-1.3", 0), 0u) << name;
+    EXPECT_EQ(ReadFile(file).rfind("%PDF-1.3", 0), 0u) << name;
     fs::remove(file);
   }
   // A link to a pipe, as /dev/stdout is: the pipe is written and the link stays.
@@ -138,7 +130,7 @@ TEST_F(FileSafety, StandardOutputAndPipesAreWrittenInPlace) {
   fs::create_symlink(fifo, link);
   for (const std::string format : {"pdf", "qrp"}) {
     std::string received;
-    std::thread reader([&] { received = Slurp(fifo); });
+    std::thread reader([&] { received = ReadFile(fifo); });
     const TRun run = Export(format, link);
     reader.join();
     EXPECT_EQ(run.exitCode, kExitOk) << run.error;
@@ -152,7 +144,7 @@ TEST_F(FileSafety, StandardOutputAndPipesAreWrittenInPlace) {
 TEST_F(FileSafety, AFileSizeLimitIsAWriteErrorThatKeepsTheEarlierFile) {
   for (const std::string format : kFormats) {
     const std::string report = Out("report." + format);
-    Put(report, "the earlier report");
+    WriteFile(report, "the earlier report");
     const TRun run = Export(format, report, 16 * 1024);
     EXPECT_EQ(run.exitCode, kExitFailed) << format << " " << run.error;
     EXPECT_NE(run.error.find("File too large"), std::string::npos) << run.error;
@@ -160,7 +152,7 @@ TEST_F(FileSafety, AFileSizeLimitIsAWriteErrorThatKeepsTheEarlierFile) {
     // Plain line ends, and no sentence said twice.
     EXPECT_EQ(run.error.find('\r'), std::string::npos) << run.error;
     EXPECT_EQ(run.error.find("cancelled"), std::string::npos) << run.error;
-    EXPECT_EQ(Slurp(report), "the earlier report") << format;
+    EXPECT_EQ(ReadFile(report), "the earlier report") << format;
     EXPECT_EQ(Entries(out_.path().toStdString()), 1u) << format;
     fs::remove(report);
   }
@@ -171,7 +163,7 @@ TEST_F(FileSafety, AnExportKilledHalfWayLeavesTheEarlierFile) {
   auto table = MakeExtractTable(100);
   for (const std::string format : kFormats) {
     const std::string report = Out("report." + format);
-    Put(report, "the earlier report");
+    WriteFile(report, "the earlier report");
     PrepareExportFormats(ParseExportArguments({"--format", format, "-o", report}));
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -205,7 +197,7 @@ TEST_F(FileSafety, AnExportKilledHalfWayLeavesTheEarlierFile) {
     ::waitpid(child, &status, 0);
     ::close(ready[0]);
     EXPECT_TRUE(WIFSIGNALED(status)) << format << " ended with " << WEXITSTATUS(status);
-    EXPECT_EQ(Slurp(report), "the earlier report") << format;
+    EXPECT_EQ(ReadFile(report), "the earlier report") << format;
   }
 }
 
@@ -243,8 +235,8 @@ TEST_F(FileSafety, AFifoWhereATableOrTheSettingsFileShouldBeIsRefusedNamingIt) {
 
 TEST_F(FileSafety, BadSettingsFilesAreRefusedNamingTheFile) {
   const std::string bom = Out("bom.ini"), big = Out("big.ini");
-  Put(bom, "\xEF\xBB\xBF" + Slurp(sample_->settingsFile));
-  Put(big, std::string(1024 * 1024 + 1, '#'));
+  WriteFile(bom, "\xEF\xBB\xBF" + ReadFile(sample_->settingsFile));
+  WriteFile(big, std::string(1024 * 1024 + 1, '#'));
   const std::string folder = out_.path().toStdString();
   struct Case {
     std::string config;

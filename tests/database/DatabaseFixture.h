@@ -10,6 +10,7 @@
 
 #include "database/Session.h"
 #include "platform/Settings.h"
+#include "support/FileBytes.h"
 
 class TTempFolder {
  public:
@@ -39,14 +40,6 @@ class DatabaseTest : public testing::Test {
   void TearDown() override {
     Session().SetSettings(nullptr);
     Session().RemoveAllPasswords();
-  }
-
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
   }
 
   TTempFolder folder_;

@@ -9,6 +9,7 @@
 
 #include "RecordingWriter.h"
 #include "platform/Services.h"
+#include "support/FileBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -28,11 +29,6 @@ struct TempFolder {
   std::string File(const std::string& name) const { return (path / name).string(); }
   static inline int counter = 0;
 };
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Settings for a job that records its events in order.
 struct TRecordedJob {

@@ -13,19 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include "support/FileBytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 unsigned ModeOf(const std::string& path) {
   struct stat info {};
@@ -60,8 +52,8 @@ TEST(Files, ReadingRefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
   const std::string fifo = folder + "/fifo", loop = folder + "/loop", big = folder + "/big";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink(loop, loop);
-  Put(big, std::string(1025, 'x'));
-  Put(folder + "/small", "abc");
+  WriteFile(big, std::string(1025, 'x'));
+  WriteFile(folder + "/small", "abc");
 
   struct Case {
     std::string path, message;
@@ -88,7 +80,7 @@ TEST(Files, OutputIsAHiddenPrivateTemporaryUntilCommitted) {
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString();
   const std::string path = folder + "/report.pdf";
-  Put(path, "old");
+  WriteFile(path, "old");
   ::chmod(path.c_str(), 0640);
 
   auto first = TOutputFile::Create(path);
@@ -101,18 +93,18 @@ TEST(Files, OutputIsAHiddenPrivateTemporaryUntilCommitted) {
     EXPECT_EQ(temp.rfind(".report.pdf.", 0), 0u) << temp;
     EXPECT_EQ(ModeOf(folder + "/" + temp), 0600u);
   }
-  EXPECT_EQ(Slurp(path), "old");
+  EXPECT_EQ(ReadFile(path), "old");
 
   second.reset();  // never committed: gone, and the old file stays
   first->Commit();
-  EXPECT_EQ(Slurp(path), "new");
+  EXPECT_EQ(ReadFile(path), "new");
   EXPECT_EQ(ModeOf(path), 0640u);  // the replaced file's mode
   EXPECT_TRUE(Others(folder, {"report.pdf"}).empty());
 
   auto discarded = TOutputFile::Create(path);
   discarded->Write("partial");
   discarded->Discard();
-  EXPECT_EQ(Slurp(path), "new");
+  EXPECT_EQ(ReadFile(path), "new");
   EXPECT_TRUE(Others(folder, {"report.pdf"}).empty());
   EXPECT_THROW(TOutputFile::Create(folder), EFileError);
   EXPECT_THROW(TOutputFile::Create(folder + "/missing/x.pdf"), EFileError);
@@ -121,18 +113,18 @@ TEST(Files, OutputIsAHiddenPrivateTemporaryUntilCommitted) {
 TEST(Files, ALinkAtTheNameIsReplacedAndItsTargetKept) {
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString();
-  Put(folder + "/target", "precious");
+  WriteFile(folder + "/target", "precious");
   fs::create_symlink(folder + "/target", folder + "/out.qrp");
   fs::create_symlink(folder + "/nowhere", folder + "/dangling");
   for (auto target : {TOutputFile::TTarget::kFileOrDevice, TOutputFile::TTarget::kFileOnly}) {
     WriteFileAtomically(folder + "/out.qrp", "report", target);
     EXPECT_FALSE(fs::is_symlink(folder + "/out.qrp"));
-    EXPECT_EQ(Slurp(folder + "/out.qrp"), "report");
-    EXPECT_EQ(Slurp(folder + "/target"), "precious");
+    EXPECT_EQ(ReadFile(folder + "/out.qrp"), "report");
+    EXPECT_EQ(ReadFile(folder + "/target"), "precious");
   }
   WriteFileAtomically(folder + "/dangling", "x");
   EXPECT_FALSE(fs::exists(folder + "/nowhere"));
-  EXPECT_EQ(Slurp(folder + "/dangling"), "x");
+  EXPECT_EQ(ReadFile(folder + "/dangling"), "x");
 }
 
 TEST(Files, APipeOrDeviceIsWrittenInPlaceUnlessOnlyAFileWillDo) {
@@ -142,7 +134,7 @@ TEST(Files, APipeOrDeviceIsWrittenInPlaceUnlessOnlyAFileWillDo) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink(fifo, link);  // as /dev/stdout is a link to the process's pipe
   std::string received;
-  std::thread reader([&] { received = Slurp(fifo); });
+  std::thread reader([&] { received = ReadFile(fifo); });
   WriteFileAtomically(link, "through the pipe");
   reader.join();
   EXPECT_EQ(received, "through the pipe");
@@ -162,7 +154,7 @@ TEST(Files, AKilledWriterLeavesTheOldFileUnderTheName) {
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString();
   const std::string path = folder + "/report.xls";
-  Put(path, "the earlier report");
+  WriteFile(path, "the earlier report");
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
@@ -181,5 +173,5 @@ TEST(Files, AKilledWriterLeavesTheOldFileUnderTheName) {
   ::close(ready[0]);
   ::close(ready[1]);
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(Slurp(path), "the earlier report");
+  EXPECT_EQ(ReadFile(path), "the earlier report");
 }

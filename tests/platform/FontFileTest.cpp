@@ -13,18 +13,12 @@
 #include <sstream>
 
 #include "platform/TextMetrics.h"
+#include "support/FileBytes.h"
 
 namespace {
 
 std::string FileName(const TFontFile& file) {
   return std::filesystem::path(file.Path()).filename().string();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 TFont Font(const std::string& name, int height, TFontStyles style = {}) {

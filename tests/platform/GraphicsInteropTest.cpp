@@ -10,18 +10,9 @@
 
 #include "platform/Dib.h"
 #include "platform/Graphics.h"
+#include "support/FileBytes.h"
 
 namespace {
-
-std::string Hex(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 }  // namespace
 

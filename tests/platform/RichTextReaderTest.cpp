@@ -9,6 +9,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/RichTextReader.h"
+#include "support/FileBytes.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ QTextCharFormat FormatOf(const QTextDocument& document, const QString& text) {
       if (it.fragment().text().contains(text)) return it.fragment().charFormat();
   ADD_FAILURE() << "no fragment holds " << text.toStdString();
   return {};
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/RichTextReader.h"
 #include "platform/RichTextWriter.h"
 #include "support/RichTextCases.h"
+#include "support/FileBytes.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ using richtext::Summary;
 std::string ReadBack(const std::string& rtf, QTextDocument& into) {
   ReadRichText(rtf, into);
   return Summary(into);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class RichTextWriterRoundTrip : public testing::TestWithParam<Case> {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ExcelTestSupport.h"
+#include "support/FileBytes.h"
 
 using exceltest::H;
 using exceltest::Hex;
@@ -26,11 +27,6 @@ std::string Container(const std::string& workbook) {
   ole.SetWorkbook(&workbook);
   ole.BuildContainer();
   return ole.Output();
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string_view Sector(std::string_view file, uint32_t s) { return file.substr((s + 1) * 512, 512); }
@@ -242,7 +238,7 @@ TEST(ExcelOleStreamInterop, OlefileReadsSmallAndLargeContainers) {
     std::ofstream(scriptPath) << script;
     const std::string command = "/usr/bin/python3 " + scriptPath.string() + " " + path.string() + " " +
                                 std::to_string(size) + " > " + (dir / "out.txt").string() + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << size << ": " << ReadAll(dir / "out.txt");
+    EXPECT_EQ(std::system(command.c_str()), 0) << size << ": " << ReadFile(dir / "out.txt");
   }
   std::filesystem::remove_all(dir);
 }

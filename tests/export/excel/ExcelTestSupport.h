@@ -5,17 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "support/FileBytes.h"
+
 namespace exceltest {
 
-inline std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using ::Hex;
 
 // Expected bytes are written in groups for reading; the blanks carry no meaning.
 inline std::string H(std::string_view spaced) {
@@ -110,10 +104,7 @@ struct Workbook {
   std::vector<Sheet> sheets;
 };
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ::ReadFile;
 
 // Our own containers keep "Book" contiguous from sector 0; its size is in directory entry 1.
 inline Workbook ReadWorkbook(const std::string& file) {

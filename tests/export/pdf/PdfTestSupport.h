@@ -15,15 +15,11 @@
 #include <zlib.h>
 
 #include "export/pdf/PdfExport.h"
+#include "support/FileBytes.h"
 
 namespace pdftest {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using ::ReadFile;
 
 class ScratchDir {
  public:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "export/rtf/RtfExport.h"
+#include "support/FileBytes.h"
 
 namespace rtftest {
 
@@ -36,12 +37,7 @@ inline std::string OldStyle(std::string rtf) {
   return rtf;
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using ::ReadFile;
 
 class TempDir {
  public:
