@@ -20,6 +20,7 @@
 #include "dialogs/SetupDialogs.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
+#include "reportengine/QRPreview.h"
 
 namespace {
 
@@ -131,7 +132,13 @@ void TMain_Menu::PrintTheData() {
       ~TCloseTable() { table.Close(); }
     } closeTable{table};
     TPrint_Extracted_Data form(table);
-    form.Report.Preview(this);
+    TQRPreviewWindow preview(form.Report, this);
+    // Another run of the program (the command line's extract) may replace the table meanwhile.
+    preview.WatchDataFile(table.FileName(), [&table] {
+      table.Close();
+      table.Open();
+    });
+    preview.exec();
   });
 }
 

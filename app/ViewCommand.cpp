@@ -6,6 +6,7 @@
 
 #include "app/ExportCommand.h"
 #include "app/ExtractCommand.h"
+#include "app/GuiServices.h"
 #include "app/Showcase_Report.h"
 #include "app/Showcase_RichText.h"
 #include "platform/Settings.h"
@@ -90,18 +91,22 @@ int ViewCommand(const TArguments& args) {
   }
   try {
     LoadCommandSettings(configFile);
-    std::unique_ptr<TQRPageSet> pages;
+    std::unique_ptr<TQRPageSource> pages;
     if (report.empty()) {
-      pages = LoadSavedReport(path);
+      pages = OpenSavedPages(path);
     } else {
       TShowcase_Report showcase;
       const TShowcaseRichText richText = AddShowcaseRichText(showcase);
-      pages = showcase.Report.PreparePages();
+      pages = std::make_unique<TQRMemoryPages>(showcase.Report.PreparePages());
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
       std::cerr << "zandrel view: the preview needs the desktop, and this run has no windows\n";
       return kExitFailed;
     }
+    QApplication::setApplicationName("Zandrel");
+    QApplication::setWindowIcon(ApplicationIcon());
+    // Errors from then on (a failed save, a file that cannot be opened) are the window's boxes.
+    InstallGuiServices();
     TQRPreviewWindow window(std::move(pages));
     window.exec();
     return kExitOk;

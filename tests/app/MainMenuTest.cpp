@@ -209,6 +209,7 @@ TEST_F(MainMenuTest, PrintingAnEmptyTablePreviewsOnePage) {
   data_->CreateExtractTable();
   int pages = -1;
   WhenModal<TQRPreviewWindow>([&pages](TQRPreviewWindow& preview) {
+    preview.FinishLayout();
     pages = preview.Pages().PageCount();
     preview.close();
   });
