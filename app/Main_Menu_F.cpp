@@ -81,10 +81,11 @@ TMain_Menu::TMain_Menu(QWidget* parent) : QMainWindow(parent) {
   addToolBar(toolbar);
 
   fileMenu_ = new QMenu(this);
-  fileMenu_->addAction("Extract the Data", this, &TMain_Menu::ExtractTheData);
-  fileMenu_->addAction("Print the Data", this, &TMain_Menu::PrintTheData);
+  // The captions with their keys: E, P and X, as a desktop's File menu has them.
+  fileMenu_->addAction("&Extract the Data", this, &TMain_Menu::ExtractTheData);
+  fileMenu_->addAction("&Print the Data", this, &TMain_Menu::PrintTheData);
   fileMenu_->addSeparator();
-  QAction* exit = fileMenu_->addAction("Exit", this, &TMain_Menu::Exit);
+  QAction* exit = fileMenu_->addAction("E&xit", this, &TMain_Menu::Exit);
   exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   addAction(exit);  // Ctrl+Q works with the menu closed
 

@@ -1,4 +1,4 @@
-// The progress window of an extraction run: a "One moment, Please..." panel, an idle bar,
+// The progress window of an extraction run: a "One moment, Please..." panel,
 // Panel1 with the current quote's caption and ProgressBar1, and a Stop button; and the run's
 // progress shown in it.
 #pragma once

@@ -108,10 +108,11 @@ TEST_F(MainMenuTest, FileMenuListsTheCommandsInOrder) {
   QStringList captions;
   for (QAction* action : menu_->FileMenu()->actions())
     captions << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(captions, QStringList({"Extract the Data", "Print the Data", "-", "Exit"}));
+  EXPECT_EQ(captions, QStringList({"&Extract the Data", "&Print the Data", "-", "E&xit"}));
   EXPECT_EQ(menu_->FileButton()->text(), "&File");  // "File", with Alt+F
   EXPECT_EQ(menu_->windowTitle(), "Zandrel Main Menu");
   EXPECT_TRUE(menu_->HelpMemo()->isReadOnly());
+  EXPECT_EQ(menu_->HelpMemo()->focusPolicy(), Qt::NoFocus);  // out of the Tab chain
   EXPECT_EQ(menu_->HelpMemo()->document()->blockCount(), 16);
   EXPECT_EQ(menu_->HelpMemo()->document()->findBlockByNumber(0).text(), "To use this system, you need to :-");
 }
@@ -195,6 +196,7 @@ TEST(ShowProgress, CaptionFollowsTheQuotes) {
   EXPECT_EQ(window.Panel1()->text(), "DR No : 123456789");
   EXPECT_EQ(window.ProgressBar1()->value(), 3);
   EXPECT_EQ(window.ProgressBar1()->objectName(), "ProgressBar1");
+  EXPECT_EQ(window.findChildren<QProgressBar*>().size(), 1);  // no idle second bar
 }
 
 TEST_F(MainMenuTest, PrintingAMissingTableShowsTheEnginesMessage) {
@@ -429,7 +431,7 @@ TEST_F(MainMenuTest, TheKeyboardReachesTheGridAndTheButtonsWithoutLosingTheSelec
 
 TEST_F(MainMenuTest, AltFOpensTheFileMenuAndCtrlQIsExit) {
   QAction* exit = menu_->FileMenu()->actions().back();
-  EXPECT_EQ(exit->text(), "Exit");
+  EXPECT_EQ(exit->text(), "E&xit");
   EXPECT_EQ(exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
   EXPECT_TRUE(menu_->actions().contains(exit));  // reachable with the menu closed
   menu_->show();
