@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/FormFonts.h"
+#include "app/GuiServices.h"
 
 TShow_Progress::TShow_Progress(QWidget* parent) : QDialog(parent) {
   setObjectName("Show_Progress");
@@ -134,6 +135,7 @@ void TProgressWindow::Start(int maximum) {
   caption_.clear();
   qApp->installEventFilter(this);
   window_->show();
+  messageOwner_ = std::make_unique<TMessageOwner>(window_.get());
   Refresh();
 }
 
@@ -154,6 +156,7 @@ void TProgressWindow::Refresh() {
 
 void TProgressWindow::Finish() {
   if (window_) qApp->removeEventFilter(this);
+  messageOwner_.reset();
   window_.reset();
   if (cursorSet_) QApplication::restoreOverrideCursor();
   cursorSet_ = false;

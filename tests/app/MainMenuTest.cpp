@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -366,6 +367,43 @@ TEST_F(MainMenuRunTest, StopButtonEscAndClosingEitherWindowStopTheRunAndKeepTheP
     EXPECT_EQ(stillOpen, way != wCloseSelection);
     EXPECT_EQ(ProgressWindow(), nullptr);
   }
+}
+
+// With the desktop's boxes: a box during the run belongs to the progress window, which belongs to
+// the selection window, so the window manager keeps the box above the progress window and that
+// above the selection.
+TEST_F(MainMenuRunTest, ABoxDuringARunBelongsToTheProgressWindowWhichBelongsToTheSelection) {
+  fs::remove(SampleGeneralTablePath(sample_.quoteFolder, sample_.quotes[1].drNo));
+  InstallGuiServices();  // the fixture's recorder puts its own service back afterwards
+  QWidget* selection = nullptr;
+  QWidget* boxOwner = nullptr;
+  QWidget* progressOwner = nullptr;
+  TShow_Progress* progressAtBox = nullptr;
+  int boxes = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    if (boxes++ == 0) {
+      progressAtBox = ProgressWindow();
+      boxOwner = box->parentWidget();
+      if (progressAtBox) progressOwner = progressAtBox->parentWidget();
+    }
+    box->done(QMessageBox::Ok);
+  });
+  answer.start(5);
+  WhenModal<TSelect_Ins>([&](TSelect_Ins& window) {
+    selection = &window;
+    SelectRows(window, {0, 1, 2});
+    // The user's last click went to the selection window: it is the active one during the run.
+    QTimer::singleShot(0, [&window] { window.activateWindow(); });
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  EXPECT_EQ(boxes, 2);  // the missing quote's, and the closing one
+  ASSERT_NE(progressAtBox, nullptr);
+  EXPECT_EQ(boxOwner, progressAtBox);
+  EXPECT_EQ(progressOwner, selection);
 }
 
 TEST_F(MainMenuRunTest, ARunWhoseQuoteTablesAreAllMissingFailsAndKeepsThePreviousExtract) {
