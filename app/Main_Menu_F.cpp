@@ -8,8 +8,10 @@
 
 #include <exception>
 #include <filesystem>
+#include <iostream>
 
 #include "app/Data_Module_F.h"
+#include "app/DesktopInstance.h"
 #include "app/Export_Config.h"
 #include "app/Extract_Data_F.h"
 #include "app/FormFonts.h"
@@ -181,6 +183,16 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   // Exports from the desktop ask for their options where the format's settings say so.
   InstallSetupDialogs();
   if (!LoadStartupSettings(configFile)) return 1;
+  const std::string settingsFile = configFile.empty() ? TSettings::DefaultPath() : configFile;
+  TDesktopInstance instance(settingsFile);
+  QWidget* shown = nullptr;
+  if (!instance.Claim([&shown] {
+        if (shown) BringToFront(*shown);
+      })) {
+    std::cerr << "zandrel: Zandrel is already running with the settings file " << settingsFile
+              << "; its window was brought to the front.\n";
+    return 0;
+  }
 
   std::unique_ptr<TMain_Menu> mainMenu;
   try {
@@ -193,7 +205,9 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   Data_Module = &dataModule;
   mainMenu->SetDataModule(&dataModule);
   mainMenu->show();
+  shown = mainMenu.get();
   const int code = app.exec();
+  shown = nullptr;
   mainMenu.reset();
   Data_Module = nullptr;
   return code;
