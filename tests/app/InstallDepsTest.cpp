@@ -18,13 +18,13 @@ class InstallDepsTest : public testing::Test {
     std::string pattern = (fs::temp_directory_path() / "zandrel-deps-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
     fs::create_directory(root_ / "bin");
-    // Nothing is installed. The package lists know every word of the script once (so every
-    // package it names), none with LISTS=empty, all but one with LISTS=old.
+    // Nothing is installed. The package lists know every word of the script (so every package
+    // it names, each once, as apt lists them), none with LISTS=empty, all but one with LISTS=old.
     Stub("id", "[ \"$1\" = -u ] && echo \"$FAKE_UID\"");
     Stub("dpkg-query", "exit 1");
     Stub("apt-cache", "echo \"apt-cache $1\" >>\"$LOG\"\n"
                       "[ \"$LISTS\" = empty ] && exit 0\n"
-                      "tr -s ' \\t' '\\n\\n' <" + Script() + " | sort -u | grep -vx \"$([ \"$LISTS\" = old ] && echo pxlib-dev)\"");
+                      "tr -s ' \\t' '\\n\\n' <" + Script() + " | grep -vx \"$([ \"$LISTS\" = old ] && echo pxlib-dev)\" | sort -u");
     Stub("apt-get", "echo \"apt-get $*\" >>\"$LOG\"");
     // The ordinary tools the script and the stand-ins use.
     for (const char* tool : {"env", "grep", "sort", "tr", "wc"}) {
