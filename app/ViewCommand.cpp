@@ -108,6 +108,7 @@ int ViewCommand(const TArguments& args) {
     // Errors from then on (a failed save, a file that cannot be opened) are the window's boxes.
     InstallGuiServices();
     TQRPreviewWindow window(std::move(pages));
+    if (report.empty()) window.SetFileName(path);
     window.exec();
     return kExitOk;
   } catch (const std::exception& error) {

@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -246,11 +247,20 @@ void TQRPreviewWindow::LayoutProgressed() {
   }
 }
 
+void TQRPreviewWindow::UpdateTitle() {
+  const QString title = QString::fromStdString(Pages().Title());
+  const QString shown = title.isEmpty() ? fileName_ : title;
+  setWindowTitle(shown.isEmpty() ? QStringLiteral("Print Preview") : QStringLiteral("Print Preview - ") + shown);
+}
+
+void TQRPreviewWindow::SetFileName(const std::string& path) {
+  fileName_ = QFileInfo(QString::fromStdString(path)).fileName();
+  UpdateTitle();
+}
+
 void TQRPreviewWindow::Build() {
   setModal(true);
-  const std::string title = Pages().Title();
-  setWindowTitle(title.empty() ? QStringLiteral("Print Preview")
-                               : QStringLiteral("Print Preview - ") + QString::fromStdString(title));
+  UpdateTitle();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -264,10 +274,17 @@ void TQRPreviewWindow::Build() {
   bar->addAction(tr("Zoom in"), this, &TQRPreviewWindow::ZoomIn)->setShortcut(QKeySequence::ZoomIn);
   bar->addAction(tr("Zoom out"), this, &TQRPreviewWindow::ZoomOut)->setShortcut(QKeySequence::ZoomOut);
   bar->addSeparator();
-  bar->addAction(look->standardIcon(QStyle::SP_MediaSkipBackward), tr("First"), this, [this] { ShowPage(0); })
-      ->setShortcut(Qt::Key_Home);
-  bar->addAction(look->standardIcon(QStyle::SP_MediaSeekBackward), tr("Previous"), this,
-                 &TQRPreviewWindow::PreviousPage)->setShortcut(Qt::Key_PageUp);
+  // The page buttons show their icons only (their names are tool tips), so that every button
+  // fits the window's width.
+  const auto pageButton = [&](QStyle::StandardPixmap icon, const QString& name, auto slot, QKeySequence key) {
+    QAction* action = bar->addAction(look->standardIcon(icon), name, this, slot);
+    action->setShortcut(key);
+    action->setToolTip(name + " (" + key.toString(QKeySequence::NativeText) + ")");
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+      button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  };
+  pageButton(QStyle::SP_MediaSkipBackward, tr("First"), [this] { ShowPage(0); }, Qt::Key_Home);
+  pageButton(QStyle::SP_MediaSeekBackward, tr("Previous"), [this] { PreviousPage(); }, Qt::Key_PageUp);
   pageBox_ = new QSpinBox(bar);
   pageBox_->setObjectName("PageNumber");
   pageBox_->setToolTip(tr("Page number: type one and press Enter"));
@@ -277,10 +294,8 @@ void TQRPreviewWindow::Build() {
   pageBox_->setMinimumWidth(pageBox_->fontMetrics().horizontalAdvance("0000000") + 30);
   connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) { ShowPage(page - 1); });
   bar->addWidget(pageBox_);
-  bar->addAction(look->standardIcon(QStyle::SP_MediaSeekForward), tr("Next"), this,
-                 &TQRPreviewWindow::NextPage)->setShortcut(Qt::Key_PageDown);
-  bar->addAction(look->standardIcon(QStyle::SP_MediaSkipForward), tr("Last"), this,
-                 [this] { ShowPage(Pages().PageCount() - 1); })->setShortcut(Qt::Key_End);
+  pageButton(QStyle::SP_MediaSeekForward, tr("Next"), [this] { NextPage(); }, Qt::Key_PageDown);
+  pageButton(QStyle::SP_MediaSkipForward, tr("Last"), [this] { ShowPage(Pages().PageCount() - 1); }, Qt::Key_End);
   bar->addSeparator();
   bar->addAction(look->standardIcon(QStyle::SP_DialogOpenButton), tr("Open"), this, &TQRPreviewWindow::Open)
       ->setShortcut(QKeySequence::Open);
@@ -598,14 +613,13 @@ bool TQRPreviewWindow::OpenFile(const std::string& path) {
   if (report_) {
     // The report stays in this window; the saved one gets a window of its own above it.
     TQRPreviewWindow other(std::move(pages), this);
+    other.SetFileName(path);
     other.exec();
     return true;
   }
   pages_ = std::move(pages);
   saved_.clear();
-  const std::string title = pages_->Title();
-  setWindowTitle(title.empty() ? QStringLiteral("Print Preview")
-                               : QStringLiteral("Print Preview - ") + QString::fromStdString(title));
+  SetFileName(path);
   current_ = 0;
   ApplyZoom();
   return true;

@@ -89,6 +89,8 @@ class TQRPreviewWindow : public QDialog {
   // Shows the saved report at path: in this window when it shows saved pages, else in a window
   // of its own. Errors go to the message service; returns whether it was shown.
   bool OpenFile(const std::string& path);
+  // Names the file the window shows in its title, when its pages carry no title of their own.
+  void SetFileName(const std::string& path);
 
   // Watches the file the report's rows come from: when it is replaced, the window offers to
   // show the new rows, and Reload() calls reopen (with no layout running) to open them.
@@ -124,6 +126,7 @@ class TQRPreviewWindow : public QDialog {
   // the layout has ended.
   bool WaitForLayout(const QString& before);
   void DataFileChanged();
+  void UpdateTitle();
 
   TQuickRep* report_ = nullptr;
   std::unique_ptr<TQRBackgroundLayout> layout_;
@@ -145,4 +148,5 @@ class TQRPreviewWindow : public QDialog {
   std::string watchedStamp_;
   std::function<void()> reopen_;
   QString saved_;
+  QString fileName_;
 };

@@ -336,6 +336,14 @@ TEST(LazyPreview, OpeningASavedReportShowsItInAWindowOfSavedPages) {
   ASSERT_TRUE(window.OpenFile(file));
   EXPECT_EQ(window.Pages().PageCount(), 5);
   EXPECT_EQ(window.windowTitle(), "Print Preview - People");
+  // Pages without a title of their own are named by their file.
+  TQRPageSet untitled;
+  untitled.PaperWidth = 2100;
+  untitled.PaperLength = 2970;
+  untitled.SaveToFile(dir.filePath("untitled.QRP").toStdString());
+  TQRPreviewWindow other(std::make_unique<TQRPageSet>());
+  ASSERT_TRUE(other.OpenFile(dir.filePath("untitled.QRP").toStdString()));
+  EXPECT_EQ(other.windowTitle(), "Print Preview - untitled.QRP");
   TServiceRecorder services;
   EXPECT_FALSE(window.OpenFile(dir.filePath("missing.QRP").toStdString()));
   ASSERT_EQ(services.Messages().messages.size(), 1u);
