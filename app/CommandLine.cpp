@@ -6,6 +6,7 @@
 #include "app/SampleDbCommand.h"
 #include "app/ViewCommand.h"
 #include "platform/RuntimeFolder.h"
+#include "zandrel/Version.h"
 
 #include <cstdlib>
 #include <exception>
@@ -35,6 +36,7 @@ const std::vector<TCommand>& Commands() {
 
 struct TProgramArguments {
   std::string configFile;
+  bool version = false;
 };
 
 TCommandSyntax ProgramSyntax(TProgramArguments& into) {
@@ -51,10 +53,11 @@ TCommandSyntax ProgramSyntax(TProgramArguments& into) {
   syntax.Groups = {{"Options:",
                     {ConfigOption(into.configFile, "the settings file (default " + DefaultSettingsText() +
                                                        "),\nbefore or after the command word; sample-db writes\n"
-                                                       "its new settings file there")},
+                                                       "its new settings file there"),
+                     {"--version", "", "", "the program's version", [&into](const std::string&) { into.version = true; }}},
                     17}};
   syntax.Notes =
-      "Run 'zandrel COMMAND --help' for a command's options.\n"
+      "Run 'zandrel COMMAND --help' for a command's options, 'zandrel --version' for the version.\n"
       "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
   syntax.StopAtOperand = true;
   return syntax;
@@ -99,6 +102,10 @@ int ZandrelMain(int argc, char** argv) {
   }
   if (parsed.Help) {
     PrintHelp(syntax, std::cout);
+    return kExitOk;
+  }
+  if (program.version) {
+    std::cout << "zandrel " << zandrel::LibraryVersion() << '\n';
     return kExitOk;
   }
   TArguments& args = parsed.Rest;
