@@ -88,41 +88,39 @@ void Encrypt(TzrPDFExportSettings& settings, TzrUserPermissions permissions) {
                  "file can also lift its restrictions\n";
 }
 
-const bool kPdfOptions = AddExportFormatOptions({
-    "pdf",
-    "  --no-compress         write the page content uncompressed\n"
-    "  --embed-fonts         embed the font files of single-byte fonts too\n"
-    "  --encrypt             protect the file with a password (AES-256 unless --encryption\n"
-    "                        says otherwise); the passwords come from the environment\n"
-    "                        variables ZANDREL_PDF_OWNER_PASSWORD and ZANDREL_PDF_USER_PASSWORD\n"
-    "                        (either may be empty; an empty user password opens without\n"
-    "                        asking)\n"
-    "  --encryption METHOD   aes-256 (the default of --encrypt), rc4-128 for old readers, or\n"
-    "                        rc4-40, which keeps honest readers out and no determined one\n"
-    "                        (implies --encrypt)\n"
-    "  --allow LIST          what readers of the encrypted file may do: print, modify and\n"
-    "                        copy, separated by commas (implies --encrypt; with --encrypt\n"
-    "                        alone they may do none of them)\n",
-    [](const std::string& option, const TNextArgument& value) {
-      TzrPDFExportSettings& settings = PDFExportSettings();
-      if (option == "--no-compress") {
-        settings.SetCompressed(false);
-      } else if (option == "--embed-fonts") {
-        settings.Preferences().SetEmbedTrueTypeFonts(true);
-      } else if (option == "--encrypt") {
-        Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
-                                                       : TzrUserPermissions{});
-      } else if (option == "--allow") {
-        Encrypt(settings, ParsePermissions(value()));
-      } else if (option == "--encryption") {
-        const TzrPDFEncryptionMethod method = ParseMethod(value());
-        Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
-                                                       : TzrUserPermissions{});
-        settings.Encryption().Method = method;
-      } else {
-        return false;
-      }
-      return true;
-    }});
+const bool kPdfOptions = AddExportFormatOptions(
+    {"pdf",
+     {{"--no-compress", "", "", "write the page content uncompressed",
+       [](const std::string&) { PDFExportSettings().SetCompressed(false); }},
+      {"--embed-fonts", "", "", "embed the font files of single-byte fonts too",
+       [](const std::string&) { PDFExportSettings().Preferences().SetEmbedTrueTypeFonts(true); }},
+      {"--encrypt", "", "",
+       "protect the file with a password (AES-256 unless --encryption\n"
+       "says otherwise); the passwords come from the environment\n"
+       "variables ZANDREL_PDF_OWNER_PASSWORD and ZANDREL_PDF_USER_PASSWORD\n"
+       "(either may be empty; an empty user password opens without\n"
+       "asking)",
+       [](const std::string&) {
+         TzrPDFExportSettings& settings = PDFExportSettings();
+         Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
+                                                        : TzrUserPermissions{});
+       }},
+      {"--encryption", "", "METHOD",
+       "aes-256 (the default of --encrypt), rc4-128 for old readers, or\n"
+       "rc4-40, which keeps honest readers out and no determined one\n"
+       "(implies --encrypt)",
+       [](const std::string& value) {
+         const TzrPDFEncryptionMethod method = ParseMethod(value);
+         TzrPDFExportSettings& settings = PDFExportSettings();
+         Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
+                                                        : TzrUserPermissions{});
+         settings.Encryption().Method = method;
+       }},
+      {"--allow", "", "LIST",
+       "what readers of the encrypted file may do: print, modify and\n"
+       "copy, separated by commas (implies --encrypt; with --encrypt\n"
+       "alone they may do none of them)",
+       [](const std::string& value) { Encrypt(PDFExportSettings(), ParsePermissions(value)); }}},
+     24});
 
 }  // namespace
