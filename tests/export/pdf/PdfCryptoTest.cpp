@@ -200,7 +200,7 @@ std::string DecryptAes256(std::string_view key, std::string_view data, bool cbc)
 TEST(PdfCrypto, Aes256StringsCarryAFreshVectorAndWholeBlocks) {
   TzrPDFEncrypt encrypt;
   encrypt.SetupAES256(TzrUserPermissions{AllowPrint}, "owner", "user");
-  for (const std::string text : {std::string(), std::string("Hello"), std::string(16, 'x')}) {
+  for (const std::string& text : {std::string(), std::string("Hello"), std::string(16, 'x')}) {
     const std::string once = encrypt.EncryptString(text, 9), twice = encrypt.EncryptString(text, 9);
     EXPECT_EQ(once.size(), 16 + (text.size() / 16 + 1) * 16);
     EXPECT_NE(once, twice);  // a new vector each time
