@@ -6,6 +6,7 @@
 #include "app/ViewCommand.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/Settings.h"
+#include "zandrel/Version.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +49,7 @@ void PrintUsage(std::ostream& out) {
   out << "\n"
          "--config FILE names the settings file (default " << TSettings::DefaultPath() << "),\n"
          "before or after the command word; sample-db writes its new settings file there.\n"
-         "Run 'zandrel COMMAND --help' for a command's options.\n"
+         "Run 'zandrel COMMAND --help' for a command's options, 'zandrel --version' for the version.\n"
          "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
 }
 
@@ -81,6 +82,10 @@ int ZandrelMain(int argc, char** argv) {
   }
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(std::cout);
+    return kExitOk;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::cout << "zandrel " << zandrel::LibraryVersion() << '\n';
     return kExitOk;
   }
   if (args.empty()) {

@@ -10,10 +10,11 @@
 #include "platform/TextMetrics.h"
 #include "reportengine/QRPrinter.h"
 #include "reportengine/QuickRep.h"
+#include "zandrel/Version.h"
 
 namespace {
 
-const char* const kProducerText = "Zandrel Report Export Filters 3.01";
+const char* const kProducerText = "Zandrel Report Export Filters " ZANDREL_VERSION_STRING;
 
 int RoundToInt(double value) {
   if (!std::isfinite(value)) return 0;

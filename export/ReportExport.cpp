@@ -14,6 +14,7 @@
 #include "export/ExportUtils.h"
 #include "platform/Services.h"
 #include "reportengine/QRPrinter.h"
+#include "zandrel/Version.h"
 
 const char* const SFileCreateError =
     "File could not be created!\n\nPossible cause: It could be in use by some other application."
@@ -158,6 +159,7 @@ bool TzrFileStream::Close() {
 // Settings
 
 std::string TzrExportBaseSettings::About() const { return "Zandrel Report Export Filters"; }
+std::string TzrExportBaseSettings::Version() const { return ZANDREL_VERSION_STRING; }
 
 TzrExportFilterSettings::TzrExportFilterSettings(TQRExportFilterClass filterClass)
     : filterClass_(std::move(filterClass)), preferences_(std::make_unique<TzrPreferences>()) {

@@ -158,7 +158,7 @@ class TzrExportBaseSettings {
   // Fixed texts; assignments are ignored.
   std::string About() const;
   void SetAbout(const std::string&) {}
-  std::string Version() const { return "3.01"; }
+  std::string Version() const;
   void SetVersion(const std::string&) {}
 };
 

@@ -456,8 +456,9 @@ void TzrExcelExportFilter::WritePageCells() {
       chunk = c;
     }
     TzrExcelTextRec& rec = pageCells_[p.Record];
-    sheetCells_.emplace_back(base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.Anchor, rec.TextWidth,
-                             std::move(rec.Text), rec.ValueKind, rec.FormatIndex);
+    sheetCells_.push_back(TzrExcelSheetCell{base + p.Row - chunk * (kMaxRow + 1), p.Column, rec.Anchor,
+                                            rec.TextWidth, std::move(rec.Text), rec.ValueKind,
+                                            rec.FormatIndex});
   }
   separate();
   if (drawing_) {

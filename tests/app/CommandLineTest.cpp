@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include "support/FileBytes.h"
+#include "zandrel/Version.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,16 @@ TEST_F(CommandLineTest, ConfigIsReadBeforeOrAfterTheCommandWord) {
   EXPECT_EQ(Run("--config").exitCode, 2);
   EXPECT_EQ(Run("--config= extract --all").exitCode, 2);
   EXPECT_EQ(Run("sample-db db2 --config").exitCode, 2);
+}
+
+TEST_F(CommandLineTest, VersionIsTheLibrarys) {
+  for (const char* line : {"--version", "--config office.ini --version"}) {
+    const TRun run = Run(line);
+    EXPECT_EQ(run.exitCode, 0) << line;
+    EXPECT_EQ(run.out, std::string("zandrel ") + zandrel::LibraryVersion() + "\n") << line;
+    EXPECT_EQ(run.err, "") << line;
+  }
+  EXPECT_EQ(std::string(zandrel::LibraryVersion()), ZANDREL_VERSION_STRING);
 }
 
 TEST_F(CommandLineTest, SampleDbWritesItsSettingsWhereConfigSays) {

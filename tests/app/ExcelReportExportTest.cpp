@@ -16,6 +16,7 @@
 #include "export/excel/ExcelExport.h"
 #include "platform/DataSet.h"
 #include "platform/Services.h"
+#include "zandrel/Version.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST(ExcelReport, MainFormConfiguration) {
   EXPECT_TRUE(excel.Visible());
   EXPECT_FALSE(excel.RestrictToPages());
   EXPECT_FALSE(excel.ShowSetupDialog());
-  EXPECT_EQ(excel.Version(), "3.01");
+  EXPECT_EQ(excel.Version(), zandrel::LibraryVersion());
   EXPECT_EQ(excel.BackgroundImageDisplayType(), dtTile);
   EXPECT_EQ(excel.ExportImageFormat(), ifBMP);
   EXPECT_EQ(excel.ImageDPI(), 1);

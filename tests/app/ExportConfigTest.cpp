@@ -5,6 +5,7 @@
 #include "app/Export_Config.h"
 #include "export/ReportExport.h"
 #include "reportengine/ExportFilter.h"
+#include "zandrel/Version.h"
 
 TEST(ExportConfig, StartUpRegistersEveryFormatOnceAndBindsItsFilters) {
   InitializeExportFormats();
@@ -25,7 +26,7 @@ TEST(ExportConfig, StartUpRegistersEveryFormatOnceAndBindsItsFilters) {
     std::unique_ptr<TQRExportFilter> again = entry.Create("again." + entry.Extension);
     EXPECT_EQ(&exportFilter->Settings(), &dynamic_cast<TzrExportFilter&>(*again).Settings());
     EXPECT_TRUE(exportFilter->Settings().Visible()) << entry.ClassName;
-    EXPECT_EQ(exportFilter->Settings().Version(), "3.01");
+    EXPECT_EQ(exportFilter->Settings().Version(), zandrel::LibraryVersion());
     EXPECT_EQ(exportFilter->GetDescription(), "Enhanced, WYSIWYG Export Filters");
   }
 }

@@ -19,15 +19,15 @@ class InstallDepsTest : public testing::Test {
     root_ = mkdtemp(pattern.data());
     fs::create_directory(root_ / "bin");
     // Nothing is installed. The package lists know every word of the script (so every package
-    // it names), none with LISTS=empty, all but one with LISTS=old.
+    // it names, each once, as apt lists them), none with LISTS=empty, all but one with LISTS=old.
     Stub("id", "[ \"$1\" = -u ] && echo \"$FAKE_UID\"");
     Stub("dpkg-query", "exit 1");
     Stub("apt-cache", "echo \"apt-cache $1\" >>\"$LOG\"\n"
                       "[ \"$LISTS\" = empty ] && exit 0\n"
-                      "tr -s ' \\t' '\\n\\n' <" + Script() + " | grep -vx \"$([ \"$LISTS\" = old ] && echo pxlib-dev)\"");
+                      "tr -s ' \\t' '\\n\\n' <" + Script() + " | grep -vx \"$([ \"$LISTS\" = old ] && echo pxlib-dev)\" | sort -u");
     Stub("apt-get", "echo \"apt-get $*\" >>\"$LOG\"");
     // The ordinary tools the script and the stand-ins use.
-    for (const char* tool : {"env", "grep", "tr", "wc"}) {
+    for (const char* tool : {"env", "grep", "sort", "tr", "wc"}) {
       std::string path = Shell(std::string("command -v ") + tool);
       path.erase(path.find_last_not_of('\n') + 1);
       fs::create_symlink(path, root_ / "bin" / tool);

@@ -81,10 +81,11 @@ TEST(ReportLayout, EveryBandAndControlIsWhereTheOfficesReportHasIt) {
       SCOPED_TRACE(row.name);
       EXPECT_EQ(band.Name, row.band);
       EXPECT_EQ(label->Name, row.name);
-      if (const auto* text = dynamic_cast<const TQRDBText*>(label))
+      if (const auto* text = dynamic_cast<const TQRDBText*>(label)) {
         EXPECT_EQ(text->DataField, row.text);
-      else if (const auto* caption = dynamic_cast<const TQRLabel*>(label))
+      } else if (const auto* caption = dynamic_cast<const TQRLabel*>(label)) {
         EXPECT_EQ(caption->Caption, row.text);
+      }
       EXPECT_NEAR(label->Size.Left, row.left * 10, 1e-9);
       EXPECT_NEAR(label->Size.Top, row.top * 10, 1e-9);
       EXPECT_NEAR(label->Size.Width, row.width * 10, 1e-9);

@@ -2,6 +2,7 @@
 
 #include "export/DocumentExport.h"
 #include "platform/Services.h"
+#include "zandrel/Version.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ TEST(ExportSettings, FreshSettingsHaveTheDocumentedDefaults) {
   EXPECT_FALSE(s.OptimizeBackgroundPainting());
   EXPECT_EQ(s.DocInfo().Creator(), "QuickReport");
   EXPECT_EQ(s.DocInfo().Author() + s.DocInfo().Keywords() + s.DocInfo().Subject() + s.DocInfo().Title(), "");
-  EXPECT_NE(s.ProducerText().find("3.01"), std::string::npos);
+  // The banner and the version the components show are the library's own version.
+  EXPECT_EQ(s.ProducerText(), std::string("Zandrel Report Export Filters ") + zandrel::LibraryVersion());
 }
 
 TEST(ExportSettings, AboutAndVersionIgnoreAssignments) {
@@ -74,8 +76,9 @@ TEST(ExportSettings, AboutAndVersionIgnoreAssignments) {
   component.SetVersion("9.9");
   EXPECT_EQ(s.About(), about);
   EXPECT_EQ(component.About(), about);
-  EXPECT_EQ(s.Version(), "3.01");
-  EXPECT_EQ(component.Version(), "3.01");
+  EXPECT_EQ(s.Version(), zandrel::LibraryVersion());
+  EXPECT_EQ(component.Version(), zandrel::LibraryVersion());
+  EXPECT_EQ(s.Version(), ZANDREL_VERSION_STRING);
 }
 
 TEST(ExportSettings, PagesAreValidatedTrimmedAndRefusedWithTheMessage) {

@@ -124,7 +124,9 @@ TEST(WmfWriter, HeaderRecordsAndObjectsOfADrawing) {
   EXPECT_EQ(count(wmf::rfCreatePenIndirect) + count(wmf::rfCreateBrushIndirect) + count(wmf::rfCreateFontIndirect),
             count(wmf::rfDeleteObject));
   for (const Record& r : records)
-    if (r.function == wmf::rfSelectObject) EXPECT_LT(r.params[0], Le16(wmf, 10));
+    if (r.function == wmf::rfSelectObject) {
+      EXPECT_LT(r.params[0], Le16(wmf, 10));
+    }
 
   EXPECT_TRUE(WindowsMetafileBits(TMetafile()).empty());
 }

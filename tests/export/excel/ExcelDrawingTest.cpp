@@ -359,7 +359,9 @@ TEST(ExcelDrawing, FilterWritesOnlyTheIncludedKindsAndTheChosenPictureFormat) {
     });
     for (const auto& r : sheets[0].records) {
       if (r.number == 0x005D) seen.push_back(uint8_t(r.data[4]));
-      if (r.number == 0x007F) EXPECT_EQ(U16At(r.data, 0), pictureFormat);
+      if (r.number == 0x007F) {
+        EXPECT_EQ(U16At(r.data, 0), pictureFormat);
+      }
     }
     return seen;
   };

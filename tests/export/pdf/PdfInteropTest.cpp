@@ -10,6 +10,7 @@
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 #include "tests/export/pdf/PdfTestSupport.h"
+#include "zandrel/Version.h"
 
 using namespace pdftest;
 
@@ -200,6 +201,9 @@ TEST_F(PdfInterop, DocumentInformationReadsBack) {
   EXPECT_NE(info.find("Author:            Office"), std::string::npos) << info;
   EXPECT_EQ(info.find("Subject:"), std::string::npos) << info;  // blank values are left out
   EXPECT_NE(info.find("Creator:         QuickReport"), std::string::npos) << info;
+  EXPECT_NE(info.find(std::string("Producer:        Zandrel Report Export Filters ") + zandrel::LibraryVersion() + "\n"),
+            std::string::npos)
+      << info;
   EXPECT_NE(info.find("CreationDate:"), std::string::npos) << info;
   EXPECT_EQ(info.find("CreationDate:    \n"), std::string::npos) << info;
   EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
