@@ -7,6 +7,7 @@
 
 #include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfConstants.h"
+#include "platform/AsciiText.h"
 
 namespace pdf {
 
@@ -146,7 +147,7 @@ void TRC4::Crypt(uint8_t* data, size_t length) {
   j_ = j;
 }
 
-std::string TrimPassword(std::string_view password) { return TrimBlanks(password); }
+std::string TrimPassword(std::string_view password) { return std::string(TrimBlanks(password)); }
 
 }  // namespace pdf
 

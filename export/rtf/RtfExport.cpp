@@ -6,11 +6,12 @@
 #include <cctype>
 #include <cmath>
 
-#include "export/ExportUtils.h"
 #include "export/ExportImages.h"
+#include "export/ExportUtils.h"
 #include "export/rtf/RtfParagraphs.h"
 #include "export/rtf/RtfRichText.h"
 #include "export/rtf/RtfSyntax.h"
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Dib.h"
 #include "platform/Services.h"
@@ -40,12 +41,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string Trim(std::string_view text) {
-  auto blank = [](unsigned char c) { return c <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 }  // namespace
 
@@ -296,7 +291,7 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
   std::string text = rtf::ParagraphText(item.Lines, codePage);
 
   if (Settings().Preferences().ActiveHyperLinks()) {
-    std::string plain = Trim(JoinLines(item.Lines));
+    std::string plain(TrimBlanks(JoinLines(item.Lines)));
     std::vector<std::string> addresses;
     int position = 0;
     std::string link;
@@ -319,7 +314,7 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
     shading = "\\shading10000\\cfpat" + std::to_string(ColorNumber(item.BackColor));
 
   const rtf::FrameLines frame = FrameLinesOf(item.Frame);
-  if (Trim(JoinLines(item.Lines)).empty() && frame.Any()) {
+  if (TrimBlanks(JoinLines(item.Lines)).empty() && frame.Any()) {
     WriteBody(rtf::FrameSideLines(box, frame, rtf::LineAttributes(frame)));
     return;
   }
