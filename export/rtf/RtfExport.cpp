@@ -341,7 +341,7 @@ std::string TzrRTFExportFilter::ShadingWords(const TzrTextItem& item) {
 
 bool TzrRTFExportFilter::HasHyperlink(const TzrTextItem& item) {
   if (!Settings().Preferences().ActiveHyperLinks()) return false;
-  std::string plain = Trim(JoinLines(item.Lines));
+  std::string plain(TrimBlanks(JoinLines(item.Lines)));
   int position = 0;
   std::string link;
   return FindHyperlink(plain, position, link) && !link.empty() && link != "\r\n";
@@ -374,7 +374,7 @@ rtf::LineText TzrRTFExportFilter::LineTextOf(const TzrTextItem& item) {
   const bool plainText = oneLine && std::none_of(item.Lines[0].begin(), item.Lines[0].end(),
                                                  [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
   text.Alone = !plainText || FrameLinesOf(item.Frame).Any() || visibleShading ||
-               (item.TallerThanText && shading != "\\dpfillpat0") || Trim(item.Lines[0]).empty() || HasHyperlink(item);
+               (item.TallerThanText && shading != "\\dpfillpat0") || TrimBlanks(item.Lines[0]).empty() || HasHyperlink(item);
   if (text.Alone) return text;
   const double width = rtf::WordProcessorWidth(item.Font, item.Lines[0]);
   const double anchor = ConvertX(item.X);
