@@ -14,6 +14,7 @@
 #include "app/CommandOptions.h"
 #include "app/Data_Module_F.h"
 #include "app/Extract_Data_F.h"
+#include "platform/AsciiText.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -83,6 +84,11 @@ class TRunMessages : public TMessageService {
       return mrOk;
     }
     progress_.Clear();
+    // A failed run's box ends with what the exit code and the last line say on a command line:
+    // its reason is the one line printed.
+    if (const size_t closing = text.find("\n\n"); type == mtError && closing != std::string::npos &&
+                                                      text.find(kNotLoadedMessage, closing) != std::string::npos)
+      return plain_.Show(type, text.substr(0, closing), buttons);
     if (type != mtInformation) return plain_.Show(type, text, buttons);
     std::cout << text << std::endl;
     return mrOk;
@@ -109,10 +115,6 @@ class TRunMessages : public TMessageService {
   std::vector<std::string> missing_;
 };
 
-bool IsDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // Codes compared as digit strings, so that a code of any length is only "not found".
 std::string WithoutLeadingZeros(const std::string& digits) {
   const size_t first = digits.find_first_not_of('0');
@@ -129,8 +131,8 @@ std::vector<int> PickInsurers(TDataSet& insurers, const std::vector<std::string>
     const QString name = QString::fromStdString(insurers.FieldByName("Ins_Co_Name").AsString()).trimmed();
     bool take = all;
     for (size_t i = 0; i < wanted.size(); ++i) {
-      const bool match = IsDigits(wanted[i])
-                             ? IsDigits(code) && WithoutLeadingZeros(wanted[i]) == WithoutLeadingZeros(code)
+      const bool match = IsAsciiDigits(wanted[i])
+                             ? IsAsciiDigits(code) && WithoutLeadingZeros(wanted[i]) == WithoutLeadingZeros(code)
                              : QString::fromStdString(wanted[i]).trimmed().compare(name, Qt::CaseInsensitive) == 0;
       if (match) take = found[i] = true;
     }
@@ -178,7 +180,8 @@ TCommandSyntax ExtractSyntax(TExtractArguments& into) {
   syntax.Notes =
       "A progress bar is drawn when standard error is a terminal. Quotes whose general table\n"
       "does not exist are skipped and named together in one line; then come the path of\n"
-      "Extract_Table.DB and, last, the counts of quotes read, rows written and quotes skipped.\n"
+      "Extract_Table.DB and, last, the counts of quotes read, rows written and quotes skipped\n"
+      "(after a failure: the rows copied before it, none of which were kept).\n"
       "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
   return syntax;
 }
@@ -244,7 +247,10 @@ int ExtractCommand(const TArguments& args) {
     std::cerr << "zandrel extract: " << error.what() << '\n';
     return kExitFailed;
   }
-  std::cout << "Quotes read: " << counts.quotesRead << ", rows written: " << counts.rowsWritten
-            << ", quotes skipped: " << counts.quotesSkipped << '\n';
+  if (result == erLoaded)
+    std::cout << "Quotes read: " << counts.quotesRead << ", rows written: " << counts.rowsWritten
+              << ", quotes skipped: " << counts.quotesSkipped << '\n';
+  else
+    std::cout << "Quotes read: " << counts.quotesRead << ", " << KeptSummary(counts) << '\n';
   return result == erLoaded ? kExitOk : kExitFailed;
 }
