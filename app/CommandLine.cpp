@@ -16,6 +16,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QString>
 
 namespace {
 
@@ -37,6 +38,7 @@ const std::vector<TCommand>& Commands() {
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: zandrel [--config FILE] [COMMAND [OPTIONS]]\n"
+         "       zandrel [--config FILE] FILE.QRP   (the same as 'zandrel view FILE.QRP')\n"
          "\n"
          "Extracts the contact details of the quotes placed with chosen insurers from the\n"
          "brokerage's Paradox tables, prints them as a report and saves it as PDF, Excel or RTF.\n"
@@ -51,6 +53,16 @@ void PrintUsage(std::ostream& out) {
          "before or after the command word; sample-db writes its new settings file there.\n"
          "Run 'zandrel COMMAND --help' for a command's options, 'zandrel --version' for the version.\n"
          "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
+}
+
+// A word in a command's place that is a path (commands have no '/') or a name ending in .qrp in
+// any case, rather than a mistyped command.
+bool NamesASavedReport(const std::string& word) {
+  if (word.empty() || word[0] == '-') return false;
+  for (const auto& command : Commands())
+    if (word == command.name) return false;
+  if (word.find('/') != std::string::npos) return true;
+  return word.size() > 4 && QString::fromStdString(word.substr(word.size() - 4)).compare(".qrp", Qt::CaseInsensitive) == 0;
 }
 
 // Qt ends the process when its platform finds no display, so a run without one is told so
@@ -96,6 +108,8 @@ int ZandrelMain(int argc, char** argv) {
     }
     return RunMainMenu(argc, argv, configFile);
   }
+  // The desktop opens a saved report with "zandrel FILE": the same as "zandrel view FILE".
+  if (NamesASavedReport(args[0])) args.insert(args.begin(), "view");
   if (!configFile.empty()) {
     args.insert(args.begin() + 1, configFile);
     args.insert(args.begin() + 1, "--config");
