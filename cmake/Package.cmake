@@ -59,11 +59,30 @@ function(zandrel_package_documents component package comment)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endfunction()
 
+# The library's soname version names its package, as Debian names library packages.
+set(zandrel_library_package libzandrel-report${PROJECT_VERSION_MAJOR})
 zandrel_package_documents(program zandrel
   "The program zandrel links pxlib, which is licensed under the GNU General Public License,
 version 2 or later (/usr/share/common-licenses/GPL-2). A copy of the program as a whole is
 therefore distributed under the terms of that licence; its sources, and the report library,
 which does not link pxlib, are under the MIT (Expat) licence below.")
+zandrel_package_documents(runtime ${zandrel_library_package} "")
+zandrel_package_documents(development libzandrel-report-dev "")
+
+# The dynamic linker's cache is brought up to date when the library comes or goes by a trigger,
+# as debhelper sets up for every library package. (cpack also calls ldconfig from the maintainer
+# scripts it writes for a package with a library: harmless, and not to be switched off.)
+file(WRITE ${zandrel_generated}/triggers "activate-noawait ldconfig\n")
+
+# A stripped install (as cpack makes) strips the static library of its debugging sections too,
+# as Debian's packages do: they would make the development package twenty times its size.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-debug --remove-section=.comment --remove-section=.note
+      --enable-deterministic-archives
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:zandrel-report-static>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT development)
 
 # The packages.
 set(CPACK_GENERATOR DEB)
@@ -77,14 +96,24 @@ set(CPACK_PACKAGE_HOMEPAGE_URL ${ZANDREL_HOMEPAGE})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL program)
+set(CPACK_COMPONENTS_ALL program runtime development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The program's own library is found in the build; the package that brings it is named by the
+# component dependency below.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
+# A package that another of these needs is named in its Depends with this exact version.
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME zandrel)
+set(CPACK_COMPONENT_PROGRAM_DEPENDS runtime)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION misc)
+# The report names Arial and Times New Roman: the metric-compatible fonts stand in for them, and
+# without any TrueType font a PDF cannot be written.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
 # xdg-open opens an export after it is written, when the export's settings ask for it.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
@@ -97,5 +126,39 @@ table, Extract_Table.DB.
 It prints that table as a landscape A4 report with a preview, and saves the
 report as a PDF 1.3 document, an Excel 5.0/95 workbook or an RTF document.
 Every step also runs from the command line, without windows.")
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${zandrel_library_package})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-liberation2")
+# The shlibs file tells dpkg-shlibdeps of programs built against the library which package
+# brings it: a 1.x program needs at least the 1.x it was built with.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${zandrel_generated}/triggers)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+"report engine with PDF, Excel 5.0/95 and RTF export
+The report library of Zandrel: a report engine with bands, labels, data texts,
+shapes, images and rich text, its print pass and preview, and writers that save
+a report as a PDF 1.3 document (fonts embedded, compressed, optionally
+encrypted), an Excel 5.0/95 workbook or an RTF document, with their setup
+dialogs.
+.
+This package holds the shared library.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzandrel-report-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+# What the headers include (Qt), and what a program linking the static library or asking
+# pkg-config (which wants every module the file names) needs besides.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "qt6-base-dev, libfontconfig-dev, zlib1g-dev, libjpeg-dev, libdeflate-dev")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+"report engine with PDF, Excel 5.0/95 and RTF export (development files)
+The report library of Zandrel: a report engine with bands, labels, data texts,
+shapes, images and rich text, its print pass and preview, and writers that save
+a report as a PDF 1.3 document, an Excel 5.0/95 workbook or an RTF document.
+.
+This package holds the headers, the static library, the CMake package
+(find_package(Zandrel)) and the pkg-config file (zandrel-report).")
 
 include(CPack)
