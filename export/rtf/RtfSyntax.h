@@ -21,7 +21,5 @@ std::string DecodeText(std::string_view encoded, int codePage);
 // lacks become "?".
 std::string ToCodePage(std::string_view utf8, int codePage);
 
-// The \fcharset value that goes with a Windows code page; 0 for a code page not known.
-int CodePageCharset(int codePage);
 
 }  // namespace rtf
