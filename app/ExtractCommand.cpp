@@ -183,6 +183,18 @@ TCommandSyntax ExtractSyntax(TExtractArguments& into) {
   return syntax;
 }
 
+// The closing counts. Only a run that completes replaces Extract_Table.DB, so a failed or
+// stopped one says that the rows it copied were not kept.
+std::string CountsLine(const TExtractCounts& counts, TExtractResult result) {
+  std::string line = "Quotes read: " + std::to_string(counts.quotesRead);
+  if (result == erLoaded)
+    return line + ", rows written: " + std::to_string(counts.rowsWritten) +
+           ", quotes skipped: " + std::to_string(counts.quotesSkipped);
+  return line + ", quotes skipped: " + std::to_string(counts.quotesSkipped) + ", rows copied before the " +
+         (result == erStopped ? "stop: " : "failure: ") + std::to_string(counts.rowsWritten) +
+         "; the previous table is kept";
+}
+
 }  // namespace
 
 TCommandSyntax ExtractCommandSyntax() {
@@ -244,7 +256,6 @@ int ExtractCommand(const TArguments& args) {
     std::cerr << "zandrel extract: " << error.what() << '\n';
     return kExitFailed;
   }
-  std::cout << "Quotes read: " << counts.quotesRead << ", rows written: " << counts.rowsWritten
-            << ", quotes skipped: " << counts.quotesSkipped << '\n';
+  std::cout << CountsLine(counts, result) << '\n';
   return result == erLoaded ? kExitOk : kExitFailed;
 }

@@ -83,7 +83,7 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   std::filesystem::remove(summary.headerFolder + "/Fenwa_Head.DB");
   const TResult failed = RunZandrel("extract" + config + " --all");
   EXPECT_EQ(failed.exitCode, 1);
-  EXPECT_EQ(failed.out, "Quotes read: 0, rows written: 0, quotes skipped: 0\n");
+  EXPECT_EQ(failed.out, "Quotes read: 0, quotes skipped: 0, rows copied before the failure: 0; the previous table is kept\n");
   EXPECT_NE(failed.err.find("Error: Table does not exist: "), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find("Fenwa_Head"), std::string::npos) << failed.err;
   std::filesystem::remove_all(root);
@@ -115,6 +115,11 @@ TEST(ExtractCommand, ARunThatCopiesNothingOrMeetsAnotherRunFailsAndKeepsThePrevi
   EXPECT_EQ(nothing.exitCode, 1);
   EXPECT_NE(nothing.out.find("None of the 20 quotes could be copied"), std::string::npos) << nothing.out;
   EXPECT_NE(nothing.out.find("The table was NOT loaded"), std::string::npos) << nothing.out;
+  // The closing counts do not claim rows were written.
+  EXPECT_NE(nothing.out.find("Quotes read: 20, quotes skipped: 20, rows copied before the failure: 0; the previous "
+                             "table is kept\n"),
+            std::string::npos)
+      << nothing.out;
   EXPECT_TRUE(ReadFile(extract) == before) << "the previous extract, byte for byte";
   std::filesystem::remove_all(root);
 }
