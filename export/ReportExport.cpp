@@ -14,6 +14,7 @@
 #include "export/ExportUtils.h"
 #include "platform/Services.h"
 #include "reportengine/QRPrinter.h"
+#include "reportengine/QuickRep.h"
 #include "zandrel/Version.h"
 
 const char* const SFileCreateError =
@@ -287,6 +288,7 @@ std::string TzrExportFilter::GetVendorName() { return "Zandrel"; }
 void TzrExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
   if (cancelled_) return;
   settings_->GeneratedFiles().clear();
+  errors_.clear();
   pageNumber_ = 0;
   exportedPages_ = 0;
   lastEndedPage_ = 0;
@@ -386,6 +388,25 @@ void TzrExportFilter::CancelJob() {
 
 void TzrExportFilter::RegisterFilter() { settings_->SetVisible(true); }
 
+TzrExportStatus TzrExportFilter::Export(TQuickRep& report) {
+  if (!cancelled_) errors_.clear();
+  try {
+    report.ExportToFilter(*this);
+  } catch (const std::exception& error) {
+    // The pass has cancelled the job and finished the filter, which dropped its files.
+    errors_.push_back({error.what(), {}});
+  }
+  TzrExportStatus status;
+  status.Cancelled = cancelled_;
+  status.Saved = !cancelled_ && errors_.empty();
+  status.Errors = errors_;
+  if (!errors_.empty()) {
+    status.Message = errors_.front().Message;
+    status.FileName = errors_.front().FileName;
+  }
+  return status;
+}
+
 bool TzrExportFilter::PageInRange(int pageNumber) const {
   if (cancelled_) return false;
   if (!settings_->RestrictToPages() || settings_->Pages().empty()) return true;
@@ -397,7 +418,7 @@ std::unique_ptr<TzrFileStream> TzrExportFilter::CreateOutputFile(const std::stri
   std::unique_ptr<TzrFileStream> file = TzrFileStream::Create(fileName, &reason);
   if (!file) {
     CancelJob();
-    ReportExportError(this, *settings_, std::string(SFileCreateError) + "\n\n" + fileName + ": " + reason);
+    ReportExportError(this, *settings_, std::string(SFileCreateError) + "\n\n" + fileName + ": " + reason, fileName);
     return nullptr;
   }
   settings_->GeneratedFiles().push_back(fileName);
@@ -409,14 +430,19 @@ std::unique_ptr<TzrFileStream> TzrExportFilter::CreateOutputFile(const std::stri
 
 void TzrExportFilter::CloseOutputFiles() {
   std::string failure = std::exchange(fileFailure_, std::string());
+  std::string failedFile = std::exchange(fileFailureName_, std::string());
   for (TzrFileStream* file : openFiles_)
-    if (!file->Close() && failure.empty()) failure = file->FileName() + ": " + file->Failure();
+    if (!file->Close() && failure.empty()) {
+      failure = file->FileName() + ": " + file->Failure();
+      failedFile = file->FileName();
+    }
   for (auto& output : outputs_) {
     if (!failure.empty()) break;
     try {
       output->Commit();
     } catch (const EFileError& error) {
       failure = error.what();
+      failedFile = output->Path();
     }
   }
   if (failure.empty()) {
@@ -424,7 +450,7 @@ void TzrExportFilter::CloseOutputFiles() {
     return;
   }
   CancelJob();
-  ReportExportError(this, *settings_, std::string(SFileWriteError) + "\n\n" + failure);
+  ReportExportError(this, *settings_, std::string(SFileWriteError) + "\n\n" + failure, failedFile);
 }
 
 void TzrExportFilter::DropOutputs() {
@@ -438,6 +464,9 @@ void TzrExportFilter::DropOutputs() {
 
 void TzrExportFilter::ForgetFile(TzrFileStream* file) {
   // A writer that drops its file before the job ends must not hide a failed write.
-  if (file->Failed() && fileFailure_.empty()) fileFailure_ = file->FileName() + ": " + file->Failure();
+  if (file->Failed() && fileFailure_.empty()) {
+    fileFailure_ = file->FileName() + ": " + file->Failure();
+    fileFailureName_ = file->FileName();
+  }
   openFiles_.erase(std::remove(openFiles_.begin(), openFiles_.end(), file), openFiles_.end());
 }

@@ -21,6 +21,8 @@
 
 class TzrExportFilter;
 class TzrEMailInfo;
+class TzrExportFilterSettings;
+class TQuickRep;
 
 enum class TzrBackgroundDisplayType : uint8_t {
   dtTile, dtTopLeft, dtTopCenter, dtTopRight, dtCenterLeft, dtCenter, dtCenterRight,
@@ -310,6 +312,30 @@ int RunSetupDialogHook(const std::string& filterClassName, TzrExportFilter& filt
 // ---------------------------------------------------------------------------------------------
 // The filter base
 
+// An error of an export job: the text the user reads (as OnErrorMessage receives it) and the
+// file it concerns, empty when it concerns none (a page selection, a missing font).
+struct TzrExportError {
+  std::string Message;
+  std::string FileName;
+};
+
+// How an export job ended, for a caller that checks a result instead of handling
+// OnErrorMessage.
+struct TzrExportStatus {
+  // Every file of the job was written whole and put in place.
+  bool Saved = false;
+  // The job was cancelled: by its setup dialog, by the report, or because of an error.
+  bool Cancelled = false;
+  // The first error of the job, and the file it concerns; both empty when there was none (a
+  // setup dialog the user cancelled).
+  std::string Message;
+  std::string FileName;
+  // Every error of the job, in order.
+  std::vector<TzrExportError> Errors;
+
+  explicit operator bool() const { return Saved; }
+};
+
 class TzrExportFilter : public TQRExportFilter {
  public:
   TzrExportFilter(const std::string& fileName, TzrExportFilterSettings& settings);
@@ -333,6 +359,13 @@ class TzrExportFilter : public TQRExportFilter {
   virtual void CancelJob();
   // Registers the format with the report engine.
   virtual void RegisterFilter();
+
+  // Prints the report into this filter, one whole job, and says how it ended. Errors still
+  // reach the settings' OnErrorMessage when it is assigned (and nothing else then); a report
+  // that cannot be printed (EQRReportError) ends the job with its message instead of throwing.
+  TzrExportStatus Export(TQuickRep& report);
+  // The errors reported during the current (or last) job.
+  const std::vector<TzrExportError>& Errors() const { return errors_; }
 
   TzrExportFilterSettings& Settings() const { return *settings_; }
   bool Cancelled() const { return cancelled_; }
@@ -366,6 +399,8 @@ class TzrExportFilter : public TQRExportFilter {
 
  private:
   friend class TzrFileStream;
+  friend void ReportExportError(TzrExportFilter* sender, const TzrExportFilterSettings& settings,
+                                const std::string& message, const std::string& fileName);
   void ForgetFile(TzrFileStream* file);
   // Forgets the job's outputs: those not yet put in place are dropped.
   void DropOutputs();
@@ -382,5 +417,8 @@ class TzrExportFilter : public TQRExportFilter {
   bool jobOpen_ = false;  // Start ran and Finish has not
   std::vector<TzrFileStream*> openFiles_;
   std::vector<std::unique_ptr<TOutputFile>> outputs_;  // of this job, put in place at its end
-  std::string fileFailure_;  // of a file the writer closed and dropped before Finish
+  // Of a file the writer closed and dropped before Finish: the reason and the file.
+  std::string fileFailure_;
+  std::string fileFailureName_;
+  std::vector<TzrExportError> errors_;
 };

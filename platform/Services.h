@@ -1,5 +1,7 @@
 // Message boxes and the shell's "Open" verb, as replaceable services: the GUI installs
 // QMessageBox and QDesktopServices, the command line writes to standard error, tests record.
+// Until a program installs one, messages go nowhere: a library must not print into its host
+// program's output, and its errors reach the caller through the export's own error reporting.
 #pragma once
 
 #include <functional>
@@ -30,6 +32,13 @@ class TMessageService {
   }
 };
 
+// Shows nothing. A question is answered with its most cautious button (Cancel, else No), so
+// that nothing is replaced or removed on an answer nobody gave.
+class TSilentMessageService : public TMessageService {
+ public:
+  int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override;
+};
+
 // Writes "Error: text" (or the plain text for information) to standard error; answers OK.
 class TStderrMessageService : public TMessageService {
  public:
@@ -58,7 +67,7 @@ class TRecordingMessageService : public TMessageService {
 };
 
 TMessageService& MessageService();
-// Installs a service and returns the previous one.
+// Installs a service and returns the previous one; null installs the silent one.
 std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageService> service);
 
 // An information box with an OK button.
