@@ -24,15 +24,18 @@ class TzrEMailInfo;
 class TzrExportFilterSettings;
 class TQuickRep;
 
+// Where a page's background image goes: tiled over the page, or once at one of nine places.
 enum class TzrBackgroundDisplayType : uint8_t {
   dtTile, dtTopLeft, dtTopCenter, dtTopRight, dtCenterLeft, dtCenter, dtCenterRight,
   dtBottomLeft, dtBottomCenter, dtBottomRight
 };
 using enum TzrBackgroundDisplayType;
 
+// A job event (OnBeginJob, OnNewPage, ...): the filter of the job.
 using TzrNotifyEvent = std::function<void(TzrExportFilter& sender)>;
 // The sender is null for errors found outside a job (a refused setting).
 using TErrorMessageEvent = std::function<void(TzrExportFilter* sender, const std::string& errMsg)>;
+// The e-mail step: called again while the handler sets continueEMail and not cancelEMail.
 using TzrEMailEvent = std::function<void(TzrExportFilter& sender, TzrEMailInfo& eMailInfo,
                                            bool& continueEMail, bool& cancelEMail)>;
 
@@ -53,8 +56,11 @@ std::string NoPageSelectedError(const std::string& pages, int pageCount);
 class TzrStream {
  public:
   virtual ~TzrStream() = default;
+  // Appends the bytes.
   virtual void Write(std::string_view bytes) = 0;
+  // The bytes taken so far.
   virtual uint64_t Size() const = 0;
+  // Appends the bytes; for chains of them.
   TzrStream& operator<<(std::string_view bytes) {
     Write(bytes);
     return *this;
@@ -64,8 +70,10 @@ class TzrStream {
 // Bytes kept in memory (page content, a body being collected, a workbook being built).
 class TzrMemoryStream final : public TzrStream {
  public:
+  // TzrStream's operations, in memory.
   void Write(std::string_view bytes) override { bytes_.append(bytes); }
   uint64_t Size() const override { return bytes_.size(); }
+  // The bytes written.
   const std::string& Bytes() const { return bytes_; }
   std::string& Bytes() { return bytes_; }
   // Hands the bytes over and leaves the stream empty.
@@ -97,10 +105,12 @@ class TzrFileStream final : public TzrStream {
   // Flushes and, for a stream of its own, completes the file; false once anything has failed.
   // Closing twice is harmless.
   bool Close();
+  // Whether it still takes bytes, and whether anything has failed.
   bool IsOpen() const { return file_ && !closed_; }
   bool Failed() const { return !failure_.empty(); }
   // The reason for the first failure; empty when there was none.
   const std::string& Failure() const { return failure_; }
+  // The file's name as it was given.
   const std::string& FileName() const { return fileName_; }
 
  private:
@@ -127,6 +137,7 @@ class TzrPreferences {
  public:
   virtual ~TzrPreferences() = default;
 
+  // After a job: run the e-mail step (OnEMail), open the first file written (ShellOpen).
   bool EMailAfterGenerate() const { return eMailAfterGenerate_; }
   void SetEMailAfterGenerate(bool value) { eMailAfterGenerate_ = value; }
   bool OpenAfterGenerate() const { return openAfterGenerate_; }
@@ -141,10 +152,13 @@ class TzrPreferences {
 // handler fills as it likes.
 class TzrEMailInfo {
  public:
+  // The information of a job that wrote these files, made now.
   explicit TzrEMailInfo(std::vector<std::string> fileNames)
       : FileNames(std::move(fileNames)), CreationTime(LocalTime()) {}
 
+  // The files the job wrote.
   std::vector<std::string> FileNames;
+  // For the handler: the addresses, copies, blind copies and lines of the message.
   std::vector<std::string> Recipients;
   std::vector<std::string> CCRecipients;
   std::vector<std::string> BCCRecipients;
@@ -153,6 +167,7 @@ class TzrEMailInfo {
   TLocalTime CreationTime;
 };
 
+// What every format's settings have: the library's banner and version.
 class TzrExportBaseSettings {
  public:
   virtual ~TzrExportBaseSettings() = default;
@@ -164,6 +179,9 @@ class TzrExportBaseSettings {
   void SetVersion(const std::string&) {}
 };
 
+// The settings every format has: the page background, the page selection, the setup dialog,
+// the after-export actions, the files of the current job and the job's events. Each format
+// derives its own; one object per format serves the whole process.
 class TzrExportFilterSettings : public TzrExportBaseSettings {
  public:
   // The filter class comes first because the constructor registers the format with the
@@ -173,23 +191,28 @@ class TzrExportFilterSettings : public TzrExportBaseSettings {
   TzrExportFilterSettings(const TzrExportFilterSettings&) = delete;
   TzrExportFilterSettings& operator=(const TzrExportFilterSettings&) = delete;
 
+  // The colour of the page for the writers that paint one.
   TColor BackgroundColor() const { return backgroundColor_; }
   void SetBackgroundColor(TColor value) { backgroundColor_ = value; }
+  // The picture behind every page (empty for none); setting it copies the picture.
   const TPicture& BackgroundImage() const { return backgroundImage_; }
   TPicture& BackgroundImage() { return backgroundImage_; }
-  // Copies the picture.
   void SetBackgroundImage(const TPicture& value) { backgroundImage_.Assign(value); }
+  // Where the background picture goes.
   virtual TzrBackgroundDisplayType BackgroundImageDisplayType() const { return backgroundImageDisplayType_; }
   virtual void SetBackgroundImageDisplayType(TzrBackgroundDisplayType value) {
     backgroundImageDisplayType_ = value;
   }
 
+  // The pages to export, as "1,3,5-12" ("-3" is 1 to 3, "5-" is 5 to the end; empty is all).
+  // Setting it stores the text trimmed when it is a valid page selection; otherwise it
+  // reports the error and keeps the previous value.
   const std::string& Pages() const { return pages_; }
-  // Stores the text trimmed when it is a valid page selection; otherwise reports the error
-  // and keeps the previous value.
   void SetPages(const std::string& value);
+  // Whether Pages applies; when false every page is exported.
   bool RestrictToPages() const { return restrictToPages_; }
   void SetRestrictToPages(bool value) { restrictToPages_ = value; }
+  // Whether the format's setup dialog is shown when a job starts (when one is installed).
   bool ShowSetupDialog() const { return showSetupDialog_; }
   void SetShowSetupDialog(bool value) { showSetupDialog_ = value; }
   // True adds the format to the report engine's filter library, false removes it; nothing
@@ -208,6 +231,9 @@ class TzrExportFilterSettings : public TzrExportBaseSettings {
   // Empty (false) when the format has no filter class.
   const TQRExportFilterClass& FilterClass() const { return filterClass_; }
 
+  // The job's events: a job begins (after the setup dialog), an exported page begins and
+  // ends, the job ends (once) or is cancelled; the e-mail step; each error (see
+  // TErrorMessageEvent), which then goes nowhere else.
   const TzrNotifyEvent& OnBeginJob() const { return onBeginJob_; }
   void SetOnBeginJob(TzrNotifyEvent handler) { onBeginJob_ = std::move(handler); }
   const TzrNotifyEvent& OnNewPage() const { return onNewPage_; }
@@ -263,11 +289,14 @@ class TzrExportFilterSettings : public TzrExportBaseSettings {
 // format's settings object, which the component refers to and does not own.
 class TzrExportComponent {
  public:
+  // A view of these settings.
   explicit TzrExportComponent(TzrExportFilterSettings& settings) : settings_(&settings) {}
   virtual ~TzrExportComponent() = default;
 
+  // The settings it edits.
   TzrExportFilterSettings& Settings() const { return *settings_; }
 
+  // The settings' values of the same names.
   std::string About() const { return settings_->About(); }
   void SetAbout(const std::string&) {}
   std::string Version() const { return settings_->Version(); }
@@ -280,6 +309,7 @@ class TzrExportComponent {
   bool RestrictToPages() const { return settings_->RestrictToPages(); }
   void SetRestrictToPages(bool value) { settings_->SetRestrictToPages(value); }
 
+  // The settings' events of the same names.
   const TzrNotifyEvent& OnBeginJob() const { return settings_->OnBeginJob(); }
   void SetOnBeginJob(TzrNotifyEvent handler) { settings_->SetOnBeginJob(std::move(handler)); }
   const TzrNotifyEvent& OnNewPage() const { return settings_->OnNewPage(); }
@@ -294,7 +324,7 @@ class TzrExportComponent {
   void SetOnEMail(TzrEMailEvent handler) { settings_->SetOnEMail(std::move(handler)); }
 
  protected:
-  TzrExportFilterSettings* settings_;
+  TzrExportFilterSettings* settings_;  // not owned
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -315,8 +345,8 @@ int RunSetupDialogHook(const std::string& filterClassName, TzrExportFilter& filt
 // An error of an export job: the text the user reads (as OnErrorMessage receives it) and the
 // file it concerns, empty when it concerns none (a page selection, a missing font).
 struct TzrExportError {
-  std::string Message;
-  std::string FileName;
+  std::string Message;   // the text, with the file and the reason where there is one
+  std::string FileName;  // the file it concerns, or empty
 };
 
 // How an export job ended, for a caller that checks a result instead of handling
@@ -333,18 +363,28 @@ struct TzrExportStatus {
   // Every error of the job, in order.
   std::vector<TzrExportError> Errors;
 
+  // Saved.
   explicit operator bool() const { return Saved; }
 };
 
+// The filter base of every format: one save of one report into a file. It takes its
+// format's settings, runs the setup dialog, selects the pages, fires the job's events, makes
+// the output files whole or not at all, and keeps the job's errors. The format's filter
+// derives from it through TzrDocumentExportFilter; a program makes one and calls Export.
 class TzrExportFilter : public TQRExportFilter {
  public:
+  // A save into that file with these settings, which the filter refers to and does not own.
   TzrExportFilter(const std::string& fileName, TzrExportFilterSettings& settings);
   ~TzrExportFilter() override;
 
+  // The report engine's questions about the filter: "Enhanced, WYSIWYG Export Filters", the
+  // vendor, and false (the filter is not streamed).
   std::string GetDescription() override;
   std::string GetVendorName() override;
   bool GetStreaming() override { return false; }
 
+  // The job as the report engine drives it (see the "Using the report library" page): Start,
+  // per page NewPage ... EndPage, then Finish.
   void Start(int paperWidth, int paperHeight, const TFont& font) override;
   void EndPage() override;
   void Finish() override;
@@ -367,17 +407,24 @@ class TzrExportFilter : public TQRExportFilter {
   // The errors reported during the current (or last) job.
   const std::vector<TzrExportError>& Errors() const { return errors_; }
 
+  // The settings of the save.
   TzrExportFilterSettings& Settings() const { return *settings_; }
+  // The job was cancelled; nothing more happens in it.
   bool Cancelled() const { return cancelled_; }
+  // The current page is being exported.
   bool InRange() const { return inRange_; }
+  // The number of the report's current page, from 1.
   int PageNumber() const { return pageNumber_; }
+  // The pages written into the file so far (SavedPages for the report engine).
   int ExportedPages() const { return exportedPages_; }
   int SavedPages() const override { return exportedPages_; }
+  // The page that ended last, so that no page is ended twice.
   int LastEndedPage() const { return lastEndedPage_; }
   // Whether the page is exported: never in a cancelled job; else by Pages when
   // RestrictToPages is on; else always.
   bool PageInRange(int pageNumber) const;
 
+  // The stream the writer writes its file through (owned), made by the writer.
   TzrStream* OutputStream() const { return outputStream_.get(); }
   void SetOutputStream(std::unique_ptr<TzrStream> stream) { outputStream_ = std::move(stream); }
   // The e-mail information while the e-mail step runs; null otherwise.

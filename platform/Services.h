@@ -11,14 +11,18 @@
 
 #include "platform/Types.h"
 
+// What a message is: its icon and title in a message box.
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 using enum TMsgDlgType;
 
 // mbSkipRest: "Skip the rest", for the first of a series of like messages (modal result
 // mrSkipRest): the caller shows no more of them.
 enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbSkipRest = 16 };
+// A set of TMsgDlgBtn values, or-ed together.
 using TMsgDlgButtons = unsigned;
 
+// Where the messages of the library and the program go: a program installs one with
+// SetMessageService (message boxes, standard error); none installed, they go nowhere.
 class TMessageService {
  public:
   virtual ~TMessageService() = default;
@@ -48,11 +52,12 @@ class TStderrMessageService : public TMessageService {
 // Keeps every message; answers with a result that a test sets.
 class TRecordingMessageService : public TMessageService {
  public:
+  // One message as it was shown.
   struct Message {
-    TMsgDlgType type;
-    std::string text;
-    TMsgDlgButtons buttons;
-    std::string details;
+    TMsgDlgType type;        // its kind
+    std::string text;        // its text
+    TMsgDlgButtons buttons;  // the buttons offered
+    std::string details;     // the longer text, for ShowDetailed
   };
   int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override {
     return ShowDetailed(type, text, {}, buttons);
@@ -62,10 +67,13 @@ class TRecordingMessageService : public TMessageService {
     messages.push_back({type, text, buttons, details});
     return answer;
   }
+  // Every message shown, in order.
   std::vector<Message> messages;
+  // The modal result every message answers with.
   int answer = mrOk;
 };
 
+// The service installed now.
 TMessageService& MessageService();
 // Installs a service and returns the previous one; null installs the silent one.
 std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageService> service);
@@ -91,7 +99,9 @@ class TServiceRecorder {
   TServiceRecorder(const TServiceRecorder&) = delete;
   TServiceRecorder& operator=(const TServiceRecorder&) = delete;
 
+  // The messages shown while the recorder is installed.
   TRecordingMessageService& Messages() { return *messages_; }
+  // The files handed to ShellOpen meanwhile (none is opened).
   const std::vector<std::string>& OpenedFiles() const { return opened_; }
 
  private:
