@@ -107,8 +107,8 @@ std::string TzrPDFExportFilter::WriteImageObject(const TBitmap& bitmap, double x
   pageImageOffsets_.emplace_back(pageImages_.size(), n);
   std::string filter;
   if (!bmp || Settings().Compressed()) filter = bmp ? "/Filter/FlateDecode" : "/Filter/DCTDecode";
+  if (encrypt_) encrypt_->EncryptStream(data, n);
   pageImages_ += ImageObjectHead(n, index, bitmap.Width(), bitmap.Height(), filter, data.size(), background);
-  if (encrypt_) encrypt_->EncryptStream(data.data(), data.size(), n);
   pageImages_ += data;
   pageImages_ += "\r\nendstream\r\nendobj\r\n";
   if (background) return {};
@@ -300,7 +300,7 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   int position = 0;
   std::string link;
   while (FindHyperlink(search, position, link)) {
-    const std::string target = TrimBlanks(link);
+    const std::string target(TrimBlanks(link));
     const int n = objects_.NextObjectNumber();
     annotations_ += " " + ObjectRef(n);
     const TSize before = TextExtent(item.Font, std::string_view(search).substr(0, size_t(position - 1)));

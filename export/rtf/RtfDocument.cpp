@@ -3,6 +3,7 @@
 
 #include "export/ExportUtils.h"
 #include "export/rtf/RtfSyntax.h"
+#include "platform/CodePage.h"
 
 namespace rtf {
 
@@ -17,7 +18,7 @@ std::string FontTable(const std::vector<FontEntry>& fonts, int codePage, std::st
     if (font.Name == kReservedFontName) continue;
     out += "{\\f" + std::to_string(n);
     if (codePage != 1252)
-      out += "\\fcharset" + std::to_string(CodePageCharset(codePage));
+      out += "\\fcharset" + std::to_string(CharsetOfCodePage(codePage));
     else if (font.Charset != 1)
       out += "\\fcharset" + std::to_string(font.Charset);
     out += ' ';
@@ -80,11 +81,11 @@ std::string PageBorderWords(const FrameLines& frame, int colorNumber) {
 
 std::string PageStart() { return "{\r\n"; }
 
-std::string LastPageEnd() { return "\\par}" + std::string(kPageEndParagraph) + "\r\n"; }
+std::string LastPageEnd(std::string_view endParagraph) { return "\\par}" + std::string(endParagraph) + "\r\n"; }
 
-std::string SectionBreak(const SectionSetup& section, bool closePage) {
+std::string SectionBreak(const SectionSetup& section, bool closePage, std::string_view endParagraph) {
   std::string out;
-  if (closePage) out = "\\par}" + std::string(kPageEndParagraph);
+  if (closePage) out = "\\par}" + std::string(endParagraph);
   out += "\\sect\r\n \\sectd";
   if (section.Landscape) out += "\\lndscpsxn";
   out += "\\pgwsxn" + Num(section.PageWidth) + "\\pghsxn" + Num(section.PageHeight) + "\\margrsxn" +

@@ -6,15 +6,18 @@
 #include <cctype>
 #include <cmath>
 
-#include "export/ExportUtils.h"
 #include "export/ExportImages.h"
+#include "export/ExportUtils.h"
+#include "export/rtf/RtfLineFrames.h"
 #include "export/rtf/RtfParagraphs.h"
 #include "export/rtf/RtfRichText.h"
 #include "export/rtf/RtfSyntax.h"
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Dib.h"
 #include "platform/Services.h"
 #include "platform/SystemInfo.h"
+#include "platform/TextMetrics.h"
 #include "reportengine/QuickRep.h"
 
 const char* const sRTFFilterName = "Rich Text Format";
@@ -40,12 +43,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string Trim(std::string_view text) {
-  auto blank = [](unsigned char c) { return c <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 }  // namespace
 
@@ -192,7 +189,8 @@ void TzrRTFExportFilter::NewPage() {
     // When the report's first page was left out, the first exported page goes into the group
     // that page opened: a section break there would put a blank page before the document.
     if (ExportedPages() > 1)
-      WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape()}, pageGroupOpen_));
+      WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape()}, pageGroupOpen_,
+                                  PageEndParagraph()));
     pageGroupOpen_ = true;
   }
 }
@@ -201,6 +199,7 @@ void TzrRTFExportFilter::EndPage() {
   if (Cancelled() || PageNumber() == 0 || PageNumber() == LastEndedPage()) return;
   TzrDocumentExportFilter::EndPage();
   if (Cancelled()) return;
+  if (!EaseOfEditing()) CollectDrawingBoxes();
   FlushBands();
   pictureParagraphOpen_ = false;
   FlushImages();
@@ -212,10 +211,10 @@ void TzrRTFExportFilter::EndPage() {
     LineFlowLayout(TextList());
     TextList().clear();
   } else {
-    FlushTexts();
+    WriteTextLines();
   }
   if (PageNumber() == PageCount() && pageGroupOpen_) {
-    WriteBody(rtf::LastPageEnd());
+    WriteBody(rtf::LastPageEnd(PageEndParagraph()));
     pageGroupOpen_ = false;
   }
 }
@@ -232,7 +231,7 @@ void TzrRTFExportFilter::EndDocument() {
   if (!body) return;
   // A report whose page count was not known up front still gets its last page closed.
   if (pageGroupOpen_) {
-    WriteBody(rtf::LastPageEnd());
+    WriteBody(rtf::LastPageEnd(PageEndParagraph()));
     pageGroupOpen_ = false;
   }
   const int codePage = AnsiCodePage();
@@ -296,7 +295,7 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
   std::string text = rtf::ParagraphText(item.Lines, codePage);
 
   if (Settings().Preferences().ActiveHyperLinks()) {
-    std::string plain = Trim(JoinLines(item.Lines));
+    std::string plain(TrimBlanks(JoinLines(item.Lines)));
     std::vector<std::string> addresses;
     int position = 0;
     std::string link;
@@ -314,12 +313,10 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
   runOpen_ = run.Open;
   runClose_ = run.Close;
 
-  std::string shading = "\\dpfillpat0";
-  if (item.Opaque || (item.BackColor == clWhite && !Settings().OptimizeBackgroundPainting()))
-    shading = "\\shading10000\\cfpat" + std::to_string(ColorNumber(item.BackColor));
+  const std::string shading = ShadingWords(item);
 
   const rtf::FrameLines frame = FrameLinesOf(item.Frame);
-  if (Trim(JoinLines(item.Lines)).empty() && frame.Any()) {
+  if (TrimBlanks(JoinLines(item.Lines)).empty() && frame.Any()) {
     WriteBody(rtf::FrameSideLines(box, frame, rtf::LineAttributes(frame)));
     return;
   }
@@ -337,19 +334,172 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
   WriteBody(rtf::PositionedParagraphText(p));
 }
 
+std::string TzrRTFExportFilter::ShadingWords(const TzrTextItem& item) {
+  if (item.Opaque || (item.BackColor == clWhite && !Settings().OptimizeBackgroundPainting()))
+    return "\\shading10000\\cfpat" + std::to_string(ColorNumber(item.BackColor));
+  return "\\dpfillpat0";
+}
+
+bool TzrRTFExportFilter::HasHyperlink(const TzrTextItem& item) {
+  if (!Settings().Preferences().ActiveHyperLinks()) return false;
+  std::string plain(TrimBlanks(JoinLines(item.Lines)));
+  int position = 0;
+  std::string link;
+  return FindHyperlink(plain, position, link) && !link.empty() && link != "\r\n";
+}
+
+void TzrRTFExportFilter::CollectDrawingBoxes() {
+  drawingBoxes_.clear();
+  for (const auto& band : BandList())
+    if (band->Filled || band->Frame.AnySide()) drawingBoxes_.push_back(band->Box);
+  for (const auto& image : ImageList()) drawingBoxes_.push_back(image->Box);
+  for (const auto& shape : ShapeList())
+    drawingBoxes_.push_back(
+        {ConvertX(shape->Box.X), ConvertY(shape->Box.Y), ConvertX(shape->Box.Width), ConvertY(shape->Box.Height)});
+}
+
+void TzrRTFExportFilter::PlaceText(const TzrTextItem& item, std::string_view text, rtf::LineText& place) {
+  const double width = rtf::WordProcessorWidth(item.Font, text);
+  const double anchor = ConvertX(item.X);
+  // A right-aligned or centred text starts where the PDF starts it (2 and 1 points in from the
+  // edge and the centre, by the width the report measured); its tab stop is where the text
+  // then ends or has its centre, so it stays aligned when it is edited.
+  switch (item.Alignment) {
+    case taRightJustify:
+      place.Start = anchor - 40 - item.TextWidth;
+      place.Stop = place.Start + width;
+      break;
+    case taCenter:
+      place.Start = anchor - 20 - item.TextWidth / 2;
+      place.Stop = place.Start + width / 2;
+      break;
+    default:
+      place.Stop = place.Start = anchor;
+  }
+  place.End = place.Start + width;
+}
+
+rtf::LineText TzrRTFExportFilter::LineTextOf(const TzrTextItem& item) {
+  rtf::LineText text;
+  // The font and its colour are numbered before the background, as a text item's paragraph numbers them.
+  if (!item.IsRichText) {
+    FontNumber(item.Font);
+    ColorNumber(item.Font.Color());
+  }
+  text.Y = ConvertY(item.Y);
+  text.Alignment = item.Alignment;
+  const bool oneLine = item.Lines.size() == 1 && !item.IsRichText;
+  const std::string shading = oneLine ? ShadingWords(item) : std::string();
+  // A coloured background painted over the gaps between texts would join them into one bar;
+  // a white one on the white paper shows nothing there.
+  const bool visibleShading = shading != "\\dpfillpat0" && ColorToRGB(item.BackColor) != ColorToRGB(clWhite);
+  const bool plainText = oneLine && std::none_of(item.Lines[0].begin(), item.Lines[0].end(),
+                                                 [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+  text.Alone = !plainText || FrameLinesOf(item.Frame).Any() || visibleShading ||
+               (item.TallerThanText && shading != "\\dpfillpat0") || TrimBlanks(item.Lines[0]).empty() || HasHyperlink(item);
+  if (text.Alone) return text;
+  PlaceText(item, item.Lines[0], text);
+  text.Key = item.Font.Name() + '\0' + std::to_string(item.Font.Charset()) + '\0' +
+             std::to_string(item.Font.Height()) + '\0' + shading;
+  return text;
+}
+
+void TzrRTFExportFilter::WriteTextLines() {
+  auto& items = TextList();
+  std::vector<rtf::LineText> texts;
+  texts.reserve(items.size());
+  for (const auto& item : items) texts.push_back(LineTextOf(*item));
+  const int codePage = AnsiCodePage();
+
+  auto hitsDrawing = [this](const TzrBox& area) {
+    return std::any_of(drawingBoxes_.begin(), drawingBoxes_.end(), [&area](const TzrBox& box) {
+      return box.X < area.X + area.Width && area.X < box.X + box.Width && box.Y < area.Y + area.Height &&
+             area.Y < box.Y + box.Height;
+    });
+  };
+  // Room after the widest line, so that a word processor that draws the text wider than
+  // measured here (another face standing in for the font) moves a line's end but never wraps it.
+  auto frameWidth = [this](double x, double contentWidth) {
+    return std::max(contentWidth, std::min(PageWidth() - x, contentWidth * 1.25 + 2 * 1440 / 25.4));
+  };
+
+  rtf::PageFrame frame;
+  double frameRight = 0, frameBottom = 0;
+  auto flush = [&] {
+    if (frame.Lines.empty()) return;
+    frame.Width = frameWidth(frame.X, frameRight - frame.X);
+    // Tab stops were set from the paper's edge; the frame's left edge is known only now.
+    for (rtf::FrameLine& line : frame.Lines)
+      for (rtf::LineSegment& segment : line.Segments) {
+        segment.TabStop -= frame.X;
+        segment.Tab = segment.Tab || std::fabs(segment.TabStop) >= 0.5;
+      }
+    WriteBody(rtf::PageFrameText(frame));
+    frame.Lines.clear();
+  };
+
+  std::vector<size_t> alone;
+  for (const rtf::LineGroup& group : rtf::LineGroups(texts, kLineGap)) {
+    const TzrTextItem& first = *items[group.Texts.front()];
+    const rtf::LineMetrics metrics = rtf::WordProcessorLine(first.Font);
+    // The line's top, so that its baseline lands where a positioned paragraph of its own
+    // would have it.
+    const double top = std::nearbyint(texts[group.Texts.front()].Y + metrics.Ascent - metrics.ExactBaseline);
+    const double start = texts[group.Texts.front()].Start, end = texts[group.Texts.back()].End;
+    // A line over a picture, shape or band keeps the paragraphs of its own that the word
+    // processor lays over drawings without moving them.
+    if (!group.Line || hitsDrawing({start, top, end - start, double(metrics.Height)})) {
+      alone.insert(alone.end(), group.Texts.begin(), group.Texts.end());
+      continue;
+    }
+    // A frame's lines go down the page one after the other, and its area holds no drawing.
+    if (!frame.Lines.empty()) {
+      const double x = std::min(frame.X, start), right = std::max(frameRight, end);
+      const TzrBox area{x, frame.Y, frameWidth(x, right - x), top + metrics.Height - frame.Y};
+      if (top < frameBottom || hitsDrawing(area)) flush();
+    }
+    if (frame.Lines.empty()) {
+      frame.X = start;
+      frame.Y = top;
+      frameRight = end;
+      frameBottom = top;
+    }
+    frame.X = std::min(frame.X, start);
+    frameRight = std::max(frameRight, end);
+
+    rtf::FrameLine line;
+    line.SpaceBefore = top - frameBottom;
+    line.Height = metrics.Height;
+    line.Shading = ShadingWords(first);
+    frameBottom = top + metrics.Height;
+    for (size_t i : group.Texts) {
+      const TzrTextItem& item = *items[i];
+      rtf::LineSegment segment;
+      segment.TabStop = texts[i].Stop;  // from the paper's edge until the frame is complete
+      segment.Tab = !line.Segments.empty();
+      segment.Alignment = item.Alignment;
+      segment.Run = rtf::RunFormatting(item.Font, FontNumber(item.Font), ColorNumber(item.Font.Color()));
+      segment.Text = rtf::EncodeText(item.Lines[0], codePage);
+      line.Segments.push_back(std::move(segment));
+    }
+    runOpen_ = line.Segments.back().Run.Open;
+    runClose_ = line.Segments.back().Run.Close;
+    frame.Lines.push_back(std::move(line));
+  }
+  flush();
+  for (size_t i : alone) WriteText(*items[i]);
+  items.clear();
+}
+
 std::string TzrRTFExportFilter::EmbedRichText(const std::string& source, const TzrBox& box, TColor background) {
   return rtf::EmbedRichText(source, box, background, fonts_, colors_, richFontTable_);
 }
 
 void TzrRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>>& items) {
-  // A run that the line's text already reaches (the report's values overlap) follows that text
-  // after a blank: its tab would jump to a later stop and push the rest of the line a column
-  // on, until the line wraps. The slack is the room a word processor needs on top of our
-  // widths, which are summed from whole screen pixels.
-  const double slack = ConvertX(6 / XFactor());
+  const int codePage = AnsiCodePage();
   std::vector<rtf::FlowRun> runs;
   runs.reserve(items.size());
-  double lineY = 0, lineEnd = 0;  // where the current line's text so far ends, twips from the margin
+  double lineEnd = 0;  // where the current line's text so far ends, twips from the paper's edge
   for (const auto& item : items) {
     if (item->IsRichText) {
       // Rich text keeps its own formatting in a text box at its place, outside the flow.
@@ -358,35 +508,33 @@ void TzrRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>
       WriteBody(EmbedRichText(JoinLines(item->Lines), box, item->BackColor));
       continue;
     }
-    rtf::FlowRun run;
-    run.Y = item->Y;
-    run.TabX = std::fabs(ConvertX(item->X) - LeftMargin());
-    run.FontHeight = std::abs(item->Font.Height()) / YFactor();
-    run.Alignment = item->Alignment;
     std::string text;
     for (size_t i = 0; i < item->Lines.size(); ++i) text += (i ? "\r\n" : "") + item->Lines[i];
-
-    // The file asks for the font in whole points; the report measured it in whole pixels.
-    const double pixelPoints = std::abs(item->Font.Height()) * 72.0 / ScreenPixelsPerInch();
-    const double scale = pixelPoints > 0 ? rtf::HalfPoints(item->Font) / 2.0 / pixelPoints : 1;
-    double width = item->TextWidth * scale;
-    const double start = run.Alignment == taRightJustify ? run.TabX - width
-                         : run.Alignment == taCenter     ? run.TabX - width / 2
-                                                         : run.TabX;
-    if (runs.empty() || run.Y != lineY) lineEnd = -1;
-    const bool overlapped = lineEnd >= 0 && lineEnd + slack > start;
-    if (overlapped) width += ConvertSize(TextExtent(item->Font, " ").cx, 0).Width * scale;  // the blank before it
-    lineEnd = std::max(lineEnd, (overlapped ? lineEnd : start) + width);
-    lineY = run.Y;
+    // Each value at its column, as in the positional layout (the runs' text is already escaped).
+    rtf::LineText place;
+    PlaceText(*item, rtf::DecodeText(text, codePage), place);
+    rtf::FlowRun run;
+    run.Y = ConvertY(item->Y);
+    run.TabX = std::fabs(place.Stop - LeftMargin());
+    run.Alignment = item->Alignment;
+    const rtf::LineMetrics metrics = rtf::WordProcessorLine(item->Font);
+    run.Height = metrics.Height;
+    run.ExactBaseline = metrics.ExactBaseline;
+    run.Ascent = metrics.Ascent;
+    // A run that the line's text already reaches (the report's values overlap) follows that
+    // text after a blank: its tab would jump to a later stop and push the rest of the line a
+    // column on, until the line wraps. A value that fits its column never moves a later one.
+    const bool newLine = runs.empty() || run.Y != runs.back().Y;
+    const bool overlapped = !newLine && place.Start < lineEnd + kLineGap;
+    lineEnd = overlapped ? lineEnd + rtf::WordProcessorWidth(item->Font, " ") + (place.End - place.Start) : place.End;
 
     const int fontNumber = FontNumber(item->Font);
     const int colorNumber = ColorNumber(item->Font.Color());
     run.Segment = rtf::FlowSegment(run.TabX, fontNumber, colorNumber, item->Font, text, overlapped);
     runs.push_back(std::move(run));
   }
-  bool reachedTop = false;
-  WriteBody(rtf::FlowLines(runs, [this](double units) { return ConvertY(units); }, reachedTop));
-  if (reachedTop) topMarginZero_ = true;
+  if (!runs.empty()) topMarginZero_ = true;
+  WriteBody(rtf::FlowLines(runs));
 }
 
 // ---------------------------------------------------------------------------------------------

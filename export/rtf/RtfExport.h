@@ -13,6 +13,7 @@
 #include "export/rtf/RtfBodyBuffer.h"
 #include "export/rtf/RtfDocument.h"
 #include "export/rtf/RtfDrawing.h"
+#include "export/rtf/RtfLineFrames.h"
 
 // What the RTF file is made for: each text at its place on the page (positioned frames), or
 // text that flows in lines a word processor can edit.
@@ -173,7 +174,23 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
 
  private:
   bool Landscape() const;
+  // Positional layout: the page's texts as line frames (RtfLineFrames.h).
+  void WriteTextLines();
+  rtf::LineText LineTextOf(const TzrTextItem& item);
+  // Where a single-line text starts and ends, and its tab stop (twips from the paper's edge),
+  // for both layouts; text is the item's text as the reader shows it.
+  void PlaceText(const TzrTextItem& item, std::string_view text, rtf::LineText& place);
+  std::string ShadingWords(const TzrTextItem& item);
+  bool HasHyperlink(const TzrTextItem& item);
+  // Where the page's bands, pictures and shapes are drawn (twips), before they are flushed.
+  void CollectDrawingBoxes();
+  // The least room between two texts of one line frame: a word processor that measured the
+  // first a little wider would otherwise jump past the second one's tab stop.
+  static constexpr double kLineGap = 10;  // twips
   bool EaseOfEditing() const { return Settings().OptimizationMode() == omEaseOfEditing; }
+  std::string_view PageEndParagraph() const {
+    return EaseOfEditing() ? rtf::kFlowPageEndParagraph : rtf::kPageEndParagraph;
+  }
 
   std::unique_ptr<TzrFileStream> destination_;
   std::vector<rtf::FontEntry> fonts_;
@@ -184,4 +201,5 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   bool pageGroupOpen_ = false;
   bool pictureParagraphOpen_ = false;  // the page's last picture paragraph is still open
   bool topMarginZero_ = false;
+  std::vector<TzrBox> drawingBoxes_;
 };

@@ -119,26 +119,40 @@ std::string EncodeText(std::string_view utf8, int codePage) { return Convert<tru
 
 std::string ToCodePage(std::string_view utf8, int codePage) { return Convert<false>(utf8, codePage); }
 
-int CodePageCharset(int codePage) {
-  switch (codePage) {
-    case 1252: return 0;
-    case 932: return 128;
-    case 949: return 129;
-    case 1361: return 130;
-    case 936: return 134;
-    case 950: return 136;
-    case 1253: return 161;
-    case 1254: return 162;
-    case 1255: return 177;
-    case 1256: return 178;
-    case 1257: return 186;
-    case 1251: return 204;
-    case 874: return 222;
-    case 1250: return 238;
-    case 1200: return 0;
-    case 1258: return 163;
-    default: return 0;
+std::string DecodeText(std::string_view encoded, int codePage) {
+  std::string out, bytes;  // bytes: code page text not yet converted
+  std::u16string units;    // Unicode escapes, which may be surrogate pairs
+  auto flushBytes = [&] {
+    if (!bytes.empty()) out += CodePageToUtf8(bytes, codePage);
+    bytes.clear();
+  };
+  auto flushUnits = [&] {
+    if (!units.empty()) out += Utf16ToUtf8(units);
+    units.clear();
+  };
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    const char c = encoded[i];
+    if (c == '\\' && i + 1 < encoded.size() && encoded[i + 1] == 'u') {
+      size_t end = i + 2;
+      if (end < encoded.size() && encoded[end] == '-') ++end;
+      while (end < encoded.size() && encoded[end] >= '0' && encoded[end] <= '9') ++end;
+      int value = 0;
+      std::from_chars(encoded.data() + i + 2, encoded.data() + end, value);
+      flushBytes();
+      units += char16_t(value < 0 ? value + 65536 : value);
+      i = end < encoded.size() && encoded[end] == '?' ? end : end - 1;
+      continue;
+    }
+    flushUnits();
+    if (c == '\\' && i + 1 < encoded.size()) {
+      bytes += encoded[++i];
+      continue;
+    }
+    bytes += c;
   }
+  flushBytes();
+  flushUnits();
+  return out;
 }
 
 }  // namespace rtf

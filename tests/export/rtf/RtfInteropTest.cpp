@@ -4,15 +4,18 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
 
 #include "RtfTestSupport.h"
 #include "app/Print_Extracted_Data_F.h"
+#include "export/pdf/PdfExport.h"
 #include "export/rtf/RtfExport.h"
 #include "platform/DataSet.h"
 #include "reportengine/QuickRep.h"
@@ -70,6 +73,34 @@ std::map<std::string, WordBox> WordBoxes(const std::string& pdf, int page) {
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
     words.emplace((*it)[4], WordBox{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
   return words;
+}
+
+struct Word {
+  std::string text;
+  double xMin = 0, yMin = 0;
+};
+
+// Every word of the page with its box's top-left corner, in points.
+std::vector<Word> Words(const std::string& pdf, int page) {
+  std::string html = Run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+                         "' - 2>/dev/null");
+  std::vector<Word> words;
+  std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
+  return words;
+}
+
+std::vector<std::string> Texts(std::vector<Word> words) {
+  std::vector<std::string> texts;
+  for (const Word& w : words) texts.push_back(w.text);
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 std::string Export(TQuickRep& report, TzrRTFExportSettings& settings, const std::string& path) {
@@ -218,14 +249,14 @@ TEST(RtfInterop, ExtractedDataReportInBothModes) {
   const std::string overlapping = Export(longForm.Report, settings, dir.File("overlapping.rtf"));
   std::vector<std::string> pdfs = ConvertToPdf(dir, {positional, editing, overlapping});
 
-  // Values that run into the next column still leave every row on one line, and the later
-  // values in their columns.
-  ASSERT_EQ(PageCount(pdfs[2]), pages);
+  // Addresses too long for their column wrap after the hyphen and take their rows down; the
+  // later values stay on the row's first line in their columns.
+  ASSERT_EQ(PageCount(pdfs[2]), longForm.Report.Prepare());
   std::string overlapText;
-  for (int page = 1; page <= pages; ++page) overlapText += PageText(pdfs[2], page);
+  for (int page = 1; page <= PageCount(pdfs[2]); ++page) overlapText += PageText(pdfs[2], page);
   for (int i = 1; i <= 40; ++i) {
     std::string n = std::to_string(i);
-    EXPECT_TRUE(std::regex_search(overlapText, std::regex("Anna" + n + " +Smit" + n + " .*example +082 +777" + n +
+    EXPECT_TRUE(std::regex_search(overlapText, std::regex("Anna" + n + " +Smit" + n + " .*brokerage- +082 +777" + n +
                                                            " +021 +444" + n + " +DR" + n + " +Insurer" + n + "\n")))
         << "row " << i;
   }
@@ -302,4 +333,67 @@ TEST(RtfInterop, HostileTextAndBrokenRichTextStillMakeADocument) {
   EXPECT_NE(text.find("Braces } { \\par \\\\ end"), std::string::npos) << text;
   EXPECT_NE(text.find("Mixed \xD0\x96\xE2\x82\xAC"), std::string::npos) << text;
   EXPECT_NE(text.find("Last line"), std::string::npos);
+}
+
+// The word processor's rendering of the RTF in both layouts against our own PDF of the same
+// report: the same pages with the same words, and every word where the PDF has it, to half a
+// millimetre once the page's common offset (the two files' fonts measure their boxes a little
+// differently) is taken out; that offset is the same on every page, so no page's rows move.
+TEST(RtfInterop, BothLayoutsPutEveryValueWhereThePdfPutsIt) {
+  TempDir dir;
+  auto rows = ExtractRows(60);
+  TPrint_Extracted_Data form(*rows);
+  const int pages = form.Report.Prepare();
+  ASSERT_EQ(pages, 3);
+  TzrPDFExportSettings pdfSettings;
+  pdfSettings.SetShowSetupDialog(false);
+  const std::string ours = dir.File("ours.pdf");
+  {
+    TzrPDFExportFilter filter(ours, pdfSettings);
+    form.Report.ExportToFilter(filter);
+  }
+  Settings settings;
+  const std::string positional = Export(form.Report, settings, dir.File("positional.rtf"));
+  settings.SetOptimizationMode(omEaseOfEditing);
+  const std::string editing = Export(form.Report, settings, dir.File("editing.rtf"));
+  const std::vector<std::string> rendered = ConvertToPdf(dir, {positional, editing});
+
+  constexpr double kHalfMillimetre = 0.5 * 72 / 25.4;  // points
+  for (const std::string& theirs : rendered) {
+    SCOPED_TRACE(theirs);
+    ASSERT_EQ(PageCount(theirs), pages);
+    double firstOffsetX = 0, firstOffsetY = 0;
+    for (int page = 1; page <= pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const std::vector<Word> expected = Words(ours, page), got = Words(theirs, page);
+      ASSERT_GT(expected.size(), 50u);
+      ASSERT_EQ(Texts(got), Texts(expected));
+      // The offset from the words that stand once on the page, then each of our words against
+      // the nearest of theirs with the same text.
+      std::map<std::string, int> count;
+      for (const Word& e : expected) ++count[e.text];
+      std::vector<double> dx, dy;
+      for (const Word& e : expected)
+        for (const Word& g : got)
+          if (count[e.text] == 1 && g.text == e.text) {
+            dx.push_back(g.xMin - e.xMin);
+            dy.push_back(g.yMin - e.yMin);
+          }
+      const double offsetX = Median(dx), offsetY = Median(dy);
+      EXPECT_LT(std::hypot(offsetX, offsetY), 2.0);
+      if (page == 1) firstOffsetX = offsetX, firstOffsetY = offsetY;
+      EXPECT_NEAR(offsetX, firstOffsetX, kHalfMillimetre);
+      EXPECT_NEAR(offsetY, firstOffsetY, kHalfMillimetre);
+      for (const Word& e : expected) {
+        const Word* nearest = nullptr;
+        for (const Word& g : got)
+          if (g.text == e.text && (!nearest || std::hypot(g.xMin - offsetX - e.xMin, g.yMin - offsetY - e.yMin) <
+                                                   std::hypot(nearest->xMin - offsetX - e.xMin,
+                                                              nearest->yMin - offsetY - e.yMin)))
+            nearest = &g;
+        EXPECT_NEAR(nearest->xMin - offsetX, e.xMin, kHalfMillimetre) << e.text;
+        EXPECT_NEAR(nearest->yMin - offsetY, e.yMin, kHalfMillimetre) << e.text;
+      }
+    }
+  }
 }
