@@ -67,8 +67,8 @@ struct TQRSize {
 // The stretch of its band a text may take up, left to right, in report units from the band's
 // left edge: its own box, and where it may run on, the space up to the next text.
 struct TQRRoom {
-  double Left = 0;
-  double Right = 0;
+  double Left = 0;   // where it begins
+  double Right = 0;  // where it ends
 };
 
 // A control on a band: its place and size, its frame, and how it prints. Made by
@@ -176,11 +176,11 @@ class TQRCustomLabel : public TQRPrintable {
   // One laid-out line: its text, the font height it is drawn at (the control's own, or a
   // smaller one that makes it fit), its screen extent in that font and how it ends.
   struct TLine {
-    std::string Text;
-    int FontHeight = 0;
-    TSize Extent;
-    TQRLineBreak Break = lbParagraph;
-    bool Cut = false;
+    std::string Text;                  // the line's text
+    int FontHeight = 0;                // the font height it is drawn at
+    TSize Extent;                      // its screen extent in that font
+    TQRLineBreak Break = lbParagraph;  // how it ends
+    bool Cut = false;                  // its text was cut to fit
   };
   // The text of the last Prepare, and the lines of the last layout with their line height in
   // report units.
