@@ -46,10 +46,11 @@ extern const char* const SFileWriteError;
 
 // An output file that a job could not create, or could not write or complete: which, and why.
 struct TzrFileFailure {
-  bool Creating = false;
-  std::string FileName;
+  bool Creating = false;  // it could not be created (rather than written)
+  std::string FileName;   // the file
   std::string Reason;  // the system's words ("No such file or directory")
   int Error = 0;       // the system's error number; 0 for a file refused for what it is
+  // Whether there was a failure at all.
   bool Failed() const { return !Reason.empty(); }
 };
 // The message box's text: SFileCreateError or SFileWriteError, the file with the reason, and the
