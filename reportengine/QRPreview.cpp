@@ -487,8 +487,14 @@ bool TQRPreviewWindow::SaveAs(const std::string& fileName, int filterIndex) {
     return true;
   };
   FinishLayout();
+  // A save runs on this thread; the cursor says so for as long as it takes.
+  struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  };
   try {
     if (filterIndex <= 0) {
+      const TWaitCursor busy;
       // Pages laid out in full are written as they are; after a cancelled or failed layout the
       // report is printed into the file again, so the file is never a part of it.
       if (!report_) return saved(SavePagesToFile(*pages_, name));
@@ -499,14 +505,10 @@ bool TQRPreviewWindow::SaveAs(const std::string& fileName, int filterIndex) {
     if (!report_ || size_t(filterIndex) > filters.size()) return false;
     const TQRExportFilterEntry entry = filters[size_t(filterIndex - 1)];
     std::unique_ptr<TQRExportFilter> filter = entry.Create(name);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    {
+      const TWaitCursor busy;
       report_->ExportToFilter(*filter);
-    } catch (...) {
-      QApplication::restoreOverrideCursor();
-      throw;
     }
-    QApplication::restoreOverrideCursor();
     if (report_->Printer().Cancelled()) return false;
     return saved(filter->SavedPages());
   } catch (const std::exception& error) {
