@@ -5,12 +5,17 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 class QWidget;
 
 // Installs QMessageBox as the message service and QDesktopServices as the shell's "Open";
 // message boxes are parented to the active window.
 void InstallGuiServices();
+
+// text with each blank between two parts of a number (digits and "+()-") made a non-breaking
+// space, so that a box never breaks a telephone number such as "555 0100" over two lines.
+std::string KeepNumbersTogether(std::string_view text);
 
 // The program's icon in every size it ships, from PNG files built into the program.
 QIcon ApplicationIcon();
