@@ -2,6 +2,7 @@
 // text items, pictures, the spill and the creation failure; and the RTF settings.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -297,7 +298,10 @@ TEST(RtfFilter, EaseOfEditingFlowsLinesFromThePaperTop) {
   RowReport report(3);
   std::string doc = report.Export(settings, dir.File("flow.rtf"));
   EXPECT_NE(doc.find("\\margt0\\margb720"), std::string::npos);
-  EXPECT_EQ(Body(doc).rfind("{\r\n\\pard\\sl-0\\par \\pard\\sl-", 0), 0u) << Body(doc);
+  // The room above the first row, then the rows at exact heights; a page end that fits below
+  // the last row.
+  EXPECT_EQ(Body(doc).rfind("{\r\n\\pard\\sl-785\\par \\pard\\sl-223\\tx74", 0), 0u) << Body(doc);
+  EXPECT_NE(Body(doc).find("Row 3}{\\cgrid0 }\\par}\\pard\\plain\\sl-1\\slmult0\\par\r\n"), std::string::npos);
   EXPECT_EQ(doc.find("\\pvpg"), std::string::npos);
   EXPECT_NE(doc.find("{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 Row 2}{\\cgrid0 }\\par "), std::string::npos);
   EXPECT_EQ(Count(doc, "{"), Count(doc, "}"));
@@ -391,12 +395,12 @@ TEST(RtfFilter, FileThatCannotBeCreatedIsReported) {
   filter.EndPage();
   filter.Finish();
   ASSERT_EQ(recorder.Messages().messages.size(), 1u);
-  EXPECT_EQ(recorder.Messages().messages[0].text.rfind(
-                "File could not be created!\n\nPossible cause: It could be in use by some other application.\n\n"
-                "Solution: Re-try the failed operation after closing the other application or specify another file "
-                "name.",
-                0),
-            0u);
+  // The system's reason comes first, and the advice fits it: a missing folder is not in use.
+  EXPECT_EQ(recorder.Messages().messages[0].text,
+            "File could not be created!\n\n/nonexistent/folder/out.rtf: No such file or directory\n\n"
+            "Possible cause: The folder does not exist.\n\nSolution: Create the folder or specify a file name "
+            "in another folder.");
+  EXPECT_EQ(filter.FileFailure().Error, ENOENT);
   EXPECT_EQ(recorder.Messages().messages[0].type, mtError);
   EXPECT_FALSE(fs::exists("/nonexistent/folder/out.rtf"));
 }
@@ -501,22 +505,22 @@ TEST(RtfFilter, LineFlowKeepsColumnsAfterAnOverlappingValue) {
   TzrRTFExportFilter filter(dir.File("overlap.rtf"), settings);
   filter.Start(2100, 2970, TFont("Arial", 10));
   filter.NewPage();
-  // Three values of one line at 0, 1000 and 2000 twips; the first is 1500 twips wide.
+  // Three values of one line at 0, 1000 and 3000 twips; the first is 1456 twips wide.
   std::vector<std::unique_ptr<TzrTextItem>> items;
-  for (double x : {0.0, 1000.0, 2000.0}) {
+  for (double x : {0.0, 1000.0, 3000.0}) {
     auto item = std::make_unique<TzrTextItem>();
     item->X = x * 254 / 1440;
     item->Y = 500;
-    item->TextWidth = x == 0 ? 1500 : 300;
-    item->Lines = {"V" + std::to_string(int(x))};
+    item->Font = TFont("Arial", 10);
+    item->Lines = {x == 0 ? "Overlapping text" : "V" + std::to_string(int(x))};
     items.push_back(std::move(item));
   }
   const size_t mark = filter.BodyBuffer()->Memory().size();
   filter.LineFlowLayout(items);
   const std::string line = filter.BodyBuffer()->Memory().substr(mark);
-  EXPECT_NE(line.find("\\tx0\\tx1000\\tx2000{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20 V0}{\\cgrid0 }"
+  EXPECT_NE(line.find("\\tx0\\tx1000\\tx3000{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20 Overlapping text}{\\cgrid0 }"
                       "{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20  V1000}{\\cgrid0 }"
-                      "{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 V2000}{\\cgrid0 }"),
+                      "{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 V3000}{\\cgrid0 }"),
             std::string::npos)
       << line;
   filter.EndPage();
