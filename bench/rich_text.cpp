@@ -17,10 +17,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // Paragraphs of mixed runs: plain, bold, italic and coloured words.
 void FillNotes(QTextDocument& document, int paragraphs) {
   QTextCursor cursor(&document);
