@@ -39,13 +39,14 @@ void TData_Module::CreateExtractTable() {
   Extract_Table.IndexDefs.Clear();
   // Staged as every extract is, so that a run killed here leaves no empty or partial file
   // under the table's name; a table another run made meanwhile stays.
-  TStagingFile staging(Extract_Table.FileName());
+  const std::string target = Extract_Table.FileName();
+  std::unique_ptr<TOutputFile> staging = StageTable(target);
   TTable table;
-  table.SetTableName(staging.Path());
+  table.SetTableName(target);
   table.FieldDefs = Extract_Table.FieldDefs;
-  table.CreateTableIn(staging.NewDescriptor());
+  table.CreateTableIn(staging->NewDescriptor().Release());
   table.Close();
-  staging.Commit(false);
+  CommitTable(*staging, false);
 }
 
 void ResolveHeaderFolder() {

@@ -84,68 +84,61 @@ bool AddExportFormatOptions(TExportFormatOptions options) {
 
 const std::vector<TExportFormatOptions>& ExportFormatOptions() { return Registry(); }
 
-void PrintExportUsage(std::ostream& out) {
-  out << "Usage: zandrel export --format FORMAT -o FILE [--pages LIST] [--report NAME] [--config FILE] [OPTIONS]\n"
-         "\n"
-         "Saves the report of Extract_Table.DB without the preview, with the export options\n"
-         "the main form configures for the format.\n"
-         "\n"
-         "  --format FORMAT   qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf\n"
-         "  -o, --output FILE the file to write; - writes it to standard output\n"
-         "  --pages LIST      only these pages, for example 1,3,5-12\n"
-         "  --report NAME     extract (the default) or showcase: a built-in four-page report with\n"
-         "                    pictures, shapes, lines, rich text and every kind of text, needing no\n"
-         "                    database\n"
-         "  --rich-text ENC   with --report showcase: how its rich text is exported: image (a\n"
-         "                    picture), plain (plain lines of text) or rtf (RTF source, in RTF files\n"
-         "                    a text box); the format's configured encoding when not given\n"
-         "  --config FILE     the settings file (default: "
-      << TSettings::DefaultPath()
-      << ")\n"
-         "  --help            this text\n";
-  for (const auto& format : ExportFormatOptions())
-    if (!format.Usage.empty()) out << "\nOptions for --format " << format.Format << ":\n" << format.Usage;
+namespace {
+
+TCommandSyntax ExportSyntax(TExportRequest& into) {
+  TCommandSyntax syntax;
+  syntax.Name = "export";
+  syntax.Summary = "save the report of Extract_Table.DB as PDF, Excel, RTF or QRP";
+  syntax.Usage = {"export --format FORMAT -o FILE [--pages LIST] [--report NAME] [--config FILE] [OPTIONS]"};
+  syntax.Description =
+      "Saves the report of Extract_Table.DB without the preview, with the export options\n"
+      "the main form configures for the format.\n";
+  syntax.Groups.push_back(
+      {"",
+       {{"--format", "", "FORMAT", "qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf",
+         [&into](const std::string& value) { into.Format = Lower(value); }},
+        {"--output", "-o", "FILE", "the file to write; - writes it to standard output",
+         [&into](const std::string& value) { into.OutputFile = value; }},
+        {"--pages", "", "LIST", "only these pages, for example 1,3,5-12",
+         [&into](const std::string& value) { into.Pages = value; }},
+        {"--report", "", "NAME",
+         "extract (the default) or showcase: a built-in four-page report with\n"
+         "pictures, shapes, lines, rich text and every kind of text, needing no\n"
+         "database",
+         [&into](const std::string& value) { into.Report = CheckReportName(value); }},
+        {"--rich-text", "", "ENC",
+         "with --report showcase: how its rich text is exported: image (a\n"
+         "picture), plain (plain lines of text) or rtf (RTF source, in RTF files\n"
+         "a text box); the format's configured encoding when not given",
+         [&into](const std::string& value) { into.RichText = value; }},
+        ConfigOption(into.ConfigFile, "the settings file (default: " + DefaultSettingsText() + ")")},
+       20});
+  // Every format's options are read here; only the chosen format's are applied, later.
+  for (const TExportFormatOptions& format : ExportFormatOptions()) {
+    if (format.Options.empty()) continue;
+    TOptionGroup group{"Options for --format " + format.Format + ":", format.Options, format.HelpColumn};
+    for (TOption& option : group.Options)
+      option.Take = [&into, name = option.Name](const std::string& value) {
+        into.FormatArguments.push_back({name, value});
+      };
+    syntax.Groups.push_back(std::move(group));
+  }
+  return syntax;
 }
+
+}  // namespace
+
+TCommandSyntax ExportCommandSyntax() {
+  static TExportRequest unused;
+  return ExportSyntax(unused);
+}
+
+void PrintExportUsage(std::ostream& out) { PrintHelp(ExportCommandSyntax(), out); }
 
 TExportRequest ParseExportArguments(const TArguments& args) {
   TExportRequest request;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](const std::string& name) {
-      if (i + 1 >= args.size()) throw EExportUsage("the option " + name + " needs a value");
-      return args[++i];
-    };
-    auto inlineValue = [&](const std::string& name, std::string& into) {
-      if (arg.rfind(name + "=", 0) != 0) return false;
-      into = arg.substr(name.size() + 1);
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      request.Help = true;
-    } else if (arg == "--format") {
-      request.Format = Lower(value(arg));
-    } else if (inlineValue("--format", request.Format)) {
-      request.Format = Lower(request.Format);
-    } else if (arg == "-o" || arg == "--output") {
-      request.OutputFile = value(arg);
-    } else if (inlineValue("--output", request.OutputFile)) {
-    } else if (arg == "--pages") {
-      request.Pages = value(arg);
-    } else if (inlineValue("--pages", request.Pages)) {
-    } else if (arg == "--report") {
-      request.Report = CheckReportName(value(arg));
-    } else if (inlineValue("--report", request.Report)) {
-      request.Report = CheckReportName(request.Report);
-    } else if (arg == "--rich-text") {
-      request.RichText = value(arg);
-    } else if (inlineValue("--rich-text", request.RichText)) {
-    } else if (arg == "--config") {
-      request.ConfigFile = value(arg);
-    } else if (inlineValue("--config", request.ConfigFile)) {
-    } else {
-      request.FormatArguments.push_back(arg);
-    }
-  }
+  request.Help = ParseArguments(ExportSyntax(request), args).Help;
   if (request.Help) return request;
   if (request.Format.empty()) throw EExportUsage("say which format to write with --format");
   if (request.OutputFile.empty()) throw EExportUsage("say which file to write with -o FILE");
@@ -174,14 +167,13 @@ void PrepareExportFormats(const TExportRequest& request) {
   const TExportFormatOptions* handler = nullptr;
   for (const auto& format : ExportFormatOptions())
     if (format.Format == request.Format) handler = &format;
-  const auto& args = request.FormatArguments;
-  for (size_t i = 0; i < args.size(); ++i) {
-    TNextArgument next = [&, option = args[i]]() -> std::string {
-      if (i + 1 >= args.size()) throw EExportUsage("the option " + option + " needs a value");
-      return args[++i];
-    };
-    if (!handler || !handler->Parse || !handler->Parse(args[i], next))
-      throw EExportUsage("unknown option '" + args[i] + "' for --format " + request.Format);
+  for (const TOptionValue& given : request.FormatArguments) {
+    const TOption* option = nullptr;
+    if (handler)
+      for (const TOption& candidate : handler->Options)
+        if (candidate.Name == given.Name) option = &candidate;
+    if (!option) throw EExportUsage("unknown option '" + given.Name + "' for --format " + request.Format);
+    if (option->Take) option->Take(given.Value);
   }
 }
 
@@ -303,9 +295,8 @@ int ExportCommand(const TArguments& args) {
     std::shared_ptr<TDataSet> table = OpenExtractTable();
     ExportReport(request, *table, status);
     return kExitOk;
-  } catch (const EExportUsage& error) {
-    std::cerr << "zandrel export: " << error.what() << "\nRun 'zandrel export --help' for the options.\n";
-    return kExitUsage;
+  } catch (const EUsage& error) {
+    return ReportUsageError(ExportCommandSyntax(), error, std::cerr);
   } catch (const std::exception& error) {
     std::cerr << "zandrel export: " << error.what() << '\n';
     return kExitFailed;

@@ -4,51 +4,47 @@
 // (--format qrp) or through the export filter whose extension is FORMAT (pdf, xls, rtf), with
 // the options the main form configures for that format.
 //
-// Format options. A format adds its own options from its own file (app/Export_Config_<Format>.cpp)
-// by registering a handler at load time:
+// Format options. A format declares its own options in its own file
+// (app/Export_Config_<Format>.cpp) at load time:
 //
 //   namespace {
 //   const bool kPdfOptions = AddExportFormatOptions({
 //       "pdf",
-//       "  --no-compress       write uncompressed content streams\n",
-//       [](const std::string& option, const TNextArgument& value) {
-//         if (option != "--no-compress") return false;
-//         PDFExportSettings().SetCompressed(false);
-//         return true;
-//       }});
+//       {{"--no-compress", "", "", "write uncompressed content streams",
+//         [](const std::string&) { PDFExportSettings().SetCompressed(false); }}},
+//       24});
 //   }
 //
-// Parse is offered, in order, every argument the command itself does not know while the
-// chosen format is the handler's; it returns false for an option that is not its own, takes an
-// option's value by calling `value()` (which throws EExportUsage when none is left), and throws
-// EExportUsage for a bad value. Parse runs after the main form's configuration is applied, so
-// what it sets wins. The handler's file is linked into the program because it also holds the
-// format's main-form configuration, which the program calls.
+// The export command reads every format's options from the same table; those of the chosen
+// format are applied, in the order given, after the main form's configuration, so what they
+// set wins. A Take throws EUsage for a bad value. The handler's file is linked into the program
+// because it also holds the format's main-form configuration, which the program calls.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/CommandOptions.h"
 
 class TDataSet;
 
 // A command line the export command cannot run; exit code 2.
-class EExportUsage : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-using TNextArgument = std::function<std::string()>;
+using EExportUsage = EUsage;
 
 struct TExportFormatOptions {
-  std::string Format;  // the --format value, lower case
-  std::string Usage;   // lines for `zandrel export --help`
-  std::function<bool(const std::string& option, const TNextArgument& value)> Parse;
+  std::string Format;            // the --format value, lower case
+  std::vector<TOption> Options;  // each Take applies its option to the format's settings
+  size_t HelpColumn = 22;        // where their help lines start in `zandrel export --help`
+};
+
+// An option given on the command line with its value (empty for a switch).
+struct TOptionValue {
+  std::string Name;
+  std::string Value;
+  bool operator==(const TOptionValue&) const = default;
 };
 
 // Adds a format's handler; returns true so that it can initialise a static.
@@ -62,7 +58,7 @@ struct TExportRequest {
   std::string ConfigFile;  // empty: the default settings file
   std::string Report;      // empty: the report of Extract_Table; "showcase": the built-in showcase
   std::string RichText;    // empty: the format's own; "image", "plain" or "rtf" (showcase only)
-  std::vector<std::string> FormatArguments;  // left for the format's handler
+  std::vector<TOptionValue> FormatArguments;  // the formats' options, applied for the chosen one
   bool Help = false;
 };
 
@@ -87,3 +83,5 @@ std::shared_ptr<TDataSet> OpenExtractTable();
 
 int ExportCommand(const TArguments& args);
 void PrintExportUsage(std::ostream& out);
+// Its options, for the help and the manual page.
+TCommandSyntax ExportCommandSyntax();

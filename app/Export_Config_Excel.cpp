@@ -38,33 +38,29 @@ void ConfigureMainFormExcelExport() {
 
 namespace {
 
-const bool kExcelOptions = AddExportFormatOptions({
-    "xls",
-    "  --open              open the workbook with the desktop's program for it when it is\n"
-    "                      written (without it the command line opens nothing)\n"
-    "  --pages-per-sheet N start a new worksheet after every N pages (0: all on one)\n",
-    [](const std::string& option, const TNextArgument& value) {
-      TzrExcelExportSettings& settings = ExcelExportSettings();
-      if (option == "--open") {
-        settings.Preferences().SetOpenAfterGenerate(true);
-        // The file name goes to xdg-open as one argument; no shell sees it.
-        SetShellOpenHandler([](const std::string& file) {
-          return QProcess::startDetached("xdg-open", {QString::fromStdString(file)});
-        });
-        return true;
-      }
-      if (option == "--pages-per-sheet") {
-        const std::string text = value();
-        int pages = -1;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pages);
-        if (ec != std::errc() || end != text.data() + text.size() || pages < 0)
-          throw EExportUsage("--pages-per-sheet takes a number of pages, 0 or more; not '" + text + "'");
-        // Continuous output keeps every page on one worksheet, so it gives way here.
-        settings.Preferences().SetContinuousMode(false);
-        settings.Preferences().SetPagesPerWorksheet(pages);
-        return true;
-      }
-      return false;
-    }});
+const bool kExcelOptions = AddExportFormatOptions(
+    {"xls",
+     {{"--open", "", "",
+       "open the workbook with the desktop's program for it when it is\n"
+       "written (without it the command line opens nothing)",
+       [](const std::string&) {
+         ExcelExportSettings().Preferences().SetOpenAfterGenerate(true);
+         // The file name goes to xdg-open as one argument; no shell sees it.
+         SetShellOpenHandler([](const std::string& file) {
+           return QProcess::startDetached("xdg-open", {QString::fromStdString(file)});
+         });
+       }},
+      {"--pages-per-sheet", "", "N", "start a new worksheet after every N pages (0: all on one)",
+       [](const std::string& text) {
+         int pages = -1;
+         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pages);
+         if (ec != std::errc() || end != text.data() + text.size() || pages < 0)
+           throw EExportUsage("--pages-per-sheet takes a number of pages, 0 or more; not '" + text + "'");
+         TzrExcelExportSettings& settings = ExcelExportSettings();
+         // Continuous output keeps every page on one worksheet, so it gives way here.
+         settings.Preferences().SetContinuousMode(false);
+         settings.Preferences().SetPagesPerWorksheet(pages);
+       }}},
+     22});
 
 }  // namespace

@@ -79,34 +79,29 @@ void Encrypt(TzrPDFExportSettings& settings, TzrUserPermissions permissions) {
                  "file can also lift its restrictions\n";
 }
 
-const bool kPdfOptions = AddExportFormatOptions({
-    "pdf",
-    "  --no-compress         write the page content uncompressed\n"
-    "  --embed-fonts         embed the font files of single-byte fonts too\n"
-    "  --encrypt             protect the file with the standard 40-bit security handler; the\n"
-    "                        passwords come from the environment variables\n"
-    "                        ZANDREL_PDF_OWNER_PASSWORD and ZANDREL_PDF_USER_PASSWORD (either\n"
-    "                        may be empty; an empty user password opens without asking).\n"
-    "                        This 40-bit protection keeps honest readers out and no\n"
-    "                        determined one.\n"
-    "  --allow LIST          what readers of the encrypted file may do: print, modify and\n"
-    "                        copy, separated by commas (implies --encrypt; with --encrypt\n"
-    "                        alone they may do none of them)\n",
-    [](const std::string& option, const TNextArgument& value) {
-      TzrPDFExportSettings& settings = PDFExportSettings();
-      if (option == "--no-compress") {
-        settings.SetCompressed(false);
-      } else if (option == "--embed-fonts") {
-        settings.Preferences().SetEmbedTrueTypeFonts(true);
-      } else if (option == "--encrypt") {
-        Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
-                                                       : TzrUserPermissions{});
-      } else if (option == "--allow") {
-        Encrypt(settings, ParsePermissions(value()));
-      } else {
-        return false;
-      }
-      return true;
-    }});
+const bool kPdfOptions = AddExportFormatOptions(
+    {"pdf",
+     {{"--no-compress", "", "", "write the page content uncompressed",
+       [](const std::string&) { PDFExportSettings().SetCompressed(false); }},
+      {"--embed-fonts", "", "", "embed the font files of single-byte fonts too",
+       [](const std::string&) { PDFExportSettings().Preferences().SetEmbedTrueTypeFonts(true); }},
+      {"--encrypt", "", "",
+       "protect the file with the standard 40-bit security handler; the\n"
+       "passwords come from the environment variables\n"
+       "ZANDREL_PDF_OWNER_PASSWORD and ZANDREL_PDF_USER_PASSWORD (either\n"
+       "may be empty; an empty user password opens without asking).\n"
+       "This 40-bit protection keeps honest readers out and no\n"
+       "determined one.",
+       [](const std::string&) {
+         TzrPDFExportSettings& settings = PDFExportSettings();
+         Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
+                                                        : TzrUserPermissions{});
+       }},
+      {"--allow", "", "LIST",
+       "what readers of the encrypted file may do: print, modify and\n"
+       "copy, separated by commas (implies --encrypt; with --encrypt\n"
+       "alone they may do none of them)",
+       [](const std::string& value) { Encrypt(PDFExportSettings(), ParsePermissions(value)); }}},
+     24});
 
 }  // namespace

@@ -44,27 +44,23 @@ uint64_t ParseByteSize(const std::string& text) {
   return value;
 }
 
-const bool kRtfOptions = AddExportFormatOptions({
-    "rtf",
-    "  --mode positional|editing\n"
-    "                      positional (the default) keeps every text at its place on the page;\n"
-    "                      editing writes flowing lines that are easy to edit\n"
-    "  --buffer-limit SIZE memory the document body may take before it goes on in a\n"
-    "                      temporary file (for example 512K, 1M, 64M; the default is 1M)\n",
-    [](const std::string& option, const TNextArgument& value) {
-      if (option == "--buffer-limit") {
-        RTFExportSettings().SetBodyBufferLimit(ParseByteSize(value()));
-        return true;
-      }
-      if (option != "--mode") return false;
-      const std::string mode = value();
-      if (mode == "positional")
-        RTFExportSettings().SetOptimizationMode(omPositionalAccuracy);
-      else if (mode == "editing")
-        RTFExportSettings().SetOptimizationMode(omEaseOfEditing);
-      else
-        throw EExportUsage("--mode takes positional or editing, not '" + mode + "'");
-      return true;
-    }});
+const bool kRtfOptions = AddExportFormatOptions(
+    {"rtf",
+     {{"--mode", "", "positional|editing",
+       "positional (the default) keeps every text at its place on the page;\n"
+       "editing writes flowing lines that are easy to edit",
+       [](const std::string& mode) {
+         if (mode == "positional")
+           RTFExportSettings().SetOptimizationMode(omPositionalAccuracy);
+         else if (mode == "editing")
+           RTFExportSettings().SetOptimizationMode(omEaseOfEditing);
+         else
+           throw EExportUsage("--mode takes positional or editing, not '" + mode + "'");
+       }},
+      {"--buffer-limit", "", "SIZE",
+       "memory the document body may take before it goes on in a\n"
+       "temporary file (for example 512K, 1M, 64M; the default is 1M)",
+       [](const std::string& value) { RTFExportSettings().SetBodyBufferLimit(ParseByteSize(value)); }}},
+     22});
 
 }  // namespace

@@ -11,28 +11,13 @@
 
 #include <QString>
 
+#include "app/CommandOptions.h"
 #include "app/Data_Module_F.h"
 #include "app/Extract_Data_F.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
 namespace {
-
-void PrintUsage(std::ostream& out) {
-  out << "Usage: zandrel extract [--config FILE] [--insurer NAME|CODE]... [--all]\n"
-         "\n"
-         "Copies the client contacts of every quote placed with the chosen insurers into\n"
-         "Extract_Table.DB in the Fenwa_Header folder, replacing its rows.\n"
-         "\n"
-         "  --insurer NAME|CODE  an insurer, by its name (any case) or its code; repeat for more\n"
-         "  --all                every insurer\n"
-         "  --config FILE        the settings file (default $XDG_CONFIG_HOME/zandrel/zandrel.ini)\n"
-         "\n"
-         "A progress bar is drawn when standard error is a terminal. Quotes whose general table\n"
-         "does not exist are skipped and named together in one line; then come the path of\n"
-         "Extract_Table.DB and, last, the counts of quotes read, rows written and quotes skipped.\n"
-         "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
-}
 
 // A one-line bar on standard error, redrawn at most every few hundredths of a second.
 class TTerminalProgress : public TExtractProgress {
@@ -134,11 +119,6 @@ std::string WithoutLeadingZeros(const std::string& digits) {
   return first == std::string::npos ? "0" : digits.substr(first);
 }
 
-class EUsage : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Record numbers of the insurers the arguments name, or of all with --all.
 std::vector<int> PickInsurers(TDataSet& insurers, const std::vector<std::string>& wanted, bool all) {
   std::vector<int> rows;
@@ -173,37 +153,59 @@ void LoadCommandSettings(const std::string& configFile) {
   if (Settings().Path().empty() && std::filesystem::exists(path, ignored)) Settings().LoadFile(path);
 }
 
-int ExtractCommand(const TArguments& args) {
+namespace {
+
+struct TExtractArguments {
   std::string configFile;
   std::vector<std::string> insurers;
   bool all = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto bad = [&](const std::string& why) {
-      std::cerr << "zandrel extract: " << why << "\nRun 'zandrel extract --help' for the options.\n";
-      return kExitUsage;
-    };
-    if (arg == "--help" || arg == "-h") {
-      PrintUsage(std::cout);
+};
+
+TCommandSyntax ExtractSyntax(TExtractArguments& into) {
+  TCommandSyntax syntax;
+  syntax.Name = "extract";
+  syntax.Summary = "extract the quote contacts of chosen insurers into Extract_Table.DB";
+  syntax.Usage = {"extract [--config FILE] [--insurer NAME|CODE]... [--all]"};
+  syntax.Description =
+      "Copies the client contacts of every quote placed with the chosen insurers into\n"
+      "Extract_Table.DB in the Fenwa_Header folder, replacing its rows.\n";
+  syntax.Groups = {{"",
+                    {{"--insurer", "", "NAME|CODE", "an insurer, by its name (any case) or its code; repeat for more",
+                      [&into](const std::string& value) { into.insurers.push_back(value); }},
+                     {"--all", "", "", "every insurer", [&into](const std::string&) { into.all = true; }},
+                     ConfigOption(into.configFile, "the settings file (default " + DefaultSettingsText() + ")")},
+                    23}};
+  syntax.Notes =
+      "A progress bar is drawn when standard error is a terminal. Quotes whose general table\n"
+      "does not exist are skipped and named together in one line; then come the path of\n"
+      "Extract_Table.DB and, last, the counts of quotes read, rows written and quotes skipped.\n"
+      "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
+  return syntax;
+}
+
+}  // namespace
+
+TCommandSyntax ExtractCommandSyntax() {
+  static TExtractArguments unused;
+  return ExtractSyntax(unused);
+}
+
+int ExtractCommand(const TArguments& args) {
+  TExtractArguments arguments;
+  const TCommandSyntax syntax = ExtractSyntax(arguments);
+  try {
+    if (ParseArguments(syntax, args).Help) {
+      PrintHelp(syntax, std::cout);
       return kExitOk;
-    } else if (arg == "--all") {
-      all = true;
-    } else if (arg == "--config" || arg == "--insurer") {
-      if (i + 1 >= args.size()) return bad(arg + " needs a value");
-      (arg == "--config" ? configFile : insurers.emplace_back()) = args[++i];
-    } else if (arg.rfind("--config=", 0) == 0) {
-      configFile = arg.substr(9);
-    } else if (arg.rfind("--insurer=", 0) == 0) {
-      insurers.push_back(arg.substr(10));
-    } else {
-      return bad("unknown argument '" + arg + "'");
     }
+    if (!arguments.all && arguments.insurers.empty())
+      throw EUsage("choose the insurers with --insurer NAME|CODE or --all");
+  } catch (const EUsage& error) {
+    return ReportUsageError(syntax, error, std::cerr);
   }
-  if (!all && insurers.empty()) {
-    std::cerr << "zandrel extract: choose the insurers with --insurer NAME|CODE or --all\n"
-                 "Run 'zandrel extract --help' for the options.\n";
-    return kExitUsage;
-  }
+  const std::string& configFile = arguments.configFile;
+  const std::vector<std::string>& insurers = arguments.insurers;
+  const bool all = arguments.all;
 
   TTerminalProgress progress(::isatty(STDERR_FILENO) == 1);
   auto owned = std::make_unique<TRunMessages>(progress);

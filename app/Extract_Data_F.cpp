@@ -156,18 +156,18 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
     const std::string target = data.Extract_Table.FileName();
     // One run at a time per header folder: two would each replace the other's table.
     TExtractLock lock(HeaderFolder);
-    RemoveStaleStagingFiles(target);
     TFinishGuard finish(progress);
     query.Close();
     query.SetSQL(HeaderSql);
     // A query the engine rejects stops the run here, before the extract is touched.
     query.Prepare();
     data.Extract_Table.Close();
-    TStagingFile staging(target);
+    // The new rows go beside the table and replace it only when the run completes.
+    std::unique_ptr<TOutputFile> staging = StageTable(target);
     TTable rows;
-    rows.SetTableName(staging.Path());
+    rows.SetTableName(target);
     DefineExtractFields(rows.FieldDefs);
-    rows.CreateTableIn(staging.NewDescriptor());
+    rows.CreateTableIn(staging->NewDescriptor().Release());
     query.Open();
     finish.Start(query.RecordCount());
     TField& queryDrNo = query.FieldByName("DR_No");
@@ -236,7 +236,7 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
     data.Extract_Table.Close();
     if (count.stopped) return false;  // the staging file goes, the previous table stays
     if (count.quotesRead > 0 && count.rowsWritten == 0) throw ENothingCopied(count.quotesRead, firstError);
-    staging.Commit();
+    CommitTable(*staging);
     return true;
   } catch (const std::exception& error) {
     data.General_Table.Close();

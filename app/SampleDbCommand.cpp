@@ -6,29 +6,11 @@
 #include <iostream>
 #include <random>
 
+#include "app/CommandOptions.h"
 #include "platform/Settings.h"
 #include "tools/SampleDatabase.h"
 
 namespace {
-
-void PrintUsage(std::ostream& out) {
-  out << "Usage: zandrel sample-db DIR [--config FILE] [--insurers N] [--quotes N] [--password P]\n"
-         "                          [--seed S] [--force]\n"
-         "\n"
-         "Writes a made-up brokerage database into DIR: the insurer and quote header tables in\n"
-         "DIR/header, one general table per quote under DIR/quote, all protected by the table\n"
-         "password, and a settings file that points the program at them.\n"
-         "\n"
-         "  --config FILE  write the settings file there (default DIR/zandrel.ini)\n"
-         "  --insurers N   insurers (default 8)\n"
-         "  --quotes N     quotes (default 2000)\n"
-         "  --password P   the table password (default: $ZANDREL_TABLE_PASSWORD, else a random one;\n"
-         "                 it is kept in the settings file, which only you may read)\n"
-         "  --seed S       the same seed writes the same database (default 1)\n"
-         "  --force        replace the database DIR already holds (DIR/header and DIR/quote are\n"
-         "                 removed first) and the settings file; settings made for the old one\n"
-         "                 stop working unless the password stays the same\n";
-}
 
 // The names a sample database takes in its folder: any of them there already means a database
 // that some settings file may point at.
@@ -58,57 +40,85 @@ std::string RandomPassword() {
   return password;
 }
 
-}  // namespace
-
-int SampleDbCommand(const TArguments& args) {
+struct TSampleDbArguments {
+  TSampleDbArguments() { options.quotes = 2000; }
   TSampleOptions options;
-  options.quotes = 2000;
   std::string dir;
   bool passwordGiven = false;
   bool force = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-    const auto bad = [&](const std::string& why) {
-      std::cerr << "zandrel sample-db: " << why << "\nRun 'zandrel sample-db --help' for the options.\n";
-      return kExitUsage;
-    };
-    if (arg == "--help" || arg == "-h") {
-      PrintUsage(std::cout);
+};
+
+template <class T>
+std::function<void(const std::string&)> TakeNumber(const std::string& option, T& value, T minimum, T maximum) {
+  return [option, &value, minimum, maximum](const std::string& text) {
+    if (!ParseNumber(text, value, minimum, maximum))
+      throw EUsage("invalid value for " + option + ": '" + text + "'");
+  };
+}
+
+TCommandSyntax SampleDbSyntax(TSampleDbArguments& into) {
+  TSampleOptions& options = into.options;
+  TCommandSyntax syntax;
+  syntax.Name = "sample-db";
+  syntax.Summary = "write a sample brokerage database and a settings file for it";
+  syntax.Usage = {
+      "sample-db DIR [--config FILE] [--insurers N] [--quotes N] [--password P]\n"
+      "                          [--seed S] [--force]"};
+  syntax.Description =
+      "Writes a made-up brokerage database into DIR: the insurer and quote header tables in\n"
+      "DIR/header, one general table per quote under DIR/quote, all protected by the table\n"
+      "password, and a settings file that points the program at them.\n";
+  syntax.Groups = {
+      {"",
+       {ConfigOption(options.settingsFile, "write the settings file there (default DIR/zandrel.ini)"),
+        {"--insurers", "", "N", "insurers (default 8)", TakeNumber("--insurers", options.insurers, 1, 1000)},
+        {"--quotes", "", "N", "quotes (default 2000)", TakeNumber("--quotes", options.quotes, 0, 5000000)},
+        {"--password", "", "P",
+         "the table password (default: $ZANDREL_TABLE_PASSWORD, else a random one;\n"
+         "it is kept in the settings file, which only you may read)",
+         [&into](const std::string& value) {
+           if (value.empty() || value.size() > 31) throw EUsage("the password must have 1 to 31 characters");
+           into.options.password = value;
+           into.passwordGiven = true;
+         }},
+        {"--seed", "", "S", "the same seed writes the same database (default 1)",
+         TakeNumber("--seed", options.seed, uint64_t(0), UINT64_MAX)},
+        {"--force", "", "",
+         "replace the database DIR already holds (DIR/header and DIR/quote are\n"
+         "removed first) and the settings file; settings made for the old one\n"
+         "stop working unless the password stays the same",
+         [&into](const std::string&) { into.force = true; }}},
+       17}};
+  syntax.TakeOperand = [&into](const std::string& word) {
+    if (!into.dir.empty()) throw EUsage("only one folder may be given");
+    into.dir = word;
+  };
+  return syntax;
+}
+
+}  // namespace
+
+TCommandSyntax SampleDbCommandSyntax() {
+  static TSampleDbArguments unused;
+  return SampleDbSyntax(unused);
+}
+
+int SampleDbCommand(const TArguments& args) {
+  TSampleDbArguments arguments;
+  const TCommandSyntax syntax = SampleDbSyntax(arguments);
+  try {
+    if (ParseArguments(syntax, args).Help) {
+      PrintHelp(syntax, std::cout);
       return kExitOk;
-    } else if (arg == "--force") {
-      force = true;
-    } else if (arg.rfind("--config=", 0) == 0) {
-      options.settingsFile = arg.substr(9);
-      if (options.settingsFile.empty()) return bad("--config needs a file name");
-    } else if (arg == "--insurers" || arg == "--quotes" || arg == "--seed" || arg == "--password" ||
-               arg == "--config") {
-      const std::string* text = value();
-      if (!text) return bad(arg + " needs a value");
-      if (arg == "--config") {
-        if (text->empty()) return bad("--config needs a file name");
-        options.settingsFile = *text;
-      } else if (arg == "--password") {
-        if (text->empty() || text->size() > 31) return bad("the password must have 1 to 31 characters");
-        options.password = *text;
-        passwordGiven = true;
-      } else if (arg == "--insurers" ? !ParseNumber(*text, options.insurers, 1, 1000)
-                 : arg == "--quotes" ? !ParseNumber(*text, options.quotes, 0, 5000000)
-                                     : !ParseNumber(*text, options.seed, uint64_t(0), UINT64_MAX)) {
-        return bad("invalid value for " + arg + ": '" + *text + "'");
-      }
-    } else if (!arg.empty() && arg[0] == '-') {
-      return bad("unknown option '" + arg + "'");
-    } else if (dir.empty()) {
-      dir = arg;
-    } else {
-      return bad("only one folder may be given");
     }
+    if (arguments.dir.empty()) throw EUsage("no folder given");
+  } catch (const EUsage& error) {
+    return ReportUsageError(syntax, error, std::cerr);
   }
-  if (dir.empty()) {
-    std::cerr << "zandrel sample-db: no folder given\nRun 'zandrel sample-db --help' for the options.\n";
-    return kExitUsage;
-  }
+  TSampleOptions& options = arguments.options;
+  const std::string& dir = arguments.dir;
+  const bool passwordGiven = arguments.passwordGiven;
+  const bool force = arguments.force;
   if (!passwordGiven) {
     const char* fromEnvironment = std::getenv("ZANDREL_TABLE_PASSWORD");
     options.password = fromEnvironment && *fromEnvironment ? fromEnvironment : RandomPassword();

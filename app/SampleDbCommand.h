@@ -2,5 +2,8 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/CommandOptions.h"
 
 int SampleDbCommand(const TArguments& args);
+// Its options, for the help and the manual page.
+TCommandSyntax SampleDbCommandSyntax();

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/CommandOptions.h"
 #include "app/ExportCommand.h"
 #include "app/ExtractCommand.h"
 #include "app/Showcase_Report.h"
@@ -12,82 +13,69 @@
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QRPreview.h"
 
-namespace {
-
-void PrintViewUsage(std::ostream& out) {
-  out << "Usage: zandrel view [--config FILE] FILE.QRP\n"
-         "       zandrel view [--config FILE] --report showcase\n"
-         "\n"
-         "Shows a report saved with 'zandrel export --format qrp' or the preview's Save in the\n"
-         "preview window, from which it can be printed. --report showcase shows the built-in\n"
-         "showcase report instead.\n";
-}
-
-}  // namespace
-
 std::unique_ptr<TQRPageSet> LoadSavedReport(const std::string& path) {
   auto pages = std::make_unique<TQRPageSet>();
   pages->LoadFromFile(path);
   return pages;
 }
 
-int ViewCommand(const TArguments& args) {
+namespace {
+
+struct TViewArguments {
   std::string path;
   std::string configFile;
   std::string report;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      PrintViewUsage(std::cout);
+};
+
+TCommandSyntax ViewSyntax(TViewArguments& into) {
+  TCommandSyntax syntax;
+  syntax.Name = "view";
+  syntax.Summary = "show a saved report (.QRP) in the preview";
+  syntax.Usage = {"view [--config FILE] FILE.QRP", "view [--config FILE] --report showcase"};
+  syntax.Description =
+      "Shows a report saved with 'zandrel export --format qrp' or the preview's Save in the\n"
+      "preview window, from which it can be printed. --report showcase shows the built-in\n"
+      "showcase report instead.\n";
+  syntax.Groups = {{"",
+                    {{"--report", "", "NAME", "showcase: the built-in showcase report",
+                      [&into](const std::string& value) {
+                        into.report = CheckReportName(value);
+                        if (into.report.empty())
+                          throw EUsage("the extract report is shown by 'zandrel' itself (Print the Data)");
+                      }},
+                     ConfigOption(into.configFile, "the settings file (default " + DefaultSettingsText() + ")")},
+                    17}};
+  syntax.TakeOperand = [&into](const std::string& word) {
+    if (!into.path.empty()) throw EUsage("unexpected argument '" + word + "'");
+    into.path = word;
+  };
+  return syntax;
+}
+
+}  // namespace
+
+TCommandSyntax ViewCommandSyntax() {
+  static TViewArguments unused;
+  return ViewSyntax(unused);
+}
+
+int ViewCommand(const TArguments& args) {
+  TViewArguments arguments;
+  const TCommandSyntax syntax = ViewSyntax(arguments);
+  try {
+    if (ParseArguments(syntax, args).Help) {
+      PrintHelp(syntax, std::cout);
       return kExitOk;
     }
-    if (arg == "--config" && i + 1 < args.size()) {
-      configFile = args[++i];
-      continue;
-    }
-    if (arg.rfind("--config=", 0) == 0) {
-      configFile = arg.substr(9);
-      continue;
-    }
-    if (arg == "--report" || arg.rfind("--report=", 0) == 0) {
-      std::string name;
-      if (arg == "--report") {
-        if (i + 1 >= args.size()) {
-          std::cerr << "zandrel view: the option --report needs a value\n";
-          return kExitUsage;
-        }
-        name = args[++i];
-      } else {
-        name = arg.substr(9);
-      }
-      try {
-        report = CheckReportName(name);
-      } catch (const EExportUsage& error) {
-        std::cerr << "zandrel view: " << error.what() << '\n';
-        return kExitUsage;
-      }
-      if (report.empty()) {
-        std::cerr << "zandrel view: the extract report is shown by 'zandrel' itself (Print the Data)\n";
-        return kExitUsage;
-      }
-      continue;
-    }
-    if (!path.empty() || (arg.size() > 1 && arg[0] == '-')) {
-      std::cerr << "zandrel view: unexpected argument '" << arg << "'\n";
-      PrintViewUsage(std::cerr);
-      return kExitUsage;
-    }
-    path = arg;
+    if (!arguments.path.empty() && !arguments.report.empty())
+      throw EUsage("give either a saved report or --report, not both");
+    if (arguments.path.empty() && arguments.report.empty()) throw EUsage("say which saved report to show");
+  } catch (const EUsage& error) {
+    return ReportUsageError(syntax, error, std::cerr);
   }
-  if (!path.empty() && !report.empty()) {
-    std::cerr << "zandrel view: give either a saved report or --report, not both\n";
-    return kExitUsage;
-  }
-  if (path.empty() && report.empty()) {
-    std::cerr << "zandrel view: say which saved report to show\n";
-    PrintViewUsage(std::cerr);
-    return kExitUsage;
-  }
+  const std::string& path = arguments.path;
+  const std::string& configFile = arguments.configFile;
+  const std::string& report = arguments.report;
   try {
     LoadCommandSettings(configFile);
     std::unique_ptr<TQRPageSet> pages;

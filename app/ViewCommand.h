@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/CommandOptions.h"
 
 class TQRPageSet;
 
@@ -12,3 +13,5 @@ class TQRPageSet;
 std::unique_ptr<TQRPageSet> LoadSavedReport(const std::string& path);
 
 int ViewCommand(const TArguments& args);
+// Its options, for the help and the manual page.
+TCommandSyntax ViewCommandSyntax();

@@ -27,6 +27,7 @@ void px_encrypt_db_block(unsigned char* in, unsigned char* out, unsigned long en
 #include "database/FileNames.h"
 #include "database/Session.h"
 #include "platform/AsciiText.h"
+#include "platform/Calendar.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
@@ -1162,7 +1163,7 @@ void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, 
         auto b = std::from_chars(a.ptr + 1, end, month);
         if (b.ec == std::errc() && b.ptr < end && *b.ptr == '-') {
           auto c = std::from_chars(b.ptr + 1, end, day);
-          if (c.ec == std::errc() && c.ptr == end && month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 1 && year <= 9999) {
+          if (c.ec == std::errc() && c.ptr == end && IsCalendarDate(year, month, day)) {
             SetFieldInteger(field, record, PX_GregorianToSdn(year, month, day) - kDateToSdn);
             return;
           }

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/Files.h"
 #include "platform/SystemInfo.h"
 
-TzrSpillBuffer::~TzrSpillBuffer() { RemoveSpillFile(); }
+TzrSpillBuffer::~TzrSpillBuffer() { CloseSpillFile(); }
 
 namespace {
 constexpr size_t kChunkSize = 1 << 20;
@@ -53,16 +54,11 @@ std::string TzrSpillBuffer::Memory() const {
 void TzrSpillBuffer::SpillToTemp() {
   if (fd_ < 0) {
     if (spilledBytes_ > 0) throw std::runtime_error("Export data was written after it was copied out.");
-    std::string name = TemporaryFolder();
-    if (!name.empty() && name.back() != '/') name += '/';
-    name += "zandrelXXXXXX";
-    // mkstemp makes the file with mode 0600 and never opens an existing one.
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-      throw std::runtime_error("Cannot create a temporary file in " + TemporaryFolder() + ": " +
-                               std::strerror(errno));
-    fd_ = fd;
-    spillFile_ = name;
+    try {
+      fd_ = CreateAnonymousFile(TemporaryFolder()).Release();
+    } catch (const EFileError& error) {
+      throw std::runtime_error("Cannot create a temporary file in " + error.Path() + ": " + error.Reason());
+    }
   }
   for (const std::string& chunk : chunks_) WriteToSpill(chunk);
   // The first chunk is kept for what follows; the rest is given back.
@@ -78,7 +74,7 @@ void TzrSpillBuffer::WriteToSpill(std::string_view bytes) {
     ssize_t written = ::write(fd_, data, left);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0)
-      throw std::runtime_error("Cannot write the temporary file " + spillFile_ + ": " +
+      throw std::runtime_error("Cannot write a temporary file in " + TemporaryFolder() + ": " +
                                std::strerror(written < 0 ? errno : ENOSPC));
     data += written;
     left -= size_t(written);
@@ -89,28 +85,26 @@ void TzrSpillBuffer::WriteToSpill(std::string_view bytes) {
 void TzrSpillBuffer::CopyTo(TzrStream& out) {
   if (fd_ >= 0) {
     if (lseek(fd_, 0, SEEK_SET) != 0)
-      throw std::runtime_error("Cannot read the temporary file " + spillFile_ + ": " + std::strerror(errno));
+      throw std::runtime_error("Cannot read a temporary file in " + TemporaryFolder() + ": " + std::strerror(errno));
     std::string chunk(1 << 20, '\0');
     uint64_t copied = 0;
     while (copied < spilledBytes_) {
       ssize_t got = ::read(fd_, chunk.data(), chunk.size());
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0)
-        throw std::runtime_error("Cannot read the temporary file " + spillFile_ + ": " +
+        throw std::runtime_error("Cannot read a temporary file in " + TemporaryFolder() + ": " +
                                  std::strerror(got < 0 ? errno : EIO));
       out.Write(std::string_view(chunk.data(), size_t(got)));
       copied += uint64_t(got);
     }
-    RemoveSpillFile();
+    CloseSpillFile();
   }
   for (const std::string& chunk : chunks_) out.Write(chunk);
 }
 
-void TzrSpillBuffer::RemoveSpillFile() {
+void TzrSpillBuffer::CloseSpillFile() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
   }
-  if (!spillFile_.empty()) ::unlink(spillFile_.c_str());  // a failure to delete is ignored
-  spillFile_.clear();
 }

@@ -1,7 +1,7 @@
 // Bytes that must wait until the end of an export before they can be written (the body of an RTF
 // document waits for its font and colour tables, an Excel workbook's worksheets for its
-// globals): in memory up to a limit, and beyond it in a temporary file that the buffer owns and
-// always deletes.
+// globals): in memory up to a limit, and beyond it in a temporary file without a name, so that no
+// client data is left on disk however the export ends.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +27,12 @@ class TzrSpillBuffer final : public TzrStream {
   void Write(std::string_view bytes) override;
   uint64_t Size() const override { return spilledBytes_ + memorySize_; }
 
-  // Writes the whole content, spilled part first, to the stream, then deletes the spill file.
+  // Writes the whole content, spilled part first, to the stream, then closes the spill file.
   void CopyTo(TzrStream& out);
 
   bool Spilled() const { return fd_ >= 0 || spilledBytes_ > 0; }
-  // The spill file's name while it exists; empty before the first spill and after the copy.
-  const std::string& SpillFile() const { return spillFile_; }
+  // The spill file's descriptor while it is open; -1 before the first spill and after the copy.
+  int SpillDescriptor() const { return fd_; }
   // The part still in memory.
   std::string Memory() const;
   uint64_t MemoryLimit() const { return limit_; }
@@ -40,7 +40,7 @@ class TzrSpillBuffer final : public TzrStream {
  private:
   void SpillToTemp();
   void WriteToSpill(std::string_view bytes);
-  void RemoveSpillFile();
+  void CloseSpillFile();
   void AppendToMemory(std::string_view bytes);
 
   uint64_t limit_;
@@ -48,7 +48,6 @@ class TzrSpillBuffer final : public TzrStream {
   // twice, and memory would no longer stay within the limit.
   std::vector<std::string> chunks_;
   uint64_t memorySize_ = 0;
-  std::string spillFile_;
   int fd_ = -1;
   uint64_t spilledBytes_ = 0;
 };

@@ -51,18 +51,22 @@ TFileHandle OpenRegularFile(const std::string& path, uint64_t maxSize, bool read
 // The whole of a regular file of at most maxSize bytes, read as OpenRegularFile opens it.
 std::string ReadRegularFile(const std::string& path, uint64_t maxSize);
 
-// An output file that appears whole or not at all. Bytes go to a temporary file with an
-// unpredictable name in the same folder (created exclusively, mode 0600); Commit() gives it its
-// final mode and renames it over the name, so the name holds the old file or the whole new one,
-// and a link there is replaced, never followed. Destroying it uncommitted removes the temporary
-// file. A pipe or device named as output (also through a link), and a name of one of the
-// process's descriptors (/dev/stdout, /dev/fd/N), are written in place and never removed; "-" is
-// standard output. A folder is refused.
+// An output file that appears whole or not at all: the one way every export, saved report,
+// settings file and extracted table is written. Bytes go to a temporary file in the same folder,
+// ".<name>.<pid>.<random>.tmp", created exclusively with mode 0600 and locked while it is being
+// written; Commit() gives it its final mode, puts its bytes on disk, renames it over the name and
+// puts the folder's entry on disk, so the name holds the old file or the whole new one, and a link
+// there is replaced, never followed. Destroying it uncommitted removes the temporary file, and so
+// do SIGINT, SIGTERM and SIGHUP (where the program has not set handlers of its own). Creating one
+// first removes the temporaries that dead processes left in the folder (see
+// RemoveStaleTemporaries). A pipe or device named as output (also through a link), and a name of
+// one of the process's descriptors (/dev/stdout, /dev/fd/N), are written in place and never
+// removed; "-" is standard output. A folder is refused.
 class TOutputFile {
  public:
   enum class TTarget {
     kFileOrDevice,  // exports: a pipe or device is written in place
-    kFileOnly,      // secrets: whatever is at the name is replaced, nothing written through it
+    kFileOnly,      // secrets and tables: whatever is at the name is replaced, nothing written through it
   };
   static constexpr const char* kStandardOutput = "-";
 
@@ -74,21 +78,31 @@ class TOutputFile {
 
   // Writes all of bytes; 0, or the system's error number (ENOSPC, EFBIG, ...).
   int Write(std::string_view bytes);
+  // A descriptor of its own on the file, for a writer that writes it directly (a table file).
+  // Throws EFileError.
+  TFileHandle NewDescriptor() const;
   // Mode of the finished file; by default that of the regular file it replaces, else 0666
   // less the umask.
   void SetFinalMode(unsigned mode) { finalMode_ = mode; }
   // Makes the file the named one (its bytes on disk first). Throws EFileError.
   void Commit();
+  // The same, unless a file appeared at the name meanwhile: that one stays, this one goes, and
+  // the answer is false.
+  bool CommitIfAbsent();
   // Drops the temporary file; the name keeps what it held. Bytes written in place stay written.
   void Discard();
 
   const std::string& Path() const { return path_; }
+  // The temporary file's name; empty when the output is written in place.
+  const std::string& TemporaryPath() const { return tempPath_; }
   // True when the bytes go straight to a pipe, device or standard output.
   bool InPlace() const { return inPlace_; }
   bool Committed() const { return committed_; }
 
  private:
   TOutputFile(std::string path, TFileHandle fd, std::string tempPath, unsigned finalMode);
+  bool Place(bool replace);
+  void Forget();
 
   std::string path_;
   TFileHandle fd_;
@@ -96,7 +110,26 @@ class TOutputFile {
   unsigned finalMode_;
   bool inPlace_;
   bool committed_ = false;
+  int signalSlot_ = -1;  // where the signal handlers find the temporary file's name
 };
+
+// Removes the temporary files of TOutputFile in the folder of path whose process has ended:
+// those of a live process, of this one and of another user's process are kept (the lock a
+// writer holds on its file tells, where the process id alone could belong to a process on
+// another machine sharing the folder). Also removes the staging files earlier versions left
+// beside path itself, "<path>.<pid>.new" and "<path>.<pid>.<random>.new", of dead processes.
+// Returns how many went.
+int RemoveStaleTemporaries(const std::string& path);
+
+// A file for the process's own scratch data (a spill file), read and written through the
+// descriptor only: made without a name in folder (O_TMPFILE), or where the file system cannot,
+// named and removed at once, so nothing is left in the folder however the process ends. Throws
+// EFileError naming the folder.
+TFileHandle CreateAnonymousFile(const std::string& folder);
+
+// 0666 less the process's umask, read without changing the umask (changing it and back races
+// with any thread creating a file meanwhile).
+unsigned NewFileMode();
 
 // "-", or a name of the process's standard output (/dev/stdout, /dev/fd/1): output there is
 // written through standard output itself, and what the program says goes to standard error.

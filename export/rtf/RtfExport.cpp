@@ -8,6 +8,7 @@
 
 #include "export/ExportUtils.h"
 #include "export/ExportImages.h"
+#include "export/rtf/RtfLineFrames.h"
 #include "export/rtf/RtfParagraphs.h"
 #include "export/rtf/RtfRichText.h"
 #include "export/rtf/RtfSyntax.h"
@@ -15,6 +16,7 @@
 #include "platform/Dib.h"
 #include "platform/Services.h"
 #include "platform/SystemInfo.h"
+#include "platform/TextMetrics.h"
 #include "reportengine/QuickRep.h"
 
 const char* const sRTFFilterName = "Rich Text Format";
@@ -201,6 +203,7 @@ void TzrRTFExportFilter::EndPage() {
   if (Cancelled() || PageNumber() == 0 || PageNumber() == LastEndedPage()) return;
   TzrDocumentExportFilter::EndPage();
   if (Cancelled()) return;
+  if (!EaseOfEditing()) CollectDrawingBoxes();
   FlushBands();
   pictureParagraphOpen_ = false;
   FlushImages();
@@ -212,7 +215,7 @@ void TzrRTFExportFilter::EndPage() {
     LineFlowLayout(TextList());
     TextList().clear();
   } else {
-    FlushTexts();
+    WriteTextLines();
   }
   if (PageNumber() == PageCount() && pageGroupOpen_) {
     WriteBody(rtf::LastPageEnd());
@@ -314,9 +317,7 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
   runOpen_ = run.Open;
   runClose_ = run.Close;
 
-  std::string shading = "\\dpfillpat0";
-  if (item.Opaque || (item.BackColor == clWhite && !Settings().OptimizeBackgroundPainting()))
-    shading = "\\shading10000\\cfpat" + std::to_string(ColorNumber(item.BackColor));
+  const std::string shading = ShadingWords(item);
 
   const rtf::FrameLines frame = FrameLinesOf(item.Frame);
   if (Trim(JoinLines(item.Lines)).empty() && frame.Any()) {
@@ -335,6 +336,159 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
   p.Run = run;
   p.Text = std::move(text);
   WriteBody(rtf::PositionedParagraphText(p));
+}
+
+std::string TzrRTFExportFilter::ShadingWords(const TzrTextItem& item) {
+  if (item.Opaque || (item.BackColor == clWhite && !Settings().OptimizeBackgroundPainting()))
+    return "\\shading10000\\cfpat" + std::to_string(ColorNumber(item.BackColor));
+  return "\\dpfillpat0";
+}
+
+bool TzrRTFExportFilter::HasHyperlink(const TzrTextItem& item) {
+  if (!Settings().Preferences().ActiveHyperLinks()) return false;
+  std::string plain = Trim(JoinLines(item.Lines));
+  int position = 0;
+  std::string link;
+  return FindHyperlink(plain, position, link) && !link.empty() && link != "\r\n";
+}
+
+void TzrRTFExportFilter::CollectDrawingBoxes() {
+  drawingBoxes_.clear();
+  for (const auto& band : BandList())
+    if (band->Filled || band->Frame.AnySide()) drawingBoxes_.push_back(band->Box);
+  for (const auto& image : ImageList()) drawingBoxes_.push_back(image->Box);
+  for (const auto& shape : ShapeList())
+    drawingBoxes_.push_back(
+        {ConvertX(shape->Box.X), ConvertY(shape->Box.Y), ConvertX(shape->Box.Width), ConvertY(shape->Box.Height)});
+}
+
+rtf::LineText TzrRTFExportFilter::LineTextOf(const TzrTextItem& item) {
+  rtf::LineText text;
+  // The font and its colour are numbered before the background, as a text item's paragraph numbers them.
+  if (!item.IsRichText) {
+    FontNumber(item.Font);
+    ColorNumber(item.Font.Color());
+  }
+  text.Y = ConvertY(item.Y);
+  text.Alignment = item.Alignment;
+  const bool oneLine = item.Lines.size() == 1 && !item.IsRichText;
+  const std::string shading = oneLine ? ShadingWords(item) : std::string();
+  // A coloured background painted over the gaps between texts would join them into one bar;
+  // a white one on the white paper shows nothing there.
+  const bool visibleShading = shading != "\\dpfillpat0" && ColorToRGB(item.BackColor) != ColorToRGB(clWhite);
+  const bool plainText = oneLine && std::none_of(item.Lines[0].begin(), item.Lines[0].end(),
+                                                 [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+  text.Alone = !plainText || FrameLinesOf(item.Frame).Any() || visibleShading ||
+               (item.TallerThanText && shading != "\\dpfillpat0") || Trim(item.Lines[0]).empty() || HasHyperlink(item);
+  if (text.Alone) return text;
+  const double width = rtf::WordProcessorWidth(item.Font, item.Lines[0]);
+  const double anchor = ConvertX(item.X);
+  // A right-aligned or centred text starts where the PDF starts it (2 and 1 points in from the
+  // edge and the centre, by the width the report measured); its tab stop is where the text
+  // then ends or has its centre, so it stays aligned when it is edited.
+  switch (item.Alignment) {
+    case taRightJustify:
+      text.Start = anchor - 40 - item.TextWidth;
+      text.Stop = text.Start + width;
+      break;
+    case taCenter:
+      text.Start = anchor - 20 - item.TextWidth / 2;
+      text.Stop = text.Start + width / 2;
+      break;
+    default:
+      text.Stop = text.Start = anchor;
+  }
+  text.End = text.Start + width;
+  text.Key = item.Font.Name() + '\0' + std::to_string(item.Font.Charset()) + '\0' +
+             std::to_string(item.Font.Height()) + '\0' + shading;
+  return text;
+}
+
+void TzrRTFExportFilter::WriteTextLines() {
+  auto& items = TextList();
+  std::vector<rtf::LineText> texts;
+  texts.reserve(items.size());
+  for (const auto& item : items) texts.push_back(LineTextOf(*item));
+  const int codePage = AnsiCodePage();
+
+  auto hitsDrawing = [this](const TzrBox& area) {
+    return std::any_of(drawingBoxes_.begin(), drawingBoxes_.end(), [&area](const TzrBox& box) {
+      return box.X < area.X + area.Width && area.X < box.X + box.Width && box.Y < area.Y + area.Height &&
+             area.Y < box.Y + box.Height;
+    });
+  };
+  // Room after the widest line, so that a word processor that draws the text wider than
+  // measured here (another face standing in for the font) moves a line's end but never wraps it.
+  auto frameWidth = [this](double x, double contentWidth) {
+    return std::max(contentWidth, std::min(PageWidth() - x, contentWidth * 1.25 + 2 * 1440 / 25.4));
+  };
+
+  rtf::PageFrame frame;
+  double frameRight = 0, frameBottom = 0;
+  auto flush = [&] {
+    if (frame.Lines.empty()) return;
+    frame.Width = frameWidth(frame.X, frameRight - frame.X);
+    // Tab stops were set from the paper's edge; the frame's left edge is known only now.
+    for (rtf::FrameLine& line : frame.Lines)
+      for (rtf::LineSegment& segment : line.Segments) {
+        segment.TabStop -= frame.X;
+        segment.Tab = segment.Tab || std::fabs(segment.TabStop) >= 0.5;
+      }
+    WriteBody(rtf::PageFrameText(frame));
+    frame.Lines.clear();
+  };
+
+  std::vector<size_t> alone;
+  for (const rtf::LineGroup& group : rtf::LineGroups(texts, kLineGap)) {
+    const TzrTextItem& first = *items[group.Texts.front()];
+    const rtf::LineMetrics metrics = rtf::WordProcessorLine(first.Font);
+    // The line's top, so that its baseline lands where a positioned paragraph of its own
+    // would have it.
+    const double top = std::nearbyint(texts[group.Texts.front()].Y + metrics.Ascent - metrics.ExactBaseline);
+    const double start = texts[group.Texts.front()].Start, end = texts[group.Texts.back()].End;
+    // A line over a picture, shape or band keeps the paragraphs of its own that the word
+    // processor lays over drawings without moving them.
+    if (!group.Line || hitsDrawing({start, top, end - start, double(metrics.Height)})) {
+      alone.insert(alone.end(), group.Texts.begin(), group.Texts.end());
+      continue;
+    }
+    // A frame's lines go down the page one after the other, and its area holds no drawing.
+    if (!frame.Lines.empty()) {
+      const double x = std::min(frame.X, start), right = std::max(frameRight, end);
+      const TzrBox area{x, frame.Y, frameWidth(x, right - x), top + metrics.Height - frame.Y};
+      if (top < frameBottom || hitsDrawing(area)) flush();
+    }
+    if (frame.Lines.empty()) {
+      frame.X = start;
+      frame.Y = top;
+      frameRight = end;
+      frameBottom = top;
+    }
+    frame.X = std::min(frame.X, start);
+    frameRight = std::max(frameRight, end);
+
+    rtf::FrameLine line;
+    line.SpaceBefore = top - frameBottom;
+    line.Height = metrics.Height;
+    line.Shading = ShadingWords(first);
+    frameBottom = top + metrics.Height;
+    for (size_t i : group.Texts) {
+      const TzrTextItem& item = *items[i];
+      rtf::LineSegment segment;
+      segment.TabStop = texts[i].Stop;  // from the paper's edge until the frame is complete
+      segment.Tab = !line.Segments.empty();
+      segment.Alignment = item.Alignment;
+      segment.Run = rtf::RunFormatting(item.Font, FontNumber(item.Font), ColorNumber(item.Font.Color()));
+      segment.Text = rtf::EncodeText(item.Lines[0], codePage);
+      line.Segments.push_back(std::move(segment));
+    }
+    runOpen_ = line.Segments.back().Run.Open;
+    runClose_ = line.Segments.back().Run.Close;
+    frame.Lines.push_back(std::move(line));
+  }
+  flush();
+  for (size_t i : alone) WriteText(*items[i]);
+  items.clear();
 }
 
 std::string TzrRTFExportFilter::EmbedRichText(const std::string& source, const TzrBox& box, TColor background) {

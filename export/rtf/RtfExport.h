@@ -13,6 +13,7 @@
 #include "export/rtf/RtfBodyBuffer.h"
 #include "export/rtf/RtfDocument.h"
 #include "export/rtf/RtfDrawing.h"
+#include "export/rtf/RtfLineFrames.h"
 
 enum class TzrRTFOptimizationMode : uint8_t { omPositionalAccuracy, omEaseOfEditing };
 using enum TzrRTFOptimizationMode;
@@ -149,6 +150,16 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
 
  private:
   bool Landscape() const;
+  // Positional layout: the page's texts as line frames (RtfLineFrames.h).
+  void WriteTextLines();
+  rtf::LineText LineTextOf(const TzrTextItem& item);
+  std::string ShadingWords(const TzrTextItem& item);
+  bool HasHyperlink(const TzrTextItem& item);
+  // Where the page's bands, pictures and shapes are drawn (twips), before they are flushed.
+  void CollectDrawingBoxes();
+  // The least room between two texts of one line frame: a word processor that measured the
+  // first a little wider would otherwise jump past the second one's tab stop.
+  static constexpr double kLineGap = 10;  // twips
   bool EaseOfEditing() const { return Settings().OptimizationMode() == omEaseOfEditing; }
 
   std::unique_ptr<TzrFileStream> destination_;
@@ -160,4 +171,5 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   bool pageGroupOpen_ = false;
   bool pictureParagraphOpen_ = false;  // the page's last picture paragraph is still open
   bool topMarginZero_ = false;
+  std::vector<TzrBox> drawingBoxes_;
 };

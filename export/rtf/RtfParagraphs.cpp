@@ -152,15 +152,13 @@ std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFon
   return out;
 }
 
-namespace {
-std::string TabStop(TAlignment alignment, double x) {
+std::string TabStopWord(TAlignment alignment, double x) {
   switch (alignment) {
     case taRightJustify: return "\\tqr\\tx" + Num(x);
     case taCenter: return "\\tqc\\tx" + Num(x);
     default: return "\\tx" + Num(x);
   }
 }
-}  // namespace
 
 std::string FlowLines(const std::vector<FlowRun>& runs, const std::function<double(double)>& toTwips,
                       bool& reachedTop) {
@@ -202,7 +200,7 @@ std::string FlowLines(const std::vector<FlowRun>& runs, const std::function<doub
       tabStops.clear();
       lineHeight = 0;
     }
-    tabStops += TabStop(run.Alignment, run.TabX);
+    tabStops += TabStopWord(run.Alignment, run.TabX);
     segments += run.Segment;
     lastSegment = run.Segment;
   }

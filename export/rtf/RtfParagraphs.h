@@ -29,6 +29,8 @@ int HalfPoints(const TFont& font);
 std::string FrameBorderWords(const FrameLines& frame, int colorNumber);
 
 std::string AlignmentWord(TAlignment alignment);
+// "\txN", "\tqr\txN" for a right-aligned text, "\tqc\txN" for a centred one.
+std::string TabStopWord(TAlignment alignment, double x);
 
 // The hyperlink field that replaces an address; the colour is that of pure blue.
 std::string HyperlinkField(std::string_view address, int halfPoints, int blueColorNumber);

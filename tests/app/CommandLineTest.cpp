@@ -173,6 +173,16 @@ TEST_F(CommandLineTest, SampleDbRefusesToReplaceADatabaseWithoutForce) {
   EXPECT_EQ(Run("extract --all --config db/zandrel.ini").exitCode, 0);
 }
 
+// The build makes zandrel(1) from the same tables as --help, without a display or settings.
+TEST_F(CommandLineTest, PrintsItsManualPage) {
+  const TRun run = Run("manual-page");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind(".TH ZANDREL 1", 0), 0u) << run.out.substr(0, 200);
+  EXPECT_NE(run.out.find("\\-\\-pages\\-per\\-sheet"), std::string::npos);
+  EXPECT_EQ(Run("manual-page extra").exitCode, 2);
+}
+
 TEST_F(CommandLineTest, NoStartUpNoiseWithoutARuntimeFolder) {
   const fs::path runtime = root_ / "tmp" / ("zandrel-runtime-" + std::to_string(::getuid()));
   struct stat info {};

@@ -328,7 +328,7 @@ std::vector<std::string> ExtraFiles(const std::string& folder) {
   return names;
 }
 
-const std::regex kStagingName(R"(Extract_Table\.DB\.[0-9]+\.[A-Za-z0-9]{6}\.new)");
+const std::regex kStagingName(R"(\.Extract_Table\.DB\.[0-9]+\.[A-Za-z0-9]{6}\.tmp)");
 
 // Runs body in a child process and returns the signal that ended it (0 when it exited).
 int KilledChild(const std::function<void()>& body) {
@@ -420,7 +420,8 @@ TEST_F(ExtractFaultTest, LeftoversOfDeadProcessesAreRemovedAndThoseOfLiveOnesKep
   waitpid(dead, nullptr, 0);
   const std::string deadPid = std::to_string(dead);
   const std::string livePid = std::to_string(getppid());
-  const std::vector<std::string> dying{"Extract_Table.DB." + deadPid + ".new",
+  const std::vector<std::string> dying{".Extract_Table.DB." + deadPid + ".Ab12Cd.tmp",
+                                       "Extract_Table.DB." + deadPid + ".new",
                                        "Extract_Table.DB." + deadPid + ".x1Y2z3.new"};
   const std::vector<std::string> kept{"Extract_Table.DB." + livePid + ".new",
                                       "Extract_Table.DB." + deadPid + ".toolong.new",

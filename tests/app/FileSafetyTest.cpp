@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "app/Print_Extracted_Data_F.h"
 #include "app/ReportFixture.h"
 #include "export/ReportExport.h"
+#include "export/rtf/RtfExport.h"
 #include "reportengine/QRPageSet.h"
 #include "tools/SampleDatabase.h"
 #include "support/FileBytes.h"
@@ -158,46 +160,64 @@ TEST_F(FileSafety, AFileSizeLimitIsAWriteErrorThatKeepsTheEarlierFile) {
   }
 }
 
-TEST_F(FileSafety, AnExportKilledHalfWayLeavesTheEarlierFile) {
-  // The child is killed while a middle page is written, the file half made.
+TEST_F(FileSafety, AnExportKilledHalfWayLeavesTheEarlierFileAndNoTemporaryOnceTheNextHasRun) {
+  // The child is killed while a middle page is written, the file half made. Ctrl-C, SIGTERM and
+  // a closed terminal take the temporary file with them; after kill -9 the next export into the
+  // folder removes it. The RTF body spills from its first bytes, and a spill file has no name.
   auto table = MakeExtractTable(100);
-  for (const std::string format : kFormats) {
-    const std::string report = Out("report." + format);
-    WriteFile(report, "the earlier report");
-    PrepareExportFormats(ParseExportArguments({"--format", format, "-o", report}));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const auto stop = [&] {
-        (void)!::write(ready[1], "k", 1);
-        ::pause();
-      };
-      TPrint_Extracted_Data form(*table);
-      if (format == "qrp") {
-        SaveReportToFile(form.Report, report, [&](int page) {
-          if (page == 3) stop();
-          return true;
-        });
-      } else {
-        auto filter = QRExportFilterLibrary().FindByExtension(format)->Create(report);
-        auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
-        framed->Settings().SetOnEndPage([&](TzrExportFilter& f) {
-          if (f.PageNumber() == 3) stop();
-        });
-        form.Report.ExportToFilter(*filter);
+  QTemporaryDir spillFolder;
+  for (const int killedBy : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
+    for (const std::string format : kFormats) {
+      SCOPED_TRACE(format + " killed by " + strsignal(killedBy));
+      QTemporaryDir out;
+      const std::string report = out.filePath(QString::fromStdString("report." + format)).toStdString();
+      WriteFile(report, "the earlier report");
+      PrepareExportFormats(ParseExportArguments({"--format", format, "-o", report}));
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::setenv("TMPDIR", spillFolder.path().toUtf8().constData(), 1);
+        RTFExportSettings().SetBodyBufferLimit(1);
+        const auto stop = [&] {
+          (void)!::write(ready[1], "k", 1);
+          ::pause();
+        };
+        TPrint_Extracted_Data form(*table);
+        if (format == "qrp") {
+          SaveReportToFile(form.Report, report, [&](int page) {
+            if (page == 3) stop();
+            return true;
+          });
+        } else {
+          auto filter = QRExportFilterLibrary().FindByExtension(format)->Create(report);
+          auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
+          framed->Settings().SetOnEndPage([&](TzrExportFilter& f) {
+            if (f.PageNumber() == 3) stop();
+          });
+          form.Report.ExportToFilter(*filter);
+        }
+        _exit(3);
       }
-      _exit(3);
+      ::close(ready[1]);
+      char signal = 0;
+      EXPECT_EQ(::read(ready[0], &signal, 1), 1);
+      ::kill(child, killedBy);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ::close(ready[0]);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "ended with " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), killedBy);
+      EXPECT_EQ(ReadFile(report), "the earlier report");
+      EXPECT_EQ(Entries(spillFolder.path().toStdString()), 0u);
+      if (killedBy == SIGKILL) {
+        EXPECT_EQ(Entries(out.path().toStdString()), 2u) << "the earlier report and the temporary";
+        ASSERT_EQ(Export(format, out.filePath(QString::fromStdString("next." + format)).toStdString()).exitCode,
+                  kExitOk);
+      }
+      EXPECT_EQ(Entries(out.path().toStdString()), killedBy == SIGKILL ? 2u : 1u);
+      EXPECT_EQ(ReadFile(report), "the earlier report");
     }
-    ::close(ready[1]);
-    char signal = 0;
-    EXPECT_EQ(::read(ready[0], &signal, 1), 1) << format;
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(ready[0]);
-    EXPECT_TRUE(WIFSIGNALED(status)) << format << " ended with " << WEXITSTATUS(status);
-    EXPECT_EQ(ReadFile(report), "the earlier report") << format;
   }
 }
 

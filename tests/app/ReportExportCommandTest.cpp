@@ -26,12 +26,15 @@ std::string UsageError(const TArguments& args) {
 
 TEST(ReportExportCommand, ReadsItsOptionsAndRefusesBadOnes) {
   const TExportRequest request =
-      ParseExportArguments({"--format", "PDF", "-o", "out.pdf", "--pages=2-3", "--config", "z.ini", "--extra", "1"});
+      ParseExportArguments({"--format", "PDF", "-o", "out.pdf", "--pages=2-3", "--config", "z.ini", "--mode", "editing",
+                            "--no-compress", "--buffer-limit=1K"});
   EXPECT_EQ(request.Format, "pdf");
   EXPECT_EQ(request.OutputFile, "out.pdf");
   EXPECT_EQ(request.Pages, "2-3");
   EXPECT_EQ(request.ConfigFile, "z.ini");
-  EXPECT_EQ(request.FormatArguments, (std::vector<std::string>{"--extra", "1"}));
+  // Every format's options are read, in order; whether they fit the format is checked later.
+  EXPECT_EQ(request.FormatArguments,
+            (std::vector<TOptionValue>{{"--mode", "editing"}, {"--no-compress", ""}, {"--buffer-limit", "1K"}}));
   EXPECT_TRUE(ParseExportArguments({"--help"}).Help);
 
   struct Case {
@@ -42,6 +45,10 @@ TEST(ReportExportCommand, ReadsItsOptionsAndRefusesBadOnes) {
       {{"-o", "x.pdf"}, "--format"},
       {{"--format", "pdf"}, "-o FILE"},
       {{"--format", "pdf", "-o"}, "-o needs a value"},
+      {{"--format", "pdf", "-o", "x", "--extra", "1"}, "unknown option '--extra'"},
+      {{"--format", "pdf", "-o", "x", "--no-compress=yes"}, "--no-compress takes no value"},
+      {{"--format", "pdf", "-o", "x", "--config="}, "--config needs a file name"},
+      {{"--format", "pdf", "-o", "x", "stray"}, "unexpected argument 'stray'"},
       {{"--format", "pdf", "-o", "x", "--pages", "1,,3"}, "--pages '1,,3'"},
       {{"--format", "pdf", "-o", "x", "--pages", ",1"}, "--pages ',1'"},
   };
@@ -50,12 +57,7 @@ TEST(ReportExportCommand, ReadsItsOptionsAndRefusesBadOnes) {
 
 TEST(ReportExportCommand, FormatsTakeTheirOwnOptions) {
   static std::string seen;
-  AddExportFormatOptions({"qrp", "  --stamp TEXT   test option\n",
-                          [](const std::string& option, const TNextArgument& value) {
-                            if (option != "--stamp") return false;
-                            seen = value();
-                            return true;
-                          }});
+  AddExportFormatOptions({"qrp", {{"--stamp", "", "TEXT", "test option", [](const std::string& value) { seen = value; }}}});
   PrepareExportFormats(ParseExportArguments({"--format", "qrp", "-o", "x", "--stamp", "draft"}));
   EXPECT_EQ(seen, "draft");
   EXPECT_THROW(PrepareExportFormats(ParseExportArguments({"--format", "qrp", "-o", "x", "--stamp"})), EExportUsage);

@@ -349,6 +349,50 @@ TEST_F(TableTest, AssignedTextIsWhatSettingTheTextGives) {
   EXPECT_THROW(TTable::AssignText(reading.FieldByName("Name"), reading.FieldByName("Name")), EDatabaseError);
 }
 
+// A date that does not exist is refused, never stored as a later one ("2023-02-31" is not
+// March 3rd); every day that exists reads back as it was written.
+TEST_F(TableTest, DatesAreCheckedAgainstTheLengthOfTheirMonth) {
+  struct Case {
+    const char* text;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"2023-01-31", true},  {"2023-02-28", true},  {"2023-02-29", false}, {"2023-02-31", false},
+      {"2024-02-29", true},  {"2024-02-30", false}, {"1900-02-29", false}, {"2000-02-29", true},
+      {"2100-02-29", false}, {"2023-04-30", true},  {"2023-04-31", false}, {"2023-06-31", false},
+      {"2023-09-31", false}, {"2023-11-31", false}, {"2023-12-31", true},  {"2023-13-01", false},
+      {"2023-00-10", false}, {"2023-05-00", false}, {"0001-01-01", true},  {"9999-12-31", true},
+      {"0000-12-31", false}, {"10000-01-01", false}, {"2023-1-5", true},   {"2023-02-28x", false},
+  };
+  TTable table;
+  table.SetDatabaseName("Fenwa_Header");
+  table.SetTableName("Dates");
+  table.FieldDefs.Add("Day", ftDate);
+  table.CreateTable();
+  table.Open();
+  std::vector<std::string> stored;
+  for (const Case& c : cases) {
+    table.Append();
+    if (c.exists) {
+      EXPECT_NO_THROW(table.FieldByName("Day").SetAsString(c.text)) << c.text;
+      table.Post();
+      stored.push_back(c.text);
+    } else {
+      EXPECT_THROW(table.FieldByName("Day").SetAsString(c.text), EDatabaseError) << c.text;
+      table.Cancel();
+    }
+  }
+  table.Close();
+  table.Open();
+  for (const std::string& text : stored) {
+    ASSERT_FALSE(table.Eof());
+    const std::string written = text == "2023-1-5" ? "2023-01-05" : text;
+    EXPECT_EQ(table.FieldByName("Day").AsString(), written);
+    table.Next();
+  }
+  EXPECT_TRUE(table.Eof());
+}
+
 // pxlib leaves one header byte unset; a new table must not carry what memory held there, which
 // after tables were opened and closed is anything but zero.
 TEST_F(TableTest, ANewTablesHeaderHasNoReferentialIntegrityByteFromMemory) {

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,4 +178,123 @@ TEST(Files, AKilledWriterLeavesTheOldFileUnderTheName) {
   ::close(ready[1]);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(ReadFile(path), "the earlier report");
+}
+
+namespace {
+
+// A child that makes an output file for path, writes to it, says so on the pipe and waits to be
+// killed; with asUser it first becomes that user.
+pid_t ChildWritingAnOutput(const std::string& path, const int ready[2], uid_t asUser = 0) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (asUser != 0 && (::setgid(asUser) != 0 || ::setuid(asUser) != 0)) _exit(4);
+    auto file = TOutputFile::Create(path);
+    file->Write(std::string(100000, 'n'));
+    (void)!::write(ready[1], "w", 1);
+    for (;;) ::pause();
+  }
+  char signal;
+  if (::read(ready[0], &signal, 1) != 1) return -1;
+  return child;
+}
+
+int Finish(pid_t child, int signal) {
+  ::kill(child, signal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+}  // namespace
+
+TEST(Files, InterruptingTheWriterRemovesItsTemporaryFile) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  const std::string path = folder + "/report.rtf";
+  WriteFile(path, "the earlier report");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ChildWritingAnOutput(path, ready);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(Others(folder, {"report.rtf"}).size(), 1u);
+    EXPECT_EQ(Finish(child, signal), signal) << "the process still ends by the signal";
+    EXPECT_TRUE(Others(folder, {"report.rtf"}).empty()) << strsignal(signal);
+    EXPECT_EQ(ReadFile(path), "the earlier report");
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+}
+
+TEST(Files, TheNextOutputRemovesTheTemporariesOfDeadProcessesOnly) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  ::chmod(folder.c_str(), 0777);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  // Killed with -9: its temporary stays until the next output into the folder.
+  const pid_t killed = ChildWritingAnOutput(folder + "/killed.pdf", ready);
+  ASSERT_EQ(Finish(killed, SIGKILL), SIGKILL);
+  const auto leftover = Others(folder, {});
+  ASSERT_EQ(leftover.size(), 1u);
+  EXPECT_TRUE(leftover[0].starts_with(".killed.pdf." + std::to_string(killed) + ".")) << leftover[0];
+  EXPECT_TRUE(leftover[0].ends_with(".tmp")) << leftover[0];
+  // Alive, under this user and (when the tests may switch) under another.
+  const pid_t alive = ChildWritingAnOutput(folder + "/alive.xls", ready);
+  const pid_t otherUser = ::geteuid() == 0 ? ChildWritingAnOutput(folder + "/other.rtf", ready, 65534) : 0;
+  ASSERT_GT(alive, 0);
+  ASSERT_GE(otherUser, 0);
+  // A dead process's id, but a live writer's lock: a process on another machine sharing the
+  // folder. And names that only look like temporaries.
+  const pid_t gone = ::fork();
+  if (gone == 0) _exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string elsewhere = folder + "/.remote.pdf." + std::to_string(gone) + ".AbC123.tmp";
+  WriteFile(elsewhere, "x");
+  TFileHandle held(::open(elsewhere.c_str(), O_RDONLY));
+  ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (;;) ::pause();  // holds the lock by the descriptor it inherited
+  }
+  held = TFileHandle();
+  const std::vector<std::string> lookAlikes{".notes." + std::to_string(gone) + ".toolong.tmp",
+                                            "report.pdf." + std::to_string(gone) + ".AbC123.tmp"};
+  for (const auto& name : lookAlikes) WriteFile(folder + "/" + name, "x");
+
+  // (The first output made after the kill, the live child's, has removed the leftover already.)
+  WriteFileAtomically(folder + "/next.pdf", "next");
+  auto left = Others(folder, {"next.pdf"});
+  EXPECT_EQ(left.size(), otherUser ? 5u : 4u) << testing::PrintToString(left);
+  EXPECT_EQ(std::count(left.begin(), left.end(), leftover[0]), 0);
+  EXPECT_TRUE(fs::exists(elsewhere));
+  for (const auto& name : lookAlikes) EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with(".alive.xls."); }), 1);
+  if (otherUser)
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with(".other.rtf."); }), 1);
+  Finish(alive, SIGKILL);
+  if (otherUser) Finish(otherUser, SIGKILL);
+  Finish(child, SIGKILL);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST(Files, ANewFileGetsTheUmasksModeAndAnExistingNameIsKeptWhenAsked) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  const mode_t previous = ::umask(027);
+  WriteFileAtomically(folder + "/new.pdf", "x");
+  ::umask(previous);
+  EXPECT_EQ(ModeOf(folder + "/new.pdf"), 0640u);
+
+  auto late = TOutputFile::Create(folder + "/table.DB");
+  late->Write("second");
+  WriteFile(folder + "/table.DB", "first");  // another run made it meanwhile
+  EXPECT_FALSE(late->CommitIfAbsent());
+  EXPECT_EQ(ReadFile(folder + "/table.DB"), "first");
+  auto first = TOutputFile::Create(folder + "/fresh.DB");
+  first->Write("only");
+  EXPECT_TRUE(first->CommitIfAbsent());
+  EXPECT_EQ(ReadFile(folder + "/fresh.DB"), "only");
+  EXPECT_EQ(Others(folder, {"new.pdf", "table.DB", "fresh.DB"}).size(), 0u);
 }

@@ -2,6 +2,7 @@
 // removed.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,43 +11,57 @@
 #include "export/rtf/RtfBodyBuffer.h"
 
 namespace {
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// TMPDIR pointed at a fresh folder for the life of the object.
+class TFreshTempFolder {
+ public:
+  TFreshTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-spill-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    const char* old = ::getenv("TMPDIR");
+    if (old) saved_ = old;
+    hadOld_ = old != nullptr;
+    ::setenv("TMPDIR", path_.c_str(), 1);
+  }
+  ~TFreshTempFolder() {
+    if (hadOld_)
+      ::setenv("TMPDIR", saved_.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(path_);
+  }
+  bool Empty() const { return std::filesystem::is_empty(path_); }
+
+ private:
+  std::string path_, saved_;
+  bool hadOld_ = false;
+};
+
 }  // namespace
 
-TEST(RtfBodyBuffer, SpillsPastTheLimitAndKeepsTheBytes) {
-  std::string spillName;
-  std::string expected;
-  {
-    TRtfBodyBuffer body(10);
-    body.Write("0123456789");  // exactly the limit: still in memory
-    EXPECT_FALSE(body.Spilled());
-    body.Write("abc");
-    EXPECT_TRUE(body.Spilled());
-    spillName = body.SpillFile();
-    ASSERT_TRUE(Exists(spillName));
-    EXPECT_EQ(std::filesystem::path(spillName).filename().string().rfind("zandrel", 0), 0u);
-    struct stat info;
-    ASSERT_EQ(stat(spillName.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(body.Memory(), "abc");
-    body.Write(std::string(25, 'x'));  // larger than the limit by itself
-    body.Write("end");
-    EXPECT_LE(body.Memory().size(), 10u);
-    EXPECT_EQ(body.Size(), 41u);
-    expected = "0123456789abc" + std::string(25, 'x') + "end";
-    TzrMemoryStream out;
-    body.CopyTo(out);
-    EXPECT_EQ(out.Bytes(), expected);
-    EXPECT_FALSE(Exists(spillName));
-  }
-  // A buffer dropped without being copied out (a cancelled or failed job) removes its file.
-  {
-    TRtfBodyBuffer body(4);
-    body.Write("12345");
-    spillName = body.SpillFile();
-    EXPECT_TRUE(Exists(spillName));
-  }
-  EXPECT_FALSE(Exists(spillName));
+TEST(RtfBodyBuffer, SpillsPastTheLimitAndKeepsTheBytesInAFileWithoutAName) {
+  TFreshTempFolder temp;
+  TRtfBodyBuffer body(10);
+  body.Write("0123456789");  // exactly the limit: still in memory
+  EXPECT_FALSE(body.Spilled());
+  body.Write("abc");
+  EXPECT_TRUE(body.Spilled());
+  // Nothing under any name, so that not even kill -9 leaves client data behind; private anyway.
+  EXPECT_TRUE(temp.Empty());
+  struct stat info {};
+  ASSERT_EQ(fstat(body.SpillDescriptor(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 0u);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(body.Memory(), "abc");
+  body.Write(std::string(25, 'x'));  // larger than the limit by itself
+  body.Write("end");
+  EXPECT_LE(body.Memory().size(), 10u);
+  EXPECT_EQ(body.Size(), 41u);
+  TzrMemoryStream out;
+  body.CopyTo(out);
+  EXPECT_EQ(out.Bytes(), "0123456789abc" + std::string(25, 'x') + "end");
+  EXPECT_EQ(body.SpillDescriptor(), -1);
+  EXPECT_TRUE(temp.Empty());
 }
 
 TEST(RtfBodyBuffer, NoSpillFileUnderTheLimit) {
@@ -56,7 +71,7 @@ TEST(RtfBodyBuffer, NoSpillFileUnderTheLimit) {
   TzrMemoryStream out;
   body.CopyTo(out);
   EXPECT_EQ(out.Bytes(), "{\r\n");
-  EXPECT_TRUE(body.SpillFile().empty());
+  EXPECT_EQ(body.SpillDescriptor(), -1);
 }
 
 TEST(RtfBodyBuffer, ASpillFileThatCannotBeMadeIsAnError) {

@@ -83,8 +83,11 @@ TEST(RtfFilter, OnePageBodyWithThePositionedLabel) {
   std::string doc = RunByHand(settings, dir.File("one.rtf"), [](TzrRTFExportFilter& f) {
     f.TextOut(100, 200, TFont("Arial", 10), clNone, taLeftJustify, "T");
   });
+  // The page's texts stand in a frame of lines: an exact line height, and the top that puts
+  // the baseline where a paragraph of the text's own would have it (181 twips down).
   EXPECT_EQ(Body(doc),
-            "{\r\n\\par}\\pard\\pvpg\\phpg\\posy1134\\posx567\\dpfillpat0\\ql{\\f0\\cf1\\fs20 T\r\n"
+            "{\r\n\\par}\\pard\\pvpg\\phpg\\absw266\\posy1137\\posx567\\sl-223\\slmult0\\dpfillpat0\\ql"
+            "{\\f0\\cf1\\fs20 T\r\n"
             "\\par}\\pard\\plain\\par\r\n");
   EXPECT_EQ(doc.back(), '}');
   EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deftab0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"

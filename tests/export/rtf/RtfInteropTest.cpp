@@ -4,15 +4,18 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
 
 #include "RtfTestSupport.h"
 #include "app/Print_Extracted_Data_F.h"
+#include "export/pdf/PdfExport.h"
 #include "export/rtf/RtfExport.h"
 #include "platform/DataSet.h"
 #include "reportengine/QuickRep.h"
@@ -70,6 +73,34 @@ std::map<std::string, WordBox> WordBoxes(const std::string& pdf, int page) {
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
     words.emplace((*it)[4], WordBox{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
   return words;
+}
+
+struct Word {
+  std::string text;
+  double xMin = 0, yMin = 0;
+};
+
+// Every word of the page with its box's top-left corner, in points.
+std::vector<Word> Words(const std::string& pdf, int page) {
+  std::string html = Run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+                         "' - 2>/dev/null");
+  std::vector<Word> words;
+  std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
+  return words;
+}
+
+std::vector<std::string> Texts(std::vector<Word> words) {
+  std::vector<std::string> texts;
+  for (const Word& w : words) texts.push_back(w.text);
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 std::string Export(TQuickRep& report, TzrRTFExportSettings& settings, const std::string& path) {
@@ -302,4 +333,57 @@ TEST(RtfInterop, HostileTextAndBrokenRichTextStillMakeADocument) {
   EXPECT_NE(text.find("Braces } { \\par \\\\ end"), std::string::npos) << text;
   EXPECT_NE(text.find("Mixed \xD0\x96\xE2\x82\xAC"), std::string::npos) << text;
   EXPECT_NE(text.find("Last line"), std::string::npos);
+}
+
+// The word processor's rendering of the positional RTF against our own PDF of the same report:
+// the same pages with the same words, and every word where the PDF has it, to half a
+// millimetre once each page's common offset (the two files' fonts measure their boxes a little
+// differently) is taken out.
+TEST(RtfInterop, PositionalValuesStandWhereThePdfPutsThem) {
+  TempDir dir;
+  auto rows = ExtractRows(60);
+  TPrint_Extracted_Data form(*rows);
+  const int pages = form.Report.Prepare();
+  ASSERT_EQ(pages, 3);
+  TzrPDFExportSettings pdfSettings;
+  pdfSettings.SetShowSetupDialog(false);
+  const std::string ours = dir.File("ours.pdf");
+  {
+    TzrPDFExportFilter filter(ours, pdfSettings);
+    form.Report.ExportToFilter(filter);
+  }
+  Settings settings;
+  const std::string theirs = ConvertToPdf(dir, {Export(form.Report, settings, dir.File("positional.rtf"))})[0];
+  ASSERT_EQ(PageCount(theirs), pages);
+
+  constexpr double kHalfMillimetre = 0.5 * 72 / 25.4;  // points
+  for (int page = 1; page <= pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::vector<Word> expected = Words(ours, page), got = Words(theirs, page);
+    ASSERT_GT(expected.size(), 50u);
+    ASSERT_EQ(Texts(got), Texts(expected));
+    // Each of our words against the nearest of theirs with the same text.
+    std::vector<std::pair<const Word*, const Word*>> pairs;
+    for (const Word& e : expected) {
+      const Word* nearest = nullptr;
+      double distance = 0;
+      for (const Word& g : got)
+        if (g.text == e.text && (!nearest || std::hypot(g.xMin - e.xMin, g.yMin - e.yMin) < distance)) {
+          nearest = &g;
+          distance = std::hypot(g.xMin - e.xMin, g.yMin - e.yMin);
+        }
+      pairs.push_back({&e, nearest});
+    }
+    std::vector<double> dx, dy;
+    for (const auto& [e, g] : pairs) {
+      dx.push_back(g->xMin - e->xMin);
+      dy.push_back(g->yMin - e->yMin);
+    }
+    const double offsetX = Median(dx), offsetY = Median(dy);
+    EXPECT_LT(std::hypot(offsetX, offsetY), 2.0);
+    for (const auto& [e, g] : pairs) {
+      EXPECT_NEAR(g->xMin - offsetX, e->xMin, kHalfMillimetre) << e->text;
+      EXPECT_NEAR(g->yMin - offsetY, e->yMin, kHalfMillimetre) << e->text;
+    }
+  }
 }
