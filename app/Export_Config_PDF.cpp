@@ -63,10 +63,19 @@ TzrUserPermissions ParsePermissions(const std::string& list) {
   return permissions;
 }
 
-// Switches encryption on with the environment's passwords. An empty owner password lets anyone
-// who opens the file lift its restrictions, so the user hears of it.
+TzrPDFEncryptionMethod ParseMethod(const std::string& name) {
+  if (name == "rc4-40") return emRC4_40;
+  if (name == "rc4-128") return emRC4_128;
+  if (name == "aes-256") return emAES_256;
+  throw EExportUsage("--encryption takes rc4-40, rc4-128 or aes-256; not '" + name + "'");
+}
+
+// Switches encryption on with the environment's passwords, with AES-256 unless a method was
+// chosen already. An empty owner password lets anyone who opens the file lift its
+// restrictions, so the user hears of it.
 void Encrypt(TzrPDFExportSettings& settings, TzrUserPermissions permissions) {
   TzrPDFEncryption encryption;
+  encryption.Method = settings.Encryption().Enable ? settings.Encryption().Method : emAES_256;
   encryption.OwnerPassword = PasswordFromEnvironment("ZANDREL_PDF_OWNER_PASSWORD");
   encryption.UserPassword = PasswordFromEnvironment("ZANDREL_PDF_USER_PASSWORD");
   encryption.UserPermissions = permissions;
@@ -86,16 +95,26 @@ const bool kPdfOptions = AddExportFormatOptions(
       {"--embed-fonts", "", "", "embed the font files of single-byte fonts too",
        [](const std::string&) { PDFExportSettings().Preferences().SetEmbedTrueTypeFonts(true); }},
       {"--encrypt", "", "",
-       "protect the file with the standard 40-bit security handler; the\n"
-       "passwords come from the environment variables\n"
-       "ZANDREL_PDF_OWNER_PASSWORD and ZANDREL_PDF_USER_PASSWORD (either\n"
-       "may be empty; an empty user password opens without asking).\n"
-       "This 40-bit protection keeps honest readers out and no\n"
-       "determined one.",
+       "protect the file with a password (AES-256 unless --encryption\n"
+       "says otherwise); the passwords come from the environment\n"
+       "variables ZANDREL_PDF_OWNER_PASSWORD and ZANDREL_PDF_USER_PASSWORD\n"
+       "(either may be empty; an empty user password opens without\n"
+       "asking)",
        [](const std::string&) {
          TzrPDFExportSettings& settings = PDFExportSettings();
          Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
                                                         : TzrUserPermissions{});
+       }},
+      {"--encryption", "", "METHOD",
+       "aes-256 (the default of --encrypt), rc4-128 for old readers, or\n"
+       "rc4-40, which keeps honest readers out and no determined one\n"
+       "(implies --encrypt)",
+       [](const std::string& value) {
+         const TzrPDFEncryptionMethod method = ParseMethod(value);
+         TzrPDFExportSettings& settings = PDFExportSettings();
+         Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
+                                                        : TzrUserPermissions{});
+         settings.Encryption().Method = method;
        }},
       {"--allow", "", "LIST",
        "what readers of the encrypted file may do: print, modify and\n"

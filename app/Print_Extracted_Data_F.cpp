@@ -106,5 +106,8 @@ TPrint_Extracted_Data::TPrint_Extracted_Data(TDataSet& extractTable)
     text.Color = clWhite;
     text.Transparent = false;
     text.WordWrap = true;
+    // A value that does not fit its line wraps and takes its row down with it, so that it
+    // prints whole; rows whose values fit keep the designed height.
+    text.AutoStretch = true;
   }
 }

@@ -87,6 +87,7 @@ inline constexpr const char* SConfirmOwnerPassword = "Confirm O&wner Password";
 inline constexpr const char* SUserPassword = "&User Password";
 inline constexpr const char* SConfirmUserPassword = "Confirm U&ser Password";
 inline constexpr const char* SUserPermissions = "User Permissions:";
+inline constexpr const char* SEncryptionMethod = "Encryption Me&thod";
 inline constexpr const char* SPrint = "P&rint";
 inline constexpr const char* SModify = "&Modify";
 inline constexpr const char* SCopy = "Cop&y";
@@ -106,6 +107,8 @@ inline constexpr const char* SUser = "User";
 inline constexpr const char* SPasswordsDoNotMatch = "The %s Passwords do not match.\r\nPlease re-enter.";
 inline constexpr const char* SNone = "None";
 inline constexpr const char* SCompressionLevels[] = {"Fastest", "Normal", "Maximum"};
+// In the order of TzrPDFEncryptionMethod, each with its key length.
+inline constexpr const char* SEncryptionMethods[] = {"RC4, 40-bit key (weak)", "RC4, 128-bit key", "AES, 256-bit key"};
 inline constexpr const char* SFontEncodings[] = {"WinAnsiEncoding", "MacRomanEncoding", "MacExpertEncoding",
                                                  "StandardEncoding", "PDFDocEncoding"};
 inline constexpr const char* SPageLayouts[] = {"Single Page", "One Column", "Two Column Left", "Two Column Right"};

@@ -80,11 +80,14 @@ void TzrPDFDlg::Build() {
   lblConfirmOwnerPassword = Named(new QLabel(dlg::SConfirmOwnerPassword, gbEncryption), "lblConfirmOwnerPassword");
   lblUserPassword = Named(new QLabel(gbEncryption), "lblUserPassword");
   lblConfirmUserPassword = Named(new QLabel(dlg::SConfirmUserPassword, gbEncryption), "lblConfirmUserPassword");
-  const std::pair<QLabel*, QLineEdit*> rows[] = {{lblOwnerPassword, edOwnerPassword},
-                                                 {lblConfirmOwnerPassword, edConfirmOwnerPassword},
-                                                 {lblUserPassword, edUserPassword},
-                                                 {lblConfirmUserPassword, edConfirmUserPassword}};
-  for (int row = 0; row < 4; ++row) {
+  cbEncryptionMethod = Named(new QComboBox(gbEncryption), "cbEncryptionMethod");
+  lblEncryptionMethod = Named(new QLabel(gbEncryption), "lblEncryptionMethod");
+  const std::pair<QLabel*, QWidget*> rows[] = {{lblEncryptionMethod, cbEncryptionMethod},
+                                               {lblOwnerPassword, edOwnerPassword},
+                                               {lblConfirmOwnerPassword, edConfirmOwnerPassword},
+                                               {lblUserPassword, edUserPassword},
+                                               {lblConfirmUserPassword, edConfirmUserPassword}};
+  for (int row = 0; row < 5; ++row) {
     rows[row].first->setBuddy(rows[row].second);
     encryption->addWidget(rows[row].first, row, 0);
     encryption->addWidget(rows[row].second, row, 1);
@@ -96,7 +99,7 @@ void TzrPDFDlg::Build() {
   chkCopy = Named(new QCheckBox(gbUserPermissions), "chkCopy");
   for (QCheckBox* box : {chkPrint, chkModify, chkCopy}) permissions->addWidget(box);
   permissions->addStretch(1);
-  encryption->addWidget(gbUserPermissions, 4, 0, 1, 2);
+  encryption->addWidget(gbUserPermissions, 5, 0, 1, 2);
   tsCompression->Layout()->addWidget(gbEncryption);
   tsCompression->Layout()->addStretch(1);
 
@@ -156,6 +159,7 @@ void TzrPDFDlg::FormCreate() {
   TzrDocumentDlg::FormCreate();
   Fill(cbCompressionLevel, dlg::SCompressionLevels);
   Fill(cbEncoding, dlg::SFontEncodings);
+  Fill(cbEncryptionMethod, dlg::SEncryptionMethods);
   Fill(cbPageLayout, dlg::SPageLayouts);
   Fill(cbPageMode, dlg::SPageModes);
   Fill(cbPageTransitionEffect, dlg::STransitionEffects);
@@ -173,6 +177,7 @@ void TzrPDFDlg::ApplyCaptions() {
   lblCompressionLevel->setText(dlg::SCompressionLevel);
   lblFontEncoding->setText(dlg::SFontEncoding);
   chkEnableEncryption->setText(dlg::SEnableEncryption);
+  lblEncryptionMethod->setText(dlg::SEncryptionMethod);
   lblOwnerPassword->setText(dlg::SOwnerPassword);
   lblUserPassword->setText(dlg::SUserPassword);
   gbUserPermissions->setTitle(dlg::SUserPermissions);
@@ -208,6 +213,7 @@ void TzrPDFDlg::FormShow() {
   chkEmbedTrueTypeFonts->setChecked(settings->Preferences().EmbedTrueTypeFonts());
   const TzrPDFEncryption& encryption = settings->Encryption();
   chkEnableEncryption->setChecked(encryption.Enable);
+  SelectObject(cbEncryptionMethod, int(encryption.Method));
   edOwnerPassword->setText(QString::fromStdString(encryption.OwnerPassword));
   edConfirmOwnerPassword->setText(edOwnerPassword->text());
   edUserPassword->setText(QString::fromStdString(encryption.UserPassword));
@@ -260,6 +266,8 @@ void TzrPDFDlg::btnOKClick() {
   if (encryption.Enable) {
     encryption.OwnerPassword = edOwnerPassword->text().toStdString();
     encryption.UserPassword = edUserPassword->text().toStdString();
+    if (const auto method = SelectedObject(cbEncryptionMethod))
+      encryption.Method = TzrPDFEncryptionMethod(*method);
     const std::pair<QCheckBox*, TzrUserPermissionsType> permissions[] = {
         {chkPrint, AllowPrint}, {chkModify, AllowModify}, {chkCopy, AllowCopy}};
     for (const auto& [box, permission] : permissions) {

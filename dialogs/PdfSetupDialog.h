@@ -24,6 +24,8 @@ class TzrPDFDlg : public TzrDocumentDlg {
   QComboBox* cbCompressionLevel = nullptr;
   QLabel* lblFontEncoding = nullptr;
   QComboBox* cbEncoding = nullptr;
+  QLabel* lblEncryptionMethod = nullptr;
+  QComboBox* cbEncryptionMethod = nullptr;
   QCheckBox* chkEnableEncryption = nullptr;
   QGroupBox* gbEncryption = nullptr;
   QLabel* lblOwnerPassword = nullptr;

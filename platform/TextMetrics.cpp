@@ -68,6 +68,7 @@ struct TSizedFont {
   int lineHeight = 0;
   TTextMetric metric;
   std::array<int, 256> latin{};  // pixel advances of U+0000 .. U+00FF
+  std::array<uint16_t, 256> latinUnits{};  // the same advances in font units
 
   // Font units to pixels, rounded half up as the rasteriser's 26.6 arithmetic does.
   int Scale(double units) const {
@@ -143,7 +144,10 @@ std::unique_ptr<TSizedFont> MakeSizedFont(const TFont& font) {
   sized->symbol = sized->ownTables && t.SymbolCmap();
   sized->lineHeight = m.tmHeight;
 
-  for (char32_t c = 0; c < 256; ++c) sized->latin[c] = sized->GlyphPixels(t.GlyphIndex(c));
+  for (char32_t c = 0; c < 256; ++c) {
+    sized->latin[c] = sized->GlyphPixels(t.GlyphIndex(c));
+    sized->latinUnits[c] = t.Advance(t.GlyphIndex(c));
+  }
   return sized;
 }
 
@@ -267,3 +271,31 @@ TSize TextExtent(const TFont& font, std::string_view utf8) {
 int CharAdvance(const TFont& font, char32_t codePoint) {
   return SizedFont(font).Advance(codePoint);
 }
+
+TTextWidth MeasureTextWidth(const TFont& font, std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const TSizedFont& sized = SizedFont(font);
+  if (!sized.tables) return {};
+  int pixels = 0;
+  int64_t units = 0;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const uint8_t byte = uint8_t(utf8[pos]);
+    if (byte < 0x80) {
+      pixels += sized.latin[byte];
+      units += sized.latinUnits[byte];
+      ++pos;
+    } else {
+      const char32_t c = NextCodePoint(utf8, pos);
+      const uint16_t glyph = c < 256 ? 0 : sized.tables->GlyphIndex(c);
+      pixels += c < 256 ? sized.latin[c] : sized.GlyphPixels(glyph);
+      units += c < 256 ? sized.latinUnits[c] : sized.tables->Advance(glyph);
+    }
+  }
+  // Printers and PDF viewers draw the font at its size in whole points, which may be a little
+  // larger than its pixel height on the screen (13 pixels are 9.75 points, printed as 10).
+  const double points = std::abs(font.Size());
+  const double ppem = std::max(double(sized.ppem), points * ScreenPixelsPerInch() / 72.0);
+  return {pixels, double(units) * ppem / sized.tables->head.unitsPerEm};
+}
+
+int DrawnTextWidth(const TFont& font, std::string_view utf8) { return MeasureTextWidth(font, utf8).Drawn(); }

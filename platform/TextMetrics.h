@@ -3,7 +3,9 @@
 // conventions of the screen font engine the report was designed on.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -83,3 +85,20 @@ std::optional<TOutlineTextMetric> GetOutlineTextMetrics(const TFont& font);
 TSize TextExtent(const TFont& font, std::string_view utf8);
 // The rounded pixel advance of one character (its glyph, or glyph 0 when the font lacks it).
 int CharAdvance(const TFont& font, char32_t codePoint);
+
+// A text's width two ways, in screen pixels: the rounded advances of TextExtent, and the
+// unrounded outline advances at the larger of the font's pixel height and its size in points,
+// as a printer or a PDF viewer draws it. Both add up over pieces of a text split at characters.
+struct TTextWidth {
+  int Rounded = 0;
+  double Outline = 0;
+  TTextWidth& operator+=(const TTextWidth& other) {
+    Rounded += other.Rounded;
+    Outline += other.Outline;
+    return *this;
+  }
+  // The room the text needs to be drawn whole on the screen, on paper and in a PDF.
+  int Drawn() const { return std::max(Rounded, int(std::ceil(Outline - 1e-6))); }
+};
+TTextWidth MeasureTextWidth(const TFont& font, std::string_view utf8);
+int DrawnTextWidth(const TFont& font, std::string_view utf8);

@@ -125,60 +125,108 @@ void TQRPrintable::Validate() const {
 // ---------------------------------------------------------------------------------------------
 
 void TQRCustomLabel::Prepare() {
-  std::string text = Text();
+  text_ = Text();
+  // Someone set the size since the last layout sized the control: that is its design now.
+  if (!sizedByLayout_ || !(Size == autoSized_)) designSize_ = Size;
+  lineHeight_ = std::max(1, TextLineHeight(Font)) / YFactorOf(*this);
+  // On a band, the band lays its labels out once it knows what each of them prints.
+  if (!Parent()) Arrange({designSize_.Left, designSize_.Left + designSize_.Width});
+}
+
+void TQRCustomLabel::Arrange(const TQRRoom& room) {
   const double fx = XFactorOf(*this);
-  const int lineHeightPixels = std::max(1, TextLineHeight(Font));
-  lineHeight_ = lineHeightPixels / YFactorOf(*this);
-  // Most texts are one line: measured once, kept as the only line. (find_first_of would search
-  // the two breaks for every character.)
-  const bool oneParagraph = std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
-  const TSize oneExtent = oneParagraph ? TextExtent(Font, text) : TSize{};
-  const int oneWidth = oneExtent.cx;
+  const auto pixels = [fx](double units) { return std::max(0, int(std::floor(units * fx + 1e-6))); };
+  const TQRSize& box = designSize_;
+  const double boxRight = box.Left + box.Width;
+  const double center = box.Left + box.Width / 2;
+  // The room a word may run on into, beyond the box, on the side the alignment leaves free.
+  double runOn = room.Right - box.Left;
+  if (Alignment == taRightJustify) runOn = boxRight - room.Left;
+  if (Alignment == taCenter) runOn = 2 * std::min(center - room.Left, room.Right - center);
+  // The box, less what a neighbour's text needs to stay apart from this one.
+  double wrap = std::min(boxRight, room.Right) - box.Left;
+  if (Alignment == taRightJustify) wrap = boxRight - std::max(box.Left, room.Left);
+  if (Alignment == taCenter) wrap = std::min(wrap, boxRight - std::max(box.Left, room.Left));
+  // An auto-sized control is as wide as its text may grow.
+  if (AutoSize) wrap = runOn;
+  // Too narrow for a letter, the box would break a text into a line per word: the line is
+  // fitted whole instead.
+  const bool canWrap = WordWrap && pixels(wrap) >= CharAdvance(Font, U'W');
+  const int wrapWidth = pixels(wrap);
+  const int runOnWidth = std::max(wrapWidth, pixels(runOn));
+  runOnWidth_ = runOnWidth;
 
-  if (AutoSize && !text.empty()) {
-    int widest = oneWidth;
-    if (!oneParagraph)
-      for (const std::string& paragraph : SplitParagraphs(text))
-        widest = std::max(widest, TextExtent(Font, paragraph).cx);
-    // The label may grow up to the band's edge on the side its alignment leaves free.
-    const double bandWidth = Parent() ? Parent()->Size.Width : Size.Left + Size.Width;
-    const double right = Size.Left + Size.Width;
-    double available = bandWidth - Size.Left;
-    if (Alignment == taRightJustify) available = right;
-    if (Alignment == taCenter)
-      available = 2 * std::min(Size.Left + Size.Width / 2, bandWidth - (Size.Left + Size.Width / 2));
-    const double width = std::min(widest / fx, std::max(0.0, available));
-    if (Alignment == taRightJustify) Size.Left = right - width;
-    if (Alignment == taCenter) Size.Left += (Size.Width - width) / 2;
-    Size.Width = width;
-  }
-
-  const int wrapWidth = int(std::floor(Size.Width * fx + 0.5));
-  const bool textIsTheLine = oneParagraph && (!WordWrap || text.empty() || oneWidth <= wrapWidth);
-  if (textIsTheLine) {
+  const bool oneParagraph = std::none_of(text_.begin(), text_.end(), [](char c) { return c == '\r' || c == '\n'; });
+  if (oneParagraph && (text_.empty() || DrawnTextWidth(Font, text_) <= wrapWidth)) {
+    // Most texts are one line that fits: it is the line, measured once.
     lines_.resize(1);
-    lines_[0].assign(text);  // into the buffer of the row before
-  } else if (WordWrap)
-    lines_ = WrapText(Font, text, wrapWidth);
-  else
-    lines_ = SplitParagraphs(text);
-  if (lines_.empty()) lines_.emplace_back();
-  // Each line's extent goes with its text run, so neither the canvas nor the filter measures it
-  // again.
-  if (textIsTheLine) {
-    lineExtents_.resize(1);
-    lineExtents_[0] = oneExtent;
+    TLine& line = lines_[0];
+    line.Text.assign(text_);  // into the buffer of the row before
+    line.FontHeight = Font.Height();
+    line.Extent = TextExtent(Font, text_);
+    line.Break = lbParagraph;
+    line.Cut = false;
+    widestLine_ = DrawnTextWidth(Font, text_) / fx;
+  } else if (canWrap) {
+    SetLines(WrapLines(Font, text_, wrapWidth), runOnWidth);
   } else {
-    lineExtents_.assign(lines_.size(), TSize{});
-    for (size_t i = 0; i < lines_.size(); ++i)
-      if (!lines_[i].empty()) lineExtents_[i] = TextExtent(Font, lines_[i]);
+    std::vector<TQRWrappedLine> paragraphs;
+    for (std::string& paragraph : SplitParagraphs(text_)) paragraphs.push_back({std::move(paragraph), lbParagraph});
+    SetLines(paragraphs, runOnWidth);
   }
-  // How far the text reaches, for an opaque later control that covers it; a single line was
-  // measured above.
-  int widest = lines_.size() == 1 && oneParagraph ? oneWidth : 0;
-  if (lines_.size() > 1 || !oneParagraph)
-    for (const TSize& extent : lineExtents_) widest = std::max(widest, extent.cx);
+
+  if (AutoSize) {
+    Size = designSize_;
+    if (!text_.empty()) {
+      int widest = 0;
+      for (const TLine& line : lines_) widest = std::max(widest, line.Extent.cx);
+      const double width = std::min(widest / fx, std::max(0.0, runOn));
+      if (Alignment == taRightJustify) Size.Left = boxRight - width;
+      if (Alignment == taCenter) Size.Left = center - width / 2;
+      Size.Width = width;
+    }
+    autoSized_ = Size;
+    sizedByLayout_ = true;
+  }
+}
+
+void TQRCustomLabel::SetLines(const std::vector<TQRWrappedLine>& wrapped, int runOnWidth) {
+  const double fx = XFactorOf(*this);
+  lines_.resize(wrapped.size());
+  int widest = 0;
+  TFont lineFont = Font;
+  for (size_t i = 0; i < wrapped.size(); ++i) {
+    TLine& line = lines_[i];
+    TQRFittedLine fitted = FitLine(Font, wrapped[i].Text, runOnWidth);
+    line.Text = std::move(fitted.Text);
+    line.FontHeight = fitted.FontHeight;
+    line.Break = wrapped[i].Break;
+    line.Cut = fitted.Cut;
+    lineFont.SetHeight(line.FontHeight);
+    line.Extent = line.Text.empty() ? TSize{} : TextExtent(lineFont, line.Text);
+    if (!line.Text.empty()) widest = std::max(widest, DrawnTextWidth(lineFont, line.Text));
+  }
+  if (lines_.empty()) lines_.emplace_back();
   widestLine_ = widest / fx;
+}
+
+const TQRCustomLabel::TLine& TQRCustomLabel::ShownLine(int index, int count) {
+  const TLine& line = lines_[size_t(index)];
+  if (index != count - 1 || size_t(count) == lines_.size()) return line;
+  TFont lineFont = Font;
+  lineFont.SetHeight(line.FontHeight);
+  TQRFittedLine fitted = FitLine(lineFont, line.Text + std::string(kCutMark), runOnWidth_);
+  markedLine_.Text = std::move(fitted.Text);
+  markedLine_.FontHeight = fitted.FontHeight;
+  markedLine_.Break = line.Break;
+  markedLine_.Cut = true;
+  lineFont.SetHeight(fitted.FontHeight);
+  markedLine_.Extent = TextExtent(lineFont, markedLine_.Text);
+  return markedLine_;
+}
+
+bool TQRCustomLabel::PrintsSomething() const {
+  return !text_.empty() || (!Transparent && Color != ParentColor()) || Frame.AnySide();
 }
 
 TQRSize TQRCustomLabel::PrintedExtent() const {
@@ -208,13 +256,19 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
   if (AutoStretch) height = std::max(height, count * lineHeight_);
   // An opaque label hides what lies beneath it: its band, and any control printed before it
   // that runs into its box. On its own band's colour with nothing beneath, filling would only
-  // repeat the band.
-  const bool covers = !Transparent && (Color != ParentColor() || OverlapsEarlierControl(*this));
+  // repeat the band; with no text of its own, it has nothing to show over another's.
+  const bool covers = !Transparent && (Color != ParentColor() || (PrintsSomething() && OverlapsEarlierControl(*this)));
+  // A line drawn smaller than the control's font keeps the baseline of the others.
+  const int ascent = GetTextMetrics(Font).tmAscent;
+  TFont lineFont = Font;
+  const auto baselineShift = [&](const TLine& line) {
+    if (line.FontHeight == Font.Height()) return 0;
+    lineFont.SetHeight(line.FontHeight);
+    return ascent - GetTextMetrics(lineFont).tmAscent;
+  };
   if (QPainter* painter = CanvasOf(*this)) {
     const QRectF box = DeviceBox(*this, x, y, Size.Width, height);
     if (covers) painter->fillRect(box, ToQColor(Color));
-    // A word wider than the control runs on past its edge rather than being cut; a later
-    // opaque control covers what lies beneath it.
     if (const int pixels = FontPixelsPerEm(Font); drawFontPixels_ != pixels || !(drawFontOf_ == Font)) {
       drawFont_ = ReportQFont(Font);
       drawFontOf_ = Font;
@@ -222,16 +276,22 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     }
     painter->setFont(drawFont_);
     painter->setPen(ToQColor(Font.Color()));
-    const int ascent = GetTextMetrics(Font).tmAscent;
     for (int i = 0; i < count; ++i) {
-      const std::string& line = lines_[size_t(i)];
-      if (line.empty()) continue;
-      const double width = lineExtents_[size_t(i)].cx;
+      const TLine& line = ShownLine(i, count);
+      if (line.Text.empty()) continue;
+      const double width = line.Extent.cx;
       double left = box.left();
       if (Alignment == taRightJustify) left = box.right() - width;
       if (Alignment == taCenter) left = box.left() + (box.width() - width) / 2;
       const double top = std::nearbyint((y + i * lineHeight_) * YFactorOf(*this));
-      painter->drawText(QPointF(left, top + ascent), QtText(line));
+      // Drawn on the same baseline as the control's own font.
+      const bool smaller = line.FontHeight != Font.Height();
+      if (smaller) {
+        lineFont.SetHeight(line.FontHeight);
+        painter->setFont(ReportQFont(lineFont));
+      }
+      painter->drawText(QPointF(left, top + ascent), QtText(line.Text));
+      if (smaller) painter->setFont(drawFont_);
     }
   }
 
@@ -242,21 +302,43 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     TQRExportFilter& filter = *report->ExportFilter();
     if (covers) filter.CoverBox(x, y, Size.Width, height);
     const TColor background = Transparent ? clWhite : Color;
-    for (int i = 0; i < count; ++i) {
-      const std::string& shown = lines_[size_t(i)];
-      // A filter that carries data gets the lines the control cannot show with its last line.
-      if (i == count - 1 && filter.WantsWholeText() && size_t(count) < lines_.size()) {
-        std::string line = shown;
-        for (size_t hidden = size_t(count); hidden < lines_.size(); ++hidden) {
-          if (lines_[hidden].empty()) continue;
-          if (!line.empty()) line += ' ';
-          line += lines_[hidden];
+    if (filter.WantsWholeText()) {
+      // A filter that carries data gets each paragraph whole, as the data has it, in the
+      // control's own font at the paragraph's first line; the paragraphs the control's height
+      // does not show go on the last one shown.
+      if (lines_.size() == 1) {
+        if (!text_.empty()) filter.TextOut(runX, y, Font, background, Alignment, text_);
+      } else {
+        std::string run;
+        double runY = y;
+        size_t lineIndex = 0;
+        for (std::string& paragraph : SplitParagraphs(text_)) {
+          if (int(lineIndex) < count) {
+            if (!run.empty()) filter.TextOut(runX, runY, Font, background, Alignment, run);
+            run = std::move(paragraph);
+            runY = y + double(lineIndex) * lineHeight_;
+          } else if (!paragraph.empty()) {
+            if (!run.empty()) run += ' ';
+            run += paragraph;
+          }
+          while (lineIndex < lines_.size() && lines_[lineIndex].Break != lbParagraph) ++lineIndex;
+          ++lineIndex;
         }
-        if (!line.empty()) filter.TextOut(runX, y + i * lineHeight_, Font, background, Alignment, line);
-        continue;
+        if (!run.empty()) filter.TextOut(runX, runY, Font, background, Alignment, run);
       }
-      if (!shown.empty())
-        filter.MeasuredTextOut(runX, y + i * lineHeight_, Font, background, Alignment, shown, lineExtents_[size_t(i)]);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        const TLine& line = ShownLine(i, count);
+        if (line.Text.empty()) continue;
+        const double top = y + i * lineHeight_;
+        if (line.FontHeight == Font.Height()) {
+          filter.MeasuredTextOut(runX, top, Font, background, Alignment, line.Text, line.Extent);
+        } else {
+          const int shift = baselineShift(line);
+          filter.MeasuredTextOut(runX, top + shift / YFactorOf(*this), lineFont, background, Alignment, line.Text,
+                                 line.Extent);
+        }
+      }
     }
   }
   TQRPrintable::Print(offsetX, offsetY);

@@ -7,12 +7,14 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Color.h"
 #include "platform/Font.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
+#include "reportengine/QRText.h"
 
 class TDataSet;
 class TField;
@@ -55,6 +57,14 @@ struct TQRSize {
   double Top = 0;
   double Width = 0;
   double Height = 0;
+  bool operator==(const TQRSize&) const = default;
+};
+
+// The stretch of its band a text may take up, left to right, in report units from the band's
+// left edge: its own box, and where it may run on, the space up to the next text.
+struct TQRRoom {
+  double Left = 0;
+  double Right = 0;
 };
 
 class TQRPrintable {
@@ -101,6 +111,7 @@ class TQRPrintable {
   // The control as a text label, or null. Asked for every control on every row, where a
   // dynamic_cast would cost more than the rest of a short label's print.
   virtual const TQRCustomLabel* AsLabel() const { return nullptr; }
+  TQRCustomLabel* AsLabel() { return const_cast<TQRCustomLabel*>(std::as_const(*this).AsLabel()); }
 
  protected:
   void SetPrintFinished(bool finished) { printFinished_ = finished; }
@@ -112,7 +123,8 @@ class TQRPrintable {
 };
 
 // Text controls. The text is split into lines that fit the control's width (word wrap on) and
-// each printed line is one text run.
+// each printed line is one text run. Every value prints whole or visibly shortened: a word
+// wider than its room is drawn smaller, down to 6 points, and below that cut with an ellipsis.
 class TQRCustomLabel : public TQRPrintable {
  public:
   using TQRPrintable::TQRPrintable;
@@ -131,24 +143,57 @@ class TQRCustomLabel : public TQRPrintable {
   // The text to print for the current row.
   virtual std::string Text() const = 0;
 
+  // Reads the text of the current row; lays it out in the control's own box, as a control
+  // with no band around it has no neighbours. The band then lays it out again in its room.
   void Prepare() override;
+  // Lays the text out for the room the band leaves it (see TQRRoom): wraps it in the box, lets
+  // a word too wide for the box run on into the room, fits what is still too wide, and sizes
+  // an auto-sized control to its lines within the room.
+  void Arrange(const TQRRoom& room);
   void Print(double offsetX, double offsetY) override;
   // Only stretching lines move the band's bottom.
   bool ShapesLayout() const override { return AutoStretch; }
   const TQRCustomLabel* AsLabel() const final { return this; }
 
-  // The lines of the last Prepare, and their line height in report units.
-  const std::vector<std::string>& Lines() const { return lines_; }
+  // One laid-out line: its text, the font height it is drawn at (the control's own, or a
+  // smaller one that makes it fit), its screen extent in that font and how it ends.
+  struct TLine {
+    std::string Text;
+    int FontHeight = 0;
+    TSize Extent;
+    TQRLineBreak Break = lbParagraph;
+    bool Cut = false;
+  };
+  // The text of the last Prepare, and the lines of the last layout with their line height in
+  // report units.
+  const std::string& PreparedText() const { return text_; }
+  const std::vector<TLine>& Lines() const { return lines_; }
   double LineHeight() const { return lineHeight_; }
   // The lines that fit the control's height (all of them when stretching); at least one.
   int PrintedLineCount() const;
   TQRSize PrintedExtent() const override;
+  // The box as designed: for an auto-sized control the size it was given, not the size the
+  // last text made it.
+  const TQRSize& DesignSize() const { return designSize_; }
+  // Whether the control puts anything on the page this print: text, a background that differs
+  // from its band, or a frame. Neighbours leave room for a control that does.
+  bool PrintsSomething() const;
 
  private:
-  std::vector<std::string> lines_;
-  std::vector<TSize> lineExtents_;  // TextExtent of each line, screen pixels
+  void SetLines(const std::vector<TQRWrappedLine>& wrapped, int runOnWidth);
+  // The line at index as it prints when count lines show: the last shown one says with a
+  // cut mark that lines below it are hidden.
+  const TLine& ShownLine(int index, int count);
+
+  std::string text_;
+  std::vector<TLine> lines_;
   double lineHeight_ = 0;
-  double widestLine_ = 0;  // report units
+  double widestLine_ = 0;  // report units, as drawn
+  int runOnWidth_ = 0;     // pixels: the room a line may take
+  TLine markedLine_;
+  TQRSize designSize_;
+  TQRSize autoSized_;  // the size the last layout gave an auto-sized control
+  bool sizedByLayout_ = false;
   // The Qt font that draws Font, kept from print to print: making one and finding its font
   // engine again for every line costs more than the canvas's recording of the line.
   QFont drawFont_;

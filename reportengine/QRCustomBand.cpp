@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+
+#include "platform/TextMetrics.h"
 
 #include "reportengine/QuickRep.h"
 
@@ -41,15 +44,70 @@ void TQRCustomBand::BindData(bool bind) {
 void TQRCustomBand::PrepareControls(bool continuing, bool layoutOnly) {
   gained_ = 0;
   if (continuing) return;
-  for (const auto& control : controls_) {
-    if (!control->Enabled || (layoutOnly && !control->ShapesLayout())) continue;
-    control->Prepare();
-    // A stretching label takes the band down with it.
-    if (const TQRCustomLabel* label = control->AsLabel(); label && label->AutoStretch) {
-      const double bottom = label->Size.Top + double(label->Lines().size()) * label->LineHeight();
-      if (bottom > PrintedHeight()) gained_ = bottom - Size.Height;
+  // A stretching label's lines depend on the room its neighbours leave it, so where one
+  // stretches, the pass that only lays out prepares every label.
+  bool labelsShapeLayout = false;
+  for (const auto& control : controls_)
+    if (const TQRCustomLabel* label = control->AsLabel(); label && control->Enabled && label->AutoStretch)
+      labelsShapeLayout = true;
+  const auto prepared = [&](const TQRPrintable& control) {
+    return control.Enabled && (!layoutOnly || control.ShapesLayout() || (labelsShapeLayout && control.AsLabel()));
+  };
+  for (const auto& control : controls_)
+    if (prepared(*control)) control->Prepare();
+  if (layoutOnly && !labelsShapeLayout) return;
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    TQRCustomLabel* label = controls_[i]->AsLabel();
+    if (!label || !prepared(*label)) continue;
+    label->Arrange(RoomOf(i));
+    // A stretching label takes the band down with it: the band grows by what the control
+    // needs beyond its own height.
+    if (label->AutoStretch) {
+      const double needed = double(label->Lines().size()) * label->LineHeight() - label->Size.Height;
+      if (needed > gained_) gained_ = needed;
     }
   }
+}
+
+// The room of the label at index: from the nearest text on its left to the nearest on its
+// right, each kept a blank's width away, on the lines the label's box spans. A text therefore
+// never reaches beneath another control, and nothing of it shows in a gap as a sliver. Controls laid
+// out before it claim what they print; those after it their boxes as designed, so that a
+// text never runs on into a later control's column.
+TQRRoom TQRCustomBand::RoomOf(size_t index) const {
+  constexpr double kTolerance = 0.5;  // report units
+  const TQRCustomLabel& label = *controls_[index]->AsLabel();
+  const TQRSize& box = label.DesignSize();
+  double anchorLeft = box.Left, anchorRight = box.Left + box.Width;
+  // An auto-sized label holds only the edge its alignment anchors; its text may shrink away
+  // from the rest of its designed box.
+  if (label.AutoSize) {
+    if (label.Alignment == taLeftJustify) anchorRight = anchorLeft;
+    if (label.Alignment == taRightJustify) anchorLeft = anchorRight;
+    if (label.Alignment == taCenter) anchorLeft = anchorRight = box.Left + box.Width / 2;
+  }
+  const double fx = report_ ? report_->Printer().XFactor() : 96 / 254.0;
+  const double gap = std::max(1, CharAdvance(label.Font, U' ')) / fx;
+  TQRRoom room{0, Size.Width};
+  for (size_t j = 0; j < controls_.size(); ++j) {
+    const TQRPrintable& other = *controls_[j];
+    if (j == index || !other.Enabled) continue;
+    const TQRCustomLabel* otherLabel = other.AsLabel();
+    if (otherLabel && !otherLabel->PrintsSomething()) continue;
+    const TQRSize claim = j < index ? other.PrintedExtent() : otherLabel ? otherLabel->DesignSize() : other.Size;
+    const TQRSize& rows = otherLabel ? otherLabel->DesignSize() : other.Size;
+    if (rows.Top >= box.Top + box.Height || box.Top >= rows.Top + rows.Height) continue;
+    // A control placed over the label's box by design takes the side its middle is on: the
+    // label's text stops before it rather than running on beneath it.
+    const bool onTheRight = claim.Left >= anchorRight - kTolerance ||
+                            (claim.Left + claim.Width > anchorLeft + kTolerance &&
+                             claim.Left + claim.Width / 2 > (anchorLeft + anchorRight) / 2);
+    if (onTheRight)
+      room.Right = std::min(room.Right, claim.Left - gap);
+    else
+      room.Left = std::max(room.Left, claim.Left + claim.Width + gap);
+  }
+  return room;
 }
 
 void TQRCustomBand::Print(bool continuing, bool layoutOnly) {

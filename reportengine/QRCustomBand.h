@@ -66,6 +66,7 @@ class TQRCustomBand {
   // the layout.
   void Print(bool continuing, bool layoutOnly);
   void PrepareControls(bool continuing, bool layoutOnly);
+  TQRRoom RoomOf(size_t index) const;
   void BindData(bool bind);
 
   TQRBandType bandType_;

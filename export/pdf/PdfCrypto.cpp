@@ -1,12 +1,20 @@
-// MD5 (RFC 1321), RC4 and the PDF standard security handler's key setup and object keys.
+// MD5 (RFC 1321), RC4 and the PDF standard security handler's key setup and object keys, for
+// revisions 2, 3 and 6. AES and SHA-2 come from libcrypto.
 #include "export/pdf/PdfCrypto.h"
 
+#include <openssl/evp.h>
+#include <sys/random.h>
+
+#include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfConstants.h"
+#include "export/pdf/PdfObjects.h"
 
 namespace pdf {
 
@@ -152,6 +160,131 @@ std::string TrimPassword(std::string_view password) { return TrimBlanks(password
 
 using namespace pdf;
 
+namespace {
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+// One pass of a libcrypto cipher over whole data; `pad` adds (encrypting) PKCS#7 padding.
+std::string Cipher(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv, std::string_view data,
+                   bool pad) {
+  CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  std::string out(data.size() + 16, '\0');
+  int written = 0, last = 0;
+  if (!context ||
+      !EVP_EncryptInit_ex(context.get(), cipher, nullptr, reinterpret_cast<const uint8_t*>(key.data()),
+                          iv.empty() ? nullptr : reinterpret_cast<const uint8_t*>(iv.data())) ||
+      !EVP_CIPHER_CTX_set_padding(context.get(), pad ? 1 : 0) ||
+      !EVP_EncryptUpdate(context.get(), reinterpret_cast<uint8_t*>(out.data()), &written,
+                         reinterpret_cast<const uint8_t*>(data.data()), int(data.size())) ||
+      !EVP_EncryptFinal_ex(context.get(), reinterpret_cast<uint8_t*>(out.data()) + written, &last))
+    throw std::runtime_error("The PDF encryption failed in the cryptography library");
+  out.resize(size_t(written + last));
+  return out;
+}
+
+std::string Digest(const EVP_MD* md, std::string_view data) {
+  uint8_t out[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  if (!EVP_Digest(data.data(), data.size(), out, &length, md, nullptr))
+    throw std::runtime_error("The PDF encryption failed in the cryptography library");
+  std::string digest(reinterpret_cast<const char*>(out), length);
+  Wipe(out, sizeof out);
+  return digest;
+}
+
+void WipeString(std::string& s) {
+  Wipe(s.data(), s.size());
+  s.clear();
+}
+
+std::string_view Bytes(const TzrPDFEncrypt::Value32& v) { return {reinterpret_cast<const char*>(v.data()), v.size()}; }
+
+// The 32-bit /P of revisions 3 and 6 (bits 1-2 clear, 7-8 and 13-32 set).
+int32_t LaterP(TzrUserPermissions permissions) {
+  uint32_t p = 0xFFFFF0C0u;
+  if (permissions.Contains(AllowPrint)) p |= 4 | 0x800;
+  if (permissions.Contains(AllowModify)) p |= 8 | 0x400;
+  if (permissions.Contains(AllowCopy)) p |= 16 | 0x200;
+  return int32_t(p);
+}
+
+void AppendLE32(std::string& s, int32_t value) {
+  for (int k = 0; k < 4; ++k) s += char(uint32_t(value) >> (8 * k));
+}
+
+std::string HexOf(std::string_view bytes) { return "<" + PdfHexText(bytes) + ">"; }
+
+}  // namespace
+
+namespace pdf {
+
+int KeyBits(TzrPDFEncryptionMethod method) {
+  switch (method) {
+    case emRC4_40: return 40;
+    case emRC4_128: return 128;
+    case emAES_256: return 256;
+  }
+  return 40;
+}
+
+std::string RandomBytes(size_t count) {
+  std::string bytes(count, '\0');
+  for (size_t done = 0; done < count;) {
+    const ssize_t n = getrandom(bytes.data() + done, count - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error(std::string("No random bytes for the PDF encryption: ") + std::strerror(errno));
+    done += size_t(n);
+  }
+  return bytes;
+}
+
+std::string PreparedPassword(std::string_view utf8) {
+  // The profile's mappings that matter for typed passwords: every kind of space becomes a
+  // space, soft hyphens and joiners vanish, and the text is composed by compatibility.
+  QString text;
+  for (const QChar c : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))) {
+    const char16_t u = c.unicode();
+    if (u == 0x00AD || u == 0x034F || u == 0x1806 || (u >= 0x180B && u <= 0x180D) || u == 0x200B ||
+        u == 0x200C || u == 0x200D || u == 0x2060 || (u >= 0xFE00 && u <= 0xFE0F) || u == 0xFEFF)
+      continue;
+    text += (c.category() == QChar::Separator_Space && u != ' ') ? QChar(' ') : c;
+  }
+  std::string prepared = text.normalized(QString::NormalizationForm_KC).toStdString();
+  if (prepared.size() > 127) {
+    size_t cut = 127;
+    while (cut > 0 && (uint8_t(prepared[cut]) & 0xC0) == 0x80) --cut;
+    prepared.resize(cut);
+  }
+  return prepared;
+}
+
+std::string HashR6(std::string_view password, std::string_view salt, std::string_view userKey) {
+  std::string input;
+  input.append(password).append(salt).append(userKey);
+  std::string k = Digest(EVP_sha256(), input);
+  WipeString(input);
+  for (int round = 0;; ++round) {
+    std::string k1;
+    k1.reserve(64 * (password.size() + k.size() + userKey.size()));
+    for (int n = 0; n < 64; ++n) k1.append(password).append(k).append(userKey);
+    std::string e = Cipher(EVP_aes_128_cbc(), std::string_view(k).substr(0, 16), std::string_view(k).substr(16, 16), k1,
+                           false);
+    WipeString(k1);
+    unsigned sum = 0;
+    for (int n = 0; n < 16; ++n) sum += uint8_t(e[size_t(n)]);
+    const EVP_MD* next = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
+    WipeString(k);
+    k = Digest(next, e);
+    const bool done = round >= 63 && uint8_t(e.back()) <= round - 32;
+    WipeString(e);
+    if (done) break;
+  }
+  k.resize(32);
+  return k;
+}
+
+}  // namespace pdf
+
 const TzrPDFEncrypt::Value32& TzrPDFEncrypt::Padding() {
   static const Value32 padding = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
                                   0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
@@ -167,34 +300,36 @@ TzrPDFEncrypt::Value32 TzrPDFEncrypt::PadPassword(std::string_view password) {
   return padded;
 }
 
-TzrPDFEncrypt::~TzrPDFEncrypt() { Wipe(key_.data(), key_.size()); }
-
-int32_t TzrPDFEncrypt::P() const { return int32_t(uint32_t(p0_) | 0xFFFFFF00u); }
+TzrPDFEncrypt::~TzrPDFEncrypt() { WipeString(key_); }
 
 void TzrPDFEncrypt::Setup(TzrUserPermissions permissions, std::string_view ownerPassword,
                           std::string_view userPassword) {
-  p0_ = 192;
-  if (permissions.Contains(AllowPrint)) p0_ |= 4;
-  if (permissions.Contains(AllowModify)) p0_ |= 8;
-  if (permissions.Contains(AllowCopy)) p0_ |= 16;
+  method_ = emRC4_40;
+  uint8_t p0 = 192;
+  if (permissions.Contains(AllowPrint)) p0 |= 4;
+  if (permissions.Contains(AllowModify)) p0 |= 8;
+  if (permissions.Contains(AllowCopy)) p0 |= 16;
+  p_ = int32_t(uint32_t(p0) | 0xFFFFFF00u);
 
   Value32 ownerPadded = PadPassword(ownerPassword.empty() ? userPassword : ownerPassword);
   Value32 userPadded = PadPassword(userPassword);
 
-  TMD5::Digest ownerDigest = TMD5::Of({reinterpret_cast<const char*>(ownerPadded.data()), 32});
-  o_ = userPadded;
-  TRC4(ownerDigest.data(), 5).Crypt(o_.data(), o_.size());
+  TMD5::Digest ownerDigest = TMD5::Of(Bytes(ownerPadded));
+  Value32 o = userPadded;
+  TRC4(ownerDigest.data(), 5).Crypt(o.data(), o.size());
+  o_.assign(Bytes(o));
 
   TMD5 md5;
   md5.Update(userPadded.data(), 32);
-  md5.Update(o_.data(), 32);
-  const uint8_t permissionBytes[4] = {p0_, 255, 255, 255};
+  md5.Update(o.data(), 32);
+  const uint8_t permissionBytes[4] = {p0, 255, 255, 255};
   md5.Update(permissionBytes, 4);
   TMD5::Digest keyDigest = md5.Final();
-  std::memcpy(key_.data(), keyDigest.data(), key_.size());
+  key_.assign(reinterpret_cast<const char*>(keyDigest.data()), 5);
 
-  u_ = Padding();
-  TRC4(key_.data(), key_.size()).Crypt(u_.data(), u_.size());
+  Value32 u = Padding();
+  TRC4(reinterpret_cast<const uint8_t*>(key_.data()), key_.size()).Crypt(u.data(), u.size());
+  u_.assign(Bytes(u));
 
   Wipe(ownerPadded.data(), 32);
   Wipe(userPadded.data(), 32);
@@ -202,24 +337,138 @@ void TzrPDFEncrypt::Setup(TzrUserPermissions permissions, std::string_view owner
   Wipe(keyDigest.data(), keyDigest.size());
 }
 
-void TzrPDFEncrypt::EncryptStream(char* data, size_t length, int objectNumber) const {
-  uint8_t objectKey[10];
-  std::memcpy(objectKey, key_.data(), 5);
-  objectKey[5] = uint8_t(objectNumber);
-  objectKey[6] = uint8_t(objectNumber >> 8);
-  objectKey[7] = uint8_t(objectNumber >> 16);
-  objectKey[8] = 0;  // generation 0
-  objectKey[9] = 0;
+void TzrPDFEncrypt::Setup128(TzrUserPermissions permissions, std::string_view ownerPassword,
+                             std::string_view userPassword, std::string_view fileId) {
+  method_ = emRC4_128;
+  p_ = LaterP(permissions);
+  // Twenty passes of RC4, the key changed by the pass number each time.
+  auto twenty = [](const uint8_t key[16], uint8_t* data, size_t length) {
+    for (uint8_t pass = 0; pass < 20; ++pass) {
+      uint8_t k[16];
+      for (int n = 0; n < 16; ++n) k[n] = uint8_t(key[n] ^ pass);
+      TRC4(k, 16).Crypt(data, length);
+      Wipe(k, sizeof k);
+    }
+  };
+  auto fifty = [](TMD5::Digest& digest) {
+    for (int n = 0; n < 50; ++n) digest = TMD5::Of({reinterpret_cast<const char*>(digest.data()), 16});
+  };
+
+  Value32 ownerPadded = PadPassword(ownerPassword.empty() ? userPassword : ownerPassword);
+  Value32 userPadded = PadPassword(userPassword);
+  TMD5::Digest ownerKey = TMD5::Of(Bytes(ownerPadded));
+  fifty(ownerKey);
+  Value32 o = userPadded;
+  twenty(ownerKey.data(), o.data(), o.size());
+  o_.assign(Bytes(o));
+
   TMD5 md5;
-  md5.Update(objectKey, sizeof objectKey);
-  TMD5::Digest digest = md5.Final();
-  TRC4(digest.data(), 10).Crypt(data, length);
-  Wipe(objectKey, sizeof objectKey);
+  md5.Update(userPadded.data(), 32);
+  md5.Update(o.data(), 32);
+  std::string p;
+  AppendLE32(p, p_);
+  md5.Update(p);
+  md5.Update(fileId);
+  TMD5::Digest keyDigest = md5.Final();
+  fifty(keyDigest);
+  key_.assign(reinterpret_cast<const char*>(keyDigest.data()), 16);
+
+  md5.Update(Padding().data(), 32);
+  md5.Update(fileId);
+  TMD5::Digest u = md5.Final();
+  twenty(keyDigest.data(), u.data(), 16);
+  u_.assign(reinterpret_cast<const char*>(u.data()), 16);
+  u_.append(16, '\0');  // the second half is arbitrary
+
+  Wipe(ownerPadded.data(), 32);
+  Wipe(userPadded.data(), 32);
+  Wipe(ownerKey.data(), ownerKey.size());
+  Wipe(keyDigest.data(), keyDigest.size());
+}
+
+void TzrPDFEncrypt::SetupAES256(TzrUserPermissions permissions, std::string_view ownerPassword,
+                                std::string_view userPassword, std::string_view random) {
+  method_ = emAES_256;
+  p_ = LaterP(permissions);
+  std::string bytes = random.size() == 68 ? std::string(random) : RandomBytes(68);
+  const std::string_view r(bytes);
+  WipeString(key_);
+  key_.assign(r.substr(0, 32));
+  const std::string_view userValidation = r.substr(32, 8), userKeySalt = r.substr(40, 8);
+  const std::string_view ownerValidation = r.substr(48, 8), ownerKeySalt = r.substr(56, 8);
+  const std::string_view owner = ownerPassword.empty() ? userPassword : ownerPassword;
+
+  u_ = HashR6(userPassword, userValidation, {});
+  u_.append(userValidation).append(userKeySalt);
+  std::string k = HashR6(userPassword, userKeySalt, {});
+  ue_ = Cipher(EVP_aes_256_cbc(), k, std::string(16, '\0'), key_, false);
+  WipeString(k);
+
+  o_ = HashR6(owner, ownerValidation, u_);
+  o_.append(ownerValidation).append(ownerKeySalt);
+  k = HashR6(owner, ownerKeySalt, u_);
+  oe_ = Cipher(EVP_aes_256_cbc(), k, std::string(16, '\0'), key_, false);
+  WipeString(k);
+
+  std::string perms;
+  AppendLE32(perms, p_);
+  perms.append("\xFF\xFF\xFF\xFF" "Tadb", 8);
+  perms.append(r.substr(64, 4));
+  perms_ = Cipher(EVP_aes_256_ecb(), key_, {}, perms, false);
+  WipeString(perms);
+  WipeString(bytes);
+}
+
+std::string TzrPDFEncrypt::ObjectKey(int objectNumber) const {
+  std::string input = key_;
+  input += char(objectNumber);
+  input += char(objectNumber >> 8);
+  input += char(objectNumber >> 16);
+  input.append(2, '\0');  // generation 0
+  TMD5::Digest digest = TMD5::Of(input);
+  std::string key(reinterpret_cast<const char*>(digest.data()), std::min<size_t>(key_.size() + 5, 16));
   Wipe(digest.data(), digest.size());
+  WipeString(input);
+  return key;
+}
+
+void TzrPDFEncrypt::EncryptStream(std::string& data, int objectNumber) const {
+  if (method_ == emAES_256) {
+    const std::string iv = RandomBytes(16);
+    data = iv + Cipher(EVP_aes_256_cbc(), key_, iv, data, true);
+    return;
+  }
+  std::string key = ObjectKey(objectNumber);
+  TRC4(reinterpret_cast<const uint8_t*>(key.data()), key.size()).Crypt(data.data(), data.size());
+  WipeString(key);
 }
 
 std::string TzrPDFEncrypt::EncryptString(std::string_view text, int objectNumber) const {
   std::string result(text);
-  EncryptStream(result.data(), result.size(), objectNumber);
+  EncryptStream(result, objectNumber);
   return result;
+}
+
+std::string TzrPDFEncrypt::DictionaryEntries() const {
+  const std::string p = "/P -" + std::to_string(-int64_t(p_));
+  switch (method_) {
+    case emRC4_40:
+      return "/V 1/R 2" + p + "/Filter/Standard/O " + HexOf(o_) + "/U " + HexOf(u_);
+    case emRC4_128:
+      return "/V 2/R 3/Length 128" + p + "/Filter/Standard/O " + HexOf(o_) + "/U " + HexOf(u_);
+    case emAES_256:
+      return "/V 5/R 6/Length 256" + p + "/Filter/Standard/O " + HexOf(o_) + "/U " + HexOf(u_) + "/OE " +
+             HexOf(oe_) + "/UE " + HexOf(ue_) + "/Perms " + HexOf(perms_) +
+             "/EncryptMetadata true/CF <</StdCF <</AuthEvent/DocOpen/CFM/AESV3/Length 32>>>>/StmF/StdCF/StrF/StdCF";
+  }
+  return {};
+}
+
+std::string_view TzrPDFEncrypt::Header() const {
+  switch (method_) {
+    case emRC4_40: return kPdfHeader;
+    case emRC4_128: return "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n";
+    case emAES_256: return "%PDF-2.0\r\n%\xE2\xE3\xCF\xD3\r\n";
+  }
+  return kPdfHeader;
 }

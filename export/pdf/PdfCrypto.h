@@ -79,41 +79,80 @@ namespace pdf {
 std::string TrimPassword(std::string_view password);
 }  // namespace pdf
 
-// The standard security handler of one document: O, U and the 40-bit document key, computed
-// once from the passwords and permissions; then every string and stream is encrypted with a
-// key derived from the document key and its object number.
+// How a document is protected: the standard security handler's revision 2 (RC4, 40-bit key,
+// the default, so stored settings keep their meaning), revision 3 (RC4, 128-bit key) for readers
+// that need it, and revision 6 (AES-256), the only one of them that resists a search of its keys.
+enum class TzrPDFEncryptionMethod : uint8_t { emRC4_40, emRC4_128, emAES_256 };
+using enum TzrPDFEncryptionMethod;
+
+namespace pdf {
+// The key length in bits, as the setup dialog shows it.
+int KeyBits(TzrPDFEncryptionMethod method);
+// Bytes from the operating system's random source; throws std::runtime_error if it fails.
+std::string RandomBytes(size_t count);
+// A password as revision 6 hashes it: normalised (mapped spaces, compatibility composition) UTF-8,
+// at most 127 bytes, cut between characters.
+std::string PreparedPassword(std::string_view utf8);
+// Revision 6's password hash over the password, an 8-byte salt and (for the owner) the 48-byte U.
+std::string HashR6(std::string_view password, std::string_view salt, std::string_view userKey);
+}  // namespace pdf
+
+// The standard security handler of one document: the entries of its encryption dictionary and
+// the file key, computed once from the passwords and permissions; then every string and stream
+// is encrypted, with a key derived per object (RC4) or with the file key and a fresh random
+// initialisation vector (AES-256).
 class TzrPDFEncrypt {
  public:
   using Value32 = std::array<uint8_t, 32>;
-  using Key = std::array<uint8_t, 5>;
 
   TzrPDFEncrypt() = default;
   ~TzrPDFEncrypt();
   TzrPDFEncrypt(const TzrPDFEncrypt&) = delete;
   TzrPDFEncrypt& operator=(const TzrPDFEncrypt&) = delete;
 
-  // The passwords are given already trimmed (TrimPassword), as bytes of the document's
-  // password encoding.
+  // Revision 2. The passwords are given already trimmed (TrimPassword), as bytes of the
+  // document's password encoding.
   void Setup(TzrUserPermissions permissions, std::string_view ownerPassword,
              std::string_view userPassword);
+  // Revision 3: as revision 2, with the first element of the file identifier in the key.
+  void Setup128(TzrUserPermissions permissions, std::string_view ownerPassword,
+                std::string_view userPassword, std::string_view fileId);
+  // Revision 6: the passwords as UTF-8 (PreparedPassword prepares them); the file key and salts
+  // are random, or taken from `random` (32 + 4 * 8 + 4 bytes) so a test can repeat a file.
+  void SetupAES256(TzrUserPermissions permissions, std::string_view ownerPassword,
+                   std::string_view userPassword, std::string_view random = {});
 
-  // Same length as the input; generation 0.
+  TzrPDFEncryptionMethod Method() const { return method_; }
+  // Revision 2 and 3 keep the length; AES-256 puts the 16-byte vector in front and pads the
+  // data to whole blocks. Generation 0.
   std::string EncryptString(std::string_view text, int objectNumber) const;
-  void EncryptStream(char* data, size_t length, int objectNumber) const;
+  void EncryptStream(std::string& data, int objectNumber) const;
 
-  const Value32& O() const { return o_; }
-  const Value32& U() const { return u_; }
-  const Key& DocumentKey() const { return key_; }
-  // /P as a signed 32-bit value: -64 plus 4 (print), 8 (modify), 16 (copy).
-  int32_t P() const;
+  // The encryption dictionary's entries, from "/V" to the last value.
+  std::string DictionaryEntries() const;
+  // The version line the method needs.
+  std::string_view Header() const;
+
+  const std::string& O() const { return o_; }
+  const std::string& U() const { return u_; }
+  const std::string& OE() const { return oe_; }
+  const std::string& UE() const { return ue_; }
+  const std::string& Perms() const { return perms_; }
+  const std::string& DocumentKey() const { return key_; }
+  // /P as a signed 32-bit value. Revision 2: -64 plus 4 (print), 8 (modify), 16 (copy).
+  // Revisions 3 and 6 also give each right the later bits that revision 2 left to it: print
+  // at full quality with print, assembling with modify, extraction for accessibility with copy.
+  int32_t P() const { return p_; }
 
   // The padding of the standard security handler.
   static const Value32& Padding();
   static Value32 PadPassword(std::string_view password);
 
  private:
-  uint8_t p0_ = 192;
-  Key key_{};
-  Value32 o_{};
-  Value32 u_{};
+  std::string ObjectKey(int objectNumber) const;
+
+  TzrPDFEncryptionMethod method_ = emRC4_40;
+  int32_t p_ = -64;
+  std::string key_;
+  std::string o_, u_, oe_, ue_, perms_;
 };

@@ -65,6 +65,7 @@ void TzrPDFExportSettings::SetEncryption(const TzrPDFEncryption* value) {
   encryption_->OwnerPassword = value->OwnerPassword;
   encryption_->UserPassword = value->UserPassword;
   encryption_->UserPermissions = value->UserPermissions;
+  encryption_->Method = value->Method;
   encryption_->Enable = true;
 }
 
@@ -163,16 +164,28 @@ void TzrPDFExportFilter::BeginDocument() {
   const TzrPDFEncryption& encryption = Settings().Encryption();
   if (encryption.Enable) {
     encrypt_ = std::make_unique<TzrPDFEncrypt>();
-    std::string owner = PasswordBytes(encryption.OwnerPassword);
-    std::string user = PasswordBytes(encryption.UserPassword);
-    encrypt_->Setup(encryption.UserPermissions, owner, user);
+    const bool aes = encryption.Method == emAES_256;
+    std::string owner = aes ? PreparedPassword(TrimPassword(encryption.OwnerPassword))
+                            : PasswordBytes(encryption.OwnerPassword);
+    std::string user = aes ? PreparedPassword(TrimPassword(encryption.UserPassword))
+                           : PasswordBytes(encryption.UserPassword);
+    fileId_.clear();
+    if (encryption.Method == emRC4_40) {
+      encrypt_->Setup(encryption.UserPermissions, owner, user);
+    } else {
+      fileId_ = RandomBytes(16);
+      if (aes)
+        encrypt_->SetupAES256(encryption.UserPermissions, owner, user);
+      else
+        encrypt_->Setup128(encryption.UserPermissions, owner, user, fileId_);
+    }
     std::fill(owner.begin(), owner.end(), '\0');
     std::fill(user.begin(), user.end(), '\0');
   }
 
   pageKids_.clear();
   objects_.Reset();
-  sink_.Write(kPdfHeader);
+  sink_.Write(encrypt_ ? encrypt_->Header() : kPdfHeader);
   objects_.WriteObject("/Type/Catalog\r\n/Pages " + ObjectRef(2) + "\r\n" +
                            CatalogViewerText(Settings().ViewerPreferences()),
                        1, true);
@@ -245,7 +258,7 @@ void TzrPDFExportFilter::EndPage() {
   else
     data = content->TakeBytes();
   content->Clear();
-  if (encrypt_) encrypt_->EncryptStream(data.data(), data.size(), contentObject_);
+  if (encrypt_) encrypt_->EncryptStream(data, contentObject_);
   sink_.Write(data);
   sink_.Write("\r\nendstream\r\nendobj\r\n");
   objects_.WriteLengthObject(contentLengthObject_, data.size());
@@ -306,13 +319,9 @@ void TzrPDFExportFilter::WriteDocumentInfo() {
 
 void TzrPDFExportFilter::WriteEncryptionDictionary() {
   encryptObject_ = objects_.NextObjectNumber();
-  auto hex = [](const TzrPDFEncrypt::Value32& v) {
-    return PdfHexText(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
-  };
   objects_.RecordOffset(sink_.Size(), encryptObject_);
-  sink_.Write(std::to_string(encryptObject_) + " 0 obj\r\n<<\r\n/V 1/R 2/P -" +
-              std::to_string(-int64_t(encrypt_->P())) + "/Filter/Standard/O <" + hex(encrypt_->O()) +
-              ">/U <" + hex(encrypt_->U()) + ">\r\n>>\r\nendobj\r\n");
+  sink_.Write(std::to_string(encryptObject_) + " 0 obj\r\n<<\r\n" + encrypt_->DictionaryEntries() +
+              "\r\n>>\r\nendobj\r\n");
 }
 
 const char* const SNoPagesToSave = "The report has no page to save: nothing was saved.";
@@ -362,7 +371,7 @@ void TzrPDFExportFilter::EndDocument() {
   WriteFonts();
   if (encrypt_) WriteEncryptionDictionary();
   WriteDocumentInfo();
-  objects_.WriteXrefAndTrailer(encrypt_ ? encryptObject_ : 0);
+  objects_.WriteXrefAndTrailer(encrypt_ ? encryptObject_ : 0, fileId_);
 
   encrypt_.reset();
   pageImages_.clear();
@@ -388,10 +397,10 @@ void TzrPDFExportFilter::WriteBackgroundPattern(int patternObject) {
     dictionary += "/Length\r\n" + ObjectRef(lengthObject) + "/Filter/FlateDecode";
     CompressStream(content, data, CompressionLevel());
   } else {
-    dictionary += "/Length\r\n" + std::to_string(content.size());
     data = content;
   }
-  if (encrypt_) encrypt_->EncryptStream(data.data(), data.size(), patternObject);
+  if (encrypt_) encrypt_->EncryptStream(data, patternObject);
+  if (!lengthObject) dictionary += "/Length\r\n" + std::to_string(data.size());
   objects_.WriteStreamObject(dictionary, patternObject, data);
   if (lengthObject) objects_.WriteLengthObject(lengthObject, data.size());
   objects_.WriteObject("/ProcSet\r\n[\r\n/PDF\r\n/ImageC\r\n]\r\n/XObject\r\n<<\r\n/Img0\r\n" +

@@ -226,6 +226,7 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
   std::map<const TFontFile*, int> fontFileObjects_;  // embedded font files written, by file
   std::unordered_map<std::string, int> fontIndex_;
   std::unique_ptr<TzrPDFEncrypt> encrypt_;
+  std::string fileId_;  // the trailer's identifier, empty for the 40-bit handler
   int encryptObject_ = 0;
   // The background image, drawn on the first exported page and tiled by a pattern.
   int backgroundImage_ = -1;

@@ -199,12 +199,12 @@ void TzrPDFExportFilter::WriteFontFile(int fileObject, const FontEntry& entry, b
   const std::string& data = entry.File->Data();
   const int lengthObject = objects_.NextObjectNumber();
   std::string packed;
-  const size_t length = CompressStream(data, packed, -1);
-  if (encrypt_) encrypt_->EncryptStream(packed.data(), packed.size(), fileObject);
+  CompressStream(data, packed, -1);
+  if (encrypt_) encrypt_->EncryptStream(packed, fileObject);
   objects_.WriteStreamObject((simple ? "/Length1 \r\n" : "/Length1 ") + std::to_string(data.size()) + "/Length\r\n" +
                                  ObjectRef(lengthObject) + "/Filter/FlateDecode",
                              fileObject, packed);
-  objects_.WriteLengthObject(lengthObject, length);
+  objects_.WriteLengthObject(lengthObject, packed.size());
 }
 
 void TzrPDFExportFilter::WriteSimpleFont(int index, FontEntry& entry) {
@@ -273,11 +273,11 @@ void TzrPDFExportFilter::WriteCompositeFont(int index, FontEntry& entry) {
 
   const int lengthObject = objects_.NextObjectNumber();
   std::string packed;
-  const size_t length = CompressStream(ToUnicodeCMap(entry.UsedGlyphs), packed, -1);
-  if (encrypt_) encrypt_->EncryptStream(packed.data(), packed.size(), toUnicode);
+  CompressStream(ToUnicodeCMap(entry.UsedGlyphs), packed, -1);
+  if (encrypt_) encrypt_->EncryptStream(packed, toUnicode);
   objects_.WriteStreamObject("/Length\r\n" + ObjectRef(lengthObject) + "/Filter/FlateDecode", toUnicode,
                              packed);
-  objects_.WriteLengthObject(lengthObject, length);
+  objects_.WriteLengthObject(lengthObject, packed.size());
 }
 
 std::pair<int, bool> TzrPDFExportFilter::FontFileObject(const FontEntry& entry) {

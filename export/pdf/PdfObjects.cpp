@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "export/pdf/PdfFormat.h"
+
 namespace pdf {
 
 namespace {
@@ -54,7 +56,7 @@ std::vector<int> TPdfObjectWriter::UnwrittenObjects() const {
   return missing;
 }
 
-void TPdfObjectWriter::WriteXrefAndTrailer(int encryptObject) {
+void TPdfObjectWriter::WriteXrefAndTrailer(int encryptObject, std::string_view fileId) {
   const uint64_t xref = out_.Size();
   const int size = counter_ + 1;
   std::string text = "xref\r\n0 " + std::to_string(size) + "\r\n0000000000 65535 f\r\n";
@@ -71,9 +73,12 @@ void TPdfObjectWriter::WriteXrefAndTrailer(int encryptObject) {
   }
   text += "trailer\r\n<<\r\n/Root " + ObjectRef(1) + "/Info " + ObjectRef(3) + "/Size " +
           std::to_string(size);
-  // Readers require an identifier in an encrypted file; an empty one puts no bytes into the
-  // key, so the key stays a function of the passwords and permissions alone.
-  if (encryptObject > 0) text += "/Encrypt " + ObjectRef(encryptObject) + "/ID [<><>]\r\n";
+  // Readers require an identifier in an encrypted file. The 40-bit handler's is empty, which
+  // puts no bytes into its key, so the key stays a function of the passwords and permissions.
+  if (encryptObject > 0) {
+    const std::string id = PdfHexText(fileId);
+    text += "/Encrypt " + ObjectRef(encryptObject) + "/ID [<" + id + "><" + id + ">]\r\n";
+  }
   text += ">>\r\nstartxref\r\n" + std::to_string(xref) + "\r\n%%EOF";
   out_.Write(text);
 }

@@ -51,7 +51,8 @@ class TPdfObjectWriter {
   void WriteLengthObject(int n, uint64_t length) { WriteObject(std::to_string(length), n, true); }
   // The cross-reference table for every number up to the counter, and the trailer.
   // encryptObject 0 means the file is not encrypted.
-  void WriteXrefAndTrailer(int encryptObject);
+  // An encrypted file's trailer carries /ID with fileId twice (empty: two empty strings).
+  void WriteXrefAndTrailer(int encryptObject, std::string_view fileId = {});
   // Numbers handed out but never written (each would be a broken table entry).
   std::vector<int> UnwrittenObjects() const;
 

@@ -76,6 +76,7 @@ std::string TransitionText(const TzrPresentationMode& mode);
 class TzrPDFEncryption {
  public:
   bool Enable = false;
+  TzrPDFEncryptionMethod Method = emRC4_40;
   std::string OwnerPassword;
   std::string UserPassword;
   TzrUserPermissions UserPermissions = TzrUserPermissions::All();

@@ -107,8 +107,8 @@ std::string TzrPDFExportFilter::WriteImageObject(const TBitmap& bitmap, double x
   pageImageOffsets_.emplace_back(pageImages_.size(), n);
   std::string filter;
   if (!bmp || Settings().Compressed()) filter = bmp ? "/Filter/FlateDecode" : "/Filter/DCTDecode";
+  if (encrypt_) encrypt_->EncryptStream(data, n);
   pageImages_ += ImageObjectHead(n, index, bitmap.Width(), bitmap.Height(), filter, data.size(), background);
-  if (encrypt_) encrypt_->EncryptStream(data.data(), data.size(), n);
   pageImages_ += data;
   pageImages_ += "\r\nendstream\r\nendobj\r\n";
   if (background) return {};

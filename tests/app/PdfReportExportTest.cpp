@@ -91,7 +91,9 @@ int InkInBox(const QImage& page, double leftMm, double topMm, double widthMm, do
   return ink;
 }
 
-TEST(PdfReportInterop, TextThatALaterControlCoversOnThePageIsHiddenInThePdfToo) {
+// A label placed over another's box by design: the other's text stops before it, in the PDF
+// as on the page, and says it is cut.
+TEST(PdfReportInterop, TextStopsBeforeALabelPlacedOverItsBoxInThePdfToo) {
   TServiceRecorder services;
   InitializeExportFormats();
   ConfigureMainFormExports();
@@ -103,51 +105,42 @@ TEST(PdfReportInterop, TextThatALaterControlCoversOnThePageIsHiddenInThePdfToo) 
     ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
   } removeAtEnd{dir};
   const std::string path = (dir / "cover.pdf").string();
-  // E-mails long enough to run under the Cell code and number; row 2 has no cell code, so its
-  // code's box shows nothing at all on the page, and row 3's last name runs under the Fax code.
-  auto table = std::make_unique<TMemDataSet>(ExtractTableFields());
-  table->AppendRow({"Insurer", "Ann", "Short", "011", "5551234", "012", "6661234", "082", "7771234",
-                    "anneliese.vandermerwe@exampl", "1001"});
-  table->AppendRow({"Insurer", "Bob", "Short", "011", "5551234", "012", "6661234", "", "7771234",
-                    "annemarie.vandermerwe@exampl", "1002"});
-  table->AppendRow({"Insurer", "Cas", "Fotheringham-Whittingstal", "011", "5551234", "012", "6661234", "082",
-                    "7771234", "c@example.com", "1003"});
-  table->Open();
-  TPrint_Extracted_Data form(*table);
-  const QImage preview = form.Report.PreparePages()->RenderImage(0, 96);
+  TQuickRep report;
+  report.Page.Orientation = poLandscape;
+  report.Page.LeftMargin = report.Page.TopMargin = 127;
+  TQRCustomBand& band = report.AddBand("Title", rbTitle);
+  band.Size.Height = 100;
+  TQRLabel& mail = band.Add<TQRLabel>("Mail");
+  mail.Caption = "anneliese.vandermerwe@exampl";
+  mail.Size = {0, 11, 85, 45};
+  mail.WordWrap = false;
+  // Placed over the e-mail's own box, as a designer may.
+  TQRLabel& code = band.Add<TQRLabel>("Code");
+  code.Caption = "082";
+  code.AutoSize = false;
+  code.Size = {400, 11, 71, 45};
+  TQRLabel& cover = band.Add<TQRLabel>("Cover");
+  cover.Caption = " ";
+  cover.AutoSize = false;
+  cover.Size = {60, 11, 300, 45};
+  const QImage preview = report.PreparePages()->RenderImage(0, 96);
   {
     TzrPDFExportFilter filter(path);
-    form.Report.ExportToFilter(filter);
+    report.ExportToFilter(filter);
   }
   ASSERT_EQ(Shell("pdftoppm -png -r 96 -f 1 -l 1 '" + path + "' '" + (dir / "page").string() + "'"), "");
   QImage pdf((dir / "page-1.png").string().c_str());
   ASSERT_FALSE(pdf.isNull());
   ASSERT_EQ(pdf.size(), preview.size());
 
-  // The boxes of the Cell code and the Fax code on each detail row (margins 12.7 mm, title band
-  // 10.6 mm, rows 6.6 mm apart, controls 1.1 mm below the row's top and 4.5 mm high).
-  const auto rowTop = [](int row) { return 12.7 + 10.6 + 6.6 * row + 1.1; };
-  struct Box {
-    const char* what;
-    double left, width;
-    int row;
-  };
-  for (const Box& box : {Box{"cell code over an e-mail", 12.7 + 128.9, 7.1, 0},
-                         Box{"empty cell code over an e-mail", 12.7 + 128.9, 7.1, 1},
-                         Box{"fax code over a last name", 12.7 + 53.7, 7.9, 2}}) {
-    const int onPage = InkInBox(preview, box.left, rowTop(box.row), box.width, 4.5);
-    const int inPdf = InkInBox(pdf, box.left, rowTop(box.row), box.width, 4.5);
-    // The two renderers draw glyph edges a little differently; the covered text would add its
-    // own letters on top.
-    EXPECT_LE(std::abs(inPdf - onPage), 8 + onPage / 4) << box.what << ": page " << onPage << ", pdf " << inPdf;
-    if (box.row == 1) {
-      EXPECT_LE(inPdf, 4) << box.what;
-    }
-  }
-  // Hidden is not gone: the whole texts are still there to copy and search.
+  const double top = 12.7 + 1.1;
+  const int onPage = InkInBox(preview, 12.7 + 6, top, 30, 4.5);
+  const int inPdf = InkInBox(pdf, 12.7 + 6, top, 30, 4.5);
+  EXPECT_LE(onPage, 4);
+  EXPECT_LE(inPdf, 4);
+  EXPECT_GT(InkInBox(pdf, 12.7, top, 6, 4.5), 10) << "the e-mail's head shows";
   const std::string text = Shell("pdftotext '" + path + "' -");
-  for (const char* whole : {"anneliese.vandermerwe@exampl", "annemarie.vandermerwe@exampl", "Fotheringham-Whittingstal"})
-    EXPECT_NE(text.find(whole), std::string::npos) << whole << "\n" << text;
+  EXPECT_NE(text.find("\xE2\x80\xA6"), std::string::npos) << text;
   EXPECT_EQ(Shell("qpdf --check '" + path + "' > /dev/null; echo $?"), "0\n");
 }
 

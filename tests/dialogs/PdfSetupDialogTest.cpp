@@ -58,6 +58,19 @@ TEST_F(PdfSetupDialogTest, PasswordsThatDifferInLetterCaseAreRejectedAndNothingI
   EXPECT_FALSE(settings_.Compressed());
 }
 
+TEST_F(PdfSetupDialogTest, TheMethodIsShownWithItsKeyLengthAndKept) {
+  settings_.Encryption().Method = emRC4_128;
+  ShowFor(dialog_, filter_);
+  EXPECT_EQ(dialog_.cbEncryptionMethod->currentText(), "RC4, 128-bit key");
+  EXPECT_EQ(dialog_.lblEncryptionMethod->buddy(), dialog_.cbEncryptionMethod);
+  dialog_.chkEnableEncryption->click();
+  dialog_.cbEncryptionMethod->setCurrentIndex(dialog_.cbEncryptionMethod->findText("AES, 256-bit key"));
+  dialog_.btnOK->click();
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted);
+  EXPECT_TRUE(settings_.Encryption().Enable);
+  EXPECT_EQ(settings_.Encryption().Method, emAES_256);
+}
+
 TEST_F(PdfSetupDialogTest, LeavingAMismatchedConfirmationSaysSoAndReturnsToThePassword) {
   ShowFor(dialog_, filter_);
   dialog_.pcExport->setCurrentWidget(dialog_.tsCompression);

@@ -206,23 +206,34 @@ TEST(PageSet, AShapeDrawsWithItsPenAndBrushStyles) {
   EXPECT_LT(inkInBox, 40) << "a hatched brush leaves room between its lines";
 }
 
-TEST(PageSet, AnOpaqueLabelHidesAControlThatRunsIntoIt) {
+TEST(PageSet, ALongWordStopsShortOfTheNextLabelWhereverThatIsPlaced) {
   TQuickRep report;
   TQRCustomBand& title = report.AddBand("Title", rbTitle);
   title.Size.Height = 100;
   TQRLabel& longText = title.Add<TQRLabel>("Long");
-  longText.Caption = "WWWWWWWWWWWWWWWWWWWW";  // about 250 pixels, into the next label
+  longText.Caption = "WWWWWWWWWWWWWWWWWWWW";  // about 250 pixels, past the next label
   longText.Size = {0, 0, 100, 50};
   longText.WordWrap = false;
   TQRLabel& next = title.Add<TQRLabel>("Next");
   next.Caption = " ";
   next.AutoSize = false;
   next.Size = {400, 0, 300, 50};
-  const QRect underNext(160, 2, 100, 12);
+  const auto inkUnder = [&](QRect box) { return HasInk(report.PreparePages()->RenderImage(0, 96), box); };
 
-  EXPECT_FALSE(HasInk(report.PreparePages()->RenderImage(0, 96), underNext));
-  next.Transparent = true;
-  EXPECT_TRUE(HasInk(report.PreparePages()->RenderImage(0, 96), underNext));
+  // Beside a label or over its box, opaque or not, the word is fitted to the room before it:
+  // nothing of it is drawn where the label stands, not even a sliver at its edge.
+  for (double left : {400.0, 50.0}) {
+    next.Size.Left = left;
+    const int nextPixel = int(left * 96 / 254);
+    for (bool transparent : {false, true}) {
+      next.Transparent = transparent;
+      EXPECT_FALSE(inkUnder(QRect(nextPixel, 0, 100, 14))) << left << " " << transparent;
+      EXPECT_TRUE(inkUnder(QRect(0, 2, nextPixel - 4, 12))) << left << " " << transparent;
+    }
+  }
+  // Without the label, it runs on whole.
+  next.Enabled = false;
+  EXPECT_TRUE(inkUnder(QRect(200, 2, 30, 12)));
 }
 
 TEST(PageSet, ADataImageDrawsThePictureOfEachRowAndSkipsBytesThatAreNone) {

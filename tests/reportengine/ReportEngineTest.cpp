@@ -206,9 +206,9 @@ TEST(TextWrap, SplitsOnlyAtBlanksAndKeepsOverlongWordsWhole) {
   for (const Case& c : cases) EXPECT_EQ(WrapText(font, c.text, w), c.lines) << c.text;
 }
 
-// The wrap sums a line's width from its words; measuring every candidate line whole must break
-// at the same places, with blanks of any run length, bold and italic faces, accented and
-// broken UTF-8 next to the blanks.
+// The wrap sums a line's width from its pieces; measuring every candidate line whole must break
+// at the same places, with blanks of any run length, hyphens, bold and italic faces, accented
+// and broken UTF-8 next to the blanks.
 TEST(TextWrap, SummedWidthsBreakWhereWholeLineMeasuresBreak) {
   const auto measuredWrap = [](const TFont& font, const std::string& paragraph, int maxWidth) {
     std::vector<std::string> lines;
@@ -218,14 +218,20 @@ TEST(TextWrap, SummedWidthsBreakWhereWholeLineMeasuresBreak) {
       size_t start = paragraph.find_first_not_of(' ', pos);
       if (start == std::string::npos) break;
       size_t end = std::min(paragraph.find(' ', start), paragraph.size());
+      // A hyphen inside a word ends a piece.
+      for (size_t h = start + 1; h + 1 < end; ++h)
+        if (paragraph[h] == '-' && paragraph[h - 1] != '-' && paragraph[h + 1] != '-') {
+          end = h + 1;
+          break;
+        }
       const std::string blanks = paragraph.substr(pos, start - pos), word = paragraph.substr(start, end - start);
       pos = end;
       const std::string candidate = line.empty() ? word : line + blanks + word;
-      if (TextExtent(font, candidate).cx <= maxWidth) {
+      if (line.empty() || DrawnTextWidth(font, candidate) <= maxWidth) {
         line = candidate;
         continue;
       }
-      if (!line.empty()) lines.push_back(line);
+      lines.push_back(line);
       line = word;
     }
     lines.push_back(line);
@@ -234,13 +240,14 @@ TEST(TextWrap, SummedWidthsBreakWhereWholeLineMeasuresBreak) {
   const std::string texts[] = {
       "van der Merwe-Smith Johannes Petrus", "  two  blanks   and three   ", "Ins Co Ltd (Pty) Ltd. Limited",
       "caf\xc3\xa9 na\xc3\xafve \xc3\xa9t\xc3\xa9 \xe2\x82\xac 100", "cut\xc3 \xa9word \xe2\x82 x \xf0\x9f\x98\x80 end",
-      "W W W W W W W W W W W W W W W W W W W W", "iiiiiiii llllllll WWWWWWWW mmmmmmmm"};
+      "W W W W W W W W W W W W W W W W W W W W", "iiiiiiii llllllll WWWWWWWW mmmmmmmm",
+      "Fotheringham-Whittingstall-Smythe -5 A- re--entry a-b-c-d-e-f"};
   for (TFontStyles style : {TFontStyles(), TFontStyles(fsBold), fsBold | fsItalic}) {
     const TFont font("Arial", 10, style);
     for (const std::string& text : texts)
       for (int width = 1; width <= 320; width += 7) {
         // A paragraph that fits is kept whole, leading blanks and all, before any wrapping.
-        if (TextExtent(font, text).cx <= width) continue;
+        if (DrawnTextWidth(font, text) <= width) continue;
         EXPECT_EQ(WrapText(font, text, width), measuredWrap(font, text, width)) << text << " at " << width;
       }
   }
@@ -267,9 +274,10 @@ TEST(PrintPass, AFilterThatCarriesDataGetsWhatTheControlCannotShow) {
   };
   const Case cases[] = {
       {"3642312", {"3642312"}, {"3642312"}},
-      {"+27 11", {"+27"}, {"+27 11"}},
-      {"Fotheringham-Whittingstal", {"Fotheringham-Whittingstal"}, {"Fotheringham-Whittingstal"}},
-      {"ab cd\r\n\r\nef", {"ab cd"}, {"ab cd ef"}},
+      // What the control's height hides is marked as such on the page.
+      {"+27 11", {"+27\xE2\x80\xA6"}, {"+27 11"}},
+      {"Fotheringham-Whittingstal", {"Fotheringham-\xE2\x80\xA6"}, {"Fotheringham-Whittingstal"}},
+      {"ab cd\r\n\r\nef", {"ab cd\xE2\x80\xA6"}, {"ab cd ef"}},
   };
   for (const Case& c : cases) {
     r.heading.Caption = c.caption;
@@ -283,14 +291,22 @@ TEST(PrintPass, AFilterThatCarriesDataGetsWhatTheControlCannotShow) {
     EXPECT_EQ(pageRuns, c.pageRuns) << c.caption;
     EXPECT_EQ(dataRuns, c.dataRuns) << c.caption;
   }
-  // A control that shows two lines hands the rest on with its second.
+  // A paragraph wrapped over lines reaches the data export whole, at its first line; each
+  // shown paragraph starts a run of its own.
   r.heading.Size = {0, 0, 100, 100};
-  r.heading.Caption = "ab cd ef gh ij kl";
+  r.heading.Caption = "ab cd ef gh ij kl\nmn-op";
   TDataRecordingFilter data;
   r.report.ExportToFilter(data);
-  ASSERT_EQ(data.runs.size(), 2u);
-  EXPECT_EQ(data.runs[0].text, "ab cd");
-  EXPECT_EQ(data.runs[1].text, "ef gh ij kl");
+  std::vector<std::string> dataRuns;
+  for (const auto& run : data.runs) dataRuns.push_back(run.text);
+  EXPECT_EQ(dataRuns, (std::vector<std::string>{"ab cd ef gh ij kl mn-op"}));
+  r.heading.AutoStretch = true;
+  TDataRecordingFilter stretched;
+  r.report.ExportToFilter(stretched);
+  ASSERT_EQ(stretched.runs.size(), 2u);
+  EXPECT_EQ(stretched.runs[0].text, "ab cd ef gh ij kl");
+  EXPECT_EQ(stretched.runs[1].text, "mn-op");
+  EXPECT_GT(stretched.runs[1].y, stretched.runs[0].y + 2 * r.heading.LineHeight() - 1e-9);
 }
 
 namespace {

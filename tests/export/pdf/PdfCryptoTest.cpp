@@ -6,6 +6,8 @@
 #include "export/pdf/PdfCrypto.h"
 #include "export/pdf/PdfFormat.h"
 
+#include <openssl/evp.h>
+
 using namespace pdf;
 
 namespace {
@@ -15,6 +17,7 @@ std::string Hex(const uint8_t* data, size_t n) {
 }
 template <size_t N>
 std::string Hex(const std::array<uint8_t, N>& a) { return Hex(a.data(), N); }
+std::string Hex(std::string_view bytes) { return PdfHexText(bytes); }
 
 TEST(PdfCrypto, Md5MatchesRfc1321Suite) {
   const std::pair<std::string, std::string> cases[] = {
@@ -118,6 +121,118 @@ TEST(PdfCrypto, PasswordRules) {
   EXPECT_EQ(again.DocumentKey(), ownerIsUser.DocumentKey());
   EXPECT_EQ(again.EncryptString("Producer", 3), ownerIsUser.EncryptString("Producer", 3));
   EXPECT_NE(again.EncryptString("Producer", 3), again.EncryptString("Producer", 4));
+}
+
+TEST(PdfCrypto, LaterRevisionsGiveEachRightItsLaterBitsToo) {
+  const std::pair<TzrUserPermissions, int32_t> cases[] = {
+      {TzrUserPermissions::All(), -292},
+      {TzrUserPermissions{}, -3904},
+      {TzrUserPermissions{AllowPrint}, -1852},
+      {TzrUserPermissions{AllowModify}, -2872},
+      {TzrUserPermissions{AllowCopy}, -3376},
+  };
+  for (const auto& [permissions, p] : cases) {
+    TzrPDFEncrypt rc4, aes;
+    rc4.Setup128(permissions, "o", "u", "id");
+    aes.SetupAES256(permissions, "o", "u");
+    EXPECT_EQ(rc4.P(), p);
+    EXPECT_EQ(aes.P(), p);
+  }
+}
+
+// Values from an independent implementation of revision 3 (Python hashlib and a plain RC4).
+TEST(PdfCrypto, Rc4With128BitKeyMatchesReference) {
+  std::string id;
+  for (int n = 0; n < 16; ++n) id += char(n);
+  TzrPDFEncrypt encrypt;
+  encrypt.Setup128(TzrUserPermissions::All(), "owner", "user", id);
+  EXPECT_EQ(Hex(encrypt.O()), "0BA3835F88F90388E74E54584125CE142BE0DE24C6B0D37746E075B891756671");
+  EXPECT_EQ(Hex(encrypt.DocumentKey()), "9620040526AD78352338451F901EBFE2");
+  EXPECT_EQ(Hex(encrypt.U()).substr(0, 32), "6DD16EDB1B4BC7B5E32813C55F525F30");
+  EXPECT_EQ(Hex(encrypt.EncryptString("Hello", 9)), "BA22903D34");
+  EXPECT_TRUE(encrypt.DictionaryEntries().starts_with("/V 2/R 3/Length 128/P -292/Filter/Standard/O <"));
+}
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (size_t n = 0; n + 1 < hex.size(); n += 2) bytes += char(std::stoi(std::string(hex.substr(n, 2)), nullptr, 16));
+  return bytes;
+}
+
+// The O and U of a file another program encrypted with AES-256 for the user password "user"
+// and the owner password "owner", read as data: each is the hash of its password and salt,
+// followed by the two salts.
+TEST(PdfCrypto, Aes256PasswordHashMatchesAnotherProgramsFile) {
+  const std::string u = FromHex(
+      "a5cc09df0bce839ddf225d84a8a38367a416be4103b0eaf828403675f5d2ca46d08c3237f86acf40f49e22095a754aa5");
+  const std::string o = FromHex(
+      "f08af968955fe9623e28c001c775e1c3eef800db41c166e65dd7718da027af857c96947a7f39d2110c3bc0caea3f8af6");
+  EXPECT_EQ(Hex(HashR6("user", u.substr(32, 8), {})), Hex(u.substr(0, 32)));
+  EXPECT_EQ(Hex(HashR6("owner", o.substr(32, 8), u)), Hex(o.substr(0, 32)));
+  EXPECT_NE(Hex(HashR6("User", u.substr(32, 8), {})), Hex(u.substr(0, 32)));
+
+  // Given the same salts, our setup makes the same O and U.
+  std::string random(32, 'k');
+  random += u.substr(32, 16) + o.substr(32, 16) + "rand";
+  TzrPDFEncrypt encrypt;
+  encrypt.SetupAES256(TzrUserPermissions::All(), "owner", "user", random);
+  EXPECT_EQ(Hex(encrypt.U()), Hex(u));
+  EXPECT_EQ(Hex(encrypt.O()), Hex(o));
+}
+
+std::string DecryptAes256(std::string_view key, std::string_view data, bool cbc) {
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  std::string out(data.size() + 16, '\0');
+  int written = 0, last = 0;
+  const std::string_view body = cbc ? data.substr(16) : data;
+  EVP_DecryptInit_ex(context, cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb(), nullptr,
+                     reinterpret_cast<const uint8_t*>(key.data()),
+                     cbc ? reinterpret_cast<const uint8_t*>(data.data()) : nullptr);
+  EVP_CIPHER_CTX_set_padding(context, cbc ? 1 : 0);
+  EVP_DecryptUpdate(context, reinterpret_cast<uint8_t*>(out.data()), &written,
+                    reinterpret_cast<const uint8_t*>(body.data()), int(body.size()));
+  const bool ok = EVP_DecryptFinal_ex(context, reinterpret_cast<uint8_t*>(out.data()) + written, &last);
+  EVP_CIPHER_CTX_free(context);
+  out.resize(ok ? size_t(written + last) : 0);
+  return out;
+}
+
+TEST(PdfCrypto, Aes256StringsCarryAFreshVectorAndWholeBlocks) {
+  TzrPDFEncrypt encrypt;
+  encrypt.SetupAES256(TzrUserPermissions{AllowPrint}, "owner", "user");
+  for (const std::string& text : {std::string(), std::string("Hello"), std::string(16, 'x')}) {
+    const std::string once = encrypt.EncryptString(text, 9), twice = encrypt.EncryptString(text, 9);
+    EXPECT_EQ(once.size(), 16 + (text.size() / 16 + 1) * 16);
+    EXPECT_NE(once, twice);  // a new vector each time
+    EXPECT_EQ(DecryptAes256(encrypt.DocumentKey(), once, true), text);
+  }
+  // Perms: P, four bytes 0xFF, "T" for encrypted metadata, "adb", four random bytes.
+  const std::string perms = DecryptAes256(encrypt.DocumentKey(), encrypt.Perms(), false);
+  EXPECT_EQ(Hex(perms.substr(0, 12)), Hex(std::string("\xC4\xF8\xFF\xFF\xFF\xFF\xFF\xFF" "Tadb", 12)));
+  EXPECT_EQ(encrypt.OE().size(), 32u);
+  EXPECT_EQ(encrypt.UE().size(), 32u);
+  EXPECT_EQ(encrypt.Header().substr(0, 10), "%PDF-2.0\r\n");
+  // An empty owner password stands for the user password, as in the older revisions.
+  TzrPDFEncrypt emptyOwner;
+  std::string random = std::string(32, 'k') + std::string(32, 's') + "rand";
+  emptyOwner.SetupAES256(TzrUserPermissions{}, "", "user", random);
+  const std::string o = emptyOwner.O();
+  EXPECT_EQ(Hex(HashR6("user", o.substr(32, 8), emptyOwner.U())), Hex(o.substr(0, 32)));
+}
+
+TEST(PdfCrypto, Aes256PasswordsArePreparedUtf8OfAtMost127Bytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"pass word", "pass word"},
+      {"pass\xC2\xA0word", "pass word"},        // a no-break space is a space
+      {"\xEF\xAC\x81le", "file"},              // the ligature is composed by compatibility
+      {"soft\xC2\xADhyphen", "softhyphen"},     // a soft hyphen vanishes
+      {"Ji\xC5\x99\xC3\xAD", "Ji\xC5\x99\xC3\xAD"},
+  };
+  for (const auto& [typed, prepared] : cases) EXPECT_EQ(PreparedPassword(typed), prepared) << typed;
+  std::string longer;
+  for (int n = 0; n < 100; ++n) longer += "\xC3\xA9";
+  EXPECT_EQ(PreparedPassword(longer).size(), 126u);  // cut between characters
+  EXPECT_EQ(PreparedPassword(std::string(200, 'a')).size(), 127u);
 }
 
 }  // namespace

@@ -104,20 +104,36 @@ struct EncryptionCase {
   const char* owner;
   const char* user;
   TzrUserPermissions permissions;
-  int p;
+  int p;       // revision 2
+  int laterP;  // revisions 3 and 6
+};
+
+struct EncryptionMethodCase {
+  TzrPDFEncryptionMethod method;
+  const char* dictionary;  // the encryption dictionary up to /P
+  int revision;
+  const char* header;
+  const char* algorithm;  // as pdfinfo names it
 };
 
 TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
   const EncryptionCase cases[] = {
-      {"all", "owner secret", "", TzrUserPermissions::All(), -36},
-      {"none", "owner", "reader", TzrUserPermissions{}, -64},
-      {"print", "", "only user", TzrUserPermissions{AllowPrint}, -60},
+      {"all", "owner secret", "", TzrUserPermissions::All(), -36, -292},
+      {"none", "owner", "reader", TzrUserPermissions{}, -64, -3904},
+      {"print", "", "only user", TzrUserPermissions{AllowPrint}, -60, -1852},
+  };
+  const EncryptionMethodCase methods[] = {
+      {emRC4_40, "/V 1/R 2/P ", 2, "%PDF-1.3", "RC4"},
+      {emRC4_128, "/V 2/R 3/Length 128/P ", 3, "%PDF-1.4", "RC4"},
+      {emAES_256, "/V 5/R 6/Length 256/P ", 6, "%PDF-2.0", "AES-256"},
   };
   const std::string plainPath = dir.File("plain.pdf");
   Export(*settings, plainPath, SamplePages());
   const std::string plainQdf = dir.File("plain.qdf");
+  for (const EncryptionMethodCase& m : methods)
   for (const EncryptionCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " R" + std::to_string(m.revision));
+    const int p = m.revision == 2 ? c.p : c.laterP;
     auto encrypted = TestSettings();
     encrypted->DocInfo().SetTitle("Kontakty – Žluťoučký kůň");
     encrypted->DocInfo().SetAuthor("Brokerage Office");
@@ -125,19 +141,22 @@ TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
     encryption.OwnerPassword = c.owner;
     encryption.UserPassword = c.user;
     encryption.UserPermissions = c.permissions;
+    encryption.Method = m.method;
     encrypted->SetEncryption(&encryption);
-    const std::string path = dir.File(std::string(c.name) + ".pdf");
+    const std::string path = dir.File(std::string(c.name) + std::to_string(m.revision) + ".pdf");
     Export(*encrypted, path, SamplePages());
     const std::string bytes = ReadFile(path);
-    EXPECT_NE(bytes.find("/V 1/R 2/P " + std::to_string(c.p) + "/Filter/Standard/O <"), std::string::npos);
-    EXPECT_NE(bytes.find("/ID [<><>]\r\n>>"), std::string::npos);
+    EXPECT_TRUE(bytes.starts_with(m.header));
+    EXPECT_NE(bytes.find(m.dictionary + std::to_string(p) + "/Filter/Standard/O <"), std::string::npos);
+    // The 40-bit handler's identifier is empty (no bytes in its key); the others are random.
+    EXPECT_NE(bytes.find(m.revision == 2 ? "/ID [<><>]\r\n>>" : "/ID [<"), std::string::npos);
 
     const std::string user = std::string("--password=") + Quote(c.user);
     const std::string owner = std::string("--password=") + Quote(*c.owner ? c.owner : c.user);
     ExpectQpdfCheck(path, user);
     const std::string shown = RunCommand("qpdf --show-encryption " + user + " " + Quote(path)).Output;
-    EXPECT_NE(shown.find("R = 2"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("P = " + std::to_string(c.p)), std::string::npos) << shown;
+    EXPECT_NE(shown.find("R = " + std::to_string(m.revision)), std::string::npos) << shown;
+    EXPECT_NE(shown.find("P = " + std::to_string(p)), std::string::npos) << shown;
     const bool print = c.permissions.Contains(AllowPrint), modify = c.permissions.Contains(AllowModify),
                copy = c.permissions.Contains(AllowCopy);
     EXPECT_NE(shown.find(std::string("print low resolution: ") + (print ? "allowed" : "not allowed")),
@@ -146,9 +165,24 @@ TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
               std::string::npos) << shown;
     EXPECT_NE(shown.find(std::string("extract for any purpose: ") + (copy ? "allowed" : "not allowed")),
               std::string::npos) << shown;
+    if (m.revision > 2) {
+      // The later bits agree: full-quality printing goes with printing, assembly with
+      // modifying, extraction for accessibility with copying.
+      EXPECT_NE(shown.find(std::string("print high resolution: ") + (print ? "allowed" : "not allowed")),
+                std::string::npos) << shown;
+      EXPECT_NE(shown.find(std::string("modify document assembly: ") + (modify ? "allowed" : "not allowed")),
+                std::string::npos) << shown;
+      EXPECT_NE(shown.find(std::string("extract for accessibility: ") + (copy ? "allowed" : "not allowed")),
+                std::string::npos) << shown;
+    }
+    const std::string mutool = RunCommand("mutool info -p " + Quote(*c.owner ? c.owner : c.user) + " " + Quote(path)).Output;
+    EXPECT_NE(mutool.find("/R " + std::to_string(m.revision) + "/"), std::string::npos) << mutool;
+    EXPECT_NE(mutool.find("Pages: 3"), std::string::npos) << mutool;
+    EXPECT_NE(RunCommand("pdfinfo -upw wrong -opw wrong " + Quote(path)).Status, 0);
     if (*c.user) {
       // Without the password the file does not open.
       EXPECT_NE(RunCommand("qpdf --check " + Quote(path)).Status, 0);
+      EXPECT_NE(RunCommand("mutool info " + Quote(path)).Status, 0);
       EXPECT_NE(PdfToText(path, "-upw " + Quote(c.user) + " -raw").find("Křižík"), std::string::npos);
     }
     EXPECT_NE(PdfToText(path, "-opw " + Quote(*c.owner ? c.owner : c.user) + " -raw").find("Smith (John)"),
@@ -157,9 +191,10 @@ TEST_F(PdfInterop, EncryptedFilesOpenWithTheirPasswords) {
     const std::string info = RunCommand("pdfinfo -opw " + Quote(*c.owner ? c.owner : c.user) + " " + Quote(path)).Output;
     EXPECT_NE(info.find("Title:           Kontakty – Žluťoučký kůň"), std::string::npos) << info;
     EXPECT_NE(info.find("Author:          Brokerage Office"), std::string::npos) << info;
+    EXPECT_NE(info.find(std::string("algorithm:") + m.algorithm + ")"), std::string::npos) << info;
 
     // Decrypted, the content streams are the unencrypted export's.
-    const std::string decrypted = dir.File(std::string(c.name) + ".dec");
+    const std::string decrypted = dir.File(std::string(c.name) + std::to_string(m.revision) + ".dec");
     ASSERT_EQ(RunCommand("qpdf " + owner + " --decrypt --qdf --object-streams=disable " + Quote(path) + " " +
                          Quote(decrypted)).Status, 0);
     RunCommand("qpdf --qdf --object-streams=disable " + Quote(plainPath) + " " + Quote(plainQdf));

@@ -249,14 +249,14 @@ TEST(RtfInterop, ExtractedDataReportInBothModes) {
   const std::string overlapping = Export(longForm.Report, settings, dir.File("overlapping.rtf"));
   std::vector<std::string> pdfs = ConvertToPdf(dir, {positional, editing, overlapping});
 
-  // Values that run into the next column still leave every row on one line, and the later
-  // values in their columns.
-  ASSERT_EQ(PageCount(pdfs[2]), pages);
+  // Addresses too long for their column wrap after the hyphen and take their rows down; the
+  // later values stay on the row's first line in their columns.
+  ASSERT_EQ(PageCount(pdfs[2]), longForm.Report.Prepare());
   std::string overlapText;
-  for (int page = 1; page <= pages; ++page) overlapText += PageText(pdfs[2], page);
+  for (int page = 1; page <= PageCount(pdfs[2]); ++page) overlapText += PageText(pdfs[2], page);
   for (int i = 1; i <= 40; ++i) {
     std::string n = std::to_string(i);
-    EXPECT_TRUE(std::regex_search(overlapText, std::regex("Anna" + n + " +Smit" + n + " .*example +082 +777" + n +
+    EXPECT_TRUE(std::regex_search(overlapText, std::regex("Anna" + n + " +Smit" + n + " .*brokerage- +082 +777" + n +
                                                            " +021 +444" + n + " +DR" + n + " +Insurer" + n + "\n")))
         << "row " << i;
   }
