@@ -14,6 +14,7 @@
 #include "app/CommandOptions.h"
 #include "app/Data_Module_F.h"
 #include "app/Extract_Data_F.h"
+#include "platform/AsciiText.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -109,10 +110,6 @@ class TRunMessages : public TMessageService {
   std::vector<std::string> missing_;
 };
 
-bool IsDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // Codes compared as digit strings, so that a code of any length is only "not found".
 std::string WithoutLeadingZeros(const std::string& digits) {
   const size_t first = digits.find_first_not_of('0');
@@ -129,8 +126,8 @@ std::vector<int> PickInsurers(TDataSet& insurers, const std::vector<std::string>
     const QString name = QString::fromStdString(insurers.FieldByName("Ins_Co_Name").AsString()).trimmed();
     bool take = all;
     for (size_t i = 0; i < wanted.size(); ++i) {
-      const bool match = IsDigits(wanted[i])
-                             ? IsDigits(code) && WithoutLeadingZeros(wanted[i]) == WithoutLeadingZeros(code)
+      const bool match = IsAsciiDigits(wanted[i])
+                             ? IsAsciiDigits(code) && WithoutLeadingZeros(wanted[i]) == WithoutLeadingZeros(code)
                              : QString::fromStdString(wanted[i]).trimmed().compare(name, Qt::CaseInsensitive) == 0;
       if (match) take = found[i] = true;
     }

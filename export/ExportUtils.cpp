@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "export/ReportExport.h"
+#include "platform/AsciiText.h"
 #include "platform/Font.h"
 #include "platform/Services.h"
 
@@ -34,12 +35,6 @@ void AppendHexByte(std::string& out, uint8_t value) {
   out.push_back(kHexDigits[value & 15]);
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = Upper(c);
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Four decimals, rounded half away from zero as the "%1.4f" format does for these values;
 // written with to_chars so the locale's decimal separator never leaks into a file.
@@ -104,7 +99,7 @@ long long HexToDecimal(std::string_view hexDigits) {
   if (hexDigits.empty() || hexDigits.size() > 8) return 0;
   long long value = 0;
   for (char c : hexDigits) {
-    const int digit = HexValue(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) return 0;
     value = value * 16 + digit;
   }

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "export/ExportUtils.h"
+#include "platform/AsciiText.h"
 #include "platform/Services.h"
 #include "reportengine/QRPrinter.h"
 #include "zandrel/Version.h"
@@ -35,14 +36,6 @@ namespace {
 
 constexpr size_t kFileBufferSize = 64 * 1024;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // A page number as the scan collects it: its digits so far, or too large for an integer.
 struct PageNumberText {
@@ -187,7 +180,7 @@ void TzrExportFilterSettings::ReplacePreferences(std::unique_ptr<TzrPreferences>
 }
 
 void TzrExportFilterSettings::SetPages(const std::string& value) {
-  const std::string_view trimmed = Trim(value);
+  const std::string_view trimmed = TrimBlanks(value);
   if (!ValidPages(trimmed)) {
     ReportExportError(nullptr, *this, SInvalidPages);
     return;
@@ -196,15 +189,15 @@ void TzrExportFilterSettings::SetPages(const std::string& value) {
 }
 
 bool TzrExportFilterSettings::ValidPages(std::string_view pages) {
-  pages = Trim(pages);
+  pages = TrimBlanks(pages);
   if (pages.empty()) return true;
   if (pages == "-" || pages.front() == ',' || pages.back() == ',') return false;
   if (pages == "c" || pages == "C") return true;
   for (size_t i = 0; i < pages.size(); ++i) {
     const char c = pages[i];
     if (c == ',') {
-      if (i == 0 || !IsDigit(pages[i - 1])) return false;
-    } else if (!IsDigit(c) && c != '-') {
+      if (i == 0 || !IsAsciiDigit(pages[i - 1])) return false;
+    } else if (!IsAsciiDigit(c) && c != '-') {
       return false;
     }
   }
@@ -213,7 +206,7 @@ bool TzrExportFilterSettings::ValidPages(std::string_view pages) {
 
 bool TzrExportFilterSettings::PagesSelect(std::string_view pages, int pageNumber) {
   // Without a single page number ("c") nothing narrows the selection.
-  if (std::none_of(pages.begin(), pages.end(), IsDigit)) return true;
+  if (std::none_of(pages.begin(), pages.end(), IsAsciiDigit)) return true;
   PageNumberText from, to;
   bool range = false;
   auto termMatches = [&] {
@@ -224,7 +217,7 @@ bool TzrExportFilterSettings::PagesSelect(std::string_view pages, int pageNumber
     return first <= pageNumber && pageNumber <= last;
   };
   for (char c : pages) {
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       (range ? to : from).Append(c);
     } else if (c == '-') {
       range = true;

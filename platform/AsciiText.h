@@ -1,4 +1,5 @@
-// ASCII helpers. Names compared without regard to case, as the Windows file system and the
+// ASCII helpers: the character classes, trimming and number texts that parsers of settings,
+// page lists and file formats share. Names compared without regard to case, as the Windows file system and the
 // database engine the tables come from compare them. Only ASCII letters fold: names are UTF-8,
 // and a byte of a multi-byte character must never match another.
 #pragma once
@@ -7,6 +8,40 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// One or more digits and nothing else.
+constexpr bool IsAsciiDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (!IsAsciiDigit(c)) return false;
+  return true;
+}
+
+// 0 to 15 for a hexadecimal digit of either case, -1 for any other character.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Text without the blanks and control characters (every byte up to ' ') at its ends, as
+// settings, passwords, links and numbers typed by people are read.
+constexpr std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && uint8_t(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && uint8_t(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+// A number of at least two digits: "05", "12", "123".
+inline std::string TwoDigits(int value) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+  return digits;
+}
 
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 

@@ -341,6 +341,17 @@ bool IsDBCSLeadByteEx(int codePage, uint8_t byte) {
 
 bool IsDBCSLeadByte(uint8_t byte) { return IsDBCSLeadByteEx(AnsiCodePage(), byte); }
 
+size_t CodePageCutLength(std::string_view bytes, size_t limit, int codePage) {
+  if (bytes.size() <= limit) return bytes.size();
+  size_t keep = 0;
+  while (keep < limit) {
+    const size_t step = IsDBCSLeadByteEx(codePage, uint8_t(bytes[keep])) ? 2 : 1;
+    if (keep + step > limit) break;
+    keep += step;
+  }
+  return keep;
+}
+
 int CharsetToCodePage(uint8_t charset) {
   switch (charset) {
     case 0: return 1252;
@@ -360,4 +371,11 @@ int CharsetToCodePage(uint8_t charset) {
     case 238: return 1250;
     default: return AnsiCodePage();
   }
+}
+
+uint8_t CharsetOfCodePage(int codePage) {
+  static constexpr uint8_t kCharsets[] = {0, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222, 238};
+  for (const uint8_t charset : kCharsets)
+    if (CharsetToCodePage(charset) == codePage) return charset;
+  return 0;
 }

@@ -37,7 +37,13 @@ char32_t NextCodePoint(std::string_view utf8, size_t& pos);
 bool IsDBCSLeadByteEx(int codePage, uint8_t byte);
 // In the ANSI code page.
 bool IsDBCSLeadByte(uint8_t byte);
+// How many of the first bytes of code-page text fit in `limit` bytes without splitting a
+// double-byte character: a field or a record never ends in half a character.
+size_t CodePageCutLength(std::string_view bytes, size_t limit, int codePage);
 
 // The code page of a font character set byte (0 ANSI 1252, 128 Shift-JIS 932, 238 East Europe
 // 1250, ...); any other character set gives the ANSI code page.
 int CharsetToCodePage(uint8_t charset);
+// The character set byte of a code page, the other way round; ANSI (0) for a code page that
+// has no character set of its own (UTF-16 1200, OEM 437).
+uint8_t CharsetOfCodePage(int codePage);

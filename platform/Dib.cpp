@@ -3,18 +3,10 @@
 
 #include <QPainter>
 
+#include "platform/Bytes.h"
 #include "platform/Graphics.h"
 
 namespace {
-
-void PutLE16(std::string& out, uint32_t v) {
-  out.push_back(char(v & 0xFF));
-  out.push_back(char((v >> 8) & 0xFF));
-}
-
-void PutLE32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-}
 
 void PutRecord(std::string& out, uint16_t function, std::initializer_list<uint16_t> params) {
   PutLE32(out, uint32_t(3 + params.size()));

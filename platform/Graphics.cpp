@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/Bytes.h"
 #include "platform/Dib.h"
 #include "platform/Files.h"
 
@@ -558,14 +559,6 @@ void TMetafile::Draw(QPainter& painter, const QRectF& rect) const {
 std::unique_ptr<TGraphic> TMetafile::Clone() const { return std::make_unique<TMetafile>(*this); }
 
 namespace {
-void PutLE32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-uint32_t GetLE32(std::string_view in, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(in[at + i])) << (8 * i);
-  return v;
-}
 constexpr std::string_view kMetafileTag = "ZMF1";
 }  // namespace
 

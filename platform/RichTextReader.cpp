@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Font.h"
 
@@ -69,16 +70,6 @@ struct Paragraph {
   std::vector<Run> runs;
   bool Empty() const { return runs.empty(); }
 };
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Destinations whose content is never text of the document.
 bool IsSkippedDestination(std::string_view word) {
@@ -272,7 +263,7 @@ void Reader::SkipFallback() {
     if (c == '\\') {
       if (pos_ + 1 < in_.size() && in_[pos_ + 1] == '\'') {
         pos_ += 2;
-        for (int i = 0; i < 2 && pos_ < in_.size() && HexValue(in_[pos_]) >= 0; ++i) ++pos_;
+        for (int i = 0; i < 2 && pos_ < in_.size() && HexDigitValue(in_[pos_]) >= 0; ++i) ++pos_;
         --count;
         continue;
       }
@@ -442,20 +433,20 @@ void Reader::Run() {
       case '\\': {
         if (pos_ >= in_.size()) break;
         char next = in_[pos_];
-        if (IsLetter(next)) {
+        if (IsAsciiLetter(next)) {
           size_t start = pos_;
-          while (pos_ < in_.size() && IsLetter(in_[pos_])) ++pos_;
+          while (pos_ < in_.size() && IsAsciiLetter(in_[pos_])) ++pos_;
           std::string_view word = in_.substr(start, std::min<size_t>(pos_ - start, 32));
           if (pos_ - start > 32) word = "";  // longer than any control word: ignored
           std::optional<int> param;
           bool negative = false;
-          if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() && IsDigit(in_[pos_ + 1])) {
+          if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() && IsAsciiDigit(in_[pos_ + 1])) {
             negative = true;
             ++pos_;
           }
-          if (pos_ < in_.size() && IsDigit(in_[pos_])) {
+          if (pos_ < in_.size() && IsAsciiDigit(in_[pos_])) {
             int64_t n = 0;
-            while (pos_ < in_.size() && IsDigit(in_[pos_])) {
+            while (pos_ < in_.size() && IsAsciiDigit(in_[pos_])) {
               n = std::min<int64_t>(n * 10 + (in_[pos_] - '0'), int64_t(1) << 31);
               ++pos_;
             }
@@ -473,8 +464,8 @@ void Reader::Run() {
           ControlWord(word, param);
         } else if (next == '\'') {
           ++pos_;
-          int hi = pos_ < in_.size() ? HexValue(in_[pos_]) : -1;
-          int lo = pos_ + 1 < in_.size() ? HexValue(in_[pos_ + 1]) : -1;
+          int hi = pos_ < in_.size() ? HexDigitValue(in_[pos_]) : -1;
+          int lo = pos_ + 1 < in_.size() ? HexDigitValue(in_[pos_ + 1]) : -1;
           if (hi >= 0 && lo >= 0) {
             pos_ += 2;
             HexByte(uint8_t(hi * 16 + lo));

@@ -33,13 +33,6 @@ struct Paragraph {
   std::vector<Run> runs;
 };
 
-// The \fcharset byte of a code page, found through the platform's own charset table.
-int CharsetOfCodePage(int codePage) {
-  static constexpr uint8_t kCharsets[] = {0, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222, 238};
-  for (uint8_t charset : kCharsets)
-    if (CharsetToCodePage(charset) == codePage) return charset;
-  return 0;
-}
 
 int HalfPoints(const QFont& font) {
   double points = font.pointSizeF();

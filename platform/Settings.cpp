@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-    text.remove_suffix(1);
-  return text;
-}
 
 }  // namespace
 
@@ -34,12 +28,12 @@ void TSettings::LoadText(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    std::string_view line = Trim(text.substr(0, end));
+    std::string_view line = TrimBlanks(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.empty() || line.front() == '#' || line.front() == ';' || line.front() == '[') continue;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    values_[AsciiLowered(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
+    values_[AsciiLowered(TrimBlanks(line.substr(0, equals)))] = std::string(TrimBlanks(line.substr(equals + 1)));
   }
 }
 

@@ -12,27 +12,6 @@
 
 namespace {
 
-// The charset a font of DEFAULT_CHARSET ends up with: the one of the ANSI code page.
-uint8_t CharsetOfCodePage(int codePage) {
-  switch (codePage) {
-    case 932: return SHIFTJIS_CHARSET;
-    case 949: return HANGEUL_CHARSET;
-    case 1361: return 130;
-    case 936: return GB2312_CHARSET;
-    case 950: return CHINESEBIG5_CHARSET;
-    case 1253: return GREEK_CHARSET;
-    case 1254: return TURKISH_CHARSET;
-    case 1258: return 163;
-    case 1255: return HEBREW_CHARSET;
-    case 1256: return ARABIC_CHARSET;
-    case 1257: return BALTIC_CHARSET;
-    case 1251: return RUSSIAN_CHARSET;
-    case 874: return THAI_CHARSET;
-    case 1250: return EASTEUROPE_CHARSET;
-    default: return ANSI_CHARSET;
-  }
-}
-
 bool IsFixedPitch(const TTrueTypeFont& t) {
   return t.post.isFixedPitch || (t.os2.present && t.os2.panose[0] == 2 && t.os2.panose[3] == 9);
 }
@@ -212,7 +191,7 @@ TTextMetric GetTextMetrics(const TFont& font) {
     metric.tmPitchAndFamily = TMPF_FIXED_PITCH;
   }
   if (sized.symbol) metric.tmCharSet = SYMBOL_CHARSET;
-  else if (font.Charset() == DEFAULT_CHARSET) metric.tmCharSet = CharsetOfCodePage(AnsiCodePage());
+  else if (font.Charset() == DEFAULT_CHARSET) metric.tmCharSet = CharsetOfCodePage(AnsiCodePage());  // what a DEFAULT_CHARSET font ends up with
   else metric.tmCharSet = font.Charset();
   return metric;
 }

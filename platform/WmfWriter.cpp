@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Bytes.h"
 #include "platform/CodePage.h"
 #include "platform/Dib.h"
 #include "platform/Graphics.h"
@@ -23,16 +24,6 @@
 namespace {
 
 using namespace wmf;
-
-void PutLE16(std::string& out, uint16_t value) {
-  out.push_back(char(value & 0xFF));
-  out.push_back(char(value >> 8));
-}
-
-void PutLE32(std::string& out, uint32_t value) {
-  PutLE16(out, uint16_t(value & 0xFFFF));
-  PutLE16(out, uint16_t(value >> 16));
-}
 
 // Logical coordinates are 16-bit: drawing beyond that range is pinned to its edge.
 uint16_t Coord(double value) {

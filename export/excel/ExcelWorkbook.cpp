@@ -19,13 +19,6 @@ using namespace excel;
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool ToDouble(const std::string& normalized, double& value) {
   const char* first = normalized.data();
@@ -57,16 +50,8 @@ TzrExcelFontAttrib FontAttrib(const TFont& font) {
   return attrib;
 }
 
-// Cuts bytes in a code page to at most limit bytes without splitting a double-byte character.
 std::string CutBytes(std::string bytes, size_t limit, int codePage) {
-  if (bytes.size() <= limit) return bytes;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const size_t length = IsDBCSLeadByteEx(codePage, uint8_t(bytes[i])) ? 2 : 1;
-    if (i + length > limit) break;
-    i += length;
-  }
-  bytes.resize(i);
+  bytes.resize(CodePageCutLength(bytes, limit, codePage));
   return bytes;
 }
 
@@ -120,7 +105,7 @@ bool ParseLocaleFloat(std::string_view text, const TzrExcelNumberLocale& locale,
   }
   bool digits = false, point = false;
   while (i < text.size()) {
-    if (IsDigit(text[i])) {
+    if (IsAsciiDigit(text[i])) {
       normalized += text[i++];
       digits = true;
     } else if (!point && text.substr(i, sep.size()) == sep) {
@@ -137,7 +122,7 @@ bool ParseLocaleFloat(std::string_view text, const TzrExcelNumberLocale& locale,
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) normalized += text[i++];
     bool exponentDigits = false;
-    while (i < text.size() && IsDigit(text[i])) {
+    while (i < text.size() && IsAsciiDigit(text[i])) {
       normalized += text[i++];
       exponentDigits = true;
     }
@@ -153,7 +138,7 @@ bool ParseLocaleFloat(std::string_view text, const TzrExcelNumberLocale& locale,
 std::string KeepNumberChars(std::string_view text) {
   std::string kept;
   for (char c : text)
-    if (c == '.' || IsDigit(c)) kept += c;
+    if (c == '.' || IsAsciiDigit(c)) kept += c;
   return kept;
 }
 
@@ -237,7 +222,7 @@ bool TzrExcelWorkbook::CellNumber(int kind, std::string_view text, double& value
                   (!trimmed.empty() && trimmed.front() == '(' && trimmed.back() == ')');
   bool digits = false;
   for (size_t i = 0; i < trimmed.size();) {
-    if (IsDigit(trimmed[i])) {
+    if (IsAsciiDigit(trimmed[i])) {
       normalized += trimmed[i++];
       digits = true;
     } else if (trimmed.substr(i, sep.size()) == sep) {

@@ -15,6 +15,7 @@
 #include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfConstants.h"
 #include "export/pdf/PdfObjects.h"
+#include "platform/AsciiText.h"
 
 namespace pdf {
 
@@ -154,7 +155,7 @@ void TRC4::Crypt(uint8_t* data, size_t length) {
   j_ = j;
 }
 
-std::string TrimPassword(std::string_view password) { return TrimBlanks(password); }
+std::string TrimPassword(std::string_view password) { return std::string(TrimBlanks(password)); }
 
 }  // namespace pdf
 

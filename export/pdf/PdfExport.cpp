@@ -12,6 +12,7 @@
 #include "export/pdf/PdfFonts.h"
 #include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfConstants.h"
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/FontFile.h"
 #include "platform/Jpeg.h"

@@ -1,5 +1,6 @@
 // Numbers and text in the forms PDF operands and strings take.
 #include "export/pdf/PdfFormat.h"
+#include "platform/AsciiText.h"
 
 #include <charconv>
 #include <cmath>
@@ -147,26 +148,12 @@ std::string PdfHexText(std::string_view bytes) {
   return hex;
 }
 
-namespace {
-std::string TwoDigits(int value) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  return digits;
-}
-}  // namespace
-
 std::string PdfTimeZoneText(int bias) {
   // The sign is taken once for the whole offset: a zone less than an hour west of UTC has
   // zero hours, and its minutes still carry no sign of their own.
   const char sign = bias > 0 ? '-' : '+';
   const int minutes = bias < 0 ? -bias : bias;
   return sign + TwoDigits(minutes / 60) + "'" + TwoDigits(minutes % 60) + "'";
-}
-
-std::string TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return std::string(text);
 }
 
 }  // namespace pdf

@@ -46,7 +46,5 @@ std::string PdfEncodeText(std::string_view text);
 std::string PdfHexText(std::string_view bytes);
 // The offset of a PDF date from UTC for a bias in minutes (UTC = local + bias): -60 -> +01'00'.
 std::string PdfTimeZoneText(int biasMinutes);
-// Cuts blanks and control characters from both ends.
-std::string TrimBlanks(std::string_view text);
 
 }  // namespace pdf

@@ -300,7 +300,7 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   int position = 0;
   std::string link;
   while (FindHyperlink(search, position, link)) {
-    const std::string target = TrimBlanks(link);
+    const std::string target(TrimBlanks(link));
     const int n = objects_.NextObjectNumber();
     annotations_ += " " + ObjectRef(n);
     const TSize before = TextExtent(item.Font, std::string_view(search).substr(0, size_t(position - 1)));

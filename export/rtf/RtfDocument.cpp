@@ -3,6 +3,7 @@
 
 #include "export/ExportUtils.h"
 #include "export/rtf/RtfSyntax.h"
+#include "platform/CodePage.h"
 
 namespace rtf {
 
@@ -17,7 +18,7 @@ std::string FontTable(const std::vector<FontEntry>& fonts, int codePage, std::st
     if (font.Name == kReservedFontName) continue;
     out += "{\\f" + std::to_string(n);
     if (codePage != 1252)
-      out += "\\fcharset" + std::to_string(CodePageCharset(codePage));
+      out += "\\fcharset" + std::to_string(CharsetOfCodePage(codePage));
     else if (font.Charset != 1)
       out += "\\fcharset" + std::to_string(font.Charset);
     out += ' ';

@@ -6,12 +6,13 @@
 #include <cctype>
 #include <cmath>
 
-#include "export/ExportUtils.h"
 #include "export/ExportImages.h"
+#include "export/ExportUtils.h"
 #include "export/rtf/RtfLineFrames.h"
 #include "export/rtf/RtfParagraphs.h"
 #include "export/rtf/RtfRichText.h"
 #include "export/rtf/RtfSyntax.h"
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Dib.h"
 #include "platform/Services.h"
@@ -42,12 +43,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string Trim(std::string_view text) {
-  auto blank = [](unsigned char c) { return c <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 }  // namespace
 
@@ -299,7 +294,7 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
   std::string text = rtf::ParagraphText(item.Lines, codePage);
 
   if (Settings().Preferences().ActiveHyperLinks()) {
-    std::string plain = Trim(JoinLines(item.Lines));
+    std::string plain(TrimBlanks(JoinLines(item.Lines)));
     std::vector<std::string> addresses;
     int position = 0;
     std::string link;
@@ -320,7 +315,7 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
   const std::string shading = ShadingWords(item);
 
   const rtf::FrameLines frame = FrameLinesOf(item.Frame);
-  if (Trim(JoinLines(item.Lines)).empty() && frame.Any()) {
+  if (TrimBlanks(JoinLines(item.Lines)).empty() && frame.Any()) {
     WriteBody(rtf::FrameSideLines(box, frame, rtf::LineAttributes(frame)));
     return;
   }
@@ -346,7 +341,7 @@ std::string TzrRTFExportFilter::ShadingWords(const TzrTextItem& item) {
 
 bool TzrRTFExportFilter::HasHyperlink(const TzrTextItem& item) {
   if (!Settings().Preferences().ActiveHyperLinks()) return false;
-  std::string plain = Trim(JoinLines(item.Lines));
+  std::string plain(TrimBlanks(JoinLines(item.Lines)));
   int position = 0;
   std::string link;
   return FindHyperlink(plain, position, link) && !link.empty() && link != "\r\n";
@@ -379,7 +374,7 @@ rtf::LineText TzrRTFExportFilter::LineTextOf(const TzrTextItem& item) {
   const bool plainText = oneLine && std::none_of(item.Lines[0].begin(), item.Lines[0].end(),
                                                  [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
   text.Alone = !plainText || FrameLinesOf(item.Frame).Any() || visibleShading ||
-               (item.TallerThanText && shading != "\\dpfillpat0") || Trim(item.Lines[0]).empty() || HasHyperlink(item);
+               (item.TallerThanText && shading != "\\dpfillpat0") || TrimBlanks(item.Lines[0]).empty() || HasHyperlink(item);
   if (text.Alone) return text;
   const double width = rtf::WordProcessorWidth(item.Font, item.Lines[0]);
   const double anchor = ConvertX(item.X);

@@ -4,13 +4,12 @@
 #include <map>
 
 #include "export/rtf/RtfSyntax.h"
+#include "platform/AsciiText.h"
 
 namespace rtf {
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Rewrites the numbers of one control word ("f" or "cf") by the map. Works on control words as
 // a reader sees them, so "\f1" never matches inside "\f12" and escaped backslashes are text.
@@ -26,7 +25,7 @@ std::string Renumber(std::string_view text, std::string_view word, const std::ma
     }
     size_t start = i++;
     size_t letters = i;
-    while (i < text.size() && IsLetter(text[i])) ++i;
+    while (i < text.size() && IsAsciiLetter(text[i])) ++i;
     if (i == letters) {  // a control symbol: copy it with its character
       if (i < text.size()) ++i;
       out.append(text.substr(start, i - start));
@@ -35,7 +34,7 @@ std::string Renumber(std::string_view text, std::string_view word, const std::ma
     std::string_view name = text.substr(letters, i - letters);
     size_t digits = i;
     if (i < text.size() && text[i] == '-') ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    while (i < text.size() && IsAsciiDigit(text[i])) ++i;
     std::string_view number = text.substr(digits, i - digits);
     if (name == word && !number.empty() && number != "-") {
       auto hit = numbers.find(std::strtol(std::string(number).c_str(), nullptr, 10));
@@ -57,7 +56,7 @@ std::vector<long> FontDefinitions(std::string_view part) {
   for (size_t at = part.find("{\\f"); at != std::string_view::npos; at = part.find("{\\f", at + 3)) {
     size_t i = at + 3;
     size_t begin = i;
-    while (i < part.size() && IsDigit(part[i])) ++i;
+    while (i < part.size() && IsAsciiDigit(part[i])) ++i;
     if (i > begin) numbers.push_back(std::strtol(std::string(part.substr(begin, i - begin)).c_str(), nullptr, 10));
   }
   return numbers;
@@ -84,11 +83,11 @@ std::string CleanColorDefinition(std::string_view definition) {
   for (size_t i = 0; i < definition.size(); ++i) {
     char c = definition[i];
     if (c == '\\') {
-      if (i + 1 < definition.size() && IsLetter(definition[i + 1])) out += c;
+      if (i + 1 < definition.size() && IsAsciiLetter(definition[i + 1])) out += c;
       else ++i;
       continue;
     }
-    if (IsLetter(c) || IsDigit(c) || c == '-' || c == ' ') out += c;
+    if (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == ' ') out += c;
   }
   return out + ";";
 }

@@ -119,26 +119,5 @@ std::string EncodeText(std::string_view utf8, int codePage) { return Convert<tru
 
 std::string ToCodePage(std::string_view utf8, int codePage) { return Convert<false>(utf8, codePage); }
 
-int CodePageCharset(int codePage) {
-  switch (codePage) {
-    case 1252: return 0;
-    case 932: return 128;
-    case 949: return 129;
-    case 1361: return 130;
-    case 936: return 134;
-    case 950: return 136;
-    case 1253: return 161;
-    case 1254: return 162;
-    case 1255: return 177;
-    case 1256: return 178;
-    case 1257: return 186;
-    case 1251: return 204;
-    case 874: return 222;
-    case 1250: return 238;
-    case 1200: return 0;
-    case 1258: return 163;
-    default: return 0;
-  }
-}
 
 }  // namespace rtf

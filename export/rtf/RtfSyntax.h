@@ -18,7 +18,5 @@ std::string EncodeText(std::string_view utf8, int codePage);
 // lacks become "?".
 std::string ToCodePage(std::string_view utf8, int codePage);
 
-// The \fcharset value that goes with a Windows code page; 0 for a code page not known.
-int CodePageCharset(int codePage);
 
 }  // namespace rtf

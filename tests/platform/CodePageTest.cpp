@@ -87,6 +87,23 @@ TEST(CodePage, MultiByteToUtf16AsTheSystemConverts) {
   EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");  // lone surrogate
 }
 
+// A field or record cut to its size ends before a double-byte character it cannot hold whole.
+TEST(CodePage, CutLengthNeverSplitsADoubleByteCharacter) {
+  struct Case { std::string bytes; size_t limit; int codePage; size_t length; };
+  const Case cases[] = {
+      {"abc", 5, 932, 3},
+      {"abcdef", 4, 1252, 4},
+      {"\x81\x40\x81\x40", 3, 932, 2},  // the second character would be cut in half
+      {"\x81\x40\x81\x40", 4, 932, 4},
+      {"a\x81\x40", 2, 932, 1},
+      {"a\x81\x40", 2, 1252, 2},  // 0x81 is one character in 1252
+      {"\xA4\x40xyz", 1, 950, 0},
+      {"", 0, 932, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CodePageCutLength(c.bytes, c.limit, c.codePage), c.length) << c.codePage << " " << c.limit;
+}
+
 TEST(CodePage, LeadBytes) {
   struct Case { int codePage; uint8_t byte; bool lead; };
   for (Case c : {Case{932, 0x81, true}, Case{932, 0x9F, true}, Case{932, 0xA0, false},
@@ -101,12 +118,17 @@ TEST(CodePage, LeadBytes) {
   EXPECT_TRUE(IsDBCSLeadByte(0x81));
 }
 
-TEST(CodePage, CharsetToCodePage) {
+TEST(CodePage, CharsetToCodePageAndBack) {
   struct Case { uint8_t charset; int codePage; };
   for (Case c : {Case{0, 1252}, Case{128, 932}, Case{129, 949}, Case{130, 1361}, Case{134, 936},
                  Case{136, 950}, Case{161, 1253}, Case{162, 1254}, Case{163, 1258}, Case{177, 1255},
-                 Case{178, 1256}, Case{186, 1257}, Case{204, 1251}, Case{222, 874}, Case{238, 1250}})
+                 Case{178, 1256}, Case{186, 1257}, Case{204, 1251}, Case{222, 874}, Case{238, 1250}}) {
     EXPECT_EQ(CharsetToCodePage(c.charset), c.codePage) << int(c.charset);
+    EXPECT_EQ(CharsetOfCodePage(c.codePage), c.charset) << c.codePage;
+  }
+  // Code pages without a character set of their own are written as ANSI.
+  EXPECT_EQ(CharsetOfCodePage(437), 0);
+  EXPECT_EQ(CharsetOfCodePage(1200), 0);
   EXPECT_EQ(CharsetToCodePage(1), 1252);
   AnsiCodePageScope cyrillic(1251);
   EXPECT_EQ(CharsetToCodePage(1), 1251);    // DEFAULT_CHARSET

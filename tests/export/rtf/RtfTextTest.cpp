@@ -62,9 +62,6 @@ TEST(RtfDocument, FontTableCharsetsFollowTheCodePage) {
             "{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset0 Arial;}{\\f3\\fcharset204 Times New Roman;}{\\f2 Rich;}}");
   EXPECT_EQ(FontTable(fonts, 1251, ""),
             "{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1\\fcharset204 Arial;}{\\f3\\fcharset204 Times New Roman;}}");
-  EXPECT_EQ(CodePageCharset(1250), 238);
-  EXPECT_EQ(CodePageCharset(932), 128);
-  EXPECT_EQ(CodePageCharset(437), 0);
 }
 
 TEST(RtfDocument, ColorTableWritesKeysAndCopiedDefinitions) {
