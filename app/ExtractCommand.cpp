@@ -84,6 +84,11 @@ class TRunMessages : public TMessageService {
       return mrOk;
     }
     progress_.Clear();
+    // A failed run's box ends with what the exit code and the last line say on a command line:
+    // its reason is the one line printed.
+    if (const size_t closing = text.find("\n\n"); type == mtError && closing != std::string::npos &&
+                                                      text.find(kNotLoadedMessage, closing) != std::string::npos)
+      return plain_.Show(type, text.substr(0, closing), buttons);
     if (type != mtInformation) return plain_.Show(type, text, buttons);
     std::cout << text << std::endl;
     return mrOk;
@@ -175,7 +180,8 @@ TCommandSyntax ExtractSyntax(TExtractArguments& into) {
   syntax.Notes =
       "A progress bar is drawn when standard error is a terminal. Quotes whose general table\n"
       "does not exist are skipped and named together in one line; then come the path of\n"
-      "Extract_Table.DB and, last, the counts of quotes read, rows written and quotes skipped.\n"
+      "Extract_Table.DB and, last, the counts of quotes read, rows written and quotes skipped\n"
+      "(after a failure: the rows copied before it, none of which were kept).\n"
       "Exit codes: 0 success, 1 a failed run, 2 bad arguments.\n";
   return syntax;
 }
@@ -241,7 +247,10 @@ int ExtractCommand(const TArguments& args) {
     std::cerr << "zandrel extract: " << error.what() << '\n';
     return kExitFailed;
   }
-  std::cout << "Quotes read: " << counts.quotesRead << ", rows written: " << counts.rowsWritten
-            << ", quotes skipped: " << counts.quotesSkipped << '\n';
+  if (result == erLoaded)
+    std::cout << "Quotes read: " << counts.quotesRead << ", rows written: " << counts.rowsWritten
+              << ", quotes skipped: " << counts.quotesSkipped << '\n';
+  else
+    std::cout << "Quotes read: " << counts.quotesRead << ", " << KeptSummary(counts) << '\n';
   return result == erLoaded ? kExitOk : kExitFailed;
 }

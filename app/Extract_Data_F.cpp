@@ -1,6 +1,10 @@
 #include "app/Extract_Data_F.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +23,7 @@ const char* const kLoadedMessage = "The table was sucessfully loaded - you may n
 const char* const kNotLoadedMessage = "The table was NOT loaded - please call ";
 const char* const kSelectInsurerMessage = "Please select at least one insurer.";
 const char* const kStoppedMessage = "The extraction was stopped; the previous table is kept.";
+const char* const kPreviousKept = "; the previous table is kept.";
 
 namespace {
 
@@ -60,7 +65,8 @@ void BuildQuoteTablePath(const std::string& root, std::string_view padded, std::
 }
 
 // Opens General_Table on the quote's table under root, the Fenwa_Quote folder; with no root
-// the folder is looked up, and a failure to find it is the quote's error.
+// the folder is looked up, and a failure to find it is the quote's error (a run checks the
+// folder once, before its first quote).
 bool TryOpenQuoteTableIn(TData_Module& data, const std::string* root, int drNumber, std::string& path,
                          std::string& error) {
   char digits[16];
@@ -147,12 +153,53 @@ class ENothingCopied : public EDatabaseError {
 
 }  // namespace
 
+namespace {
+
+// What is wrong with a folder the program reads, or "" when it is a folder it can read.
+std::string FolderProblem(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? "does not exist" : std::string("cannot be read: ") + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return "is not a folder";
+  if (::access(path.c_str(), R_OK | X_OK) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+  return {};
+}
+
+std::string TooManyQuotes(int quotes, int64_t limit) {
+  return "The chosen insurers have " + std::to_string(quotes) + " quotes, but Extract_Table.DB holds at most " +
+         std::to_string(limit) + " rows (65535 blocks of 32 KiB). Choose fewer insurers; the previous table is kept.";
+}
+
+}  // namespace
+
+std::string CheckedQuoteFolder() {
+  std::string root;
+  try {
+    root = Session().AliasFolder("Fenwa_Quote");
+  } catch (const EDBEngineError& error) {
+    throw EDBEngineError("The quote folder is not set: " + std::string(error.what()) + kPreviousKept);
+  }
+  if (const std::string problem = FolderProblem(root); !problem.empty())
+    throw EDBEngineError("The quote folder " + root + " " + problem + kPreviousKept);
+  return root;
+}
+
+void CheckHeaderFolder() {
+  std::string folder = HeaderFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (const std::string problem = FolderProblem(folder); !problem.empty())
+    throw EDBEngineError("The header folder " + folder + " (alias Fenwa_Header) " + problem + ".");
+}
+
 bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCounts* counts) {
   TExtractCounts ignored;
   TExtractCounts& count = counts ? *counts : ignored;
   count = {};
   TQuery& query = data.Rep_Header_Query;
   try {
+    // The folders first: one that is missing is one message, before anything is touched.
+    CheckHeaderFolder();
+    const std::string quoteRoot = CheckedQuoteFolder();
     const std::string target = data.Extract_Table.FileName();
     // One run at a time per header folder: two would each replace the other's table.
     TExtractLock lock(HeaderFolder);
@@ -161,15 +208,18 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
     query.SetSQL(HeaderSql);
     // A query the engine rejects stops the run here, before the extract is touched.
     query.Prepare();
-    data.Extract_Table.Close();
-    // The new rows go beside the table and replace it only when the run completes.
-    std::unique_ptr<TOutputFile> staging = StageTable(target);
+    query.Open();
+    const int quotes = query.RecordCount();
     TTable rows;
     rows.SetTableName(target);
     DefineExtractFields(rows.FieldDefs);
-    rows.CreateTableIn(staging->NewDescriptor().Release());
-    query.Open();
-    finish.Start(query.RecordCount());
+    // Every quote may become a row: a table too small for them is refused before any is copied.
+    if (const int64_t limit = rows.MaxRecordCount(); quotes > limit) throw EDatabaseError(TooManyQuotes(quotes, limit));
+    data.Extract_Table.Close();
+    // The new rows go beside the table and replace it only when the run completes.
+    std::unique_ptr<TOutputFile> staging = StageTable(target);
+    rows.CreateTableIn(staging->NewDescriptor().Release(), {}, quotes);
+    finish.Start(quotes);
     TField& queryDrNo = query.FieldByName("DR_No");
     // The general table's fields to the extract's, in the order they are copied.
     const std::pair<const char*, TField*> copies[] = {
@@ -191,24 +241,19 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
     std::optional<unsigned> sourcesVersion;
     bool skipRest = false;
     std::string firstError;
-    // The quote folder is looked up once: the settings stay as they are during a run. When it
-    // cannot be found, each quote says so as it is skipped.
-    std::optional<std::string> quoteRoot;
-    try {
-      quoteRoot = Session().AliasFolder("Fenwa_Quote");
-    } catch (const EDBEngineError&) {
-    }
     std::string path;
     while (!query.Eof()) {
+      const int drNumber = queryDrNo.AsInteger();
+      progress.Step("DR No : " + std::to_string(drNumber));
+      // A stop asked for while the progress was shown (or a box was up): no further quote is
+      // read and no further box comes.
       if (progress.StopRequested()) {
         count.stopped = true;
         break;
       }
-      const int drNumber = queryDrNo.AsInteger();
       ++count.quotesRead;
-      progress.Step("DR No : " + std::to_string(drNumber));
       std::string error;
-      if (TryOpenQuoteTableIn(data, quoteRoot ? &*quoteRoot : nullptr, drNumber, path, error)) {
+      if (TryOpenQuoteTableIn(data, &quoteRoot, drNumber, path, error)) {
         TTable& general = data.General_Table;
         if (sourcesVersion != general.FieldsVersion()) {
           for (size_t i = 0; i < std::size(copies); ++i) sources[i] = &general.FieldByName(copies[i].first);
@@ -242,14 +287,27 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
     data.General_Table.Close();
     query.Close();
     query.UnPrepare();
-    MessageDlg(error.what(), mtError, mbOK);
+    count.failure = error.what();
     return false;
   }
 }
 
 void PrepareExtraction(TData_Module& data) {
+  CheckHeaderFolder();
   if (!FindPathIgnoringCase(HeaderFolder + "Extract_Table.DB")) data.CreateExtractTable();
   data.Ins_Table.Open();
+}
+
+std::string KeptSummary(const TExtractCounts& counts) {
+  return "rows copied before the failure: " + std::to_string(counts.rowsWritten) + kPreviousKept;
+}
+
+std::string FailureMessage(const TExtractCounts& counts) {
+  std::string text = counts.failure;
+  if (!text.ends_with(kPreviousKept))
+    text += std::string(text.empty() ? "" : "\n\n") +
+            (counts.rowsWritten > 0 ? "R" + KeptSummary(counts).substr(1) : "The previous table is kept.");
+  return text + "\n\n" + kNotLoadedMessage + SupportContact();
 }
 
 std::string RunSummary(const TExtractCounts& counts) {
@@ -280,6 +338,6 @@ TExtractResult GoGetTheData(TData_Module& data, const std::vector<std::string>& 
     MessageDlg(kStoppedMessage, mtInformation, mbOK);
     return erStopped;
   }
-  MessageDlg(kNotLoadedMessage + SupportContact(), mtError, mbOK);
+  MessageDlg(FailureMessage(count), mtError, mbOK);
   return erNotLoaded;
 }

@@ -35,6 +35,7 @@ struct TExtractCounts {
   int quotesSkipped = 0;
   std::vector<int> skippedDrNumbers;
   bool stopped = false;  // the user stopped the run
+  std::string failure;   // why a run that was not stopped failed
 };
 
 // Prefixes "0" until the text is eight characters long; longer text stays as it is.
@@ -58,15 +59,25 @@ std::vector<std::string> SelectedInsurerCodes(TDataSet& insurers, std::vector<in
 
 // Replaces the rows of Extract_Table.DB with one row per quote of HeaderSql whose general table
 // opens. The new rows go into a staging file beside it, which replaces Extract_Table.DB only
-// when the run completes: a run that fails or is stopped keeps the previous extract. A quote
-// whose table does not open is skipped after a message offering "Skip the rest" (no more such
-// messages in this run). The run fails when it has quotes but copies none of them, and when
-// another run holds the header folder. On failure the error's message is shown and false
-// returned; a stop shows nothing, returns false and sets counts->stopped.
+// when the run completes: a run that fails or is stopped keeps the previous extract. The header
+// and quote folders are checked before anything else. A quote whose table does not open is
+// skipped after a message offering "Skip the rest" (no more such messages in this run). The run
+// fails when it has quotes but copies none of them, when there are more quotes than the table
+// can hold, and when another run holds the header folder. On failure false is returned with the
+// reason in counts->failure, and nothing is shown; a stop returns false and sets
+// counts->stopped.
 bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCounts* counts = nullptr);
 
-// The "Extract the Data" steps before the selection window: creates Extract_Table.DB when
-// HeaderFolder has none and opens the insurer table.
+// The folder of alias Fenwa_Quote, checked to be a folder the program can read. Throws
+// EDBEngineError in the words of a run that stops there ("The quote folder /q does not exist;
+// the previous table is kept.").
+std::string CheckedQuoteFolder();
+// HeaderFolder checked the same way. Throws EDBEngineError ("The header folder /h (alias
+// Fenwa_Header) does not exist.").
+void CheckHeaderFolder();
+
+// The "Extract the Data" steps before the selection window: checks the header folder, creates
+// Extract_Table.DB when HeaderFolder has none and opens the insurer table.
 void PrepareExtraction(TData_Module& data);
 
 enum class TExtractResult { erNothingSelected, erLoaded, erNotLoaded, erStopped };
@@ -82,5 +93,12 @@ extern const char* const kLoadedMessage;
 extern const char* const kNotLoadedMessage;  // followed by SupportContact
 extern const char* const kSelectInsurerMessage;
 extern const char* const kStoppedMessage;
+// "; the previous table is kept.", ending what a failed run says.
+extern const char* const kPreviousKept;
+// The box of a failed run: its reason, that the previous table is kept (with the rows copied
+// before the failure), and the closing "NOT loaded" line with SupportContact.
+std::string FailureMessage(const TExtractCounts& counts);
+// "rows copied before the failure: N; the previous table is kept."
+std::string KeptSummary(const TExtractCounts& counts);
 // "N quotes copied, M skipped: ..." of a run that skipped quotes.
 std::string RunSummary(const TExtractCounts& counts);

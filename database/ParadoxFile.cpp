@@ -708,29 +708,39 @@ std::unique_ptr<TParadoxFile> TParadoxFile::Create(const std::string& path,
   return Create(TTableBytes::CreateFile(path), path, fields, password);
 }
 
+int64_t MaxRecords(int recordSize) {
+  return recordSize <= 0 ? 0 : int64_t(kMaxBlocks) * ((kMaxBlockSize - 6) / recordSize);
+}
+
 std::unique_ptr<TParadoxFile> TParadoxFile::Create(std::unique_ptr<TTableBytes> bytes, const std::string& path,
                                                    const std::vector<TFieldInfo>& fields,
-                                                   const std::string& password) {
+                                                   const std::string& password, int64_t expectedRecords) {
   CheckTablePassword(password);
+  int recordSize = 0;
+  for (const TFieldInfo& field : fields) recordSize += field.size;
+  if (expectedRecords > MaxRecords(recordSize))
+    throw EDBEngineError("Table " + path + " cannot hold " + std::to_string(expectedRecords) + " records: a table of " +
+                         std::to_string(recordSize) + "-byte records holds at most " +
+                         std::to_string(MaxRecords(recordSize)) + " (65535 blocks of 32 KiB)");
   Boot();
   TPxErrors errors;
   px_doc* doc = PX_new3(PxErrorHandler, nullptr, nullptr, nullptr, &errors);
   if (!doc) throw EDBEngineError("Out of memory creating table " + path);
   const auto fail = [&](const std::string& what) {
     PX_delete(doc);
-    return EDBEngineError(what + (errors.last.empty() ? std::string() : ": " + errors.last));
+    // A failed write is the system's reason; pxlib's own words say only that it failed.
+    const std::string reason = bytes->WriteError() ? SystemReason(bytes->WriteError()) : errors.last;
+    return EDBEngineError(what + (reason.empty() ? std::string() : ": " + reason));
   };
   // pxlib takes the field array and the names and frees them with the document.
   auto* pxFields = static_cast<pxfield_t*>(doc->malloc(doc, fields.size() * sizeof(pxfield_t), "fields"));
   if (!pxFields) throw fail("Out of memory creating table " + path);
-  int recordSize = 0;
   for (size_t i = 0; i < fields.size(); ++i) {
     const std::string name = Utf8ToCodePage(fields[i].name, 1252);
     pxFields[i].px_fname = PX_strdup(doc, name.c_str());
     pxFields[i].px_ftype = char(fields[i].type);
     pxFields[i].px_flen = fields[i].size;
     pxFields[i].px_fdc = 0;
-    recordSize += fields[i].size;
   }
   if (PX_create_fp(doc, pxFields, int(fields.size()), bytes->Stream(), pxfFileTypNonIndexDB) < 0)
     throw fail("Cannot create table " + path);
@@ -745,14 +755,19 @@ std::unique_ptr<TParadoxFile> TParadoxFile::Create(std::unique_ptr<TTableBytes> 
   std::fflush(bytes->Stream());
 
   // pxlib picks large blocks for wide records (16 KiB for a one-row quote table); the smallest
-  // block that holds a record keeps a folder of small tables small.
-  for (uint8_t kilobytes : {2, 4, 8, 16, 32})
-    if (kilobytes * 0x400 - 6 >= recordSize) {
+  // block that holds a record, and the records expected in at most 65535 blocks, keeps a folder
+  // of small tables small and lets a large extract grow.
+  for (uint8_t kilobytes : {2, 4, 8, 16, 32}) {
+    const int64_t perBlock = (kilobytes * 0x400 - 6) / recordSize;
+    if (perBlock >= 1 && (expectedRecords + perBlock - 1) / perBlock <= kMaxBlocks) {
       unsigned char current = 0;
       bytes->ReadAt(0x05, &current, 1);
-      if (kilobytes < current) bytes->WriteAt(0x05, &kilobytes, 1);
+      if (kilobytes != current && (kilobytes < current || expectedRecords > 0) &&
+          !bytes->WriteAt(0x05, &kilobytes, 1))
+        throw EDBEngineError("Cannot create table " + path + ": " + SystemReason(bytes->WriteError()));
       break;
     }
+  }
   // pxlib never sets the header's referential-integrity byte, which then holds whatever its
   // memory held: a new table has no such rule, and its bytes must not depend on the heap.
   const unsigned char noIntegrityRule = 0;
@@ -813,7 +828,9 @@ void TParadoxFile::AppendRecord(const std::string& record) {
   if (header_.blocks.empty() || size_t(header_.blocks.back().records) >= perBlock) {
     // A new block at the end of the file, linked after the last one.
     const int number = header_.fileBlocks + 1;
-    if (number > 0xFFFF) throw EDBEngineError("Table " + name_ + " is full");
+    if (number > kMaxBlocks)
+      throw EDBEngineError("Table " + name_ + " is full: it holds " + std::to_string(header_.numRecords) +
+                           " records in 65535 blocks of " + std::to_string(header_.blockSize / 1024) + " KiB");
     if (!header_.blocks.empty()) {
       LoadBlock(header_.blocks.size() - 1);
       PutU16(reinterpret_cast<unsigned char*>(block_.data()), number);
@@ -854,9 +871,9 @@ void TParadoxFile::WriteTail() {
     px_encrypt_db_block(reinterpret_cast<unsigned char*>(block_.data()),
                         reinterpret_cast<unsigned char*>(cipher.data()), header_.encryption,
                         unsigned(block_.size()), unsigned(block.number));
-    if (!bytes_->WriteAt(start, cipher.data(), cipher.size())) throw EDBEngineError("Cannot write table " + name_);
+    if (!bytes_->WriteAt(start, cipher.data(), cipher.size())) throw WriteFailure();
   } else if (!bytes_->WriteAt(start, block_.data(), block_.size())) {
-    throw EDBEngineError("Cannot write table " + name_);
+    throw WriteFailure();
   }
   tailDirty_ = false;
 }
@@ -873,9 +890,13 @@ void TParadoxFile::WriteHeaderCounts() {
   PutU16(counts + 0x10, header_.lastBlock);
   unsigned char used[2];
   PutU16(used, header_.fileBlocks);
-  if (!bytes_->WriteAt(0, counts, sizeof counts) || !bytes_->WriteAt(0x3A, used, 2))
-    throw EDBEngineError("Cannot write table " + name_);
+  if (!bytes_->WriteAt(0, counts, sizeof counts) || !bytes_->WriteAt(0x3A, used, 2)) throw WriteFailure();
   headerDirty_ = false;
+}
+
+EDBEngineError TParadoxFile::WriteFailure() const {
+  const int error = bytes_->WriteError();
+  return EDBEngineError("Cannot write table " + name_ + ": " + (error ? SystemReason(error) : "the table is read-only"));
 }
 
 void TParadoxFile::Close() {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+class EDBEngineError;
+
 namespace paradox {
 
 // Field types as a table file stores them.
@@ -78,7 +80,10 @@ class TTableBytes {
   uint64_t Size() const { return size_; }
   // Reads up to count bytes; fewer at the end of the file.
   size_t ReadAt(uint64_t offset, void* buffer, size_t count);
+  // False once a write to the file has failed (the cache writes pages out as it goes); the
+  // system's error number is then WriteError().
   bool WriteAt(uint64_t offset, const void* buffer, size_t count);
+  int WriteError() const { return writeError_; }
   // The bytes in place when they lie inside the file and one cached page; null otherwise.
   const char* Peek(uint64_t offset, size_t count);
   // Writes the cached changes to the file; throws EDBEngineError naming the table when any
@@ -135,10 +140,11 @@ class TParadoxFile {
                                               const std::vector<TFieldInfo>& fields,
                                               const std::string& password);
   // The same into bytes already open for writing; path names the table in its header and in
-  // messages.
+  // messages. The blocks are the smallest that hold a record and, with expectedRecords, that
+  // many records; more than MaxRecords is an EDBEngineError.
   static std::unique_ptr<TParadoxFile> Create(std::unique_ptr<TTableBytes> bytes, const std::string& path,
                                               const std::vector<TFieldInfo>& fields,
-                                              const std::string& password);
+                                              const std::string& password, int64_t expectedRecords = 0);
   ~TParadoxFile();
   TParadoxFile(const TParadoxFile&) = delete;
   TParadoxFile& operator=(const TParadoxFile&) = delete;
@@ -158,6 +164,7 @@ class TParadoxFile {
   void LoadBlock(size_t index);
   void WriteTail();
   void WriteHeaderCounts();
+  EDBEngineError WriteFailure() const;
 
   std::unique_ptr<TTableBytes> bytes_;
   THeader header_;
@@ -170,6 +177,11 @@ class TParadoxFile {
   bool headerDirty_ = false;
   bool closed_ = false;
 };
+
+// The most records of recordSize bytes a table holds: 65,535 blocks of 32 KiB.
+int64_t MaxRecords(int recordSize);
+constexpr int kMaxBlocks = 0xFFFF;
+constexpr int kMaxBlockSize = 32 * 1024;
 
 // pxlib's decryption of the first size bytes (whole 256-byte pieces) of a table's block, faster
 // for a piece that comes again and again.

@@ -281,13 +281,19 @@ void TTable::CreateTable(const std::string& password) {
   paradox::TParadoxFile::Create(FileName(), FieldInfos(), password)->Close();
 }
 
-void TTable::CreateTableIn(int fd, const std::string& password) {
+void TTable::CreateTableIn(int fd, const std::string& password, int64_t expectedRecords) {
   auto bytes = paradox::TTableBytes::AdoptFile(fd);
   CheckInactive("create");
-  file_ = paradox::TParadoxFile::Create(std::move(bytes), NamedPath(), FieldInfos(), password);
+  file_ = paradox::TParadoxFile::Create(std::move(bytes), NamedPath(), FieldInfos(), password, expectedRecords);
   writable_ = true;
   BindFields();
   First();
+}
+
+int64_t TTable::MaxRecordCount() const {
+  int recordSize = 0;
+  for (const TFieldInfo& field : FieldInfos()) recordSize += field.size;
+  return paradox::MaxRecords(recordSize);
 }
 
 std::vector<TFieldInfo> TTable::FieldInfos() const {

@@ -104,8 +104,11 @@ class TTable : public TDataSet {
   void CreateTable(const std::string& password = {});
   // Writes a new empty table from FieldDefs into fd, a new file opened for reading and writing
   // (the table owns the descriptor from now on), and leaves the table open on it, ready to
-  // Append. TableName names the table in its header and in messages.
-  void CreateTableIn(int fd, const std::string& password = {});
+  // Append. TableName names the table in its header and in messages. Its blocks are chosen to
+  // hold expectedRecords (see MaxRecordCount).
+  void CreateTableIn(int fd, const std::string& password = {}, int64_t expectedRecords = 0);
+  // The most records a table of FieldDefs can hold.
+  int64_t MaxRecordCount() const;
 
  private:
   class TTableField;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,9 +84,11 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   std::filesystem::remove(summary.headerFolder + "/Fenwa_Head.DB");
   const TResult failed = RunZandrel("extract" + config + " --all");
   EXPECT_EQ(failed.exitCode, 1);
-  EXPECT_EQ(failed.out, "Quotes read: 0, rows written: 0, quotes skipped: 0\n");
-  EXPECT_NE(failed.err.find("Error: Table does not exist: "), std::string::npos) << failed.err;
+  EXPECT_EQ(failed.out, "Quotes read: 0, rows copied before the failure: 0; the previous table is kept.\n");
+  // The reason is the one line on standard error.
+  EXPECT_EQ(failed.err.rfind("Error: Table does not exist: ", 0), 0u) << failed.err;
   EXPECT_NE(failed.err.find("Fenwa_Head"), std::string::npos) << failed.err;
+  EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
   std::filesystem::remove_all(root);
 }
 
@@ -110,12 +113,64 @@ TEST(ExtractCommand, ARunThatCopiesNothingOrMeetsAnotherRunFailsAndKeepsThePrevi
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_NE(busy.out.find(kExtractionRunningMessage + summary.headerFolder), std::string::npos) << busy.out;
   }
-  std::filesystem::remove_all(summary.quoteFolder);
+  for (const auto& entry : std::filesystem::directory_iterator(summary.quoteFolder))
+    std::filesystem::remove_all(entry.path());
   const TResult nothing = RunZandrel("extract" + config + " --all", " 2>&1");
   EXPECT_EQ(nothing.exitCode, 1);
   EXPECT_NE(nothing.out.find("None of the 20 quotes could be copied"), std::string::npos) << nothing.out;
-  EXPECT_NE(nothing.out.find("The table was NOT loaded"), std::string::npos) << nothing.out;
   EXPECT_TRUE(ReadFile(extract) == before) << "the previous extract, byte for byte";
+  // A missing quote folder is one line, not one per quote.
+  std::filesystem::remove_all(summary.quoteFolder);
+  const TResult missing = RunZandrel("extract" + config + " --all");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "Error: The quote folder " + summary.quoteFolder + " does not exist; the previous table is kept.\n");
+  EXPECT_EQ(missing.out, "Quotes read: 0, rows copied before the failure: 0; the previous table is kept.\n");
+  EXPECT_TRUE(ReadFile(extract) == before) << "the previous extract, byte for byte";
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+// The order of the calls that make a file durable, as a system-call trace shows them: the new
+// file's bytes reach the disk before its name does, and the folder's entry after the rename.
+TEST(ExtractCommand, TheNewFileIsSyncedBeforeItIsRenamedAndTheFolderAfter) {
+  if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-cli-XXXXXX").string();
+  const std::string root = mkdtemp(pattern.data());
+  TSampleOptions options;
+  options.quotes = 20;
+  options.password = "k3Yz";
+  const TSampleSummary summary = WriteSampleDatabase(root, options);
+  const std::string config = " --config " + summary.settingsFile;
+  struct Case {
+    std::string arguments, folder, name;
+    int files;
+  } const cases[] = {// the empty table of a first start, then the run's
+                     {"extract" + config + " --all", summary.headerFolder, "Extract_Table.DB", 2},
+                     {"export" + config + " --format pdf -o " + root + "/report.pdf", root, "report.pdf", 1}};
+  for (const Case& c : cases) {
+    const std::string trace = root + "/trace";
+    const std::string command = "strace -f -y -qq -o " + trace +
+                                " -e trace=fsync,fdatasync,rename,renameat,renameat2 " + ZANDREL_BINARY + " " +
+                                c.arguments + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(trace);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);) {
+      const bool onTemporary = line.find("/." + c.name + ".") != std::string::npos;
+      if (line.find("fsync(") != std::string::npos && onTemporary && line.find(".tmp>") != std::string::npos)
+        calls.push_back("sync file");
+      else if (line.find("rename") != std::string::npos && onTemporary && line.find("/" + c.name + "\"") != std::string::npos)
+        calls.push_back("rename");
+      else if (line.find("fsync(") != std::string::npos && line.find("<" + c.folder + ">") != std::string::npos)
+        calls.push_back("sync folder");
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.files; ++i) expected.insert(expected.end(), {"sync file", "rename", "sync folder"});
+    EXPECT_EQ(calls, expected) << c.arguments;
+  }
   std::filesystem::remove_all(root);
 }
 

@@ -204,10 +204,12 @@ TEST_F(ExtractFaultTest, RejectedQueryLeavesThePreviousExtract) {
   std::filesystem::rename(summary_.headerFolder + "/Fenwa_Head.DB", summary_.headerFolder + "/Fenwa_Head.old");
   TRecordingProgress progress;
   EXPECT_EQ(GoGetTheData(*data_, AllCodes(), progress, nullptr), erNotLoaded);
+  // One box: why, that the previous table is kept, and the closing line.
   const auto& messages = services_.Messages().messages;
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].text.find("Fenwa_Head"), std::string::npos) << messages[0].text;
-  EXPECT_EQ(messages[1].text, kNotLoadedMessage + SupportContact());
+  EXPECT_TRUE(messages[0].text.ends_with(std::string("\n\nThe previous table is kept.\n\n") + kNotLoadedMessage + SupportContact()))
+      << messages[0].text;
   EXPECT_EQ(progress.starts, progress.finishes);
   ExpectPreviousExtractKept();
 }
@@ -225,8 +227,12 @@ TEST_F(ExtractFaultTest, GeneralTableWithoutAFieldEndsTheRunAndKeepsThePreviousE
   EXPECT_FALSE(ExtractQuotes(*data_, progress, &counts));
   EXPECT_EQ(progress.starts, 1);
   EXPECT_EQ(progress.finishes, 1);  // the display is released on the way out
-  ASSERT_EQ(services_.Messages().messages.size(), 1u);
-  EXPECT_NE(services_.Messages().messages[0].text.find("not found"), std::string::npos);
+  EXPECT_TRUE(services_.Messages().messages.empty()) << "the caller shows the reason";
+  EXPECT_NE(counts.failure.find("not found"), std::string::npos) << counts.failure;
+  ASSERT_GT(counts.rowsWritten, 0);  // the quotes before the broken one, in the query's order
+  EXPECT_EQ(FailureMessage(counts).find("Rows copied before the failure: " + std::to_string(counts.rowsWritten) +
+                                        "; the previous table is kept."),
+            counts.failure.size() + 2);
   ExpectPreviousExtractKept();
 }
 
@@ -268,9 +274,10 @@ TEST_F(ExtractFaultTest, WrongPasswordRefusesTheTables) {
   data_->Ins_Table.Close();
   EXPECT_THROW(data_->Ins_Table.Open(), EDBEngineError);
   TRecordingProgress progress;
-  EXPECT_FALSE(ExtractQuotes(*data_, progress, nullptr));
-  EXPECT_NE(services_.Messages().messages.back().text.find("password"), std::string::npos);
-  EXPECT_EQ(services_.Messages().messages.back().text.find("k3Yz"), std::string::npos);
+  TExtractCounts counts;
+  EXPECT_FALSE(ExtractQuotes(*data_, progress, &counts));
+  EXPECT_NE(counts.failure.find("password"), std::string::npos) << counts.failure;
+  EXPECT_EQ(counts.failure.find("k3Yz"), std::string::npos) << counts.failure;
   ExpectPreviousExtractKept();
 }
 
@@ -343,7 +350,7 @@ int KilledChild(const std::function<void()>& body) {
 }
 
 TEST_F(ExtractFaultTest, ARunWhoseQuoteTablesAreAllMissingFailsAndKeepsThePreviousExtract) {
-  fs::remove_all(summary_.quoteFolder);
+  for (const auto& entry : fs::directory_iterator(summary_.quoteFolder)) fs::remove_all(entry.path());
   services_.Messages().answer = mrSkipRest;
   TExtractCounts counts;
   TRecordingProgress progress;
@@ -351,12 +358,47 @@ TEST_F(ExtractFaultTest, ARunWhoseQuoteTablesAreAllMissingFailsAndKeepsThePrevio
   EXPECT_EQ(counts.quotesRead, 12);
   EXPECT_EQ(counts.rowsWritten, 0);
   const auto& messages = services_.Messages().messages;
-  ASSERT_EQ(messages.size(), 3u);  // the first missing table (skip the rest), why, not loaded
+  ASSERT_EQ(messages.size(), 2u);  // the first missing table (skip the rest), then why, and not loaded
   EXPECT_EQ(messages[0].buttons, mbOK | mbSkipRest);
   EXPECT_EQ(messages[1].text.rfind("None of the 12 quotes could be copied", 0), 0u) << messages[1].text;
   EXPECT_NE(messages[1].text.find(messages[0].text), std::string::npos) << "the first reason is given";
-  EXPECT_EQ(messages[2].text, kNotLoadedMessage + SupportContact());
+  EXPECT_TRUE(messages[1].text.ends_with(std::string("\n\nThe previous table is kept.\n\n") + kNotLoadedMessage + SupportContact()));
   ExpectPreviousExtractKept();
+}
+
+// A missing folder or alias is said once, before the first quote, naming it.
+TEST_F(ExtractFaultTest, AMissingQuoteFolderOrAliasIsOneBoxBeforeAnyQuote) {
+  const std::string quoteLine = "Fenwa_Quote=PATH=" + summary_.quoteFolder;
+  struct Case {
+    std::string settingsLine;  // replaces the Fenwa_Quote line; empty removes it
+    std::string reason;
+  } const cases[] = {
+      {"Fenwa_Quote=PATH=" + root_ + "/gone", "The quote folder " + root_ + "/gone does not exist; the previous table is kept."},
+      {"Fenwa_Quote=PATH=" + summary_.headerFolder + "/Fenwa_Head.DB",
+       "The quote folder " + summary_.headerFolder + "/Fenwa_Head.DB is not a folder; the previous table is kept."},
+      {"", "The quote folder is not set: Unknown database alias: Fenwa_Quote (it is not in the settings file " +
+               summary_.settingsFile + "); the previous table is kept."},
+  };
+  const std::string settings = ReadFile(summary_.settingsFile);
+  for (const Case& c : cases) {
+    std::string changed = settings;
+    const size_t at = changed.find(quoteLine);
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, quoteLine.size() + 1, c.settingsLine.empty() ? "" : c.settingsLine + "\n");
+    WriteFile(summary_.settingsFile, changed);
+    Settings().Clear();
+    Settings().LoadFile(summary_.settingsFile);
+    services_.Messages().messages.clear();
+    TRecordingProgress progress;
+    TExtractCounts counts;
+    EXPECT_EQ(GoGetTheData(*data_, AllCodes(), progress, &counts), erNotLoaded);
+    const auto& messages = services_.Messages().messages;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, c.reason + "\n\n" + kNotLoadedMessage + SupportContact());
+    EXPECT_EQ(counts.quotesRead, 0);
+    EXPECT_EQ(progress.starts, 0);
+    ExpectPreviousExtractKept();
+  }
 }
 
 TEST_F(ExtractTest, SkipTheRestGivesOneBoxAndASummaryWithTheCounts) {
@@ -483,11 +525,190 @@ TEST_F(ExtractFaultTest, ASecondRunAtTheSameTimeSaysAnotherIsRunningAndChangesNo
   TRecordingProgress progress;
   EXPECT_EQ(GoGetTheData(*data_, AllCodes(), progress, nullptr), erNotLoaded);
   const auto& messages = services_.Messages().messages;
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0].text, kExtractionRunningMessage + summary_.headerFolder + "; try again when it has finished.");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text.rfind(kExtractionRunningMessage + summary_.headerFolder + "; try again when it has finished.\n\n", 0), 0u);
   EXPECT_EQ(progress.starts, 0);
   ExpectPreviousExtractKept();
   EXPECT_THROW(TExtractLock{HeaderFolder}, EDBEngineError);
+}
+
+}  // namespace
+
+namespace {
+
+// A failed write says why, in the system's words, and names the table (not its staging file).
+TEST_F(ExtractFaultTest, AWriteFailureNamesTheSystemsReasonAndKeepsThePreviousExtract) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{3000, 3000};  // the header fits, the first block does not
+    setrlimit(RLIMIT_FSIZE, &limit);
+    TNoProgress progress;
+    TExtractCounts counts;
+    const bool loaded = ExtractQuotes(*data_, progress, &counts);
+    const std::string said = (loaded ? "loaded" : counts.failure);
+    (void)!write(out[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(got));
+  close(out[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(said, "Cannot write table " + ExtractPath() + ": File too large");
+  ExpectPreviousExtractKept();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What a user relies on while a run goes: the lock, Stop, the new table's mode, a planted link,
+// the longest password, another user's run
+
+namespace {
+
+// Waits for one byte on a pipe.
+bool Await(int fd) {
+  char byte = 0;
+  return read(fd, &byte, 1) == 1;
+}
+
+TEST_F(ExtractFaultTest, ASecondRunIsRefusedFromAnotherProcessWhileTheFirstRuns) {
+  int paused[2], go[2];
+  ASSERT_EQ(pipe(paused), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t first = fork();
+  if (first == 0) {
+    // The first run halts at its last quote, when it has held the lock for the whole run so far.
+    TStepHook hook(12, [&] {
+      (void)!write(paused[1], "p", 1);
+      Await(go[0]);
+    });
+    _exit(ExtractQuotes(*data_, hook, nullptr) ? 0 : 1);
+  }
+  ASSERT_TRUE(Await(paused[0]));
+  TRecordingProgress progress;
+  EXPECT_EQ(GoGetTheData(*data_, AllCodes(), progress, nullptr), erNotLoaded);
+  ASSERT_EQ(services_.Messages().messages.size(), 1u);
+  EXPECT_EQ(services_.Messages().messages[0].text.rfind(kExtractionRunningMessage + summary_.headerFolder, 0), 0u);
+  EXPECT_EQ(progress.starts, 0);
+  EXPECT_TRUE(ReadFile(ExtractPath()) == before_);
+  (void)!write(go[1], "g", 1);
+  int status = 0;
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run completes";
+  EXPECT_TRUE(ExtraFiles(summary_.headerFolder).empty());
+  for (int fd : {paused[0], paused[1], go[0], go[1]}) close(fd);
+}
+
+// Stop asked for during a quote's progress: that quote and the rest are not read, and no box
+// comes for them (every quote table is missing, so each would bring one).
+TEST_F(ExtractFaultTest, AfterStopNoFurtherQuoteIsReadAndNoFurtherBoxComes) {
+  for (const auto& entry : fs::directory_iterator(summary_.quoteFolder)) fs::remove_all(entry.path());
+  class TStopAt : public TRecordingProgress {
+   public:
+    void Step(const std::string& caption) override {
+      TRecordingProgress::Step(caption);
+      if (captions.size() == 4) stop = true;
+    }
+    bool StopRequested() const override { return stop; }
+    bool stop = false;
+  } progress;
+  TExtractCounts counts;
+  EXPECT_EQ(GoGetTheData(*data_, AllCodes(), progress, &counts), erStopped);
+  EXPECT_EQ(progress.captions.size(), 4u);
+  EXPECT_EQ(counts.quotesRead, 3);
+  const auto& messages = services_.Messages().messages;
+  ASSERT_EQ(messages.size(), 4u) << "a box for each of the three quotes read, then the stop";
+  EXPECT_EQ(messages.back().text, kStoppedMessage);
+  ExpectPreviousExtractKept();
+}
+
+TEST_F(ExtractFaultTest, ANewExtractGetsTheUmasksModeAndAReplacedOneKeepsItsOwn) {
+  const mode_t previous = umask(027);
+  fs::remove(ExtractPath());
+  data_->Ins_Table.Close();
+  PrepareExtraction(*data_);  // the empty table of a first start
+  struct stat info {};
+  ASSERT_EQ(stat(ExtractPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  fs::remove(ExtractPath());
+  TNoProgress progress;
+  ASSERT_TRUE(ExtractQuotes(*data_, progress, nullptr));  // a run with no table before it
+  ASSERT_EQ(stat(ExtractPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  umask(previous);
+}
+
+TEST_F(ExtractFaultTest, ALinkPlantedAtTheLockFailsTheRunAndCreatesNothing) {
+  const std::string lock = summary_.headerFolder + "/Extract_Table.DB.lock";
+  const std::string victim = root_ + "/created-through-the-link";
+  fs::remove(lock);
+  fs::create_symlink(victim, lock);
+  TRecordingProgress progress;
+  TExtractCounts counts;
+  EXPECT_FALSE(ExtractQuotes(*data_, progress, &counts));
+  EXPECT_EQ(counts.failure.rfind("Cannot open the lock file " + lock + ": ", 0), 0u) << counts.failure;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+  EXPECT_TRUE(fs::is_symlink(lock));
+  EXPECT_EQ(progress.starts, 0);
+  fs::remove(lock);
+  ExpectPreviousExtractKept();
+  EXPECT_EQ(ExtraFiles(summary_.headerFolder), std::vector<std::string>{});
+}
+
+// Another user's run, alive, with its staging file in a shared folder: a run of ours waits its
+// turn on the lock and, either way, never removes that file.
+TEST_F(ExtractFaultTest, AnotherUsersLiveStagingFileIsKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to run a process as another user";
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(summary_.headerFolder, fs::perms::all);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t other = fork();
+  if (other == 0) {
+    close(ready[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
+    try {
+      auto staging = StageTable(ExtractPath());
+      staging->Write("another user's rows");
+      (void)!write(ready[1], "r", 1);
+      for (;;) pause();
+    } catch (...) {
+      _exit(5);
+    }
+  }
+  close(ready[1]);
+  ASSERT_TRUE(Await(ready[0]));
+  const auto theirs = ExtraFiles(summary_.headerFolder);
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_TRUE(std::regex_match(theirs[0], kStagingName)) << theirs[0];
+  TNoProgress progress;
+  ASSERT_TRUE(ExtractQuotes(*data_, progress, nullptr));
+  EXPECT_EQ(ExtraFiles(summary_.headerFolder), theirs);
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  // Once it has ended, the next run clears it.
+  ASSERT_TRUE(ExtractQuotes(*data_, progress, nullptr));
+  EXPECT_TRUE(ExtraFiles(summary_.headerFolder).empty());
+  close(ready[0]);
+}
+
+TEST_F(ExtractTest, APasswordOfExactlyTheMaximumLengthOpensTheTables) {
+  TSampleOptions options;
+  options.quotes = 5;
+  options.password = std::string(kMaxTablePasswordLength - 3, 'p') + "end";
+  MakeDatabase(options);
+  TNoProgress progress;
+  TExtractCounts counts;
+  ASSERT_EQ(GoGetTheData(*data_, AllCodes(), progress, &counts), erLoaded);
+  EXPECT_EQ(counts.rowsWritten + counts.quotesSkipped, 5);
+  EXPECT_GT(counts.rowsWritten, 0);
+  // One character more is refused, before any table sees it.
+  EXPECT_THROW(Session().AddPassword(options.password + "x"), EDBEngineError);
 }
 
 }  // namespace

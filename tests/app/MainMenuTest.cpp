@@ -366,7 +366,7 @@ TEST_F(MainMenuRunTest, StopButtonEscAndClosingEitherWindowStopTheRunAndKeepTheP
 }
 
 TEST_F(MainMenuRunTest, ARunWhoseQuoteTablesAreAllMissingFailsAndKeepsThePreviousExtract) {
-  fs::remove_all(sample_.quoteFolder);
+  for (const auto& entry : fs::directory_iterator(sample_.quoteFolder)) fs::remove_all(entry.path());
   services_.Messages().answer = mrSkipRest;
   WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
     SelectRows(window, {0, 1, 2});
@@ -374,10 +374,10 @@ TEST_F(MainMenuRunTest, ARunWhoseQuoteTablesAreAllMissingFailsAndKeepsThePreviou
   });
   menu_->ExtractTheData();
   const auto& messages = services_.Messages().messages;
-  ASSERT_EQ(messages.size(), 3u);
+  ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].buttons, mbOK | mbSkipRest);
   EXPECT_EQ(messages[1].text.rfind("None of the 12 quotes could be copied", 0), 0u) << messages[1].text;
-  EXPECT_EQ(messages[2].text, kNotLoadedMessage + SupportContact());
+  EXPECT_TRUE(messages[1].text.ends_with(std::string("The previous table is kept.\n\n") + kNotLoadedMessage + SupportContact()));
   ExpectPreviousExtract();
 }
 

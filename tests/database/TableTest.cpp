@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 
 #include "DatabaseFixture.h"
@@ -413,6 +415,66 @@ TEST_F(TableTest, WrittenTableReadsBackWithPxlib) {
   EXPECT_EQ(PX_get_field(doc, 2)->px_ftype, pxfLong);
   PX_close(doc);
   PX_delete(doc);
+}
+
+// The blocks of a new table are the smallest that hold the records expected in the 65535
+// blocks a table may have; beyond 65535 blocks of 32 KiB the table is refused before a row is
+// written, naming the limit.
+TEST_F(TableTest, BlocksAreChosenForTheExpectedRowsUpToTheFormatsLimit) {
+  // The extract's own fields: 144-byte records, 14 to a 2 KiB block.
+  const auto define = [](TTable& table) {
+    table.FieldDefs.Add("Ins_Co_Name", ftString, 30);
+    table.FieldDefs.Add("Client_First_Name", ftString, 15);
+    table.FieldDefs.Add("Client_Last_Name", ftString, 25);
+    table.FieldDefs.Add("Numbers", ftString, 40);
+    table.FieldDefs.Add("eMail", ftString, 30);
+    table.FieldDefs.Add("DR_No", ftInteger);
+  };
+  TTable probe;
+  define(probe);
+  ASSERT_EQ(probe.MaxRecordCount(), int64_t(65535) * ((32768 - 6) / 144));
+  const struct {
+    int64_t expected;
+    int kilobytes;  // 0: refused
+  } cases[] = {{0, 2}, {917490, 2}, {917491, 4}, {1000000, 4}, {65535 * 56, 8}, {65535 * 56 + 1, 16},
+               {probe.MaxRecordCount(), 32}, {probe.MaxRecordCount() + 1, 0}};
+  for (const auto& c : cases) {
+    const std::string path = folder_ / "Sized.DB";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    TTable table;
+    table.SetTableName(path);
+    define(table);
+    if (c.kilobytes == 0) {
+      try {
+        table.CreateTableIn(fd, {}, c.expected);
+        ADD_FAILURE() << c.expected << " rows were not refused";
+      } catch (const EDBEngineError& error) {
+        EXPECT_NE(std::string(error.what()).find("at most " + std::to_string(probe.MaxRecordCount())), std::string::npos)
+            << error.what();
+      }
+      continue;
+    }
+    table.CreateTableIn(fd, {}, c.expected);
+    for (int i = 0; i < 300; ++i) {
+      table.Append();
+      table.FieldByName("Client_Last_Name").SetAsString("row " + std::to_string(i));
+      table.FieldByName("DR_No").SetAsInteger(i);
+      table.Post();
+    }
+    table.Close();
+    EXPECT_EQ(int(ReadFile(path)[0x05]), c.kilobytes) << c.expected;
+    // Read back by pxlib and by us.
+    pxdoc_t* doc = PX_new();
+    ASSERT_EQ(PX_open_file(doc, path.c_str()), 0);
+    EXPECT_EQ(PX_get_num_records(doc), 300) << c.expected;
+    PX_close(doc);
+    PX_delete(doc);
+    table.Open();
+    int rows = 0;
+    for (; !table.Eof(); table.Next(), ++rows) EXPECT_EQ(table.FieldByName("DR_No").AsInteger(), rows);
+    EXPECT_EQ(rows, 300);
+    table.Close();
+  }
 }
 
 }  // namespace
