@@ -81,11 +81,11 @@ std::string PageBorderWords(const FrameLines& frame, int colorNumber) {
 
 std::string PageStart() { return "{\r\n"; }
 
-std::string LastPageEnd() { return "\\par}" + std::string(kPageEndParagraph) + "\r\n"; }
+std::string LastPageEnd(std::string_view endParagraph) { return "\\par}" + std::string(endParagraph) + "\r\n"; }
 
-std::string SectionBreak(const SectionSetup& section, bool closePage) {
+std::string SectionBreak(const SectionSetup& section, bool closePage, std::string_view endParagraph) {
   std::string out;
-  if (closePage) out = "\\par}" + std::string(kPageEndParagraph);
+  if (closePage) out = "\\par}" + std::string(endParagraph);
   out += "\\sect\r\n \\sectd";
   if (section.Landscape) out += "\\lndscpsxn";
   out += "\\pgwsxn" + Num(section.PageWidth) + "\\pghsxn" + Num(section.PageHeight) + "\\margrsxn" +

@@ -60,15 +60,19 @@ std::string PageStart();
 // The plain paragraph that ends a page's content; readers that anchor positioned paragraphs to
 // the following ordinary paragraph then keep a page's frames on that page.
 inline constexpr std::string_view kPageEndParagraph = "\\pard\\plain\\par";
+// The same for flowing lines, which fill the page down to its last line: a paragraph of the
+// default font's height would not fit below them and would start a page of its own.
+inline constexpr std::string_view kFlowPageEndParagraph = "\\pard\\plain\\sl-1\\slmult0\\par";
 // Ends a positioned picture paragraph so that what follows is anchored in the page's flow.
 inline constexpr std::string_view kEndPictureParagraph = "\\par\\pard\r\n";
 // Closes the last page.
-std::string LastPageEnd();
+std::string LastPageEnd(std::string_view endParagraph = kPageEndParagraph);
 // Closes the open page and opens the next one in a new section of the given size.
 struct SectionSetup {
   double PageWidth = 0, PageHeight = 0, RightMargin = 0;  // twips
   bool Landscape = false;
 };
-std::string SectionBreak(const SectionSetup& section, bool closePage = true);
+std::string SectionBreak(const SectionSetup& section, bool closePage = true,
+                         std::string_view endParagraph = kPageEndParagraph);
 
 }  // namespace rtf

@@ -189,7 +189,8 @@ void TzrRTFExportFilter::NewPage() {
     // When the report's first page was left out, the first exported page goes into the group
     // that page opened: a section break there would put a blank page before the document.
     if (ExportedPages() > 1)
-      WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape()}, pageGroupOpen_));
+      WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape()}, pageGroupOpen_,
+                                  PageEndParagraph()));
     pageGroupOpen_ = true;
   }
 }
@@ -213,7 +214,7 @@ void TzrRTFExportFilter::EndPage() {
     WriteTextLines();
   }
   if (PageNumber() == PageCount() && pageGroupOpen_) {
-    WriteBody(rtf::LastPageEnd());
+    WriteBody(rtf::LastPageEnd(PageEndParagraph()));
     pageGroupOpen_ = false;
   }
 }
@@ -230,7 +231,7 @@ void TzrRTFExportFilter::EndDocument() {
   if (!body) return;
   // A report whose page count was not known up front still gets its last page closed.
   if (pageGroupOpen_) {
-    WriteBody(rtf::LastPageEnd());
+    WriteBody(rtf::LastPageEnd(PageEndParagraph()));
     pageGroupOpen_ = false;
   }
   const int codePage = AnsiCodePage();
@@ -357,6 +358,27 @@ void TzrRTFExportFilter::CollectDrawingBoxes() {
         {ConvertX(shape->Box.X), ConvertY(shape->Box.Y), ConvertX(shape->Box.Width), ConvertY(shape->Box.Height)});
 }
 
+void TzrRTFExportFilter::PlaceText(const TzrTextItem& item, std::string_view text, rtf::LineText& place) {
+  const double width = rtf::WordProcessorWidth(item.Font, text);
+  const double anchor = ConvertX(item.X);
+  // A right-aligned or centred text starts where the PDF starts it (2 and 1 points in from the
+  // edge and the centre, by the width the report measured); its tab stop is where the text
+  // then ends or has its centre, so it stays aligned when it is edited.
+  switch (item.Alignment) {
+    case taRightJustify:
+      place.Start = anchor - 40 - item.TextWidth;
+      place.Stop = place.Start + width;
+      break;
+    case taCenter:
+      place.Start = anchor - 20 - item.TextWidth / 2;
+      place.Stop = place.Start + width / 2;
+      break;
+    default:
+      place.Stop = place.Start = anchor;
+  }
+  place.End = place.Start + width;
+}
+
 rtf::LineText TzrRTFExportFilter::LineTextOf(const TzrTextItem& item) {
   rtf::LineText text;
   // The font and its colour are numbered before the background, as a text item's paragraph numbers them.
@@ -376,24 +398,7 @@ rtf::LineText TzrRTFExportFilter::LineTextOf(const TzrTextItem& item) {
   text.Alone = !plainText || FrameLinesOf(item.Frame).Any() || visibleShading ||
                (item.TallerThanText && shading != "\\dpfillpat0") || TrimBlanks(item.Lines[0]).empty() || HasHyperlink(item);
   if (text.Alone) return text;
-  const double width = rtf::WordProcessorWidth(item.Font, item.Lines[0]);
-  const double anchor = ConvertX(item.X);
-  // A right-aligned or centred text starts where the PDF starts it (2 and 1 points in from the
-  // edge and the centre, by the width the report measured); its tab stop is where the text
-  // then ends or has its centre, so it stays aligned when it is edited.
-  switch (item.Alignment) {
-    case taRightJustify:
-      text.Start = anchor - 40 - item.TextWidth;
-      text.Stop = text.Start + width;
-      break;
-    case taCenter:
-      text.Start = anchor - 20 - item.TextWidth / 2;
-      text.Stop = text.Start + width / 2;
-      break;
-    default:
-      text.Stop = text.Start = anchor;
-  }
-  text.End = text.Start + width;
+  PlaceText(item, item.Lines[0], text);
   text.Key = item.Font.Name() + '\0' + std::to_string(item.Font.Charset()) + '\0' +
              std::to_string(item.Font.Height()) + '\0' + shading;
   return text;
@@ -491,14 +496,10 @@ std::string TzrRTFExportFilter::EmbedRichText(const std::string& source, const T
 }
 
 void TzrRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>>& items) {
-  // A run that the line's text already reaches (the report's values overlap) follows that text
-  // after a blank: its tab would jump to a later stop and push the rest of the line a column
-  // on, until the line wraps. The slack is the room a word processor needs on top of our
-  // widths, which are summed from whole screen pixels.
-  const double slack = ConvertX(6 / XFactor());
+  const int codePage = AnsiCodePage();
   std::vector<rtf::FlowRun> runs;
   runs.reserve(items.size());
-  double lineY = 0, lineEnd = 0;  // where the current line's text so far ends, twips from the margin
+  double lineEnd = 0;  // where the current line's text so far ends, twips from the paper's edge
   for (const auto& item : items) {
     if (item->IsRichText) {
       // Rich text keeps its own formatting in a text box at its place, outside the flow.
@@ -507,35 +508,33 @@ void TzrRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>
       WriteBody(EmbedRichText(JoinLines(item->Lines), box, item->BackColor));
       continue;
     }
-    rtf::FlowRun run;
-    run.Y = item->Y;
-    run.TabX = std::fabs(ConvertX(item->X) - LeftMargin());
-    run.FontHeight = std::abs(item->Font.Height()) / YFactor();
-    run.Alignment = item->Alignment;
     std::string text;
     for (size_t i = 0; i < item->Lines.size(); ++i) text += (i ? "\r\n" : "") + item->Lines[i];
-
-    // The file asks for the font in whole points; the report measured it in whole pixels.
-    const double pixelPoints = std::abs(item->Font.Height()) * 72.0 / ScreenPixelsPerInch();
-    const double scale = pixelPoints > 0 ? rtf::HalfPoints(item->Font) / 2.0 / pixelPoints : 1;
-    double width = item->TextWidth * scale;
-    const double start = run.Alignment == taRightJustify ? run.TabX - width
-                         : run.Alignment == taCenter     ? run.TabX - width / 2
-                                                         : run.TabX;
-    if (runs.empty() || run.Y != lineY) lineEnd = -1;
-    const bool overlapped = lineEnd >= 0 && lineEnd + slack > start;
-    if (overlapped) width += ConvertSize(TextExtent(item->Font, " ").cx, 0).Width * scale;  // the blank before it
-    lineEnd = std::max(lineEnd, (overlapped ? lineEnd : start) + width);
-    lineY = run.Y;
+    // Each value at its column, as in the positional layout (the runs' text is already escaped).
+    rtf::LineText place;
+    PlaceText(*item, rtf::DecodeText(text, codePage), place);
+    rtf::FlowRun run;
+    run.Y = ConvertY(item->Y);
+    run.TabX = std::fabs(place.Stop - LeftMargin());
+    run.Alignment = item->Alignment;
+    const rtf::LineMetrics metrics = rtf::WordProcessorLine(item->Font);
+    run.Height = metrics.Height;
+    run.ExactBaseline = metrics.ExactBaseline;
+    run.Ascent = metrics.Ascent;
+    // A run that the line's text already reaches (the report's values overlap) follows that
+    // text after a blank: its tab would jump to a later stop and push the rest of the line a
+    // column on, until the line wraps. A value that fits its column never moves a later one.
+    const bool newLine = runs.empty() || run.Y != runs.back().Y;
+    const bool overlapped = !newLine && place.Start < lineEnd + kLineGap;
+    lineEnd = overlapped ? lineEnd + rtf::WordProcessorWidth(item->Font, " ") + (place.End - place.Start) : place.End;
 
     const int fontNumber = FontNumber(item->Font);
     const int colorNumber = ColorNumber(item->Font.Color());
     run.Segment = rtf::FlowSegment(run.TabX, fontNumber, colorNumber, item->Font, text, overlapped);
     runs.push_back(std::move(run));
   }
-  bool reachedTop = false;
-  WriteBody(rtf::FlowLines(runs, [this](double units) { return ConvertY(units); }, reachedTop));
-  if (reachedTop) topMarginZero_ = true;
+  if (!runs.empty()) topMarginZero_ = true;
+  WriteBody(rtf::FlowLines(runs));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -153,6 +153,9 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   // Positional layout: the page's texts as line frames (RtfLineFrames.h).
   void WriteTextLines();
   rtf::LineText LineTextOf(const TzrTextItem& item);
+  // Where a single-line text starts and ends, and its tab stop (twips from the paper's edge),
+  // for both layouts; text is the item's text as the reader shows it.
+  void PlaceText(const TzrTextItem& item, std::string_view text, rtf::LineText& place);
   std::string ShadingWords(const TzrTextItem& item);
   bool HasHyperlink(const TzrTextItem& item);
   // Where the page's bands, pictures and shapes are drawn (twips), before they are flushed.
@@ -161,6 +164,9 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   // first a little wider would otherwise jump past the second one's tab stop.
   static constexpr double kLineGap = 10;  // twips
   bool EaseOfEditing() const { return Settings().OptimizationMode() == omEaseOfEditing; }
+  std::string_view PageEndParagraph() const {
+    return EaseOfEditing() ? rtf::kFlowPageEndParagraph : rtf::kPageEndParagraph;
+  }
 
   std::unique_ptr<TzrFileStream> destination_;
   std::vector<rtf::FontEntry> fonts_;

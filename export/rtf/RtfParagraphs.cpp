@@ -160,51 +160,37 @@ std::string TabStopWord(TAlignment alignment, double x) {
   }
 }
 
-std::string FlowLines(const std::vector<FlowRun>& runs, const std::function<double(double)>& toTwips,
-                      bool& reachedTop) {
-  double lineY = 0, previousLineY = 0, lineHeight = 0;
-  bool firstLine = true;
-  std::string tabStops, segments, lastSegment;
-  std::string page;
-
-  auto flushLine = [&](bool final, double yc) {
-    double yp = previousLineY;
-    std::string out;
-    if (final ? yp == 0 : lineY == 0) {
-      reachedTop = true;
-      out += "\\pard\\sl-" + Num(toTwips(yp)) + "\\par ";
-    }
-    if (lastSegment.empty()) {
-      page += out;
-      return;
-    }
-    std::string line = tabStops + segments;
-    if (!final) line += "\\par ";
-    // A page whose only line stands at the very top has yc == yp; its line is written too,
-    // where skipping it would lose the text.
-    if (!firstLine && lineHeight != 0) out = "\\pard\\sl-" + Num(toTwips(lineHeight)) + "\\par ";
-    out += "\\pard\\sl-" + Num(toTwips(std::fabs(yc - lineHeight - yp))) + line;
-    firstLine = false;
-    page += out;
+std::string FlowLines(const std::vector<FlowRun>& runs) {
+  struct Line {
+    double y = 0, top = 0;
+    const FlowRun* tallest = nullptr;  // the run whose font sets the line's height
+    int height = 0;
+    std::string tabStops, segments;
   };
-
+  std::vector<Line> lines;
   for (const FlowRun& run : runs) {
-    // The first run of a new line counts towards the line about to be written.
-    if (run.FontHeight > lineHeight) lineHeight = run.FontHeight;
-    if (run.Y != lineY) {
-      flushLine(false, lineY);
-      previousLineY = lineY;
-      lineY = run.Y;
-      lastSegment.clear();
-      segments.clear();
-      tabStops.clear();
-      lineHeight = 0;
-    }
-    tabStops += TabStopWord(run.Alignment, run.TabX);
-    segments += run.Segment;
-    lastSegment = run.Segment;
+    if (lines.empty() || run.Y != lines.back().y) lines.push_back({run.Y, 0, &run, 0, {}, {}});
+    Line& line = lines.back();
+    if (run.Height > line.tallest->Height) line.tallest = &run;
+    line.tabStops += TabStopWord(run.Alignment, run.TabX);
+    line.segments += run.Segment;
   }
-  if (!runs.empty()) flushLine(true, runs.back().Y);
+  for (Line& line : lines) {
+    line.height = line.tallest->Height;
+    line.top = std::nearbyint(line.y + line.tallest->Ascent - line.tallest->ExactBaseline);
+  }
+  std::string page;
+  double bottom = 0;  // the paper's top edge
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Line& line = lines[i];
+    // A line that the next one starts inside gives up its room below: the next line's place wins.
+    if (i + 1 < lines.size() && lines[i + 1].top < line.top + line.height)
+      line.height = std::max(1, int(lines[i + 1].top - line.top));
+    if (line.top > bottom) page += "\\pard\\sl-" + Num(line.top - bottom) + "\\par ";
+    page += "\\pard\\sl-" + std::to_string(line.height) + line.tabStops + line.segments;
+    if (i + 1 < lines.size()) page += "\\par ";
+    bottom = std::max(bottom, line.top + line.height);
+  }
   return page;
 }
 

@@ -3,7 +3,6 @@
 // page's lines with exact line spacing and tab stops.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,13 +55,17 @@ struct PositionedParagraph {
 // Closes the previous paragraph's group, places this one and leaves its run group open.
 std::string PositionedParagraphText(const PositionedParagraph& p);
 
-// The page's runs as flowing lines. Positions are in report units, tab positions in twips.
+// The page's runs as flowing lines, each line at its place: its top so that the baseline lands
+// where the report has it, its height exact. Lengths are twips; tops from the paper's top edge,
+// since the document's top margin is 0 in this layout.
 struct FlowRun {
-  double Y = 0;            // report units
-  double TabX = 0;         // twips from the left margin
-  double FontHeight = 0;   // report units
+  double Y = 0;          // the run's top
+  double TabX = 0;       // its tab stop, from the left margin
   TAlignment Alignment = taLeftJustify;
-  std::string Segment;     // FlowSegment()
+  int Height = 0;        // the natural height of a line in the run's font
+  int ExactBaseline = 0; // where a line of exactly that height has its baseline
+  double Ascent = 0;     // where a line of natural height has it
+  std::string Segment;   // FlowSegment()
 };
 // A run's segment: a tab to its stop, unless it starts the line at the margin. A run that the
 // previous run's text already reaches (overlapping) follows it after a blank instead: its tab
@@ -70,10 +73,9 @@ struct FlowRun {
 std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFont& font, std::string_view text,
                         bool overlapped = false);
 
-// The paragraphs of one page's lines, for runs in reading order. toTwips converts report units;
-// reachedTop is set when a line starts at the top of the page, since the document's top margin
-// must then be 0 for the exact line heights to land where the report printed them.
-std::string FlowLines(const std::vector<FlowRun>& runs, const std::function<double(double)>& toTwips,
-                      bool& reachedTop);
+// The paragraphs of one page's lines, for runs in reading order (the runs of a line share its
+// top): a spacer paragraph of exact height for the room above each line, then the line.
+// The page's last line is left open for the page end to close.
+std::string FlowLines(const std::vector<FlowRun>& runs);
 
 }  // namespace rtf

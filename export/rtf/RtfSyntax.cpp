@@ -119,5 +119,40 @@ std::string EncodeText(std::string_view utf8, int codePage) { return Convert<tru
 
 std::string ToCodePage(std::string_view utf8, int codePage) { return Convert<false>(utf8, codePage); }
 
+std::string DecodeText(std::string_view encoded, int codePage) {
+  std::string out, bytes;  // bytes: code page text not yet converted
+  std::u16string units;    // Unicode escapes, which may be surrogate pairs
+  auto flushBytes = [&] {
+    if (!bytes.empty()) out += CodePageToUtf8(bytes, codePage);
+    bytes.clear();
+  };
+  auto flushUnits = [&] {
+    if (!units.empty()) out += Utf16ToUtf8(units);
+    units.clear();
+  };
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    const char c = encoded[i];
+    if (c == '\\' && i + 1 < encoded.size() && encoded[i + 1] == 'u') {
+      size_t end = i + 2;
+      if (end < encoded.size() && encoded[end] == '-') ++end;
+      while (end < encoded.size() && encoded[end] >= '0' && encoded[end] <= '9') ++end;
+      int value = 0;
+      std::from_chars(encoded.data() + i + 2, encoded.data() + end, value);
+      flushBytes();
+      units += char16_t(value < 0 ? value + 65536 : value);
+      i = end < encoded.size() && encoded[end] == '?' ? end : end - 1;
+      continue;
+    }
+    flushUnits();
+    if (c == '\\' && i + 1 < encoded.size()) {
+      bytes += encoded[++i];
+      continue;
+    }
+    bytes += c;
+  }
+  flushBytes();
+  flushUnits();
+  return out;
+}
 
 }  // namespace rtf

@@ -14,6 +14,9 @@ std::string Num(double value);
 // the code page are written as its bytes, and any other character as "\uN?" so it survives.
 std::string EncodeText(std::string_view utf8, int codePage);
 
+// UTF-8 again from text that EncodeText wrote: what a reader of the file shows.
+std::string DecodeText(std::string_view encoded, int codePage);
+
 // Text converted to the code page without RTF escaping (font names); characters the code page
 // lacks become "?".
 std::string ToCodePage(std::string_view utf8, int codePage);

@@ -297,7 +297,10 @@ TEST(RtfFilter, EaseOfEditingFlowsLinesFromThePaperTop) {
   RowReport report(3);
   std::string doc = report.Export(settings, dir.File("flow.rtf"));
   EXPECT_NE(doc.find("\\margt0\\margb720"), std::string::npos);
-  EXPECT_EQ(Body(doc).rfind("{\r\n\\pard\\sl-0\\par \\pard\\sl-", 0), 0u) << Body(doc);
+  // The room above the first row, then the rows at exact heights; a page end that fits below
+  // the last row.
+  EXPECT_EQ(Body(doc).rfind("{\r\n\\pard\\sl-785\\par \\pard\\sl-223\\tx74", 0), 0u) << Body(doc);
+  EXPECT_NE(Body(doc).find("Row 3}{\\cgrid0 }\\par}\\pard\\plain\\sl-1\\slmult0\\par\r\n"), std::string::npos);
   EXPECT_EQ(doc.find("\\pvpg"), std::string::npos);
   EXPECT_NE(doc.find("{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 Row 2}{\\cgrid0 }\\par "), std::string::npos);
   EXPECT_EQ(Count(doc, "{"), Count(doc, "}"));
@@ -501,22 +504,22 @@ TEST(RtfFilter, LineFlowKeepsColumnsAfterAnOverlappingValue) {
   TzrRTFExportFilter filter(dir.File("overlap.rtf"), settings);
   filter.Start(2100, 2970, TFont("Arial", 10));
   filter.NewPage();
-  // Three values of one line at 0, 1000 and 2000 twips; the first is 1500 twips wide.
+  // Three values of one line at 0, 1000 and 3000 twips; the first is 1456 twips wide.
   std::vector<std::unique_ptr<TzrTextItem>> items;
-  for (double x : {0.0, 1000.0, 2000.0}) {
+  for (double x : {0.0, 1000.0, 3000.0}) {
     auto item = std::make_unique<TzrTextItem>();
     item->X = x * 254 / 1440;
     item->Y = 500;
-    item->TextWidth = x == 0 ? 1500 : 300;
-    item->Lines = {"V" + std::to_string(int(x))};
+    item->Font = TFont("Arial", 10);
+    item->Lines = {x == 0 ? "Overlapping text" : "V" + std::to_string(int(x))};
     items.push_back(std::move(item));
   }
   const size_t mark = filter.BodyBuffer()->Memory().size();
   filter.LineFlowLayout(items);
   const std::string line = filter.BodyBuffer()->Memory().substr(mark);
-  EXPECT_NE(line.find("\\tx0\\tx1000\\tx2000{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20 V0}{\\cgrid0 }"
+  EXPECT_NE(line.find("\\tx0\\tx1000\\tx3000{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20 Overlapping text}{\\cgrid0 }"
                       "{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20  V1000}{\\cgrid0 }"
-                      "{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 V2000}{\\cgrid0 }"),
+                      "{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 V3000}{\\cgrid0 }"),
             std::string::npos)
       << line;
   filter.EndPage();

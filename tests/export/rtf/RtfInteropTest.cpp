@@ -335,11 +335,11 @@ TEST(RtfInterop, HostileTextAndBrokenRichTextStillMakeADocument) {
   EXPECT_NE(text.find("Last line"), std::string::npos);
 }
 
-// The word processor's rendering of the positional RTF against our own PDF of the same report:
-// the same pages with the same words, and every word where the PDF has it, to half a
-// millimetre once each page's common offset (the two files' fonts measure their boxes a little
-// differently) is taken out.
-TEST(RtfInterop, PositionalValuesStandWhereThePdfPutsThem) {
+// The word processor's rendering of the RTF in both layouts against our own PDF of the same
+// report: the same pages with the same words, and every word where the PDF has it, to half a
+// millimetre once the page's common offset (the two files' fonts measure their boxes a little
+// differently) is taken out; that offset is the same on every page, so no page's rows move.
+TEST(RtfInterop, BothLayoutsPutEveryValueWhereThePdfPutsIt) {
   TempDir dir;
   auto rows = ExtractRows(60);
   TPrint_Extracted_Data form(*rows);
@@ -353,37 +353,47 @@ TEST(RtfInterop, PositionalValuesStandWhereThePdfPutsThem) {
     form.Report.ExportToFilter(filter);
   }
   Settings settings;
-  const std::string theirs = ConvertToPdf(dir, {Export(form.Report, settings, dir.File("positional.rtf"))})[0];
-  ASSERT_EQ(PageCount(theirs), pages);
+  const std::string positional = Export(form.Report, settings, dir.File("positional.rtf"));
+  settings.SetOptimizationMode(omEaseOfEditing);
+  const std::string editing = Export(form.Report, settings, dir.File("editing.rtf"));
+  const std::vector<std::string> rendered = ConvertToPdf(dir, {positional, editing});
 
   constexpr double kHalfMillimetre = 0.5 * 72 / 25.4;  // points
-  for (int page = 1; page <= pages; ++page) {
-    SCOPED_TRACE("page " + std::to_string(page));
-    const std::vector<Word> expected = Words(ours, page), got = Words(theirs, page);
-    ASSERT_GT(expected.size(), 50u);
-    ASSERT_EQ(Texts(got), Texts(expected));
-    // Each of our words against the nearest of theirs with the same text.
-    std::vector<std::pair<const Word*, const Word*>> pairs;
-    for (const Word& e : expected) {
-      const Word* nearest = nullptr;
-      double distance = 0;
-      for (const Word& g : got)
-        if (g.text == e.text && (!nearest || std::hypot(g.xMin - e.xMin, g.yMin - e.yMin) < distance)) {
-          nearest = &g;
-          distance = std::hypot(g.xMin - e.xMin, g.yMin - e.yMin);
-        }
-      pairs.push_back({&e, nearest});
-    }
-    std::vector<double> dx, dy;
-    for (const auto& [e, g] : pairs) {
-      dx.push_back(g->xMin - e->xMin);
-      dy.push_back(g->yMin - e->yMin);
-    }
-    const double offsetX = Median(dx), offsetY = Median(dy);
-    EXPECT_LT(std::hypot(offsetX, offsetY), 2.0);
-    for (const auto& [e, g] : pairs) {
-      EXPECT_NEAR(g->xMin - offsetX, e->xMin, kHalfMillimetre) << e->text;
-      EXPECT_NEAR(g->yMin - offsetY, e->yMin, kHalfMillimetre) << e->text;
+  for (const std::string& theirs : rendered) {
+    SCOPED_TRACE(theirs);
+    ASSERT_EQ(PageCount(theirs), pages);
+    double firstOffsetX = 0, firstOffsetY = 0;
+    for (int page = 1; page <= pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const std::vector<Word> expected = Words(ours, page), got = Words(theirs, page);
+      ASSERT_GT(expected.size(), 50u);
+      ASSERT_EQ(Texts(got), Texts(expected));
+      // The offset from the words that stand once on the page, then each of our words against
+      // the nearest of theirs with the same text.
+      std::map<std::string, int> count;
+      for (const Word& e : expected) ++count[e.text];
+      std::vector<double> dx, dy;
+      for (const Word& e : expected)
+        for (const Word& g : got)
+          if (count[e.text] == 1 && g.text == e.text) {
+            dx.push_back(g.xMin - e.xMin);
+            dy.push_back(g.yMin - e.yMin);
+          }
+      const double offsetX = Median(dx), offsetY = Median(dy);
+      EXPECT_LT(std::hypot(offsetX, offsetY), 2.0);
+      if (page == 1) firstOffsetX = offsetX, firstOffsetY = offsetY;
+      EXPECT_NEAR(offsetX, firstOffsetX, kHalfMillimetre);
+      EXPECT_NEAR(offsetY, firstOffsetY, kHalfMillimetre);
+      for (const Word& e : expected) {
+        const Word* nearest = nullptr;
+        for (const Word& g : got)
+          if (g.text == e.text && (!nearest || std::hypot(g.xMin - offsetX - e.xMin, g.yMin - offsetY - e.yMin) <
+                                                   std::hypot(nearest->xMin - offsetX - e.xMin,
+                                                              nearest->yMin - offsetY - e.yMin)))
+            nearest = &g;
+        EXPECT_NEAR(nearest->xMin - offsetX, e.xMin, kHalfMillimetre) << e.text;
+        EXPECT_NEAR(nearest->yMin - offsetY, e.yMin, kHalfMillimetre) << e.text;
+      }
     }
   }
 }

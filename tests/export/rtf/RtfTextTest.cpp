@@ -157,49 +157,50 @@ TEST(RtfParagraphs, HyperlinkFields) {
 }
 
 namespace {
-double Twips(double units) { return units * 1440 / 254.0; }
+// A run of Arial 10 at a top and tab stop (twips): lines 223 twips high, the baseline 178
+// twips down in a line of that exact height and 181 in a natural one.
+FlowRun FlowRunAt(double y, double tabX, TAlignment alignment, std::string segment) {
+  return {y, tabX, alignment, 223, 178, 181, std::move(segment)};
+}
 }  // namespace
 
 TEST(RtfParagraphs, LineFlowWithTwoTabStops) {
   TFont font("Arial", 10);
-  std::vector<FlowRun> runs = {
-      {500, 0, 34, taLeftJustify, FlowSegment(0, 0, 1, font, "A")},
-      {500, 2000, 34, taLeftJustify, FlowSegment(2000, 0, 1, font, "B")},
-  };
-  bool top = false;
-  std::string page = FlowLines(runs, Twips, top);
-  EXPECT_TRUE(top);
+  std::vector<FlowRun> runs = {FlowRunAt(500, 0, taLeftJustify, FlowSegment(0, 0, 1, font, "A")),
+                               FlowRunAt(500, 2000, taLeftJustify, FlowSegment(2000, 0, 1, font, "B"))};
   EXPECT_EQ(runs[1].Segment, "{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 B}{\\cgrid0 }");
   // A run that the text before it overlaps follows it after a blank, without a tab.
   EXPECT_EQ(FlowSegment(2000, 0, 1, font, "B", true), "{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20  B}{\\cgrid0 }");
-  // Two top-of-page spacers (the first line's flush and the final one), then the line: the
-  // second run's height counts, the first run's went to the (empty) line before.
-  EXPECT_EQ(page, "\\pard\\sl-0\\par \\pard\\sl-0\\par \\pard\\sl-" + Num(Twips(500 - 34)) + "\\tx0\\tx2000" +
-                      runs[0].Segment + runs[1].Segment);
+  // The room above the line, then the line, 3 twips below the runs' top so that its baseline
+  // is 181 twips below it; the page's last line is left open.
+  EXPECT_EQ(FlowLines(runs), "\\pard\\sl-503\\par \\pard\\sl-223\\tx0\\tx2000" + runs[0].Segment + runs[1].Segment);
 }
 
-TEST(RtfParagraphs, LineFlowSpacesLinesByTheirDistance) {
+TEST(RtfParagraphs, LineFlowPutsEachLineAtItsPlace) {
   TFont font("Arial", 10, fsBold);
-  std::vector<FlowRun> runs = {
-      {100, 0, 34, taLeftJustify, FlowSegment(0, 0, 1, font, "A")},
-      {200, 300, 34, taRightJustify, FlowSegment(300, 0, 1, font, "B")},
-      {200, 600, 40, taCenter, FlowSegment(600, 0, 1, font, "C")},
-  };
+  std::vector<FlowRun> runs = {FlowRunAt(100, 0, taLeftJustify, FlowSegment(0, 0, 1, font, "A")),
+                               FlowRunAt(500, 300, taRightJustify, FlowSegment(300, 0, 1, font, "B")),
+                               FlowRunAt(500, 600, taCenter, FlowSegment(600, 0, 1, font, "C")),
+                               // Lines that the next one starts inside give up their room below.
+                               FlowRunAt(700, 0, taLeftJustify, FlowSegment(0, 0, 1, font, "D")),
+                               FlowRunAt(800, 0, taLeftJustify, FlowSegment(0, 0, 1, font, "E"))};
+  FlowRun tall = FlowRunAt(800, 900, taLeftJustify, FlowSegment(900, 0, 1, font, "F"));
+  tall.Height = 400, tall.ExactBaseline = 320, tall.Ascent = 330;
+  runs.push_back(tall);
   EXPECT_EQ(runs[0].Segment, "{\\cgrid0\\plain }{\\f0\\cf1\\cgrid0\\fs20 \\b A}{\\cgrid0 \\b0 }");
-  bool top = false;
-  std::string page = FlowLines(runs, Twips, top);
-  std::string expected = "\\pard\\sl-0\\par ";                                              // first run: top of page
-  expected += "\\pard\\sl-" + Num(Twips(100 - 34)) + "\\tx0" + runs[0].Segment + "\\par ";  // line 1, first line
-  expected += "\\pard\\sl-" + Num(Twips(40)) + "\\par ";                                    // final: spacer
-  expected += "\\pard\\sl-" + Num(Twips(200 - 40 - 100)) + "\\tqr\\tx300\\tqc\\tx600" + runs[1].Segment + runs[2].Segment;
-  EXPECT_EQ(page, expected);
-  EXPECT_EQ(FlowLines({}, Twips, top), "");
+  std::string expected = "\\pard\\sl-103\\par \\pard\\sl-223\\tx0" + runs[0].Segment + "\\par ";
+  // Line B C at 503 would end at 726, below line D's top at 703: it is 200 twips high.
+  expected += "\\pard\\sl-177\\par \\pard\\sl-200\\tqr\\tx300\\tqc\\tx600" + runs[1].Segment + runs[2].Segment + "\\par ";
+  // Line D at 703 would end at 926; the tall line's top is 800 + 330 - 320 = 810.
+  expected += "\\pard\\sl-107\\tx0" + runs[3].Segment + "\\par ";
+  expected += "\\pard\\sl-400\\tx0\\tx900" + runs[4].Segment + runs[5].Segment;
+  EXPECT_EQ(FlowLines(runs), expected);
+  EXPECT_EQ(FlowLines({}), "");
 }
 
 TEST(RtfParagraphs, LineFlowKeepsALineAtTheTopEdge) {
   TFont font("Arial", 10);
-  std::vector<FlowRun> runs = {{0, 0, 34, taLeftJustify, FlowSegment(0, 0, 1, font, "Top")}};
-  bool top = false;
-  std::string page = FlowLines(runs, Twips, top);
+  const std::string page = FlowLines({FlowRunAt(0, 0, taLeftJustify, FlowSegment(0, 0, 1, font, "Top"))});
+  EXPECT_EQ(page.rfind("\\pard\\sl-3\\par \\pard\\sl-223\\tx0{", 0), 0u) << page;
   EXPECT_NE(page.find("Top"), std::string::npos);
 }
