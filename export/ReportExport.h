@@ -34,10 +34,25 @@ using TErrorMessageEvent = std::function<void(TzrExportFilter* sender, const std
 using TzrEMailEvent = std::function<void(TzrExportFilter& sender, TzrEMailInfo& eMailInfo,
                                            bool& continueEMail, bool& cancelEMail)>;
 
-// The text every format reports when its output file cannot be created.
+// The first line of the message every format reports when its output file cannot be created.
 extern const char* const SFileCreateError;
-// The text reported when the output file fails while it is being written (a full disk).
+// The first line of the message when the output file fails while it is being written.
 extern const char* const SFileWriteError;
+
+// An output file that a job could not create, or could not write or complete: which, and why.
+struct TzrFileFailure {
+  bool Creating = false;
+  std::string FileName;
+  std::string Reason;  // the system's words ("No such file or directory")
+  int Error = 0;       // the system's error number; 0 for a file refused for what it is
+  bool Failed() const { return !Reason.empty(); }
+};
+// The message box's text: SFileCreateError or SFileWriteError, the file with the reason, and the
+// likely cause with what to do about it where the reason is one that cause fits (a folder that
+// does not exist is not in use by another application).
+std::string FileFailureMessage(const TzrFileFailure& failure);
+// The same in one line for a command line: "could not create FILE: REASON".
+std::string FileFailureLine(const TzrFileFailure& failure);
 // The page-selection error of SetPages.
 extern const char* const SInvalidPages;
 // The message of a job whose page selection holds none of the report's pages.
@@ -82,8 +97,10 @@ class TzrMemoryStream final : public TzrStream {
 class TzrFileStream final : public TzrStream {
  public:
   // Creates the output (its final mode is that of the file it replaces, else 0666 before the
-  // umask). Null when it cannot be created; the reason goes to *reason.
-  static std::unique_ptr<TzrFileStream> Create(const std::string& fileName, std::string* reason = nullptr);
+  // umask). Null when it cannot be created; the reason goes to *reason and the system's error
+  // number, 0 for a name that is no file, to *error.
+  static std::unique_ptr<TzrFileStream> Create(const std::string& fileName, std::string* reason = nullptr,
+                                               int* error = nullptr);
   ~TzrFileStream() override;
   TzrFileStream(const TzrFileStream&) = delete;
   TzrFileStream& operator=(const TzrFileStream&) = delete;
@@ -99,12 +116,14 @@ class TzrFileStream final : public TzrStream {
   bool Failed() const { return !failure_.empty(); }
   // The reason for the first failure; empty when there was none.
   const std::string& Failure() const { return failure_; }
+  // Its system error number, 0 when unknown.
+  int FailureError() const { return failureError_; }
   const std::string& FileName() const { return fileName_; }
 
  private:
   friend class TzrExportFilter;
   TzrFileStream(std::string fileName, std::unique_ptr<TOutputFile> file);
-  void Fail(std::string reason);
+  void Fail(std::string reason, int error);
   bool WriteOut(std::string_view bytes);
 
   std::string fileName_;
@@ -114,6 +133,7 @@ class TzrFileStream final : public TzrStream {
   uint64_t size_ = 0;
   std::string buffer_;
   std::string failure_;
+  int failureError_ = 0;
   TzrExportFilter* watcher_ = nullptr;  // the filter that checks this file at the job's end
 };
 
@@ -349,11 +369,14 @@ class TzrExportFilter : public TQRExportFilter {
   void SetOutputStream(std::unique_ptr<TzrStream> stream) { outputStream_ = std::move(stream); }
   // The e-mail information while the e-mail step runs; null otherwise.
   TzrEMailInfo* EMailInfo() const { return eMailInfo_.get(); }
+  // The output file this job could not create or write; set before the failure is reported,
+  // so a handler of OnErrorMessage can word it its own way.
+  const TzrFileFailure& FileFailure() const { return fileFailure_; }
 
   // Creates a writer's output file and adds it to GeneratedFiles. It takes the place of a file
   // of that name when the job finishes whole; until then the name keeps what it held, and a
   // cancelled or abandoned job leaves it so. When it cannot be created the job is cancelled,
-  // the reason reported (SFileCreateError) and null returned. A write failure later on is
+  // the reason reported (FileFailureMessage) and null returned. A write failure later on is
   // reported, and the job cancelled, when the job finishes.
   std::unique_ptr<TzrFileStream> CreateOutputFile(const std::string& fileName);
 
@@ -382,5 +405,5 @@ class TzrExportFilter : public TQRExportFilter {
   bool jobOpen_ = false;  // Start ran and Finish has not
   std::vector<TzrFileStream*> openFiles_;
   std::vector<std::unique_ptr<TOutputFile>> outputs_;  // of this job, put in place at its end
-  std::string fileFailure_;  // of a file the writer closed and dropped before Finish
+  TzrFileFailure fileFailure_;  // the job's first, or of a file the writer dropped before Finish
 };
