@@ -183,6 +183,8 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   void AppendObjectRecords(std::string_view records);
   void CloseWorksheet();
   TzrExcelSheetOptions SheetOptions() const;
+  // Tells the user about cells whose letters or length the worksheet could not keep.
+  void ShowCellNotice(const TzrExcelWorkbook& workbook);
 
   std::unique_ptr<TzrExcelWorkbook> workbook_;
   std::unique_ptr<TzrFileStream> file_;
