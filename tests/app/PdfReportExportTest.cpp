@@ -144,4 +144,77 @@ TEST(PdfReportInterop, TextStopsBeforeALabelPlacedOverItsBoxInThePdfToo) {
   EXPECT_EQ(Shell("qpdf --check '" + path + "' > /dev/null; echo $?"), "0\n");
 }
 
+// The ink runs along the darkest row (or column) of a box in pixels: 1 for a solid line, one per
+// dash for a dashed one.
+int InkRuns(const QImage& page, QRect box, bool vertical) {
+  int best = -1, bestInk = -1;
+  const int lines = vertical ? box.width() : box.height(), length = vertical ? box.height() : box.width();
+  auto inked = [&](int line, int at) {
+    const int x = vertical ? box.x() + line : box.x() + at, y = vertical ? box.y() + at : box.y() + line;
+    return qGray(page.pixel(x, y)) < 200;
+  };
+  for (int line = 0; line < lines; ++line) {
+    int ink = 0;
+    for (int at = 0; at < length; ++at) ink += inked(line, at);
+    if (ink > bestInk) bestInk = ink, best = line;
+  }
+  int runs = 0;
+  for (int at = 0; at < length; ++at) runs += inked(best, at) && (at == 0 || !inked(best, at - 1));
+  return runs;
+}
+
+// Dashed and dotted pens of lines draw their gaps in the PDF where the page has them.
+TEST(PdfReportInterop, DashedAndDottedLinesHaveTheirGapsInThePdfAsOnThePage) {
+  TServiceRecorder services;
+  InitializeExportFormats();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zandrel-dash-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct RemoveAtEnd {
+    std::filesystem::path dir;
+    ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
+  } removeAtEnd{dir};
+  const std::string path = (dir / "dash.pdf").string();
+  TQuickRep report;
+  report.Page.Orientation = poLandscape;
+  report.Page.LeftMargin = report.Page.TopMargin = 100;
+  TQRCustomBand& band = report.AddBand("Title", rbTitle);
+  band.Size.Height = 600;
+  const std::tuple<const char*, TQRShapeType, TPenStyle, TQRSize> lines[] = {
+      {"Solid", qrsTopAndBottom, psSolid, {0, 0, 800, 100}},
+      {"Dashed", qrsTopAndBottom, psDash, {0, 200, 800, 100}},
+      {"Dotted", qrsRightAndLeft, psDot, {1000, 0, 400, 500}},
+  };
+  for (const auto& [name, kind, style, size] : lines) {
+    TQRShape& shape = band.Add<TQRShape>(name);
+    shape.Shape = kind;
+    shape.Pen.Style = style;
+    shape.Size = size;
+  }
+  const QImage preview = report.PreparePages()->RenderImage(0, 96);
+  {
+    TzrPDFExportFilter filter(path);
+    report.ExportToFilter(filter);
+  }
+  ASSERT_EQ(Shell("pdftoppm -png -r 96 -f 1 -l 1 '" + path + "' '" + (dir / "page").string() + "'"), "");
+  QImage pdf((dir / "page-1.png").string().c_str());
+  ASSERT_FALSE(pdf.isNull());
+  ASSERT_EQ(pdf.size(), preview.size());
+  // Pixels at 96 per inch: the margin is 10 mm (38 px); each line's box is looked at around its
+  // top edge (or left edge).
+  const auto px = [](double units) { return int(units / 254.0 * 96.0); };
+  const QRect solidTop(px(100) + 4, px(100) - 3, px(800) - 8, 7);
+  const QRect dashedTop(px(100) + 4, px(300) - 3, px(800) - 8, 7);
+  const QRect dottedLeft(px(1100) - 3, px(100) + 4, 7, px(500) - 8);
+  EXPECT_EQ(InkRuns(preview, solidTop, false), 1);
+  EXPECT_EQ(InkRuns(pdf, solidTop, false), 1);
+  const int dashesOnPage = InkRuns(preview, dashedTop, false), dashesInPdf = InkRuns(pdf, dashedTop, false);
+  const int dotsOnPage = InkRuns(preview, dottedLeft, true), dotsInPdf = InkRuns(pdf, dottedLeft, true);
+  EXPECT_GT(dashesOnPage, 20);
+  EXPECT_GT(dotsOnPage, 20);
+  EXPECT_NEAR(dashesInPdf, dashesOnPage, dashesOnPage / 5) << "dashes in the PDF";
+  EXPECT_NEAR(dotsInPdf, dotsOnPage, dotsOnPage / 5) << "dots in the PDF";
+  EXPECT_EQ(Shell("qpdf --check '" + path + "' > /dev/null; echo $?"), "0\n");
+}
+
 }  // namespace
