@@ -80,6 +80,27 @@ TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {
   EXPECT_NE(fonts.find("Arial"), std::string::npos) << fonts;
 }
 
+// A folder of the test's own, removed at its end.
+struct ScratchDir {
+  explicit ScratchDir(const std::string& name)
+      : path(std::filesystem::temp_directory_path() / ("zandrel-" + name + "-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+// The report saved as PDF at path, and its first page as poppler draws it at 96 pixels an inch.
+QImage PdfFirstPage(TQuickRep& report, const std::string& path) {
+  {
+    TzrPDFExportFilter filter(path);
+    report.ExportToFilter(filter);
+  }
+  const std::string stem = path.substr(0, path.size() - 4);
+  Shell("pdftoppm -png -r 96 -f 1 -l 1 '" + path + "' '" + stem + "'");
+  return QImage(QString::fromStdString(stem + "-1.png"));
+}
+
 // Dark pixels of an image inside a box given in millimetres from the page's top-left corner.
 int InkInBox(const QImage& page, double leftMm, double topMm, double widthMm, double heightMm) {
   const double perMm = page.width() / 297.0;
@@ -97,14 +118,8 @@ TEST(PdfReportInterop, TextStopsBeforeALabelPlacedOverItsBoxInThePdfToo) {
   TServiceRecorder services;
   InitializeExportFormats();
   ConfigureMainFormExports();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zandrel-cover-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  struct RemoveAtEnd {
-    std::filesystem::path dir;
-    ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
-  } removeAtEnd{dir};
-  const std::string path = (dir / "cover.pdf").string();
+  const ScratchDir dir("cover");
+  const std::string path = (dir.path / "cover.pdf").string();
   TQuickRep report;
   report.Page.Orientation = poLandscape;
   report.Page.LeftMargin = report.Page.TopMargin = 127;
@@ -124,13 +139,7 @@ TEST(PdfReportInterop, TextStopsBeforeALabelPlacedOverItsBoxInThePdfToo) {
   cover.AutoSize = false;
   cover.Size = {60, 11, 300, 45};
   const QImage preview = report.PreparePages()->RenderImage(0, 96);
-  {
-    TzrPDFExportFilter filter(path);
-    report.ExportToFilter(filter);
-  }
-  ASSERT_EQ(Shell("pdftoppm -png -r 96 -f 1 -l 1 '" + path + "' '" + (dir / "page").string() + "'"), "");
-  QImage pdf((dir / "page-1.png").string().c_str());
-  ASSERT_FALSE(pdf.isNull());
+  const QImage pdf = PdfFirstPage(report, path);
   ASSERT_EQ(pdf.size(), preview.size());
 
   const double top = 12.7 + 1.1;
@@ -167,14 +176,8 @@ int InkRuns(const QImage& page, QRect box, bool vertical) {
 TEST(PdfReportInterop, DashedAndDottedLinesHaveTheirGapsInThePdfAsOnThePage) {
   TServiceRecorder services;
   InitializeExportFormats();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zandrel-dash-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  struct RemoveAtEnd {
-    std::filesystem::path dir;
-    ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
-  } removeAtEnd{dir};
-  const std::string path = (dir / "dash.pdf").string();
+  const ScratchDir dir("dash");
+  const std::string path = (dir.path / "dash.pdf").string();
   TQuickRep report;
   report.Page.Orientation = poLandscape;
   report.Page.LeftMargin = report.Page.TopMargin = 100;
@@ -192,13 +195,7 @@ TEST(PdfReportInterop, DashedAndDottedLinesHaveTheirGapsInThePdfAsOnThePage) {
     shape.Size = size;
   }
   const QImage preview = report.PreparePages()->RenderImage(0, 96);
-  {
-    TzrPDFExportFilter filter(path);
-    report.ExportToFilter(filter);
-  }
-  ASSERT_EQ(Shell("pdftoppm -png -r 96 -f 1 -l 1 '" + path + "' '" + (dir / "page").string() + "'"), "");
-  QImage pdf((dir / "page-1.png").string().c_str());
-  ASSERT_FALSE(pdf.isNull());
+  const QImage pdf = PdfFirstPage(report, path);
   ASSERT_EQ(pdf.size(), preview.size());
   // Pixels at 96 per inch: the margin is 10 mm (38 px); each line's box is looked at around its
   // top edge (or left edge).
