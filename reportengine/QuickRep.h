@@ -129,6 +129,10 @@ class TQuickRep {
   // output) and throws EQRReportError.
   void RunPass(TQRPageSink* sink, TQRExportFilter* filter);
   void ExportToFilter(TQRExportFilter& filter) { RunPass(nullptr, &filter); }
+  // Lays out and draws in one go, for a sink that needs no page count before the last page
+  // (the preview's), so its first page comes at once: the printer's page count is 0 during the
+  // pass and the total after it. Returns the pages.
+  int LayOutAndDraw(TQRPageSink& sink);
   // The pages drawn and kept, for the preview, printing and the .QRP file.
   std::unique_ptr<TQRPageSet> PreparePages();
   // Opens the modal preview; returns when the user closes it.
