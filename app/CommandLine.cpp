@@ -6,6 +6,7 @@
 #include "app/SampleDbCommand.h"
 #include "app/ViewCommand.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/Services.h"
 #include "zandrel/Version.h"
 
 #include <cstdlib>
@@ -103,6 +104,9 @@ int ZandrelMain(int argc, char** argv) {
   // Sessions without a login manager (containers, su, cron) have no XDG_RUNTIME_DIR, and Qt
   // would warn about it on standard error before every command's own output.
   UsePrivateRuntimeFolder();
+  // The library says nothing by itself; on the command line its messages go to standard error
+  // (the main menu replaces this with message boxes).
+  SetMessageService(std::make_unique<TStderrMessageService>());
   // A --config before the command belongs to it (or to the main menu): every command reads it.
   TProgramArguments program;
   const TCommandSyntax syntax = ProgramSyntax(program);

@@ -37,8 +37,16 @@ std::string KnownFormats() {
   return list;
 }
 
+// "-" is the command line's name for standard output; the library knows it by one of the
+// system's names for it, which it writes in place.
+constexpr const char* kStandardOutputArgument = "-";
+
+std::string OutputPath(const std::string& file) {
+  return file == kStandardOutputArgument ? std::string("/dev/stdout") : file;
+}
+
 std::string OutputName(const std::string& file) {
-  return file == TOutputFile::kStandardOutput ? std::string("standard output") : file;
+  return file == kStandardOutputArgument ? std::string("standard output") : file;
 }
 
 std::string NoPagesText(const std::string& pages, int pageCount) {
@@ -197,7 +205,7 @@ namespace {
 
 // One save of a report into the request's file; showcase: with the showcase's export options.
 void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase, std::ostream& out) {
-  const std::string& file = request.OutputFile;
+  const std::string file = OutputPath(request.OutputFile);
 
   int pages = 0;
   if (request.Format == "qrp") {
@@ -255,12 +263,12 @@ void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase,
     }
     // A filter reports a file it cannot create or write itself, then cancels its job.
     if (report.Printer().Cancelled() || (framed && framed->Cancelled()))
-      throw std::runtime_error("Nothing was saved to " + OutputName(file));
+      throw std::runtime_error("Nothing was saved to " + OutputName(request.OutputFile));
     if (!framed && (!writeTime() || writeTime() == before))
-      throw std::runtime_error("Nothing was written to " + OutputName(file));
+      throw std::runtime_error("Nothing was written to " + OutputName(request.OutputFile));
     pages = framed ? framed->ExportedPages() : report.Printer().PageCount();
   }
-  out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << OutputName(file) << '\n';
+  out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << OutputName(request.OutputFile) << '\n';
 }
 
 }  // namespace
@@ -295,7 +303,7 @@ int ExportCommand(const TArguments& args) {
     LoadCommandSettings(request.ConfigFile);
     PrepareExportFormats(request);
     // With the file on standard output, the status line goes to standard error.
-    std::ostream& status = IsStandardOutput(request.OutputFile) ? std::cerr : std::cout;
+    std::ostream& status = IsStandardOutput(OutputPath(request.OutputFile)) ? std::cerr : std::cout;
     if (request.Report == "showcase") {
       ExportShowcase(request, status);
       return kExitOk;

@@ -15,6 +15,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Services.h"
 #include "reportengine/QRPrinter.h"
+#include "reportengine/QuickRep.h"
 #include "zandrel/Version.h"
 
 const char* const SFileCreateError = "File could not be created!";
@@ -324,6 +325,7 @@ std::string TzrExportFilter::GetVendorName() { return "Zandrel"; }
 void TzrExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
   if (cancelled_) return;
   settings_->GeneratedFiles().clear();
+  errors_.clear();
   pageNumber_ = 0;
   exportedPages_ = 0;
   lastEndedPage_ = 0;
@@ -424,6 +426,25 @@ void TzrExportFilter::CancelJob() {
 
 void TzrExportFilter::RegisterFilter() { settings_->SetVisible(true); }
 
+TzrExportStatus TzrExportFilter::Export(TQuickRep& report) {
+  if (!cancelled_) errors_.clear();
+  try {
+    report.ExportToFilter(*this);
+  } catch (const std::exception& error) {
+    // The pass has cancelled the job and finished the filter, which dropped its files.
+    errors_.push_back({error.what(), {}});
+  }
+  TzrExportStatus status;
+  status.Cancelled = cancelled_;
+  status.Saved = !cancelled_ && errors_.empty();
+  status.Errors = errors_;
+  if (!errors_.empty()) {
+    status.Message = errors_.front().Message;
+    status.FileName = errors_.front().FileName;
+  }
+  return status;
+}
+
 bool TzrExportFilter::PageInRange(int pageNumber) const {
   if (cancelled_) return false;
   if (!settings_->RestrictToPages() || settings_->Pages().empty()) return true;
@@ -436,7 +457,7 @@ std::unique_ptr<TzrFileStream> TzrExportFilter::CreateOutputFile(const std::stri
   if (!file) {
     if (!fileFailure_.Failed()) fileFailure_ = failure;
     CancelJob();
-    ReportExportError(this, *settings_, FileFailureMessage(failure));
+    ReportExportError(this, *settings_, FileFailureMessage(failure), fileName);
     return nullptr;
   }
   settings_->GeneratedFiles().push_back(fileName);
@@ -464,7 +485,7 @@ void TzrExportFilter::CloseOutputFiles() {
     return;
   }
   CancelJob();
-  ReportExportError(this, *settings_, FileFailureMessage(failure));
+  ReportExportError(this, *settings_, FileFailureMessage(failure), failure.FileName);
 }
 
 void TzrExportFilter::DropOutputs() {
