@@ -32,6 +32,7 @@
 
 #include "platform/Font.h"
 #include "platform/Services.h"
+#include "reportengine/QRReportFile.h"
 
 // The page itself, drawn at the window's scale. A page not laid out yet is blank paper.
 class TQRPageView : public QWidget {
@@ -171,9 +172,7 @@ void PrintPages(const TQRPageSource& pages, QPrinter& printer) { PrintEach(pages
 void PrintPages(const TQRPageSet& pages, QPrinter& printer) { PrintEach(pages, pages.PageCount(), printer); }
 
 std::unique_ptr<TQRPageSource> OpenSavedPages(const std::string& path) {
-  auto pages = std::make_unique<TQRPageSet>();
-  pages->LoadFromFile(path);
-  return std::make_unique<TQRMemoryPages>(std::move(pages));
+  return std::make_unique<TQRSavedPages>(TQRReportFile::Open(path));
 }
 
 void TQuickRep::Preview(QWidget* parent) {
