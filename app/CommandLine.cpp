@@ -6,6 +6,7 @@
 #include "app/SampleDbCommand.h"
 #include "app/ViewCommand.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/Services.h"
 #include "zandrel/Version.h"
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QString>
 
 namespace {
 
@@ -41,11 +43,12 @@ struct TProgramArguments {
 
 TCommandSyntax ProgramSyntax(TProgramArguments& into) {
   TCommandSyntax syntax;
-  syntax.Usage = {"[--config FILE] [COMMAND [OPTIONS]]"};
+  syntax.Usage = {"[--config FILE] [COMMAND [OPTIONS]]", "[--config FILE] FILE.QRP"};
   syntax.Description =
       "Extracts the contact details of the quotes placed with chosen insurers from the\n"
       "brokerage's Paradox tables, prints them as a report and saves it as PDF, Excel or RTF.\n"
-      "Without a command the main menu opens.\n";
+      "Without a command the main menu opens; with a saved report (.QRP) in its place\n"
+      "the report is shown as 'zandrel view FILE.QRP' shows it.\n";
   for (const TCommand& command : Commands()) {
     const TCommandSyntax commandSyntax = command.syntax();
     syntax.Commands.emplace_back(commandSyntax.Name, commandSyntax.Summary);
@@ -77,6 +80,16 @@ int ManualPageCommand(const TArguments& args) {
   return kExitOk;
 }
 
+// A word in a command's place that is a path (commands have no '/') or a name ending in .qrp in
+// any case, rather than a mistyped command.
+bool NamesASavedReport(const std::string& word) {
+  if (word.empty() || word[0] == '-') return false;
+  for (const TCommand& command : Commands())
+    if (word == command.syntax().Name) return false;
+  if (word.find('/') != std::string::npos) return true;
+  return word.size() > 4 && QString::fromStdString(word.substr(word.size() - 4)).compare(".qrp", Qt::CaseInsensitive) == 0;
+}
+
 // Qt ends the process when its platform finds no display, so a run without one is told so
 // instead. A platform the user names is taken on trust.
 bool DisplayAvailable() {
@@ -91,6 +104,9 @@ int ZandrelMain(int argc, char** argv) {
   // Sessions without a login manager (containers, su, cron) have no XDG_RUNTIME_DIR, and Qt
   // would warn about it on standard error before every command's own output.
   UsePrivateRuntimeFolder();
+  // The library says nothing by itself; on the command line its messages go to standard error
+  // (the main menu replaces this with message boxes).
+  SetMessageService(std::make_unique<TStderrMessageService>());
   // A --config before the command belongs to it (or to the main menu): every command reads it.
   TProgramArguments program;
   const TCommandSyntax syntax = ProgramSyntax(program);
@@ -118,6 +134,8 @@ int ZandrelMain(int argc, char** argv) {
     return RunMainMenu(argc, argv, program.configFile);
   }
   if (args[0] == "manual-page") return ManualPageCommand(TArguments(args.begin() + 1, args.end()));
+  // The desktop opens a saved report with "zandrel FILE" (Exec=zandrel %f).
+  if (NamesASavedReport(args[0])) args.insert(args.begin(), "view");
   const TCommand* command = nullptr;
   for (const TCommand& candidate : Commands())
     if (args[0] == candidate.syntax().Name) command = &candidate;

@@ -37,8 +37,16 @@ std::string KnownFormats() {
   return list;
 }
 
+// "-" is the command line's name for standard output; the library knows it by one of the
+// system's names for it, which it writes in place.
+constexpr const char* kStandardOutputArgument = "-";
+
+std::string OutputPath(const std::string& file) {
+  return file == kStandardOutputArgument ? std::string("/dev/stdout") : file;
+}
+
 std::string OutputName(const std::string& file) {
-  return file == TOutputFile::kStandardOutput ? std::string("standard output") : file;
+  return file == kStandardOutputArgument ? std::string("standard output") : file;
 }
 
 std::string NoPagesText(const std::string& pages, int pageCount) {
@@ -46,15 +54,21 @@ std::string NoPagesText(const std::string& pages, int pageCount) {
          (pageCount == 1 ? " page" : " pages");
 }
 
-// While an export runs, holds back the library's message about a selection without pages (the
-// command line gives its own); every other message goes where it went before.
-class TNoPageMessageGuard {
+// While an export runs, holds back the library's messages that the command line words its own
+// way: a selection without pages (said in terms of --pages) and an output file that cannot be
+// created or written (said in one line, without the message box's advice). Every other message
+// goes where it went before.
+class TCommandLineMessageGuard {
  public:
-  TNoPageMessageGuard(TzrExportFilterSettings& settings, const TQRPrinter& printer)
+  TCommandLineMessageGuard(TzrExportFilterSettings& settings, const TQRPrinter& printer, bool pagesGiven)
       : settings_(settings), previous_(settings.OnErrorMessage()) {
-    settings_.SetOnErrorMessage([this, &printer](TzrExportFilter* sender, const std::string& message) {
-      if (message == NoPageSelectedError(settings_.Pages(), printer.PageCount())) {
-        suppressed_ = true;
+    settings_.SetOnErrorMessage([this, &printer, pagesGiven](TzrExportFilter* sender, const std::string& message) {
+      if (pagesGiven && message == NoPageSelectedError(settings_.Pages(), printer.PageCount())) {
+        noPages_ = true;
+        return;
+      }
+      if (sender && sender->FileFailure().Failed() && message == FileFailureMessage(sender->FileFailure())) {
+        fileFailure_ = FileFailureLine(sender->FileFailure());
         return;
       }
       if (previous_)
@@ -63,15 +77,18 @@ class TNoPageMessageGuard {
         MessageDlg(message, mtError, mbOK);
     });
   }
-  ~TNoPageMessageGuard() { settings_.SetOnErrorMessage(previous_); }
-  TNoPageMessageGuard(const TNoPageMessageGuard&) = delete;
-  TNoPageMessageGuard& operator=(const TNoPageMessageGuard&) = delete;
-  bool Suppressed() const { return suppressed_; }
+  ~TCommandLineMessageGuard() { settings_.SetOnErrorMessage(previous_); }
+  TCommandLineMessageGuard(const TCommandLineMessageGuard&) = delete;
+  TCommandLineMessageGuard& operator=(const TCommandLineMessageGuard&) = delete;
+  bool NoPages() const { return noPages_; }
+  // "could not create FILE: REASON", or empty.
+  const std::string& FileFailure() const { return fileFailure_; }
 
  private:
   TzrExportFilterSettings& settings_;
   TErrorMessageEvent previous_;
-  bool suppressed_ = false;
+  bool noPages_ = false;
+  std::string fileFailure_;
 };
 
 }  // namespace
@@ -188,7 +205,7 @@ namespace {
 
 // One save of a report into the request's file; showcase: with the showcase's export options.
 void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase, std::ostream& out) {
-  const std::string& file = request.OutputFile;
+  const std::string file = OutputPath(request.OutputFile);
 
   int pages = 0;
   if (request.Format == "qrp") {
@@ -237,22 +254,21 @@ void SaveReport(const TExportRequest& request, TQuickRep& report, bool showcase,
     } restore{document, encoding};
     auto* framed = dynamic_cast<TzrExportFilter*>(filter.get());
     {
-      // The library cancels a job whose selection misses every page and says so in its own
-      // words; here the command line says it in terms of its option instead.
-      std::optional<TNoPageMessageGuard> guard;
-      if (framed && !request.Pages.empty()) guard.emplace(framed->Settings(), report.Printer());
+      std::optional<TCommandLineMessageGuard> guard;
+      if (framed) guard.emplace(framed->Settings(), report.Printer(), !request.Pages.empty());
       report.ExportToFilter(*filter);
-      if (guard && guard->Suppressed())
+      if (guard && guard->NoPages())
         throw std::runtime_error(NoPagesText(request.Pages, report.Printer().PageCount()));
+      if (guard && !guard->FileFailure().empty()) throw std::runtime_error(guard->FileFailure());
     }
     // A filter reports a file it cannot create or write itself, then cancels its job.
     if (report.Printer().Cancelled() || (framed && framed->Cancelled()))
-      throw std::runtime_error("Nothing was saved to " + OutputName(file));
+      throw std::runtime_error("Nothing was saved to " + OutputName(request.OutputFile));
     if (!framed && (!writeTime() || writeTime() == before))
-      throw std::runtime_error("Nothing was written to " + OutputName(file));
+      throw std::runtime_error("Nothing was written to " + OutputName(request.OutputFile));
     pages = framed ? framed->ExportedPages() : report.Printer().PageCount();
   }
-  out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << OutputName(file) << '\n';
+  out << "Saved " << pages << (pages == 1 ? " page" : " pages") << " of the report to " << OutputName(request.OutputFile) << '\n';
 }
 
 }  // namespace
@@ -287,7 +303,7 @@ int ExportCommand(const TArguments& args) {
     LoadCommandSettings(request.ConfigFile);
     PrepareExportFormats(request);
     // With the file on standard output, the status line goes to standard error.
-    std::ostream& status = IsStandardOutput(request.OutputFile) ? std::cerr : std::cout;
+    std::ostream& status = IsStandardOutput(OutputPath(request.OutputFile)) ? std::cerr : std::cout;
     if (request.Report == "showcase") {
       ExportShowcase(request, status);
       return kExitOk;

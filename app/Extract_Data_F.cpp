@@ -19,7 +19,7 @@
 #include "database/Session.h"
 #include "platform/Services.h"
 
-const char* const kLoadedMessage = "The table was sucessfully loaded - you may now print it at your leisure";
+const char* const kLoadedMessage = "The table was successfully loaded - you may now print it at your leisure";
 const char* const kNotLoadedMessage = "The table was NOT loaded - please call ";
 const char* const kSelectInsurerMessage = "Please select at least one insurer.";
 const char* const kStoppedMessage = "The extraction was stopped; the previous table is kept.";

@@ -17,6 +17,8 @@ QPlainTextEdit* NewInstructionMemo(QWidget* parent, const QStringList& lines) {
   auto* memo = new QPlainTextEdit(parent);
   memo->setPlainText(lines.join('\n'));
   memo->setReadOnly(true);
+  // Help to read, not a control: Tab passes it by.
+  memo->setFocusPolicy(Qt::NoFocus);
   memo->setFont(FormFont(13, true));
   memo->setStyleSheet("QPlainTextEdit { background: red; color: black; }");
   return memo;

@@ -11,6 +11,23 @@
 
 namespace {
 
+QPointer<QWidget>& MessageOwner() {
+  static QPointer<QWidget> owner;
+  return owner;
+}
+
+}  // namespace
+
+TMessageOwner::TMessageOwner(QWidget* window) : previous_(MessageOwner()) { MessageOwner() = window; }
+TMessageOwner::~TMessageOwner() { MessageOwner() = previous_; }
+
+QWidget* MessageParent() {
+  if (QWidget* owner = MessageOwner(); owner && owner->isVisible()) return owner;
+  return QApplication::activeWindow();
+}
+
+namespace {
+
 class TMessageBoxService : public TMessageService {
  public:
   int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override {
@@ -18,7 +35,7 @@ class TMessageBoxService : public TMessageService {
   }
   int ShowDetailed(TMsgDlgType type, const std::string& text, const std::string& details,
                    TMsgDlgButtons buttons) override {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(MessageParent());
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(QString::fromStdString(text));
     switch (type) {

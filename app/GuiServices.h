@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 
 #include <string>
@@ -11,6 +12,23 @@ class QWidget;
 // Installs QMessageBox as the message service and QDesktopServices as the shell's "Open";
 // message boxes are parented to the active window.
 void InstallGuiServices();
+
+// While it lives, message boxes belong to window (a run's progress window): they stack above it,
+// as it stacks above the window it belongs to, so no box hides the window it is about.
+class TMessageOwner {
+ public:
+  explicit TMessageOwner(QWidget* window);
+  ~TMessageOwner();
+  TMessageOwner(const TMessageOwner&) = delete;
+  TMessageOwner& operator=(const TMessageOwner&) = delete;
+
+ private:
+  QPointer<QWidget> previous_;
+};
+
+// The window a message box belongs to: the owner set by TMessageOwner while it is shown, else
+// the active window.
+QWidget* MessageParent();
 
 // The program's icon in every size it ships, from PNG files built into the program.
 QIcon ApplicationIcon();

@@ -8,8 +8,10 @@
 
 #include <exception>
 #include <filesystem>
+#include <iostream>
 
 #include "app/Data_Module_F.h"
+#include "app/DesktopInstance.h"
 #include "app/Export_Config.h"
 #include "app/Extract_Data_F.h"
 #include "app/FormFonts.h"
@@ -20,6 +22,7 @@
 #include "dialogs/SetupDialogs.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
+#include "reportengine/QRPreview.h"
 
 namespace {
 
@@ -80,10 +83,11 @@ TMain_Menu::TMain_Menu(QWidget* parent) : QMainWindow(parent) {
   addToolBar(toolbar);
 
   fileMenu_ = new QMenu(this);
-  fileMenu_->addAction("Extract the Data", this, &TMain_Menu::ExtractTheData);
-  fileMenu_->addAction("Print the Data", this, &TMain_Menu::PrintTheData);
+  // The captions with their keys: E, P and X, as a desktop's File menu has them.
+  fileMenu_->addAction("&Extract the Data", this, &TMain_Menu::ExtractTheData);
+  fileMenu_->addAction("&Print the Data", this, &TMain_Menu::PrintTheData);
   fileMenu_->addSeparator();
-  QAction* exit = fileMenu_->addAction("Exit", this, &TMain_Menu::Exit);
+  QAction* exit = fileMenu_->addAction("E&xit", this, &TMain_Menu::Exit);
   exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   addAction(exit);  // Ctrl+Q works with the menu closed
 
@@ -131,7 +135,13 @@ void TMain_Menu::PrintTheData() {
       ~TCloseTable() { table.Close(); }
     } closeTable{table};
     TPrint_Extracted_Data form(table);
-    form.Report.Preview(this);
+    TQRPreviewWindow preview(form.Report, this);
+    // Another run of the program (the command line's extract) may replace the table meanwhile.
+    preview.WatchDataFile(table.FileName(), [&table] {
+      table.Close();
+      table.Open();
+    });
+    preview.exec();
   });
 }
 
@@ -173,6 +183,16 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   // Exports from the desktop ask for their options where the format's settings say so.
   InstallSetupDialogs();
   if (!LoadStartupSettings(configFile)) return 1;
+  const std::string settingsFile = configFile.empty() ? TSettings::DefaultPath() : configFile;
+  TDesktopInstance instance(settingsFile);
+  QWidget* shown = nullptr;
+  if (!instance.Claim([&shown] {
+        if (shown) BringToFront(*shown);
+      })) {
+    std::cerr << "zandrel: Zandrel is already running with the settings file " << settingsFile
+              << "; its window was brought to the front.\n";
+    return 0;
+  }
 
   std::unique_ptr<TMain_Menu> mainMenu;
   try {
@@ -185,7 +205,9 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   Data_Module = &dataModule;
   mainMenu->SetDataModule(&dataModule);
   mainMenu->show();
+  shown = mainMenu.get();
   const int code = app.exec();
+  shown = nullptr;
   mainMenu.reset();
   Data_Module = nullptr;
   return code;

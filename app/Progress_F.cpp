@@ -13,13 +13,14 @@
 #include <algorithm>
 
 #include "app/FormFonts.h"
+#include "app/GuiServices.h"
 
 TShow_Progress::TShow_Progress(QWidget* parent) : QDialog(parent) {
   setObjectName("Show_Progress");
   setWindowTitle("Progress");
   // No border icons: the window closes itself when the run ends, and Stop ends it early.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFixedSize(544, 281);
+  setFixedSize(544, 241);
   setFont(FormFont());
 
   auto* outer = new QFrame(this);
@@ -46,16 +47,6 @@ TShow_Progress::TShow_Progress(QWidget* parent) : QDialog(parent) {
   momentLayout->addWidget(momentCaption);
   momentLayout->addWidget(fast);
   layout->addWidget(moment);
-
-  auto* idle = new QFrame(outer);
-  idle->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  auto* idleLayout = new QHBoxLayout(idle);
-  auto* idleBar = new QProgressBar(idle);
-  idleBar->setRange(0, 100);
-  idleBar->setValue(0);
-  idleBar->setTextVisible(false);
-  idleLayout->addWidget(idleBar);
-  layout->addWidget(idle);
 
   auto* panel1 = new QFrame(outer);
   panel1->setObjectName("Panel1");
@@ -144,6 +135,7 @@ void TProgressWindow::Start(int maximum) {
   caption_.clear();
   qApp->installEventFilter(this);
   window_->show();
+  messageOwner_ = std::make_unique<TMessageOwner>(window_.get());
   Refresh();
 }
 
@@ -164,6 +156,7 @@ void TProgressWindow::Refresh() {
 
 void TProgressWindow::Finish() {
   if (window_) qApp->removeEventFilter(this);
+  messageOwner_.reset();
   window_.reset();
   if (cursorSet_) QApplication::restoreOverrideCursor();
   cursorSet_ = false;

@@ -1,4 +1,4 @@
-// The progress window of an extraction run: a "One moment, Please..." panel, an idle bar,
+// The progress window of an extraction run: a "One moment, Please..." panel,
 // Panel1 with the current quote's caption and ProgressBar1, and a Stop button; and the run's
 // progress shown in it.
 #pragma once
@@ -13,6 +13,7 @@
 #include "app/Extract_Data_F.h"
 
 class QLabel;
+class TMessageOwner;
 class QProgressBar;
 class QPushButton;
 
@@ -77,6 +78,8 @@ class TProgressWindow : public QObject, public TExtractProgress {
   QWidget* owner_;
   std::function<bool()> ownerStop_;
   std::unique_ptr<TShow_Progress> window_;
+  // The run's messages belong to its progress window.
+  std::unique_ptr<TMessageOwner> messageOwner_;
   bool cursorSet_ = false;
   int done_ = 0;
   int refreshes_ = 0;

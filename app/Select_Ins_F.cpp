@@ -59,7 +59,6 @@ TSelect_Ins::TSelect_Ins(TData_Module& data, QWidget* parent) : QDialog(parent),
   for (const char* line : kInstructions) lines << line;
   auto* memo = NewInstructionMemo(this, lines);
   memo->setFixedHeight(110);
-  memo->setFocusPolicy(Qt::NoFocus);
 
   auto* model = new QStandardItemModel(0, 1, this);
   model->setHorizontalHeaderLabels({"Insurer"});

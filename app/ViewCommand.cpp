@@ -7,6 +7,7 @@
 #include "app/CommandOptions.h"
 #include "app/ExportCommand.h"
 #include "app/ExtractCommand.h"
+#include "app/GuiServices.h"
 #include "app/Showcase_Report.h"
 #include "app/Showcase_RichText.h"
 #include "platform/Settings.h"
@@ -78,19 +79,24 @@ int ViewCommand(const TArguments& args) {
   const std::string& report = arguments.report;
   try {
     LoadCommandSettings(configFile);
-    std::unique_ptr<TQRPageSet> pages;
+    std::unique_ptr<TQRPageSource> pages;
     if (report.empty()) {
-      pages = LoadSavedReport(path);
+      pages = OpenSavedPages(path);
     } else {
       TShowcase_Report showcase;
       const TShowcaseRichText richText = AddShowcaseRichText(showcase);
-      pages = showcase.Report.PreparePages();
+      pages = std::make_unique<TQRMemoryPages>(showcase.Report.PreparePages());
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
       std::cerr << "zandrel view: the preview needs the desktop, and this run has no windows\n";
       return kExitFailed;
     }
+    QApplication::setApplicationName("Zandrel");
+    QApplication::setWindowIcon(ApplicationIcon());
+    // Errors from then on (a failed save, a file that cannot be opened) are the window's boxes.
+    InstallGuiServices();
     TQRPreviewWindow window(std::move(pages));
+    if (report.empty()) window.SetFileName(path);
     window.exec();
     return kExitOk;
   } catch (const std::exception& error) {

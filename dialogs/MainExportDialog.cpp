@@ -394,8 +394,11 @@ void TzrMainDlg::btnOKClick() {
   } else if (rbtnPages->isChecked()) {
     const std::string pages = edPages->text().toStdString();
     settings->SetPages(pages);
-    if (settings->Pages() == pages)
+    if (settings->Pages() == pages) {
+      // A list the user typed is meant to be used, whatever the format's configured default.
+      settings->SetRestrictToPages(true);
       CloseWithOK();
+    }
     else
       edPages->setFocus();
   } else {

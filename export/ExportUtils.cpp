@@ -180,7 +180,8 @@ bool FindHyperlink(std::string& text, int& position, std::string& link) {
 }
 
 void ReportExportError(TzrExportFilter* sender, const TzrExportFilterSettings& settings,
-                       const std::string& message) {
+                       const std::string& message, const std::string& fileName) {
+  if (sender) sender->errors_.push_back({message, fileName});
   if (settings.OnErrorMessage())
     settings.OnErrorMessage()(sender, message);
   else

@@ -62,7 +62,8 @@ void EnableDialogControls(QWidget* container, bool enabled);
 bool FindHyperlink(std::string& text, int& position, std::string& link);
 
 // An export error (a file that cannot be created, a refused page selection): to the settings'
-// OnErrorMessage when one is assigned, otherwise an error box with an OK button. The sender is
-// null outside a job.
+// OnErrorMessage when one is assigned, otherwise an error box with an OK button (which shows
+// nothing until the program installs a message service). The sender is null outside a job;
+// a sender keeps the error, with the file it concerns, in its Errors().
 void ReportExportError(TzrExportFilter* sender, const TzrExportFilterSettings& settings,
-                       const std::string& message);
+                       const std::string& message, const std::string& fileName = {});

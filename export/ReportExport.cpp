@@ -15,15 +15,11 @@
 #include "platform/AsciiText.h"
 #include "platform/Services.h"
 #include "reportengine/QRPrinter.h"
+#include "reportengine/QuickRep.h"
 #include "zandrel/Version.h"
 
-const char* const SFileCreateError =
-    "File could not be created!\n\nPossible cause: It could be in use by some other application."
-    "\n\nSolution: Re-try the failed operation after closing the other application or specify "
-    "another file name.";
-const char* const SFileWriteError =
-    "File could not be written!\n\nPossible cause: The disk may be full or the device may have "
-    "been removed.\n\nSolution: Free some space or specify another file name.";
+const char* const SFileCreateError = "File could not be created!";
+const char* const SFileWriteError = "File could not be written!";
 const char* const SInvalidPages =
     "Pages should contain page numbers and/or page ranges\nseparated by commas. For example, 1,3,5-12";
 
@@ -36,6 +32,38 @@ namespace {
 
 constexpr size_t kFileBufferSize = 64 * 1024;
 
+// The likely cause of a failure and its remedy, for the errors they fit; empty for the others,
+// whose reason says all there is.
+std::string FileFailureAdvice(const TzrFileFailure& failure) {
+  if (failure.Creating) {
+    switch (failure.Error) {
+      case EBUSY:
+      case ETXTBSY:
+        return "Possible cause: It could be in use by some other application.\n\nSolution: Re-try the "
+               "failed operation after closing the other application or specify another file name.";
+      case ENOENT:
+      case ENOTDIR:
+        return "Possible cause: The folder does not exist.\n\nSolution: Create the folder or specify a "
+               "file name in another folder.";
+      case EACCES:
+      case EPERM:
+      case EROFS:
+        return "Possible cause: You may not write to this folder, or the disk is read-only.\n\n"
+               "Solution: Specify a file name in a folder you can write to.";
+      default: return "";
+    }
+  }
+  switch (failure.Error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+      return "Possible cause: The disk may be full or the device may have been removed.\n\n"
+             "Solution: Free some space or specify another file name.";
+    default: return "";
+  }
+}
 
 // A page number as the scan collects it: its digits so far, or too large for an integer.
 struct PageNumberText {
@@ -70,18 +98,32 @@ std::map<std::string, TzrSetupDialogHook>& SetupDialogHooks() {
 
 }  // namespace
 
+std::string FileFailureMessage(const TzrFileFailure& failure) {
+  std::string text = std::string(failure.Creating ? SFileCreateError : SFileWriteError) + "\n\n" +
+                     failure.FileName + ": " + failure.Reason;
+  if (const std::string advice = FileFailureAdvice(failure); !advice.empty()) text += "\n\n" + advice;
+  return text;
+}
+
+std::string FileFailureLine(const TzrFileFailure& failure) {
+  return std::string(failure.Creating ? "could not create " : "could not write ") + failure.FileName + ": " +
+         failure.Reason;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TzrFileStream
 
 TzrFileStream::TzrFileStream(std::string fileName, std::unique_ptr<TOutputFile> file)
     : fileName_(std::move(fileName)), owned_(std::move(file)), file_(owned_.get()) {}
 
-std::unique_ptr<TzrFileStream> TzrFileStream::Create(const std::string& fileName, std::string* reason) {
+std::unique_ptr<TzrFileStream> TzrFileStream::Create(const std::string& fileName, std::string* reason,
+                                                     int* error) {
   try {
     std::unique_ptr<TOutputFile> file = TOutputFile::Create(fileName);
     return std::unique_ptr<TzrFileStream>(new TzrFileStream(fileName, std::move(file)));
-  } catch (const EFileError& error) {
-    if (reason) *reason = error.Reason();
+  } catch (const EFileError& failure) {
+    if (reason) *reason = failure.Reason();
+    if (error) *error = failure.Error();
     return nullptr;
   }
 }
@@ -96,14 +138,17 @@ TzrFileStream::~TzrFileStream() {
   if (watcher_) watcher_->ForgetFile(this);
 }
 
-void TzrFileStream::Fail(std::string reason) {
-  if (failure_.empty()) failure_ = std::move(reason);
+void TzrFileStream::Fail(std::string reason, int error) {
+  if (failure_.empty()) {
+    failure_ = std::move(reason);
+    failureError_ = error;
+  }
   buffer_.clear();
 }
 
 bool TzrFileStream::WriteOut(std::string_view bytes) {
   if (const int error = file_->Write(bytes)) {
-    Fail(std::strerror(error));
+    Fail(std::strerror(error), error);
     return false;
   }
   return true;
@@ -141,7 +186,7 @@ bool TzrFileStream::Close() {
       try {
         owned_->Commit();
       } catch (const EFileError& error) {
-        Fail(error.Reason());
+        Fail(error.Reason(), error.Error());
       }
     }
   }
@@ -280,9 +325,11 @@ std::string TzrExportFilter::GetVendorName() { return "Zandrel"; }
 void TzrExportFilter::Start(int paperWidth, int paperHeight, const TFont& font) {
   if (cancelled_) return;
   settings_->GeneratedFiles().clear();
+  errors_.clear();
   pageNumber_ = 0;
   exportedPages_ = 0;
   lastEndedPage_ = 0;
+  fileFailure_ = {};
   cancelled_ = false;
   inRange_ = false;
   pageStarted_ = false;
@@ -379,6 +426,25 @@ void TzrExportFilter::CancelJob() {
 
 void TzrExportFilter::RegisterFilter() { settings_->SetVisible(true); }
 
+TzrExportStatus TzrExportFilter::Export(TQuickRep& report) {
+  if (!cancelled_) errors_.clear();
+  try {
+    report.ExportToFilter(*this);
+  } catch (const std::exception& error) {
+    // The pass has cancelled the job and finished the filter, which dropped its files.
+    errors_.push_back({error.what(), {}});
+  }
+  TzrExportStatus status;
+  status.Cancelled = cancelled_;
+  status.Saved = !cancelled_ && errors_.empty();
+  status.Errors = errors_;
+  if (!errors_.empty()) {
+    status.Message = errors_.front().Message;
+    status.FileName = errors_.front().FileName;
+  }
+  return status;
+}
+
 bool TzrExportFilter::PageInRange(int pageNumber) const {
   if (cancelled_) return false;
   if (!settings_->RestrictToPages() || settings_->Pages().empty()) return true;
@@ -386,11 +452,12 @@ bool TzrExportFilter::PageInRange(int pageNumber) const {
 }
 
 std::unique_ptr<TzrFileStream> TzrExportFilter::CreateOutputFile(const std::string& fileName) {
-  std::string reason;
-  std::unique_ptr<TzrFileStream> file = TzrFileStream::Create(fileName, &reason);
+  TzrFileFailure failure{.Creating = true, .FileName = fileName};
+  std::unique_ptr<TzrFileStream> file = TzrFileStream::Create(fileName, &failure.Reason, &failure.Error);
   if (!file) {
+    if (!fileFailure_.Failed()) fileFailure_ = failure;
     CancelJob();
-    ReportExportError(this, *settings_, std::string(SFileCreateError) + "\n\n" + fileName + ": " + reason);
+    ReportExportError(this, *settings_, FileFailureMessage(failure), fileName);
     return nullptr;
   }
   settings_->GeneratedFiles().push_back(fileName);
@@ -401,23 +468,24 @@ std::unique_ptr<TzrFileStream> TzrExportFilter::CreateOutputFile(const std::stri
 }
 
 void TzrExportFilter::CloseOutputFiles() {
-  std::string failure = std::exchange(fileFailure_, std::string());
+  TzrFileFailure& failure = fileFailure_;
   for (TzrFileStream* file : openFiles_)
-    if (!file->Close() && failure.empty()) failure = file->FileName() + ": " + file->Failure();
+    if (!file->Close() && !failure.Failed())
+      failure = {.FileName = file->FileName(), .Reason = file->Failure(), .Error = file->FailureError()};
   for (auto& output : outputs_) {
-    if (!failure.empty()) break;
+    if (failure.Failed()) break;
     try {
       output->Commit();
     } catch (const EFileError& error) {
-      failure = error.what();
+      failure = {.FileName = error.Path(), .Reason = error.Reason(), .Error = error.Error()};
     }
   }
-  if (failure.empty()) {
+  if (!failure.Failed()) {
     DropOutputs();
     return;
   }
   CancelJob();
-  ReportExportError(this, *settings_, std::string(SFileWriteError) + "\n\n" + failure);
+  ReportExportError(this, *settings_, FileFailureMessage(failure), failure.FileName);
 }
 
 void TzrExportFilter::DropOutputs() {
@@ -431,6 +499,7 @@ void TzrExportFilter::DropOutputs() {
 
 void TzrExportFilter::ForgetFile(TzrFileStream* file) {
   // A writer that drops its file before the job ends must not hide a failed write.
-  if (file->Failed() && fileFailure_.empty()) fileFailure_ = file->FileName() + ": " + file->Failure();
+  if (file->Failed() && !fileFailure_.Failed())
+    fileFailure_ = {.FileName = file->FileName(), .Reason = file->Failure(), .Error = file->FailureError()};
   openFiles_.erase(std::remove(openFiles_.begin(), openFiles_.end(), file), openFiles_.end());
 }

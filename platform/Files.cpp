@@ -362,7 +362,6 @@ std::unique_ptr<TOutputFile> TOutputFile::Create(const std::string& path, TTarge
 }
 
 bool IsStandardOutput(const std::string& path) {
-  if (path == TOutputFile::kStandardOutput) return true;
   if (!NamesADescriptor(path)) return false;
   struct stat named {}, out {};
   return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && named.st_dev == out.st_dev &&

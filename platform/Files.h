@@ -61,15 +61,13 @@ std::string ReadRegularFile(const std::string& path, uint64_t maxSize);
 // first removes the temporaries that dead processes left in the folder (see
 // RemoveStaleTemporaries). A pipe or device named as output (also through a link), and a name of
 // one of the process's descriptors (/dev/stdout, /dev/fd/N), are written in place and never
-// removed; "-" is standard output. A folder is refused.
+// removed. A folder is refused.
 class TOutputFile {
  public:
   enum class TTarget {
     kFileOrDevice,  // exports: a pipe or device is written in place
     kFileOnly,      // secrets and tables: whatever is at the name is replaced, nothing written through it
   };
-  static constexpr const char* kStandardOutput = "-";
-
   // Throws EFileError naming the path.
   static std::unique_ptr<TOutputFile> Create(const std::string& path, TTarget target = TTarget::kFileOrDevice);
   ~TOutputFile();
@@ -131,8 +129,8 @@ TFileHandle CreateAnonymousFile(const std::string& folder);
 // with any thread creating a file meanwhile).
 unsigned NewFileMode();
 
-// "-", or a name of the process's standard output (/dev/stdout, /dev/fd/1): output there is
-// written through standard output itself, and what the program says goes to standard error.
+// A name of the process's standard output (/dev/stdout, /dev/fd/1): output there is written
+// through standard output itself, and what the program says goes to standard error.
 bool IsStandardOutput(const std::string& path);
 
 // Writes bytes to path through a TOutputFile and commits it. Throws EFileError.

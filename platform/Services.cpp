@@ -5,7 +5,7 @@
 namespace {
 
 std::unique_ptr<TMessageService>& CurrentService() {
-  static std::unique_ptr<TMessageService> service = std::make_unique<TStderrMessageService>();
+  static std::unique_ptr<TMessageService> service = std::make_unique<TSilentMessageService>();
   return service;
 }
 
@@ -16,6 +16,12 @@ TShellOpenHandler& CurrentOpenHandler() {
 
 }  // namespace
 
+int TSilentMessageService::Show(TMsgDlgType, const std::string&, TMsgDlgButtons buttons) {
+  if (buttons & mbCancel) return mrCancel;
+  if (buttons & mbNo) return mrNo;
+  return mrOk;
+}
+
 int TStderrMessageService::Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons) {
   std::cerr << (type == mtError ? "Error: " : type == mtWarning ? "Warning: " : "") << text << '\n';
   return mrOk;
@@ -25,7 +31,7 @@ TMessageService& MessageService() { return *CurrentService(); }
 
 std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageService> service) {
   auto previous = std::move(CurrentService());
-  CurrentService() = service ? std::move(service) : std::make_unique<TStderrMessageService>();
+  CurrentService() = service ? std::move(service) : std::make_unique<TSilentMessageService>();
   return previous;
 }
 

@@ -1,5 +1,7 @@
 // Message boxes and the shell's "Open" verb, as replaceable services: the GUI installs
 // QMessageBox and QDesktopServices, the command line writes to standard error, tests record.
+// Until a program installs one, messages go nowhere: a library must not print into its host
+// program's output, and its errors reach the caller through the export's own error reporting.
 #pragma once
 
 #include <functional>
@@ -9,14 +11,18 @@
 
 #include "platform/Types.h"
 
+// What a message is: its icon and title in a message box.
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 using enum TMsgDlgType;
 
 // mbSkipRest: "Skip the rest", for the first of a series of like messages (modal result
 // mrSkipRest): the caller shows no more of them.
 enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbSkipRest = 16 };
+// A set of TMsgDlgBtn values, or-ed together.
 using TMsgDlgButtons = unsigned;
 
+// Where the messages of the library and the program go: a program installs one with
+// SetMessageService (message boxes, standard error); none installed, they go nowhere.
 class TMessageService {
  public:
   virtual ~TMessageService() = default;
@@ -30,6 +36,13 @@ class TMessageService {
   }
 };
 
+// Shows nothing. A question is answered with its most cautious button (Cancel, else No), so
+// that nothing is replaced or removed on an answer nobody gave.
+class TSilentMessageService : public TMessageService {
+ public:
+  int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override;
+};
+
 // Writes "Error: text" (or the plain text for information) to standard error; answers OK.
 class TStderrMessageService : public TMessageService {
  public:
@@ -39,11 +52,12 @@ class TStderrMessageService : public TMessageService {
 // Keeps every message; answers with a result that a test sets.
 class TRecordingMessageService : public TMessageService {
  public:
+  // One message as it was shown.
   struct Message {
-    TMsgDlgType type;
-    std::string text;
-    TMsgDlgButtons buttons;
-    std::string details;
+    TMsgDlgType type;        // its kind
+    std::string text;        // its text
+    TMsgDlgButtons buttons;  // the buttons offered
+    std::string details;     // the longer text, for ShowDetailed
   };
   int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override {
     return ShowDetailed(type, text, {}, buttons);
@@ -53,12 +67,15 @@ class TRecordingMessageService : public TMessageService {
     messages.push_back({type, text, buttons, details});
     return answer;
   }
+  // Every message shown, in order.
   std::vector<Message> messages;
+  // The modal result every message answers with.
   int answer = mrOk;
 };
 
+// The service installed now.
 TMessageService& MessageService();
-// Installs a service and returns the previous one.
+// Installs a service and returns the previous one; null installs the silent one.
 std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageService> service);
 
 // An information box with an OK button.
@@ -82,7 +99,9 @@ class TServiceRecorder {
   TServiceRecorder(const TServiceRecorder&) = delete;
   TServiceRecorder& operator=(const TServiceRecorder&) = delete;
 
+  // The messages shown while the recorder is installed.
   TRecordingMessageService& Messages() { return *messages_; }
+  // The files handed to ShellOpen meanwhile (none is opened).
   const std::vector<std::string>& OpenedFiles() const { return opened_; }
 
  private:

@@ -35,6 +35,7 @@ std::string Millimetres(double units);
 
 // The sides drawn around a control, band or page.
 struct TQRFrame {
+  // The lines' colour, the sides drawn and the lines' style.
   TColor Color = clBlack;
   bool DrawTop = false;
   bool DrawBottom = false;
@@ -43,8 +44,10 @@ struct TQRFrame {
   TPenStyle Style = psSolid;
   int Width = 1;  // pixels
 
+  // Whether any side, or every side, is drawn.
   bool AnySide() const { return DrawTop || DrawBottom || DrawLeft || DrawRight; }
   bool AllSides() const { return DrawTop && DrawBottom && DrawLeft && DrawRight; }
+  // Frames are equal when every value is.
   bool operator==(const TQRFrame&) const = default;
 
   // Draws the sides inside the box (device pixels).
@@ -53,6 +56,7 @@ struct TQRFrame {
 
 // Position and size in report units, relative to the parent band's top-left corner.
 struct TQRSize {
+  // Left and top edge, width and height.
   double Left = 0;
   double Top = 0;
   double Width = 0;
@@ -63,21 +67,29 @@ struct TQRSize {
 // The stretch of its band a text may take up, left to right, in report units from the band's
 // left edge: its own box, and where it may run on, the space up to the next text.
 struct TQRRoom {
-  double Left = 0;
-  double Right = 0;
+  double Left = 0;   // where it begins
+  double Right = 0;  // where it ends
 };
 
+// A control on a band: its place and size, its frame, and how it prints. Made by
+// TQRCustomBand::Add, which owns it; a control is not copied.
 class TQRPrintable {
  public:
+  // A control of that name (every control kind is made so).
   explicit TQRPrintable(std::string name) : Name(std::move(name)) {}
   virtual ~TQRPrintable() = default;
   TQRPrintable(const TQRPrintable&) = delete;
   TQRPrintable& operator=(const TQRPrintable&) = delete;
 
+  // The control's name, for messages about it and FindControl.
   std::string Name;
+  // Place and size on the band, report units.
   TQRSize Size;
+  // The sides drawn around it.
   TQRFrame Frame;
+  // A disabled control does not print.
   bool Enabled = true;
+  // A number for the program's own use.
   int Tag = 0;
 
   // The band the control stands on (null when it stands on none) and its report.
@@ -114,6 +126,7 @@ class TQRPrintable {
   TQRCustomLabel* AsLabel() { return const_cast<TQRCustomLabel*>(std::as_const(*this).AsLabel()); }
 
  protected:
+  // For a control's Print: whether it has output left for the next print of its band.
   void SetPrintFinished(bool finished) { printFinished_ = finished; }
 
  private:
@@ -127,6 +140,7 @@ class TQRPrintable {
 // wider than its room is drawn smaller, down to 6 points, and below that cut with an ellipsis.
 class TQRCustomLabel : public TQRPrintable {
  public:
+  // A control of that name.
   using TQRPrintable::TQRPrintable;
 
   // Size the width to the text, keeping the edge the alignment anchors.
@@ -134,10 +148,14 @@ class TQRCustomLabel : public TQRPrintable {
   // Grow the band when the lines are taller than the control; otherwise lines below the
   // control's bottom are not printed.
   bool AutoStretch = false;
+  // Split the text into lines that fit the width; otherwise one line per line of the text.
   bool WordWrap = true;
+  // The lines' alignment in the control.
   TAlignment Alignment = taLeftJustify;
+  // Without a background; otherwise the control is filled with Color.
   bool Transparent = false;
   TColor Color = clWhite;
+  // The text's font.
   TFont Font;
 
   // The text to print for the current row.
@@ -158,11 +176,11 @@ class TQRCustomLabel : public TQRPrintable {
   // One laid-out line: its text, the font height it is drawn at (the control's own, or a
   // smaller one that makes it fit), its screen extent in that font and how it ends.
   struct TLine {
-    std::string Text;
-    int FontHeight = 0;
-    TSize Extent;
-    TQRLineBreak Break = lbParagraph;
-    bool Cut = false;
+    std::string Text;                  // the line's text
+    int FontHeight = 0;                // the font height it is drawn at
+    TSize Extent;                      // its screen extent in that font
+    TQRLineBreak Break = lbParagraph;  // how it ends
+    bool Cut = false;                  // its text was cut to fit
   };
   // The text of the last Prepare, and the lines of the last layout with their line height in
   // report units.
@@ -201,17 +219,24 @@ class TQRCustomLabel : public TQRPrintable {
   int drawFontPixels_ = 0;
 };
 
+// A fixed text.
 class TQRLabel : public TQRCustomLabel {
  public:
+  // A label of that name.
   using TQRCustomLabel::TQRCustomLabel;
+  // The text it prints (UTF-8).
   std::string Caption;
+  // Its Caption.
   std::string Text() const override { return Caption; }
 };
 
+// The value of a field of the current record, as text.
 class TQRDBText : public TQRCustomLabel {
  public:
+  // A field control of that name; it keeps its width (AutoSize off).
   explicit TQRDBText(std::string name) : TQRCustomLabel(std::move(name)) { AutoSize = false; }
 
+  // The data set (not owned) and the name of its field that the control prints.
   TDataSet* DataSet = nullptr;
   std::string DataField;
 
@@ -233,10 +258,14 @@ enum class TQRShapeType : uint8_t {
 };
 using enum TQRShapeType;
 
+// A rectangle, circle, rounded rectangle or line filling the control's box.
 class TQRShape : public TQRPrintable {
  public:
+  // A shape of that name.
   using TQRPrintable::TQRPrintable;
+  // Which shape.
   TQRShapeType Shape = qrsRectangle;
+  // How it is filled, and how its outline is drawn.
   TBrush Brush;
   TPen Pen;
   // Corner ellipse of a round rectangle as a fraction of the shorter side.
@@ -246,10 +275,15 @@ class TQRShape : public TQRPrintable {
   bool ShapesLayout() const override { return false; }
 };
 
+// A picture.
 class TQRImage : public TQRPrintable {
  public:
+  // An image control of that name.
   using TQRPrintable::TQRPrintable;
+  // The picture it prints.
   TPicture Picture;
+  // Stretch the picture to the control's box; otherwise draw it at its size, centred in the
+  // box when Center is set.
   bool Stretch = false;
   bool Center = false;
   // Size the control to the picture.
@@ -269,6 +303,7 @@ class TQRImage : public TQRPrintable {
 class TQRDBImage : public TQRImage {
  public:
   using TQRImage::TQRImage;
+  // The data set (not owned) and the name of its field that holds the picture.
   TDataSet* DataSet = nullptr;
   std::string DataField;
 

@@ -8,18 +8,24 @@
 
 #include "reportengine/QRControls.h"
 
+// Where and how often a band prints: the title once at the start, the page header and footer
+// on every page, the column header under the page header, the detail once per record, the
+// summary once at the end.
 enum class TQRBandType : uint8_t {
   rbTitle, rbPageHeader, rbColumnHeader, rbDetail, rbPageFooter, rbSummary
 };
 using enum TQRBandType;
 
+// A band and its controls. Made by TQuickRep::AddBand, which owns it.
 class TQRCustomBand {
  public:
+  // A band of that kind; AddBand makes it and puts it on its report.
   TQRCustomBand(std::string name, TQRBandType type) : Name(std::move(name)), bandType_(type) {}
   ~TQRCustomBand();
   TQRCustomBand(const TQRCustomBand&) = delete;
   TQRCustomBand& operator=(const TQRCustomBand&) = delete;
 
+  // The band's name, for messages about it.
   std::string Name;
   // Width and Height in report units; Left and Top are not used (the report places bands).
   TQRSize Size;
@@ -28,7 +34,9 @@ class TQRCustomBand {
   TBrush Brush;
   bool Enabled = true;
 
+  // The kind of band, which says where it prints.
   TQRBandType BandType() const { return bandType_; }
+  // The report the band is on, or null.
   TQuickRep* ParentReport() const { return report_; }
   // The report's colour, else white.
   TColor ParentColor() const;

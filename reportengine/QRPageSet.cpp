@@ -30,6 +30,7 @@
 #include <zlib.h>
 
 #include "platform/Files.h"
+#include "reportengine/QRPageSource.h"
 
 namespace {
 
@@ -90,17 +91,7 @@ int TQRPageSet::PixelWidth() const { return int(std::nearbyint(PaperWidth * Dots
 int TQRPageSet::PixelHeight() const { return int(std::nearbyint(PaperLength * DotsPerInch / 254.0)); }
 
 void TQRPageSet::Render(int index, QPainter& painter, double scale) const {
-  QPicture page = Page(index);
-  painter.save();
-  painter.scale(scale, scale);
-  painter.fillRect(QRectF(0, 0, PixelWidth(), PixelHeight()), Qt::white);
-  // Playing a recording scales it by the device's resolution over the recording's; the scale
-  // above is already the whole transformation, so that ratio is taken out again.
-  if (QPaintDevice* device = painter.device(); device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0)
-    painter.scale(double(page.logicalDpiX()) / device->logicalDpiX(),
-                  double(page.logicalDpiY()) / device->logicalDpiY());
-  page.play(&painter);
-  painter.restore();
+  RenderPage(Page(index), PixelWidth(), PixelHeight(), painter, scale);
 }
 
 QImage TQRPageSet::RenderImage(int index, int dotsPerInch) const {

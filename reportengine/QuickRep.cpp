@@ -290,6 +290,14 @@ void TQuickRep::RunPass(TQRPageSink* sink, TQRExportFilter* filter) {
   Pass(*this, sink, filter).Run();
 }
 
+int TQuickRep::LayOutAndDraw(TQRPageSink& sink) {
+  Validate();
+  printer_.SetPageCount(0);
+  const int pages = Pass(*this, &sink, nullptr).Run();
+  printer_.SetPageCount(pages);
+  return pages;
+}
+
 std::unique_ptr<TQRPageSet> TQuickRep::PreparePages() {
   auto pages = std::make_unique<TQRPageSet>();
   pages->PaperWidth = Page.Width();

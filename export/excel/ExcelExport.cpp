@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QTextDocument>
 
 #include "export/excel/ExcelOleStream.h"
 #include "export/excel/ExcelRecords.h"
 #include "export/excel/ExcelDrawing.h"
 #include "export/ExportImages.h"
 #include "platform/CodePage.h"
+#include "platform/RichTextReader.h"
 #include "platform/Services.h"
 #include "platform/TextMetrics.h"
 
@@ -279,7 +281,15 @@ void TzrExcelExportFilter::WriteText(TzrTextItem& item) {
   rec.Y = ConvertY(item.Y);
   rec.TextWidth = item.TextWidth;
   rec.TextHeight = item.TextHeight;
-  rec.Text = item.Lines.empty() ? std::string() : EncodeText(item.Lines.front());
+  if (item.IsRichText && !item.Lines.empty()) {
+    // A cell shows no formatting: rich text goes in as the text it reads as, paragraphs
+    // joined by blanks, rather than as markup.
+    QTextDocument document;
+    ReadRichText(item.Lines.front(), document);
+    rec.Text = EncodeText(document.toPlainText().simplified().toStdString());
+  } else {
+    rec.Text = item.Lines.empty() ? std::string() : EncodeText(item.Lines.front());
+  }
   rec.Font = item.Font;
   rec.Alignment = item.Alignment;
   rec.ValueKind = item.ValueKind;
@@ -499,6 +509,34 @@ void TzrExcelExportFilter::EndPage() {
   }
 }
 
+namespace {
+
+// "1 cell holds" or "3 cells hold".
+std::string CellsThat(size_t count, const char* one, const char* many) {
+  return count == 1 ? std::string("1 cell ") + one : std::to_string(count) + " cells " + many;
+}
+
+std::string Examples(const std::vector<std::string>& texts, size_t count) {
+  std::string list;
+  for (const std::string& text : texts) list += (list.empty() ? "\"" : ", \"") + text + "\"";
+  return list + (count > texts.size() ? ", ..." : "");
+}
+
+}  // namespace
+
+void TzrExcelExportFilter::ShowCellNotice(const TzrExcelWorkbook& workbook) {
+  std::string notice;
+  if (workbook.LostLetterCount() > 0)
+    notice += CellsThat(workbook.LostLetterCount(), "holds", "hold") +
+              " letters that no code page of the workbook can write; they show as \"?\": " +
+              Examples(workbook.LostLetterCells(), workbook.LostLetterCount()) + ".";
+  if (workbook.CutCount() > 0)
+    notice += std::string(notice.empty() ? "" : "\r\n") + CellsThat(workbook.CutCount(), "is", "are") +
+              " longer than a cell holds (254 characters), cut where the \"\xE2\x80\xA6\" stands: " +
+              Examples(workbook.CutCells(), workbook.CutCount()) + ".";
+  if (!notice.empty()) MessageDlg("The worksheet " + FileName() + " is written, but:\r\n" + notice, mtWarning, mbOK);
+}
+
 void TzrExcelExportFilter::EndDocument() {
   if (!documentOpen_) return;
   documentOpen_ = false;
@@ -515,6 +553,7 @@ void TzrExcelExportFilter::EndDocument() {
         book.Write(globals);
         workbook_->CopyWorksheetsTo(book);
       });
+    ShowCellNotice(*workbook_);
     workbook_.reset();
   }
   drawing_.reset();

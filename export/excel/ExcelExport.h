@@ -21,23 +21,32 @@ class TzrExcelDrawing;
 using TExcelNeedSheetName =
     std::function<void(TzrExcelExportFilter& sender, std::string& sheetName, int pageNo)>;
 
+// The messages of a picture format and a background placement the format refuses.
 extern const char* const SExcelImageFormatError;
 extern const char* const SExcelDisplayTypeError;
 
+// The Excel format's preferences: those of every document format, and how the pages go on
+// worksheets.
 class TzrExcelPreferences : public TzrDocumentPreferences {
  public:
+  // With true, numbers stay text in General format cells instead of becoming numbers.
   bool AllTextInGeneralFormat() const { return allTextInGeneralFormat_; }
   void SetAllTextInGeneralFormat(bool value) { allTextInGeneralFormat_ = value; }
+  // Pages a worksheet takes before the next begins; 0 puts every page on one worksheet.
   int PagesPerWorksheet() const { return pagesPerWorksheet_; }
   // Continuous output keeps every page on one worksheet, so it stores 0 while ContinuousMode is set.
   void SetPagesPerWorksheet(int value) { pagesPerWorksheet_ = continuousMode_ || value < 0 ? 0 : value; }
+  // Whether the worksheet prints its grid lines.
   bool PrintGridLines() const { return printGridLines_; }
   void SetPrintGridLines(bool value) { printGridLines_ = value; }
+  // Whether the worksheet takes the report's margins for printing.
   bool SetPageMargins() const { return setPageMargins_; }
   void SetSetPageMargins(bool value) { setPageMargins_ = value; }
   // Kept and edited only; no page breaks are written.
   bool SetPageBreaks() const { return setPageBreaks_; }
   void SetSetPageBreaks(bool value) { setPageBreaks_ = value; }
+  // With true the pages follow each other on one worksheet without page headers and footers
+  // in between.
   bool ContinuousMode() const { return continuousMode_; }
   void SetContinuousMode(bool value) { continuousMode_ = value; }
 
@@ -50,6 +59,7 @@ class TzrExcelPreferences : public TzrDocumentPreferences {
   bool continuousMode_ = false;
 };
 
+// The default row height and column width of the worksheets.
 class TzrExcelGridDimension {
  public:
   // Row pitch in points, 0..409; refused values show the range and keep the old one.
@@ -58,6 +68,7 @@ class TzrExcelGridDimension {
   // Column width in characters of the report's base font, 0..256.
   double Width() const { return width_; }
   void SetWidth(double value);
+  // Takes the other's values.
   void Assign(const TzrExcelGridDimension& other) {
     height_ = other.height_;
     width_ = other.width_;
@@ -68,8 +79,10 @@ class TzrExcelGridDimension {
   double width_ = 8.43;
 };
 
+// How the report's text is laid on the cell grid.
 class TzrExcelFormatting {
  public:
+  // Columns and rows from the positions, the default grid dimension.
   TzrExcelFormatting() : gridDimension_(std::make_unique<TzrExcelGridDimension>()) {}
   // -1: columns from positions; n: n empty columns between distinct columns (the dialog keeps
   // it in -1..256).
@@ -78,8 +91,10 @@ class TzrExcelFormatting {
   // -1: rows from positions; n: n empty rows between text rows (-1..65536).
   int32_t RowSpacing() const { return rowSpacing_; }
   void SetRowSpacing(int32_t value) { rowSpacing_ = value; }
+  // The default row height and column width (owned); setting copies the values.
   TzrExcelGridDimension& DefaultGridDimension() const { return *gridDimension_; }
   void SetDefaultGridDimension(const TzrExcelGridDimension& value) { gridDimension_->Assign(value); }
+  // Takes the other's values.
   void Assign(const TzrExcelFormatting& other) {
     columnSpacing_ = other.columnSpacing_;
     rowSpacing_ = other.rowSpacing_;
@@ -92,8 +107,11 @@ class TzrExcelFormatting {
   std::unique_ptr<TzrExcelGridDimension> gridDimension_;
 };
 
+// The Excel format's settings: those of every document format, the worksheet preferences,
+// the grid formatting and the worksheet names. ExcelExportSettings() is the process's own.
 class TzrExcelExportSettings : public TzrDocumentExportSettings {
  public:
+  // The format's defaults.
   TzrExcelExportSettings();
   ~TzrExcelExportSettings() override;
 
@@ -102,15 +120,18 @@ class TzrExcelExportSettings : public TzrDocumentExportSettings {
   // Only ifBMP and ifMetafile.
   void SetExportImageFormat(TzrExportImageFormat value) override;
 
+  // The after-export actions and the worksheet preferences.
   TzrExcelPreferences& Preferences() {
     return static_cast<TzrExcelPreferences&>(TzrExportFilterSettings::Preferences());
   }
   const TzrExcelPreferences& Preferences() const {
     return static_cast<const TzrExcelPreferences&>(TzrExportFilterSettings::Preferences());
   }
+  // The grid formatting (owned); setting copies the values.
   TzrExcelFormatting& Formatting() const { return *formatting_; }
   void SetFormatting(const TzrExcelFormatting& value) { formatting_->Assign(value); }
 
+  // Names each new worksheet (see TExcelNeedSheetName).
   const TExcelNeedSheetName& OnNeedSheetName() const { return onNeedSheetName_; }
   void SetOnNeedSheetName(TExcelNeedSheetName handler) { onNeedSheetName_ = std::move(handler); }
 
@@ -124,12 +145,17 @@ TzrExcelExportSettings& ExcelExportSettings();
 // The filter class the Excel settings name.
 TQRExportFilterClass ExcelExportFilterClass();
 
+// The Excel component: a view a form holds of the Excel settings; every property reads and
+// writes the setting of the same name.
 class TzrExcelExport : public TzrDocumentExport {
  public:
+  // A view of these settings (by default the process's).
   explicit TzrExcelExport(TzrExcelExportSettings& settings = ExcelExportSettings())
       : TzrDocumentExport(settings) {}
 
+  // The settings it edits.
   TzrExcelExportSettings& Settings() const { return static_cast<TzrExcelExportSettings&>(*settings_); }
+  // The settings' values of the same names.
   TzrExcelPreferences& Preferences() const { return Settings().Preferences(); }
   TzrExcelFormatting& Formatting() const { return Settings().Formatting(); }
   void SetFormatting(const TzrExcelFormatting& value) { Settings().SetFormatting(value); }
@@ -137,16 +163,22 @@ class TzrExcelExport : public TzrDocumentExport {
   void SetOnNeedSheetName(TExcelNeedSheetName handler) { Settings().SetOnNeedSheetName(std::move(handler)); }
 };
 
+// Saves a report as an Excel 5.0/95 workbook (.xls): the text on a cell grid, pictures and
+// shapes as drawing objects. One filter per save (see TzrExportFilter::Export).
 class TzrExcelExportFilter : public TzrDocumentExportFilter {
  public:
+  // A save into that file with these settings (by default the process's Excel settings).
   explicit TzrExcelExportFilter(const std::string& fileName,
                                   TzrExcelExportSettings& settings = ExcelExportSettings());
   ~TzrExcelExportFilter() override;
 
+  // The settings of the save.
   TzrExcelExportSettings& Settings() const {
     return static_cast<TzrExcelExportSettings&>(TzrExportFilter::Settings());
   }
 
+  // The document filter's operations, as the Excel writer does them (see
+  // TzrDocumentExportFilter): the report engine and the framework call them during a save.
   std::string GetExtension() override { return "xls"; }
   std::string GetFilterName() override { return "Microsoft Excel Worksheet"; }
   bool GetStreaming() override;
@@ -183,6 +215,8 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   void AppendObjectRecords(std::string_view records);
   void CloseWorksheet();
   TzrExcelSheetOptions SheetOptions() const;
+  // Tells the user about cells whose letters or length the worksheet could not keep.
+  void ShowCellNotice(const TzrExcelWorkbook& workbook);
 
   std::unique_ptr<TzrExcelWorkbook> workbook_;
   std::unique_ptr<TzrFileStream> file_;

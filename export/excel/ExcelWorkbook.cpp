@@ -82,6 +82,11 @@ std::string ToCodePage(std::string_view utf8, int codePage) {
   return IsAscii(utf8) ? std::string(utf8) : Utf8ToCodePage(utf8, codePage);
 }
 
+std::string ToCodePage(std::string_view utf8, int codePage, bool& lossless) {
+  lossless = true;
+  return IsAscii(utf8) ? std::string(utf8) : Utf8ToCodePage(utf8, codePage, &lossless);
+}
+
 }  // namespace
 
 TzrExcelNumberLocale TzrExcelNumberLocale::System() {
@@ -275,6 +280,97 @@ std::string TzrExcelWorkbook::LabelBytes(std::string_view utf8Text) const {
   return length != std::string_view::npos ? std::string(direct, length) : ConvertedLabelBytes(utf8Text, codePage_);
 }
 
+namespace {
+
+// Code pages a cell may be written in when the workbook's own lacks one of its letters, with
+// the character set a FONT record names them by: readers take a cell's LABEL bytes in the code
+// page of its font's character set.
+struct TCharsetCodePage {
+  uint8_t charset;
+  int codePage;
+};
+constexpr TCharsetCodePage kCellCodePages[] = {
+    {ANSI_CHARSET, 1252},    {EASTEUROPE_CHARSET, 1250}, {RUSSIAN_CHARSET, 1251}, {GREEK_CHARSET, 1253},
+    {TURKISH_CHARSET, 1254}, {BALTIC_CHARSET, 1257},     {HEBREW_CHARSET, 1255},  {ARABIC_CHARSET, 1256},
+    {THAI_CHARSET, 874}};
+
+// The code pages whose byte 0x85 is the ellipsis, which marks a text cut to the cell's length.
+bool HasEllipsisByte(int codePage) { return (codePage >= 1250 && codePage <= 1258) || codePage == 874; }
+
+// The LABEL bytes of a cleaned text in a code page, cut to the cell's length with the mark.
+std::string CellBytes(const std::string& bytes, int codePage, bool& cut) {
+  cut = bytes.size() > kMaxLabelLength;
+  if (!cut) return bytes;
+  if (!HasEllipsisByte(codePage)) return CutBytes(bytes, kMaxLabelLength, codePage);
+  std::string kept = CutBytes(bytes, kMaxLabelLength - 1, codePage);
+  kept += '\x85';
+  return kept;
+}
+
+}  // namespace
+
+void TzrExcelWorkbook::NoteCell(std::vector<std::string>& examples, size_t& count, std::string_view utf8Text) {
+  ++count;
+  if (examples.size() >= kNoticeExamples) return;
+  size_t end = std::min<size_t>(utf8Text.size(), 40);
+  while (end < utf8Text.size() && (uint8_t(utf8Text[end]) & 0xC0) == 0x80) --end;
+  examples.emplace_back(utf8Text.substr(0, end));
+}
+
+bool TzrExcelWorkbook::DefinedInCodePage(uint8_t byte) {
+  if (byte < 0x80) return true;
+  if (!definedBytes_) {
+    definedBytes_.emplace();
+    for (int b = 0x80; b <= 0xFF; ++b)
+      (*definedBytes_)[size_t(b - 0x80)] =
+          CodePageToUtf8(std::string(1, char(b)), codePage_) != "\xEF\xBF\xBD" || IsDBCSLeadByteEx(codePage_, uint8_t(b));
+  }
+  return (*definedBytes_)[size_t(byte - 0x80)];
+}
+
+uint16_t TzrExcelWorkbook::FormatInCharset(uint16_t formatIndex, uint8_t charset) {
+  const CellFormat format = cellFormats_[size_t(formatIndex - 16)];
+  const std::string key = "\x01" + std::to_string(charset) + ' ' + std::to_string(format.fontNumber);
+  auto [it, added] = fontIndex_.try_emplace(key, int(fonts_.size()));
+  if (added) {
+    TzrExcelFontAttrib font = fonts_[size_t(format.fontNumber - 5)];
+    font.Charset = charset;
+    fonts_.push_back(std::move(font));
+  }
+  return uint16_t(RegisterCellFormat(it->second + 5, TAlignment(format.alignment), format.numberFormat) + 16);
+}
+
+void TzrExcelWorkbook::WriteConvertedCell(int row, int column, std::string_view utf8Text, uint16_t formatIndex) {
+  std::string clean(utf8Text);
+  for (char& c : clean)
+    if (uint8_t(c) < 0x20 || c == 0x7F) c = ' ';
+  bool lossless = true;
+  std::string bytes = ToCodePage(clean, codePage_, lossless);
+  int codePage = codePage_;
+  if (!lossless) {
+    // Written in a code page that has every letter, through a font that names it.
+    for (const TCharsetCodePage& other : kCellCodePages) {
+      if (other.codePage == codePage_) continue;
+      bool fits = true;
+      std::string converted = Utf8ToCodePage(clean, other.codePage, &fits);
+      // Readers that take every cell in the workbook's code page refuse a file with a byte it
+      // leaves undefined; such a letter is rather lost, with the notice.
+      if (!fits || !std::all_of(converted.begin(), converted.end(), [&](char c) { return DefinedInCodePage(uint8_t(c)); }))
+        continue;
+      bytes = std::move(converted);
+      codePage = other.codePage;
+      formatIndex = FormatInCharset(formatIndex, other.charset);
+      lossless = true;
+      break;
+    }
+    if (!lossless) NoteCell(lostLetterCells_, lostLetterCount_, utf8Text);
+  }
+  bool cut = false;
+  bytes = CellBytes(bytes, codePage, cut);
+  if (cut) NoteCell(cutCells_, cutCount_, utf8Text);
+  WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, bytes);
+}
+
 void TzrExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view utf8Text,
                                  uint16_t formatIndex) {
   if (hasClosedSheet_) SpillClosedWorksheet();
@@ -289,11 +385,12 @@ void TzrExcelWorkbook::WriteCell(int row, int column, int kind, std::string_view
     return;
   }
   char direct[kMaxLabelLength];
-  const size_t length = DirectLabelBytes(utf8Text, codePage_, direct);
+  const size_t length = utf8Text.size() <= kMaxLabelLength ? DirectLabelBytes(utf8Text, codePage_, direct)
+                                                            : std::string_view::npos;
   if (length != std::string_view::npos)
     WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, std::string_view(direct, length));
   else
-    WriteLabel(cellStream_, uint16_t(row), uint16_t(column), formatIndex, ConvertedLabelBytes(utf8Text, codePage_));
+    WriteConvertedCell(row, column, utf8Text, formatIndex);
 }
 
 void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {

@@ -2,6 +2,7 @@
 // streams, and the assembly of the workbook stream (globals first, then the worksheets).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,8 +85,18 @@ class TzrExcelWorkbook {
   const TzrExcelFontAttrib& FontEntry(int index) const { return fonts_[index]; }
 
   // One cell of the open worksheet. Kinds 1 to 3 become NUMBER when the text converts, every
-  // other cell a LABEL in the workbook's code page.
+  // other cell a LABEL in the workbook's code page; a text with letters the code page lacks
+  // goes in another Windows code page that has them all, through a copy of its font whose
+  // character set names that code page. A text that no such code page holds, or that is
+  // longer than a cell holds (cut with an ellipsis), is noted for the export's notice.
   void WriteCell(int row, int column, int kind, std::string_view utf8Text, uint16_t formatIndex);
+  // The cells written with letters lost (as "?"), and the cells cut to 254 bytes: how many,
+  // and the first few texts (at most 40 bytes of each).
+  static constexpr size_t kNoticeExamples = 3;
+  size_t LostLetterCount() const { return lostLetterCount_; }
+  const std::vector<std::string>& LostLetterCells() const { return lostLetterCells_; }
+  size_t CutCount() const { return cutCount_; }
+  const std::vector<std::string>& CutCells() const { return cutCells_; }
   // Records that go after the open worksheet's cells (the drawing objects), already framed.
   void AppendRecords(std::string_view records) {
     SpillClosedWorksheet();
@@ -137,6 +148,12 @@ class TzrExcelWorkbook {
   void WriteSheetHeader(const TzrExcelSheetOptions& options);
   void WriteFontRecord(ByteWriter& out, const TzrExcelFontAttrib& font);
   bool CellNumber(int kind, std::string_view text, double& value) const;
+  void WriteConvertedCell(int row, int column, std::string_view utf8Text, uint16_t formatIndex);
+  // The cell format like formatIndex but with its font in another character set.
+  uint16_t FormatInCharset(uint16_t formatIndex, uint8_t charset);
+  // Whether the workbook's code page gives the byte a character.
+  bool DefinedInCodePage(uint8_t byte);
+  static void NoteCell(std::vector<std::string>& examples, size_t& count, std::string_view utf8Text);
 
   int codePage_;
   TzrExcelNumberLocale locale_;
@@ -158,4 +175,9 @@ class TzrExcelWorkbook {
   std::vector<size_t> sheetEnds_;
   std::vector<std::string> sheetNames_;      // in the code page
   std::vector<std::string> sheetNamesUtf8_;
+  std::optional<std::array<bool, 128>> definedBytes_;
+  size_t lostLetterCount_ = 0;
+  std::vector<std::string> lostLetterCells_;
+  size_t cutCount_ = 0;
+  std::vector<std::string> cutCells_;
 };

@@ -18,16 +18,23 @@
 
 class TFontFile;
 
+// How hard the content streams, pictures and font files are deflated: least, the library's
+// default, most.
 enum class TPDFCompressionMethod : uint8_t { cmFastest, cmNormal, cmMaxCompress };
 using enum TPDFCompressionMethod;
 
+// The encoding the simple fonts declare for single-byte text.
 enum class TPDFFontEncoding : uint8_t {
   feWinAnsiEncoding, feMacRomanEncoding, feMacExpertEncoding, feStandardEncoding, fePDFDocEncoding
 };
 using enum TPDFFontEncoding;
 
+// The PDF format's preferences: those of every document format, and whether fonts go into the
+// file.
 class TzrPDFPreferences : public TzrDocumentPreferences {
  public:
+  // With true the TrueType fonts the pages use are embedded, so the file looks the same where
+  // they are not installed.
   bool EmbedTrueTypeFonts() const { return embedTrueTypeFonts_; }
   void SetEmbedTrueTypeFonts(bool value) { embedTrueTypeFonts_ = value; }
 
@@ -35,26 +42,36 @@ class TzrPDFPreferences : public TzrDocumentPreferences {
   bool embedTrueTypeFonts_ = false;
 };
 
+// The PDF format's settings: those of every document format, and compression, fonts,
+// encryption and how a viewer opens the file. PDFExportSettings() is the process's own; a
+// program may make more for filters of its own.
 class TzrPDFExportSettings : public TzrDocumentExportSettings {
  public:
+  // The format's defaults: compressed at cmMaxCompress, WinAnsi text, not encrypted, pictures
+  // as BMP, rich text as images at 300 dots per inch.
   TzrPDFExportSettings();
   ~TzrPDFExportSettings() override;
 
+  // Whether the streams are deflated, and how hard.
   bool Compressed() const { return compressed_; }
   void SetCompressed(bool value) { compressed_ = value; }
   TPDFCompressionMethod CompressionMethod() const { return compressionMethod_; }
   void SetCompressionMethod(TPDFCompressionMethod value) { compressionMethod_ = value; }
+  // The encoding of the simple fonts.
   TPDFFontEncoding FontEncoding() const { return fontEncoding_; }
   void SetFontEncoding(TPDFFontEncoding value) { fontEncoding_ = value; }
 
+  // The passwords and permissions, used when Encryption().Enable is set. Owned.
   TzrPDFEncryption& Encryption() { return *encryption_; }
   const TzrPDFEncryption& Encryption() const { return *encryption_; }
   // Copies the passwords and permissions and switches encryption on, whatever the given
   // object's Enable says; null changes nothing.
   void SetEncryption(const TzrPDFEncryption* value);
+  // How a viewer shows the document when it opens it. Owned.
   TzrPDFViewerPreferences& ViewerPreferences() { return *viewerPreferences_; }
   const TzrPDFViewerPreferences& ViewerPreferences() const { return *viewerPreferences_; }
 
+  // The after-export actions and the font embedding.
   TzrPDFPreferences& Preferences() {
     return static_cast<TzrPDFPreferences&>(TzrExportFilterSettings::Preferences());
   }
@@ -82,13 +99,18 @@ void CreatePDFExportSettings();
 // The filter class the PDF settings name.
 TQRExportFilterClass PDFExportFilterClass();
 
+// The PDF component: a view a form holds of the PDF settings; every property reads and writes
+// the setting of the same name.
 class TzrPDFExport : public TzrDocumentExport {
  public:
+  // A view of these settings (by default the process's).
   explicit TzrPDFExport(TzrPDFExportSettings& settings = PDFExportSettings())
       : TzrDocumentExport(settings) {}
 
+  // The settings it edits.
   TzrPDFExportSettings& Settings() const { return static_cast<TzrPDFExportSettings&>(*settings_); }
 
+  // The settings' values (Encoding is their FontEncoding).
   bool Compressed() const { return Settings().Compressed(); }
   void SetCompressed(bool value) { Settings().SetCompressed(value); }
   TPDFCompressionMethod CompressionMethod() const { return Settings().CompressionMethod(); }
@@ -104,16 +126,21 @@ class TzrPDFExport : public TzrDocumentExport {
 // Reported when a job ends without a single exported page.
 extern const char* const SNoPagesToSave;
 
+// Saves a report as a PDF 1.3 file: one filter per save (see TzrExportFilter::Export).
 class TzrPDFExportFilter : public TzrDocumentExportFilter {
  public:
+  // A save into that file with these settings (by default the process's PDF settings).
   explicit TzrPDFExportFilter(const std::string& fileName,
                                 TzrPDFExportSettings& settings = PDFExportSettings());
   ~TzrPDFExportFilter() override;
 
+  // The settings of the save.
   TzrPDFExportSettings& Settings() const {
     return static_cast<TzrPDFExportSettings&>(TzrExportFilter::Settings());
   }
 
+  // The document filter's operations, as the PDF writer does them (see
+  // TzrDocumentExportFilter): the report engine and the framework call them during a save.
   std::string GetExtension() override;
   std::string GetFilterName() override;
   void EndPage() override;
@@ -135,15 +162,16 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
 
   // One font resource ("/F" + its index).
   struct FontEntry {
-    std::string ResourceName;
-    TzrPDFFontInfo Info;
-    uint8_t Charset = 0;
+    std::string ResourceName;      // "/F" and the index
+    TzrPDFFontInfo Info;           // the font's names and metrics as the file declares them
+    uint8_t Charset = 0;           // the character set of the runs it takes
     bool Simple = false;  // IsSimpleCharset(Charset)
-    TFont Font;
-    const TFontFile* File = nullptr;
+    TFont Font;                    // the report's font
+    const TFontFile* File = nullptr;  // its TrueType file, null when it has none
     // Composite fonts: every glyph written, with the character it stands for.
     std::map<uint16_t, char32_t> UsedGlyphs;
   };
+  // The fonts registered so far, by index.
   const std::vector<std::unique_ptr<FontEntry>>& Fonts() const { return fonts_; }
   // Registers a font (reserving its two numbers) and returns its index.
   int RegisterFont(const TFont& font, uint8_t charset);
@@ -194,10 +222,12 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
 
   // Sizes ConvertSize gave, by pixels and factor.
   struct SizeCache {
+    // One size asked for, and the answer.
     struct Entry {
-      bool Valid = false;
-      int Pixels = 0;
-      double Factor = 0, Points = 0;
+      bool Valid = false;  // the entry holds a size
+      int Pixels = 0;      // the size asked for
+      double Factor = 0;   // the scale it was asked at
+      double Points = 0;   // the answer
     };
     static constexpr unsigned kWidths = 256;
     Entry Widths[kWidths];  // by pixels modulo kWidths

@@ -15,6 +15,8 @@
 #include "export/rtf/RtfDrawing.h"
 #include "export/rtf/RtfLineFrames.h"
 
+// What the RTF file is made for: each text at its place on the page (positioned frames), or
+// text that flows in lines a word processor can edit.
 enum class TzrRTFOptimizationMode : uint8_t { omPositionalAccuracy, omEaseOfEditing };
 using enum TzrRTFOptimizationMode;
 
@@ -23,8 +25,10 @@ extern const char* const sRTFExtension;         // "rtf"
 extern const char* const sRTFImageFormatError;  // refused image formats
 extern const char* const sRTFTileError;         // refused tiling of the background
 
+// The RTF format's preferences: those of every document format, and how pictures are written.
 class TzrRTFPreferences : public TzrDocumentPreferences {
  public:
+  // With true picture data is written as bytes rather than hexadecimal text.
   bool GraphicDataInBinary() const { return graphicDataInBinary_; }
   void SetGraphicDataInBinary(bool value) { graphicDataInBinary_ = value; }
 
@@ -32,8 +36,11 @@ class TzrRTFPreferences : public TzrDocumentPreferences {
   bool graphicDataInBinary_ = false;
 };
 
+// The RTF format's settings: those of every document format, and its optimization mode and
+// memory limit. RTFExportSettings() is the process's own.
 class TzrRTFExportSettings : public TzrDocumentExportSettings {
  public:
+  // The format's defaults: positional accuracy, pictures as JPEG.
   TzrRTFExportSettings();
   ~TzrRTFExportSettings() override;
 
@@ -47,9 +54,11 @@ class TzrRTFExportSettings : public TzrDocumentExportSettings {
   // document settings' RichTextEncodingType.
   TzrRichTextEncodingType RTFRichTextEncodingType() const { return rtfRichTextEncodingType_; }
   void SetRTFRichTextEncodingType(TzrRichTextEncodingType value) { rtfRichTextEncodingType_ = value; }
+  // Another field the export does not read, kept for the forms that set it.
   bool IncludeRichText() const { return includeRichText_; }
   void SetIncludeRichText(bool value) { includeRichText_ = value; }
 
+  // Positioned frames or flowing lines.
   TzrRTFOptimizationMode OptimizationMode() const { return optimizationMode_; }
   void SetOptimizationMode(TzrRTFOptimizationMode value) { optimizationMode_ = value; }
 
@@ -57,6 +66,7 @@ class TzrRTFExportSettings : public TzrDocumentExportSettings {
   uint64_t BodyBufferLimit() const { return bodyBufferLimit_; }
   void SetBodyBufferLimit(uint64_t bytes) { bodyBufferLimit_ = bytes; }
 
+  // The after-export actions and the picture preference.
   TzrRTFPreferences& Preferences() {
     return static_cast<TzrRTFPreferences&>(TzrExportFilterSettings::Preferences());
   }
@@ -81,27 +91,39 @@ void CreateRTFExportSettings();
 // The filter class the RTF settings name.
 TQRExportFilterClass RTFExportFilterClass();
 
+// The RTF component: a view a form holds of the RTF settings; every property reads and writes
+// the setting of the same name.
 class TzrRTFExport : public TzrDocumentExport {
  public:
+  // A view of these settings (by default the process's).
   explicit TzrRTFExport(TzrRTFExportSettings& settings = RTFExportSettings()) : TzrDocumentExport(settings) {}
 
+  // The settings it edits.
   TzrRTFExportSettings& Settings() const { return static_cast<TzrRTFExportSettings&>(*settings_); }
 
+  // The settings' values of the same names.
   TzrRTFOptimizationMode OptimizationMode() const { return Settings().OptimizationMode(); }
   void SetOptimizationMode(TzrRTFOptimizationMode value) { Settings().SetOptimizationMode(value); }
   TzrRTFPreferences& Preferences() const { return Settings().Preferences(); }
   void SetPreferences(const TzrRTFPreferences* value) { Settings().SetPreferences(value); }
 };
 
+// Saves a report as an RTF document: one section per page, the text in positioned frames or
+// flowing lines, pictures and shapes as drawing objects. One filter per save (see
+// TzrExportFilter::Export).
 class TzrRTFExportFilter : public TzrDocumentExportFilter {
  public:
+  // A save into that file with these settings (by default the process's RTF settings).
   explicit TzrRTFExportFilter(const std::string& fileName, TzrRTFExportSettings& settings = RTFExportSettings());
   ~TzrRTFExportFilter() override;
 
+  // The settings of the save.
   TzrRTFExportSettings& Settings() const {
     return static_cast<TzrRTFExportSettings&>(TzrExportFilter::Settings());
   }
 
+  // The document filter's operations, as the RTF writer does them (see
+  // TzrDocumentExportFilter): the report engine and the framework call them during a save.
   std::string GetExtension() override;
   std::string GetFilterName() override;
   void EndPage() override;
@@ -127,6 +149,8 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   // Appends to the body; past the body's memory limit the body goes on in a temporary file.
   void WriteBody(std::string_view text);
 
+  // The job's tables and state so far: fonts, colours, the rich text's fonts, the control
+  // words that open and close a run, the body, the paper.
   const std::vector<rtf::FontEntry>& FontList() const { return fonts_; }
   const std::vector<std::string>& ColorList() const { return colors_; }
   const std::string& RichFontTable() const { return richFontTable_; }

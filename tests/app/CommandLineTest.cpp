@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
+
 #include "support/FileBytes.h"
 #include "zandrel/Version.h"
 
@@ -91,6 +94,26 @@ TEST_F(CommandLineTest, ConfigIsReadBeforeOrAfterTheCommandWord) {
   EXPECT_EQ(Run("--config").exitCode, 2);
   EXPECT_EQ(Run("--config= extract --all").exitCode, 2);
   EXPECT_EQ(Run("sample-db db2 --config").exitCode, 2);
+}
+
+TEST_F(CommandLineTest, AFileInTheCommandsPlaceIsShownAsViewShowsIt) {
+  const fs::path settings = root_ / "office.ini";
+  MakeSample("db", settings);
+  const std::string config = " --config " + settings.string();
+  ASSERT_EQ(Run("extract --all" + config).exitCode, 0);
+  ASSERT_EQ(Run("export --format qrp -o saved.QRP" + config).exitCode, 0);
+  // What the desktop runs for a file (Exec=zandrel %f), for a name ending in .qrp in any case
+  // and for any path; both answer as view does (here without a display: the report was read).
+  for (const std::string& file : std::vector<std::string>{"saved.QRP", root_.string() + "/saved.QRP", "./missing", "other.qRp"}) {
+    const TRun view = Run("view " + file + config);
+    const TRun opened = Run(file + config);
+    EXPECT_EQ(opened.exitCode, view.exitCode) << file;
+    EXPECT_EQ(opened.err, view.err) << file;
+    EXPECT_EQ(opened.exitCode, 1) << file << "\n" << opened.err;
+  }
+  const TRun typo = Run("exprot");
+  EXPECT_EQ(typo.exitCode, 2);
+  EXPECT_EQ(typo.err.rfind("zandrel: unknown command 'exprot'", 0), 0u) << typo.err;
 }
 
 TEST_F(CommandLineTest, VersionIsTheLibrarys) {

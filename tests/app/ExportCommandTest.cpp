@@ -74,6 +74,14 @@ TEST(ExportCommand, ExitCodesSayWhetherTheReportWasSaved) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.filePath("missing").toStdString()));
 
+  // A file that cannot be created is one line saying which and why, without the message box's advice.
+  for (const QString format : {"pdf", "xls", "rtf"}) {
+    const QString file = dir.filePath("missing/report." + format);
+    const TRun run = RunZandrel(QStringList{"export"} + config + QStringList{"--format", format, "-o", file});
+    EXPECT_EQ(run.exitCode, kExitFailed);
+    EXPECT_EQ(run.error, "zandrel export: could not create " + file + ": No such file or directory\n");
+  }
+
   // A selection that holds none of the report's two pages writes nothing and says why.
   for (const QString format : {"pdf", "xls", "rtf", "qrp"}) {
     for (const QString pages : {"13-20", "0", "3-2"}) {

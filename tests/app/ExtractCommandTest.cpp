@@ -64,6 +64,7 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   TExtractCounts counts;
   counts.rowsWritten = 58;
   counts.quotesSkipped = 2;
+  EXPECT_EQ(all.out.rfind("The table was successfully loaded - you may now print it at your leisure\n", 0), 0u);
   EXPECT_EQ(all.out, std::string(kLoadedMessage) + "\n\n" + RunSummary(counts) + "\n" +
                          "Quotes without a general table (2): DR " + std::to_string(missing[0]) + ", " +
                          std::to_string(missing[1]) + ".\n" +

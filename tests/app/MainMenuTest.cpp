@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -108,10 +109,11 @@ TEST_F(MainMenuTest, FileMenuListsTheCommandsInOrder) {
   QStringList captions;
   for (QAction* action : menu_->FileMenu()->actions())
     captions << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(captions, QStringList({"Extract the Data", "Print the Data", "-", "Exit"}));
+  EXPECT_EQ(captions, QStringList({"&Extract the Data", "&Print the Data", "-", "E&xit"}));
   EXPECT_EQ(menu_->FileButton()->text(), "&File");  // "File", with Alt+F
   EXPECT_EQ(menu_->windowTitle(), "Zandrel Main Menu");
   EXPECT_TRUE(menu_->HelpMemo()->isReadOnly());
+  EXPECT_EQ(menu_->HelpMemo()->focusPolicy(), Qt::NoFocus);  // out of the Tab chain
   EXPECT_EQ(menu_->HelpMemo()->document()->blockCount(), 16);
   EXPECT_EQ(menu_->HelpMemo()->document()->findBlockByNumber(0).text(), "To use this system, you need to :-");
 }
@@ -195,6 +197,7 @@ TEST(ShowProgress, CaptionFollowsTheQuotes) {
   EXPECT_EQ(window.Panel1()->text(), "DR No : 123456789");
   EXPECT_EQ(window.ProgressBar1()->value(), 3);
   EXPECT_EQ(window.ProgressBar1()->objectName(), "ProgressBar1");
+  EXPECT_EQ(window.findChildren<QProgressBar*>().size(), 1);  // no idle second bar
 }
 
 TEST_F(MainMenuTest, PrintingAMissingTableShowsTheEnginesMessage) {
@@ -209,6 +212,7 @@ TEST_F(MainMenuTest, PrintingAnEmptyTablePreviewsOnePage) {
   data_->CreateExtractTable();
   int pages = -1;
   WhenModal<TQRPreviewWindow>([&pages](TQRPreviewWindow& preview) {
+    preview.FinishLayout();
     pages = preview.Pages().PageCount();
     preview.close();
   });
@@ -365,6 +369,43 @@ TEST_F(MainMenuRunTest, StopButtonEscAndClosingEitherWindowStopTheRunAndKeepTheP
   }
 }
 
+// With the desktop's boxes: a box during the run belongs to the progress window, which belongs to
+// the selection window, so the window manager keeps the box above the progress window and that
+// above the selection.
+TEST_F(MainMenuRunTest, ABoxDuringARunBelongsToTheProgressWindowWhichBelongsToTheSelection) {
+  fs::remove(SampleGeneralTablePath(sample_.quoteFolder, sample_.quotes[1].drNo));
+  InstallGuiServices();  // the fixture's recorder puts its own service back afterwards
+  QWidget* selection = nullptr;
+  QWidget* boxOwner = nullptr;
+  QWidget* progressOwner = nullptr;
+  TShow_Progress* progressAtBox = nullptr;
+  int boxes = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    if (boxes++ == 0) {
+      progressAtBox = ProgressWindow();
+      boxOwner = box->parentWidget();
+      if (progressAtBox) progressOwner = progressAtBox->parentWidget();
+    }
+    box->done(QMessageBox::Ok);
+  });
+  answer.start(5);
+  WhenModal<TSelect_Ins>([&](TSelect_Ins& window) {
+    selection = &window;
+    SelectRows(window, {0, 1, 2});
+    // The user's last click went to the selection window: it is the active one during the run.
+    QTimer::singleShot(0, [&window] { window.activateWindow(); });
+    window.BitBtn1()->click();
+  });
+  menu_->ExtractTheData();
+  EXPECT_EQ(boxes, 2);  // the missing quote's, and the closing one
+  ASSERT_NE(progressAtBox, nullptr);
+  EXPECT_EQ(boxOwner, progressAtBox);
+  EXPECT_EQ(progressOwner, selection);
+}
+
 TEST_F(MainMenuRunTest, ARunWhoseQuoteTablesAreAllMissingFailsAndKeepsThePreviousExtract) {
   for (const auto& entry : fs::directory_iterator(sample_.quoteFolder)) fs::remove_all(entry.path());
   services_.Messages().answer = mrSkipRest;
@@ -428,7 +469,7 @@ TEST_F(MainMenuTest, TheKeyboardReachesTheGridAndTheButtonsWithoutLosingTheSelec
 
 TEST_F(MainMenuTest, AltFOpensTheFileMenuAndCtrlQIsExit) {
   QAction* exit = menu_->FileMenu()->actions().back();
-  EXPECT_EQ(exit->text(), "Exit");
+  EXPECT_EQ(exit->text(), "E&xit");
   EXPECT_EQ(exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
   EXPECT_TRUE(menu_->actions().contains(exit));  // reachable with the menu closed
   menu_->show();

@@ -20,7 +20,11 @@
 #include "app/Select_Ins_F.h"
 #include "support/ShellCommand.h"
 #include "database/Session.h"
+#include "dialogs/ExcelSetupDialog.h"
+#include "dialogs/PdfSetupDialog.h"
 #include "dialogs/RtfSetupDialog.h"
+#include "export/excel/ExcelExport.h"
+#include "export/pdf/PdfExport.h"
 #include "dialogs/SetupDialogs.h"
 #include "export/rtf/RtfExport.h"
 #include "platform/Services.h"
@@ -130,6 +134,58 @@ TEST_F(RtfSetupDialogSaveTest, CancelInTheDialogWritesNothing) {
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(RTFExportSettings().Pages(), "");
   for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_NE(entry.path().extension(), ".rtf");
+}
+
+// The PDF and Excel formats do not restrict to a page list by default; one typed in their
+// dialog is honoured all the same.
+TEST_F(RtfSetupDialogSaveTest, APageListTypedInThePdfAndExcelDialogsIsHonouredInterop) {
+  struct TShown {
+    TzrExportFilterSettings& settings;
+    ~TShown() {
+      settings.SetShowSetupDialog(false);
+      settings.SetPages("");
+      settings.SetRestrictToPages(false);
+    }
+  };
+  TShown pdfShown{PDFExportSettings()}, excelShown{ExcelExportSettings()};
+  PDFExportSettings().SetShowSetupDialog(true);
+  ExcelExportSettings().SetShowSetupDialog(true);
+  ExcelExportSettings().Preferences().SetOpenAfterGenerate(false);
+  const fs::path pdf = dir_ / "report.pdf", xls = dir_ / "report.xls", allXls = dir_ / "all.xls";
+  const auto typePages = [](TzrMainDlg& dialog, const char* pages) {
+    dialog.edPages->setFocus();
+    QTest::keyClicks(dialog.edPages, pages);
+    dialog.btnOK->click();
+  };
+  WhenModal<TQRPreviewWindow>([&](TQRPreviewWindow& preview) {
+    const QStringList filters = preview.SaveFilters();
+    const auto index = [&](const char* extension) {
+      for (int i = 0; i < filters.size(); ++i)
+        if (filters[i].contains(extension)) return i;
+      return -1;
+    };
+    WhenModal<TzrPDFDlg>([&](TzrPDFDlg& dialog) { typePages(dialog, "1,3"); });
+    EXPECT_TRUE(preview.SaveAs(pdf.string(), index("(*.pdf)")));
+    WhenModal<TzrExcelDlg>([&](TzrExcelDlg& dialog) { dialog.btnOK->click(); });
+    EXPECT_TRUE(preview.SaveAs(allXls.string(), index("(*.xls)")));
+    WhenModal<TzrExcelDlg>([&](TzrExcelDlg& dialog) { typePages(dialog, "2"); });
+    EXPECT_TRUE(preview.SaveAs(xls.string(), index("(*.xls)")));
+    preview.close();
+  });
+  menu_->PrintTheData();
+  std::smatch pages;
+  const std::string info = Shell("pdfinfo '" + pdf.string() + "'");
+  ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))"))) << info;
+  EXPECT_EQ(pages[1], "2");
+  const auto rows = [](const fs::path& file) {
+    return std::atoi(Shell("/usr/bin/python3 -c 'import sys, xlrd; "
+                           "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows)' '" +
+                           file.string() + "'")
+                         .c_str());
+  };
+  // Page 2 alone holds fewer rows than the three pages, and more than none.
+  EXPECT_GT(rows(xls), 0);
+  EXPECT_LT(rows(xls) * 2, rows(allXls));
 }
 
 }  // namespace

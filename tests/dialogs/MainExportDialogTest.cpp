@@ -33,7 +33,8 @@ TEST_F(MainExportDialogTest, AStoredPageListOpensWithPagesChecked) {
   EXPECT_EQ(dialog_.pcExport->currentWidget(), dialog_.tsMain);
 }
 
-TEST_F(MainExportDialogTest, TypingAPageListChecksPagesAndOKStoresIt) {
+TEST_F(MainExportDialogTest, TypingAPageListChecksPagesAndOKStoresItAndRestrictsToIt) {
+  settings_.SetRestrictToPages(false);  // as the PDF and Excel formats are configured
   ShowFor(dialog_, filter_);
   EXPECT_TRUE(dialog_.rbtnAll->isChecked());
   dialog_.edPages->setFocus();
@@ -43,6 +44,7 @@ TEST_F(MainExportDialogTest, TypingAPageListChecksPagesAndOKStoresIt) {
   dialog_.btnOK->click();
   EXPECT_EQ(dialog_.result(), QDialog::Accepted);
   EXPECT_EQ(settings_.Pages(), "1,3,5-12");
+  EXPECT_TRUE(settings_.RestrictToPages());
   EXPECT_TRUE(services_.Messages().messages.empty());
 }
 

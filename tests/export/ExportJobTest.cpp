@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -403,6 +404,38 @@ TEST(OutputStreams, FileStreamWritesThroughItsBufferAndCountsBytes) {
   EXPECT_EQ(reason, "No such file or directory");
 }
 
+TEST(OutputStreams, AFileFailureIsWordedForTheBoxAndForOneLine) {
+  const std::string inUse =
+      "Possible cause: It could be in use by some other application.\n\nSolution: Re-try the failed "
+      "operation after closing the other application or specify another file name.";
+  const std::string missing =
+      "Possible cause: The folder does not exist.\n\nSolution: Create the folder or specify a file name in "
+      "another folder.";
+  const std::string denied =
+      "Possible cause: You may not write to this folder, or the disk is read-only.\n\nSolution: Specify a "
+      "file name in a folder you can write to.";
+  const std::string full =
+      "Possible cause: The disk may be full or the device may have been removed.\n\nSolution: Free some "
+      "space or specify another file name.";
+  struct Case {
+    bool creating;
+    int error;
+    std::string advice;  // empty: the reason alone
+  };
+  for (const Case& c : {Case{true, EBUSY, inUse}, Case{true, ETXTBSY, inUse}, Case{true, ENOENT, missing},
+                        Case{true, ENOTDIR, missing}, Case{true, EACCES, denied}, Case{true, EROFS, denied},
+                        Case{true, 0, ""}, Case{true, ENOSPC, ""}, Case{false, ENOSPC, full}, Case{false, EIO, full},
+                        Case{false, EFBIG, ""}, Case{false, ENOENT, ""}}) {
+    const TzrFileFailure failure{c.creating, "/srv/out.pdf", "the reason", c.error};
+    const std::string head = std::string(c.creating ? "File could not be created!" : "File could not be written!") +
+                             "\n\n/srv/out.pdf: the reason";
+    EXPECT_EQ(FileFailureMessage(failure), c.advice.empty() ? head : head + "\n\n" + c.advice)
+        << c.creating << " " << c.error;
+    EXPECT_EQ(FileFailureLine(failure),
+              std::string(c.creating ? "could not create" : "could not write") + " /srv/out.pdf: the reason");
+  }
+}
+
 TEST(OutputStreams, FileStreamRemembersAFailedWrite) {
   auto full = TzrFileStream::Create("/dev/full");
   ASSERT_NE(full, nullptr);
@@ -410,6 +443,7 @@ TEST(OutputStreams, FileStreamRemembersAFailedWrite) {
   EXPECT_FALSE(full->Failed());  // still in the buffer
   EXPECT_FALSE(full->Flush());
   EXPECT_EQ(full->Failure(), "No space left on device");
+  EXPECT_EQ(full->FailureError(), ENOSPC);
   full->Write(std::string(100000, 'x'));
   EXPECT_FALSE(full->Close());
   EXPECT_TRUE(fs::exists("/dev/full"));

@@ -298,3 +298,9 @@ TEST(Files, ANewFileGetsTheUmasksModeAndAnExistingNameIsKeptWhenAsked) {
   EXPECT_EQ(ReadFile(folder + "/fresh.DB"), "only");
   EXPECT_EQ(Others(folder, {"new.pdf", "table.DB", "fresh.DB"}).size(), 0u);
 }
+
+TEST(StandardOutput, OnlyTheSystemsNamesForItAreStandardOutput) {
+  // "-" is the command line's affair; to the library it is a file like any other.
+  EXPECT_FALSE(IsStandardOutput("-"));
+  EXPECT_TRUE(IsStandardOutput("/dev/stdout"));
+}

@@ -62,6 +62,7 @@ TEST(Preview, OpensAtZoomToFitAndPagesForwardAndBack) {
   TQRPreviewWindow window(r.report);
   window.resize(900, 700);
   window.show();
+  window.FinishLayout();
   ASSERT_EQ(window.Pages().PageCount(), 3);
   EXPECT_TRUE(window.ZoomedToFit());
   // The whole page fits the viewport, and fills it in one direction.

@@ -11,6 +11,7 @@
 #include "export/excel/ExcelRecords.h"
 #include "platform/CodePage.h"
 #include "platform/Services.h"
+#include "support/FileBytes.h"
 
 using exceltest::ReadFile;
 using exceltest::ReadWorkbook;
@@ -416,7 +417,7 @@ TEST(ExcelExport, OversizedAndControlInputStaysWithinTheRecords) {
   ASSERT_EQ(wb.sheets.size(), 1u);
   std::vector<std::string> texts;
   for (const auto& [key, cell] : wb.sheets[0].cells) texts.push_back(cell.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{std::string(254, 'a'), "tab here bell", "long font"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{std::string(253, 'a') + "\x85", "tab here bell", "long font"}));
   size_t longest = 0;
   for (const auto& r : wb.globals)
     if (r.number == excel::rnFont) longest = std::max<size_t>(longest, uint8_t(r.data[14]));
@@ -441,4 +442,69 @@ TEST(ExcelExport, NumbersFollowTheProcesssLocale) {
   for (const auto& [key, cell] : wb.sheets[0].cells) cells.push_back({cell.record, cell.number});
   EXPECT_EQ(cells, (std::vector<std::pair<uint16_t, double>>{
                        {excel::rnNumber, 1234.5}, {excel::rnNumber, 2.5}, {excel::rnLabel, 0}}));
+}
+
+namespace {
+
+// The character set of the font a cell's format names.
+uint8_t CellCharset(const exceltest::Workbook& wb, const exceltest::Cell& cell) {
+  std::vector<std::string> fonts, xfs;
+  for (const auto& r : wb.globals) {
+    if (r.number == excel::rnFont) fonts.push_back(r.data);
+    if (r.number == 0x00E0) xfs.push_back(r.data);
+  }
+  const uint16_t font = exceltest::U16At(xfs.at(cell.xf), 0);
+  // Font number 4 does not exist: numbers above it index one less.
+  return uint8_t(fonts.at(font > 4 ? font - 1 : font)[12]);
+}
+
+}  // namespace
+
+// A letter the workbook's code page lacks goes in the code page that has it, through a font of
+// its character set; what no code page holds, or what is longer than a cell, is told.
+TEST(ExcelExport, CellsKeepTheirLettersThroughTheCharacterSetOfTheirFont) {
+  struct Case {
+    const char* text;
+    std::string bytes;
+    uint8_t charset;
+    bool lost;
+  } cases[] = {
+      {"Gon\xC3\xA7" "alves", "Gon\xE7" "alves", DEFAULT_CHARSET, false},
+      {"Ji\xC5\x99\xC3\xAD Dvo\xC5\x99\xC3\xA1k", "Ji\xF8\xED Dvo\xF8\xE1k", EASTEUROPE_CHARSET, false},
+      {"\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9", "\xC4\xEC\xE8\xF2\xF0\xE8\xE9", RUSSIAN_CHARSET, false},
+      // Its cp1250 byte for t with caron (0x9D) has no character in 1252: the letter is lost
+      // rather than the file made unreadable for readers that decode by the workbook's page.
+      {"poji\xC5\xA1\xC5\xA5ovna", "poji\x9A?ovna", DEFAULT_CHARSET, true},
+      {"Ji\xC5\x99\xC3\xAD \xD0\x94\xD0\xBC", "Ji?\xED ??", DEFAULT_CHARSET, true},
+  };
+  ExcelJob job;
+  TzrExcelExportFilter filter(job.path, job.settings);
+  TFont font("Arial", 10);
+  filter.Start(2970, 2100, font);
+  filter.NewPage();
+  double y = 100;
+  for (const Case& c : cases) filter.TextOut(100, y += 100, font, clWhite, taLeftJustify, c.text);
+  filter.TextOut(100, y += 100, font, clWhite, taLeftJustify, std::string(300, 'x'));
+  filter.EndPage();
+  filter.Finish();
+  const auto wb = ReadWorkbook(ReadFile(job.path));
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  std::vector<exceltest::Cell> cells;
+  for (const auto& [key, cell] : wb.sheets[0].cells) cells.push_back(cell);
+  ASSERT_EQ(cells.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    EXPECT_EQ(Hex(cells[i].text), Hex(cases[i].bytes));
+    EXPECT_EQ(CellCharset(wb, cells[i]), cases[i].charset);
+  }
+  EXPECT_EQ(cells.back().text, std::string(253, 'x') + "\x85");
+
+  ASSERT_EQ(job.services.Messages().messages.size(), 1u);
+  const auto& notice = job.services.Messages().messages[0];
+  EXPECT_EQ(notice.type, mtWarning);
+  EXPECT_EQ(notice.text, "The worksheet " + job.path + " is written, but:\r\n"
+                         "2 cells hold letters that no code page of the workbook can write; they show as \"?\": "
+                         "\"poji\xC5\xA1\xC5\xA5ovna\", \"Ji\xC5\x99\xC3\xAD \xD0\x94\xD0\xBC\".\r\n"
+                         "1 cell is longer than a cell holds (254 characters), cut where the \"\xE2\x80\xA6\" stands: \"" +
+                         std::string(40, 'x') + "\".");
 }

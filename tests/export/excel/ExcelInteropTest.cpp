@@ -1,6 +1,7 @@
 // Workbooks written by the filter, read back by xlrd and LibreOffice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,4 +156,46 @@ TEST(ExcelInterop, LibreOfficeConvertsTheFirstSheetToCsv) {
             "Jos\xC3\xA9 1.0,1234.5\nJos\xC3\xA9 1.1,1234.5\nJos\xC3\xA9 1.2,1234.5\n"
             "Name,Amount\n"
             "Jos\xC3\xA9 2.0,1234.5\nJos\xC3\xA9 2.1,1234.5\nJos\xC3\xA9 2.2,1234.5\n");
+}
+
+// Names from other code pages, as LibreOffice reads them and as xlrd still opens the file.
+TEST(ExcelInterop, LibreOfficeReadsCzechAndCyrillicNamesInTheirFontsCodePages) {
+  InteropDir dir;
+  const std::string file = (dir.path / "names.xls").string();
+  TzrExcelExportSettings settings;
+  settings.SetShowSetupDialog(false);
+  TServiceRecorder services;
+  {
+    TzrExcelExportFilter filter(file, settings);
+    TFont font("Arial", 10);
+    filter.Start(2970, 2100, font);
+    filter.NewPage();
+    filter.TextOut(100, 100, font, clWhite, taLeftJustify, "Ji\xC5\x99\xC3\xAD Dvo\xC5\x99\xC3\xA1k");
+    filter.TextOut(100, 200, font, clWhite, taLeftJustify,
+                   "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+                   "\xD0\xA8\xD0\xBE\xD1\x81\xD1\x82\xD0\xB0\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xB8\xD1\x87");
+    filter.TextOut(100, 300, font, clWhite, taLeftJustify, "Zo\xC3\xAB Gon\xC3\xA7" "alves");
+    filter.EndPage();
+    filter.Finish();
+  }
+  EXPECT_TRUE(services.Messages().messages.empty());
+  const fs::path out = dir.path / "lo.txt";
+  const std::string command = "cd " + dir.path.string() + " && libreoffice -env:UserInstallation=file://" +
+                              dir.path.string() +
+                              "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' names.xls";
+  ASSERT_EQ(RunCommand(command, out), 0) << exceltest::ReadFile(out.string());
+  std::string csv = exceltest::ReadFile((dir.path / "names.csv").string());
+  csv.erase(std::unique(csv.begin(), csv.end(), [](char a, char b) { return a == '\n' && b == '\n'; }), csv.end());
+  if (csv.starts_with('\n')) csv.erase(0, 1);
+  EXPECT_EQ(csv,
+            "Ji\xC5\x99\xC3\xAD Dvo\xC5\x99\xC3\xA1k\n"
+            "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+            "\xD0\xA8\xD0\xBE\xD1\x81\xD1\x82\xD0\xB0\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xB8\xD1\x87\n"
+            "Zo\xC3\xAB Gon\xC3\xA7" "alves\n");
+  // xlrd takes every cell in the workbook's code page; it must still read the file.
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                       "print(sum(1 for r in range(s.nrows) for v in s.row_values(r) if v))\" " + file, out),
+            0)
+      << exceltest::ReadFile(out.string());
+  EXPECT_EQ(exceltest::ReadFile(out.string()), "3\n");
 }

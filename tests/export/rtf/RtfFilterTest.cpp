@@ -2,6 +2,7 @@
 // text items, pictures, the spill and the creation failure; and the RTF settings.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -394,12 +395,12 @@ TEST(RtfFilter, FileThatCannotBeCreatedIsReported) {
   filter.EndPage();
   filter.Finish();
   ASSERT_EQ(recorder.Messages().messages.size(), 1u);
-  EXPECT_EQ(recorder.Messages().messages[0].text.rfind(
-                "File could not be created!\n\nPossible cause: It could be in use by some other application.\n\n"
-                "Solution: Re-try the failed operation after closing the other application or specify another file "
-                "name.",
-                0),
-            0u);
+  // The system's reason comes first, and the advice fits it: a missing folder is not in use.
+  EXPECT_EQ(recorder.Messages().messages[0].text,
+            "File could not be created!\n\n/nonexistent/folder/out.rtf: No such file or directory\n\n"
+            "Possible cause: The folder does not exist.\n\nSolution: Create the folder or specify a file name "
+            "in another folder.");
+  EXPECT_EQ(filter.FileFailure().Error, ENOENT);
   EXPECT_EQ(recorder.Messages().messages[0].type, mtError);
   EXPECT_FALSE(fs::exists("/nonexistent/folder/out.rtf"));
 }
