@@ -38,7 +38,6 @@ const std::vector<TCommand>& Commands() {
 
 struct TProgramArguments {
   std::string configFile;
-  bool version = false;
 };
 
 TCommandSyntax ProgramSyntax(TProgramArguments& into) {
@@ -56,8 +55,7 @@ TCommandSyntax ProgramSyntax(TProgramArguments& into) {
   syntax.Groups = {{"Options:",
                     {ConfigOption(into.configFile, "the settings file (default " + DefaultSettingsText() +
                                                        "),\nbefore or after the command word; sample-db writes\n"
-                                                       "its new settings file there"),
-                     {"--version", "", "", "the program's version", [&into](const std::string&) { into.version = true; }}},
+                                                       "its new settings file there")},
                     17}};
   syntax.Notes =
       "Run 'zandrel COMMAND --help' for a command's options, 'zandrel --version' for the version.\n"
@@ -65,6 +63,89 @@ TCommandSyntax ProgramSyntax(TProgramArguments& into) {
   syntax.StopAtOperand = true;
   return syntax;
 }
+
+// The bash completion, for the build that installs it; not listed among the commands either.
+int BashCompletionCommand(const TArguments& args) {
+  if (!args.empty()) {
+    std::cerr << "zandrel bash-completion: takes no arguments\n";
+    return kExitUsage;
+  }
+  TProgramArguments unused;
+  std::vector<TCommandSyntax> commands;
+  for (const TCommand& command : Commands()) commands.push_back(command.syntax());
+  WriteBashCompletion(ProgramSyntax(unused), commands, std::cout);
+  return kExitOk;
+}
+
+// What the manual page says beyond the commands and their options, in man(7) markup.
+constexpr const char* kManualPageSections = R"(.SH "SETTINGS FILE"
+Every command reads the settings file that \fB\-\-config\fR names, else
+\fI$XDG_CONFIG_HOME/zandrel/zandrel.ini\fR (\fI~/.config/zandrel/zandrel.ini\fR when
+XDG_CONFIG_HOME is not set). It holds \fIkey\fR=\fIvalue\fR lines; keys match in any case,
+and lines starting with \fB#\fR or \fB;\fR are comments.
+\fBzandrel sample\-db\fR writes one for its sample database.
+.TP
+.B Fenwa_Header=PATH=\fIFOLDER\fP
+The folder of the header table Fenwa_Head and the insurer table Ins_Co_Details.DB; the
+extraction writes Extract_Table.DB there.
+.TP
+.B Fenwa_Quote=PATH=\fIFOLDER\fP
+The root of the folders that hold each quote's own tables.
+.TP
+.B TablePassword=\fIPASSWORD\fP
+The password of the office's Paradox tables. Only its owner should be able to read a file
+that holds it; \fBZANDREL_TABLE_PASSWORD\fR may give it instead.
+.TP
+.B SupportContact=\fITEXT\fP
+Whom a failed extraction tells the user to call (default: your system administrator).
+.TP
+.B AnsiCodePage=\fINUMBER\fP
+The Windows code page of the tables' text and of the files written (default 1252).
+.TP
+.B ScreenPixelsPerInch=\fINUMBER\fP
+The resolution at which the report is laid out (default 96).
+.SH ENVIRONMENT
+.TP
+.B XDG_CONFIG_HOME
+Where the settings file is looked for (see above).
+.TP
+.B ZANDREL_TABLE_PASSWORD
+The table password; it takes the place of \fBTablePassword\fR and is never printed.
+.TP
+.BR ZANDREL_PDF_OWNER_PASSWORD ", " ZANDREL_PDF_USER_PASSWORD
+The passwords of a PDF that \fBzandrel export \-\-format pdf \-\-encrypt\fR protects;
+passwords are never taken on the command line, where other users could see them.
+.TP
+.BR DISPLAY ", " WAYLAND_DISPLAY
+Without either, the main menu and the preview cannot open; the other commands work without them.
+.TP
+.B TMPDIR
+Where a large RTF export keeps what does not fit in memory while it runs.
+.SH "EXIT STATUS"
+.TP
+.B 0
+Success.
+.TP
+.B 1
+A failed run: the message on standard error says what failed and why. Nothing half written is
+left behind: a file is replaced only when the new one is complete.
+.TP
+.B 2
+Bad arguments: the message names the argument, and \fB\-\-help\fR lists the right ones.
+.SH FILES
+.TP
+.I $XDG_CONFIG_HOME/zandrel/zandrel.ini
+The settings file.
+.TP
+.I Extract_Table.DB
+The extracted contacts, in the Fenwa_Header folder; each extraction replaces its rows.
+.TP
+.IR *.qrp ", " *.QRP
+Saved reports (the file type application/x\-zandrel\-report), written by
+\fBzandrel export \-\-format qrp\fR and the preview's Save and shown by \fBzandrel view\fR.
+.SH "SEE ALSO"
+.BR xdg\-open (1)
+)";
 
 // The manual page, for the build that installs it; not listed among the commands.
 int ManualPageCommand(const TArguments& args) {
@@ -76,7 +157,7 @@ int ManualPageCommand(const TArguments& args) {
   TProgramArguments unused;
   std::vector<TCommandSyntax> commands;
   for (const TCommand& command : Commands()) commands.push_back(command.syntax());
-  WriteManualPage(ProgramSyntax(unused), commands, std::cout);
+  WriteManualPage(ProgramSyntax(unused), commands, std::cout, {ZANDREL_RELEASE_DATE, kManualPageSections});
   return kExitOk;
 }
 
@@ -116,14 +197,7 @@ int ZandrelMain(int argc, char** argv) {
   } catch (const EUsage& error) {
     return ReportUsageError(syntax, error, std::cerr);
   }
-  if (parsed.Help) {
-    PrintHelp(syntax, std::cout);
-    return kExitOk;
-  }
-  if (program.version) {
-    std::cout << "zandrel " << zandrel::LibraryVersion() << '\n';
-    return kExitOk;
-  }
+  if (AnswerHelpOrVersion(syntax, parsed)) return kExitOk;
   TArguments& args = parsed.Rest;
   if (args.empty()) {
     if (!DisplayAvailable()) {
@@ -134,6 +208,7 @@ int ZandrelMain(int argc, char** argv) {
     return RunMainMenu(argc, argv, program.configFile);
   }
   if (args[0] == "manual-page") return ManualPageCommand(TArguments(args.begin() + 1, args.end()));
+  if (args[0] == "bash-completion") return BashCompletionCommand(TArguments(args.begin() + 1, args.end()));
   // The desktop opens a saved report with "zandrel FILE" (Exec=zandrel %f).
   if (NamesASavedReport(args[0])) args.insert(args.begin(), "view");
   const TCommand* command = nullptr;

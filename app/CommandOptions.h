@@ -25,6 +25,9 @@ struct TOption {
   std::string Help;   // as `--help` prints it: a '\n' starts a new line under the first
   // Takes the option's value (empty for a switch); throws EUsage for a value it refuses.
   std::function<void(const std::string& value)> Take;
+  // The values the shell completes for it; empty: a value named "a|b" offers a and b, one
+  // named FILE (or ending in it) file names, DIR folder names, any other nothing.
+  std::vector<std::string> Choices = {};
 };
 
 struct TOptionGroup {
@@ -50,18 +53,26 @@ struct TCommandSyntax {
 };
 
 struct TParsedArguments {
-  bool Help = false;  // --help or -h: nothing after it was read
+  bool Help = false;     // --help or -h: nothing after it was read
+  bool Version = false;  // --version: nothing after it was read
   TArguments Rest;    // with StopAtOperand: the command word and what follows it
 };
 
 // Reads `args` by the syntax: "--name VALUE", "--name=VALUE", "-o VALUE", switches, and words
-// that are not options; "--" ends the options. Calls each option's Take in the order given.
+// that are not options; "--" ends the options. --help and --version, which every command
+// takes, are answered by the caller (AnswerHelpOrVersion). Calls each option's Take in the order given.
 // Throws EUsage for an unknown option, a missing value, a value given to a switch, and
 // whatever a Take or TakeOperand throws.
 TParsedArguments ParseArguments(const TCommandSyntax& syntax, const TArguments& args);
 
-// The `--help` text: usage, description, each group of options (with --help itself) and notes.
+// The `--help` text: usage, description, each group of options (with --help and --version
+// themselves) and notes.
 void PrintHelp(const TCommandSyntax& syntax, std::ostream& out);
+// "zandrel 1.1.0": what --version prints, for the program and every command alike.
+void PrintVersion(std::ostream& out);
+// Prints the help or the version on standard output when the arguments asked for one of them;
+// true when they did, and the command is done.
+bool AnswerHelpOrVersion(const TCommandSyntax& syntax, const TParsedArguments& parsed);
 
 // "zandrel export: the option -o needs a value" and where to find the options, on `err`;
 // returns kExitUsage.
@@ -80,6 +91,17 @@ struct TManualPageTexts {
   TManualPageTexts& operator=(const TManualPageTexts&) = delete;
 };
 
+// The bash completion of zandrel, from the same tables: the commands, each command's options,
+// the values of those that have a fixed set or name a file or folder, and the words that are
+// no option (a saved report, a folder), as the usage forms name them.
+void WriteBashCompletion(const TCommandSyntax& program, const std::vector<TCommandSyntax>& commands,
+                         std::ostream& out);
+
+// What the manual page says besides the commands and their options.
+struct TManualPageExtras {
+  std::string Date;      // of the release, YYYY-MM-DD, in the page's heading
+  std::string Sections;  // man(7) markup after the commands: the settings file, the environment...
+};
 // The manual page zandrel(1), in man(7) markup, from the program's syntax and its commands'.
 void WriteManualPage(const TCommandSyntax& program, const std::vector<TCommandSyntax>& commands,
-                     std::ostream& out);
+                     std::ostream& out, const TManualPageExtras& extras = {});

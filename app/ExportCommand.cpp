@@ -31,6 +31,14 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// "qrp" and the extension of every registered format, in lower case.
+std::vector<std::string> FormatNames() {
+  InitializeExportFormats();
+  std::vector<std::string> names = {"qrp"};
+  for (const auto& entry : QRExportFilterLibrary().Filters()) names.push_back(Lower(entry.Extension));
+  return names;
+}
+
 std::string KnownFormats() {
   std::string list = "qrp";
   for (const auto& entry : QRExportFilterLibrary().Filters()) list += ", " + Lower(entry.Extension);
@@ -114,7 +122,7 @@ TCommandSyntax ExportSyntax(TExportRequest& into) {
   syntax.Groups.push_back(
       {"",
        {{"--format", "", "FORMAT", "qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf",
-         [&into](const std::string& value) { into.Format = Lower(value); }},
+         [&into](const std::string& value) { into.Format = Lower(value); }, FormatNames()},
         {"--output", "-o", "FILE", "the file to write; - writes it to standard output",
          [&into](const std::string& value) { into.OutputFile = value; }},
         {"--pages", "", "LIST", "only these pages, for example 1,3,5-12",
@@ -123,12 +131,14 @@ TCommandSyntax ExportSyntax(TExportRequest& into) {
          "extract (the default) or showcase: a built-in four-page report with\n"
          "pictures, shapes, lines, rich text and every kind of text, needing no\n"
          "database",
-         [&into](const std::string& value) { into.Report = CheckReportName(value); }},
+         [&into](const std::string& value) { into.Report = CheckReportName(value); }, {"extract", "showcase"}},
         {"--rich-text", "", "ENC",
          "with --report showcase: how its rich text is exported: image (a\n"
          "picture), plain (plain lines of text) or rtf (RTF source, in RTF files\n"
          "a text box); the format's configured encoding when not given",
-         [&into](const std::string& value) { into.RichText = value; }},
+         [&into](const std::string& value) { into.RichText = value; }, {"image", "plain", "rtf"}},
+        {"--quiet", "-q", "", "print nothing but errors (not the line that says what was saved)",
+         [&into](const std::string&) { into.Quiet = true; }},
         ConfigOption(into.ConfigFile, "the settings file (default: " + DefaultSettingsText() + ")")},
        20});
   // Every format's options are read here; only the chosen format's are applied, later.
@@ -155,8 +165,10 @@ void PrintExportUsage(std::ostream& out) { PrintHelp(ExportCommandSyntax(), out)
 
 TExportRequest ParseExportArguments(const TArguments& args) {
   TExportRequest request;
-  request.Help = ParseArguments(ExportSyntax(request), args).Help;
-  if (request.Help) return request;
+  const TParsedArguments parsed = ParseArguments(ExportSyntax(request), args);
+  request.Help = parsed.Help;
+  request.Version = parsed.Version;
+  if (request.Help || request.Version) return request;
   if (request.Format.empty()) throw EExportUsage("say which format to write with --format");
   if (request.OutputFile.empty()) throw EExportUsage("say which file to write with -o FILE");
   if (!request.RichText.empty()) {
@@ -300,10 +312,18 @@ int ExportCommand(const TArguments& args) {
       PrintExportUsage(std::cout);
       return kExitOk;
     }
+    if (request.Version) {
+      PrintVersion(std::cout);
+      return kExitOk;
+    }
     LoadCommandSettings(request.ConfigFile);
     PrepareExportFormats(request);
-    // With the file on standard output, the status line goes to standard error.
-    std::ostream& status = IsStandardOutput(OutputPath(request.OutputFile)) ? std::cerr : std::cout;
+    // With the file on standard output, the status line goes to standard error; with --quiet
+    // nowhere.
+    std::ostream quiet(nullptr);
+    std::ostream& status = request.Quiet                                    ? quiet
+                           : IsStandardOutput(OutputPath(request.OutputFile)) ? std::cerr
+                                                                            : std::cout;
     if (request.Report == "showcase") {
       ExportShowcase(request, status);
       return kExitOk;

@@ -59,7 +59,9 @@ struct TExportRequest {
   std::string Report;      // empty: the report of Extract_Table; "showcase": the built-in showcase
   std::string RichText;    // empty: the format's own; "image", "plain" or "rtf" (showcase only)
   std::vector<TOptionValue> FormatArguments;  // the formats' options, applied for the chosen one
+  bool Quiet = false;       // nothing printed but errors
   bool Help = false;
+  bool Version = false;
 };
 
 // Throws EExportUsage.

@@ -115,7 +115,8 @@ const bool kPdfOptions = AddExportFormatOptions(
          Encrypt(settings, settings.Encryption().Enable ? settings.Encryption().UserPermissions
                                                         : TzrUserPermissions{});
          settings.Encryption().Method = method;
-       }},
+       },
+       {"aes-256", "rc4-128", "rc4-40"}},
       {"--allow", "", "LIST",
        "what readers of the encrypted file may do: print, modify and\n"
        "copy, separated by commas (implies --encrypt; with --encrypt\n"

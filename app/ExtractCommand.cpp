@@ -74,7 +74,8 @@ class TTerminalProgress : public TExtractProgress {
 // an office database can have hundreds, and Summary() names them in one line.
 class TRunMessages : public TMessageService {
  public:
-  explicit TRunMessages(TTerminalProgress& progress) : progress_(progress) {}
+  // Quiet: information is left out; warnings and errors are not.
+  TRunMessages(TTerminalProgress& progress, bool quiet) : progress_(progress), quiet_(quiet) {}
   int Show(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons) override {
     static constexpr std::string_view kMissingTable = "Table does not exist: ";
     static constexpr std::string_view kCaption = "DR No : ";
@@ -90,7 +91,7 @@ class TRunMessages : public TMessageService {
                                                       text.find(kNotLoadedMessage, closing) != std::string::npos)
       return plain_.Show(type, text.substr(0, closing), buttons);
     if (type != mtInformation) return plain_.Show(type, text, buttons);
-    std::cout << text << std::endl;
+    if (!quiet_) std::cout << text << std::endl;
     return mrOk;
   }
 
@@ -111,6 +112,7 @@ class TRunMessages : public TMessageService {
 
  private:
   TTerminalProgress& progress_;
+  bool quiet_;
   TStderrMessageService plain_;
   std::vector<std::string> missing_;
 };
@@ -161,13 +163,14 @@ struct TExtractArguments {
   std::string configFile;
   std::vector<std::string> insurers;
   bool all = false;
+  bool quiet = false;
 };
 
 TCommandSyntax ExtractSyntax(TExtractArguments& into) {
   TCommandSyntax syntax;
   syntax.Name = "extract";
   syntax.Summary = "extract the quote contacts of chosen insurers into Extract_Table.DB";
-  syntax.Usage = {"extract [--config FILE] [--insurer NAME|CODE]... [--all]"};
+  syntax.Usage = {"extract [--config FILE] [--insurer NAME|CODE]... [--all] [--quiet]"};
   syntax.Description =
       "Copies the client contacts of every quote placed with the chosen insurers into\n"
       "Extract_Table.DB in the Fenwa_Header folder, replacing its rows.\n";
@@ -175,6 +178,9 @@ TCommandSyntax ExtractSyntax(TExtractArguments& into) {
                     {{"--insurer", "", "NAME|CODE", "an insurer, by its name (any case) or its code; repeat for more",
                       [&into](const std::string& value) { into.insurers.push_back(value); }},
                      {"--all", "", "", "every insurer", [&into](const std::string&) { into.all = true; }},
+                     {"--quiet", "-q", "",
+                      "no progress bar and no messages but warnings and errors; the\nlast line, the counts, stays",
+                      [&into](const std::string&) { into.quiet = true; }},
                      ConfigOption(into.configFile, "the settings file (default " + DefaultSettingsText() + ")")},
                     23}};
   syntax.Notes =
@@ -197,10 +203,7 @@ int ExtractCommand(const TArguments& args) {
   TExtractArguments arguments;
   const TCommandSyntax syntax = ExtractSyntax(arguments);
   try {
-    if (ParseArguments(syntax, args).Help) {
-      PrintHelp(syntax, std::cout);
-      return kExitOk;
-    }
+    if (AnswerHelpOrVersion(syntax, ParseArguments(syntax, args))) return kExitOk;
     if (!arguments.all && arguments.insurers.empty())
       throw EUsage("choose the insurers with --insurer NAME|CODE or --all");
   } catch (const EUsage& error) {
@@ -210,8 +213,9 @@ int ExtractCommand(const TArguments& args) {
   const std::vector<std::string>& insurers = arguments.insurers;
   const bool all = arguments.all;
 
-  TTerminalProgress progress(::isatty(STDERR_FILENO) == 1);
-  auto owned = std::make_unique<TRunMessages>(progress);
+  const bool quiet = arguments.quiet;
+  TTerminalProgress progress(!quiet && ::isatty(STDERR_FILENO) == 1);
+  auto owned = std::make_unique<TRunMessages>(progress, quiet);
   const TRunMessages& messages = *owned;
   auto previous = SetMessageService(std::move(owned));
   struct TRestore {
@@ -240,8 +244,8 @@ int ExtractCommand(const TArguments& args) {
     const std::vector<std::string> codes = SelectedInsurerCodes(data.Ins_Table, rows);
     result = GoGetTheData(data, codes, progress, &counts);
     data.Ins_Table.Close();
-    if (const std::string missing = messages.Summary(); !missing.empty()) std::cout << missing << '\n';
-    if (result == erLoaded) std::cout << "Extract_Table.DB: " << data.Extract_Table.FileName() << '\n';
+    if (const std::string missing = messages.Summary(); !missing.empty() && !quiet) std::cout << missing << '\n';
+    if (result == erLoaded && !quiet) std::cout << "Extract_Table.DB: " << data.Extract_Table.FileName() << '\n';
   } catch (const std::exception& error) {
     progress.Clear();
     std::cerr << "zandrel extract: " << error.what() << '\n';

@@ -107,10 +107,7 @@ int SampleDbCommand(const TArguments& args) {
   TSampleDbArguments arguments;
   const TCommandSyntax syntax = SampleDbSyntax(arguments);
   try {
-    if (ParseArguments(syntax, args).Help) {
-      PrintHelp(syntax, std::cout);
-      return kExitOk;
-    }
+    if (AnswerHelpOrVersion(syntax, ParseArguments(syntax, args))) return kExitOk;
     if (arguments.dir.empty()) throw EUsage("no folder given");
   } catch (const EUsage& error) {
     return ReportUsageError(syntax, error, std::cerr);

@@ -43,7 +43,8 @@ TCommandSyntax ViewSyntax(TViewArguments& into) {
                         into.report = CheckReportName(value);
                         if (into.report.empty())
                           throw EUsage("the extract report is shown by 'zandrel' itself (Print the Data)");
-                      }},
+                      },
+                      {"showcase"}},
                      ConfigOption(into.configFile, "the settings file (default " + DefaultSettingsText() + ")")},
                     17}};
   syntax.TakeOperand = [&into](const std::string& word) {
@@ -64,10 +65,7 @@ int ViewCommand(const TArguments& args) {
   TViewArguments arguments;
   const TCommandSyntax syntax = ViewSyntax(arguments);
   try {
-    if (ParseArguments(syntax, args).Help) {
-      PrintHelp(syntax, std::cout);
-      return kExitOk;
-    }
+    if (AnswerHelpOrVersion(syntax, ParseArguments(syntax, args))) return kExitOk;
     if (!arguments.path.empty() && !arguments.report.empty())
       throw EUsage("give either a saved report or --report, not both");
     if (arguments.path.empty() && arguments.report.empty()) throw EUsage("say which saved report to show");

@@ -31,6 +31,18 @@ configure_file(app/resources/zandrel.metainfo.xml.in ${zandrel_generated}/${ZAND
 install(FILES ${zandrel_generated}/${ZANDREL_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT program)
 
+# The manual page and the bash completion come from the program's own table of commands and
+# options, printed by the program each time it is linked.
+target_compile_definitions(zapp PRIVATE ZANDREL_RELEASE_DATE="${ZANDREL_RELEASE_${PROJECT_VERSION}_DATE}")
+add_custom_command(TARGET zandrel POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DZANDREL=$<TARGET_FILE:zandrel> -DOUT=${zandrel_generated}
+          -P ${CMAKE_CURRENT_LIST_DIR}/ProgramDocuments.cmake
+  BYPRODUCTS ${zandrel_generated}/zandrel.1 ${zandrel_generated}/zandrel.1.gz ${zandrel_generated}/zandrel.bash-completion
+  COMMENT "Writing the manual page and the bash completion" VERBATIM)
+install(FILES ${zandrel_generated}/zandrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+install(FILES ${zandrel_generated}/zandrel.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME zandrel COMPONENT program)
+
 # The copyright file of each package, in Debian's machine-readable form, and the changelog.
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE zandrel_license)
 string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" zandrel_license "${zandrel_license}")

@@ -65,7 +65,9 @@ BrushStyle BrushStyleOf(Qt::BrushStyle style) {
   }
 }
 
-// The text in the first Windows code page that holds it whole, with its GDI character set.
+// The text in the first Windows code page that holds it whole, with its GDI character set, so
+// that a reader draws it with a font of that set: Western, Central European, Cyrillic, Greek,
+// Turkish and Baltic names keep their letters.
 struct EncodedText {
   std::string bytes;
   uint8_t charset = 0;
@@ -73,14 +75,10 @@ struct EncodedText {
 
 EncodedText EncodeText(const QString& text) {
   const std::string utf8 = text.toStdString();
-  struct Candidate {
-    int codePage;
-    uint8_t charset;
-  };
-  for (Candidate candidate : {Candidate{1252, 0}, Candidate{1250, 238}, Candidate{1251, 204}}) {
+  for (const int codePage : {1252, 1250, 1251, 1253, 1254, 1257}) {
     bool lossless = false;
-    std::string bytes = Utf8ToCodePage(utf8, candidate.codePage, &lossless);
-    if (lossless) return {std::move(bytes), candidate.charset};
+    std::string bytes = Utf8ToCodePage(utf8, codePage, &lossless);
+    if (lossless) return {std::move(bytes), codePage == 1252 ? uint8_t(0) : CharsetOfCodePage(codePage)};
   }
   return {Utf8ToCodePage(utf8, AnsiCodePage()), 0};
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <span>
 
 #include "export/ExportUtils.h"
 #include "export/pdf/PdfFormat.h"
@@ -53,12 +54,40 @@ std::string DashText(TPenStyle style) {
   }
 }
 
+bool IsDashedStyle(TPenStyle style) { return style >= psDash && style <= psDashDotDot; }
+
+std::string LineDashText(TPenStyle style, int width) {
+  // The preview's patterns, in pen widths of screen pixels (three quarters of a point), with
+  // square caps that reach half a width past each dash as the preview's pen does.
+  static constexpr int kDash[] = {4, 2}, kDot[] = {1, 2}, kDashDot[] = {4, 2, 1, 2},
+                       kDashDotDot[] = {4, 2, 1, 2, 1, 2};
+  std::span<const int> pattern;
+  switch (style) {
+    case psDash: pattern = kDash; break;
+    case psDot: pattern = kDot; break;
+    case psDashDot: pattern = kDashDot; break;
+    case psDashDotDot: pattern = kDashDotDot; break;
+    default: return {};
+  }
+  const double unit = std::max(1, width) * 0.75;
+  std::string text = "[";
+  for (size_t n = 0; n < pattern.size(); ++n) {
+    if (n) text += ' ';
+    text += Num(pattern[n] * unit);
+  }
+  return text + "]0 d 2 J ";
+}
+
 std::string FramePath(double x, double y, double width, double height, const TQRFrame& frame,
                       bool stroke) {
   if (!frame.AnySide()) return {};
-  std::string text = "\r\n" + std::to_string(frame.Width) + " w\r\n" + ColorToRGBText(frame.Color) + " RG ";
+  const bool dashed = IsDashedStyle(frame.Style);
+  std::string text = "\r\n" + std::to_string(frame.Width) + " w\r\n" + LineDashText(frame.Style, frame.Width) +
+                     ColorToRGBText(frame.Color) + " RG ";
   const double x1 = x, y1 = y, x2 = x + width, y2 = y - height;
   const char* strokeText = stroke ? "\r\nS " : "";
+  // A dashed stroke puts the solid pen back for what follows it.
+  const char* reset = stroke && dashed ? "[]0 d 0 J " : "";
   if (frame.AllSides()) {
     Operand(text, x1);
     Operand(text, y2);
@@ -66,7 +95,7 @@ std::string FramePath(double x, double y, double width, double height, const TQR
     Operand(text, height);
     text += "re";
     text += strokeText;
-    return text;
+    return text + reset;
   }
   auto side = [&](double ax, double ay, double bx, double by) {
     text += "\r\n";
@@ -82,7 +111,7 @@ std::string FramePath(double x, double y, double width, double height, const TQR
   if (frame.DrawRight) side(x2, y1, x2, y2);
   if (frame.DrawBottom) side(x2, y2, x1, y2);
   if (frame.DrawLeft) side(x1, y2, x1, y1);
-  return text;
+  return text + reset;
 }
 
 std::string BoxText(double x, double y, double width, double height, TColor color, bool fill,
@@ -96,8 +125,8 @@ std::string BoxText(double x, double y, double width, double height, TColor colo
 
 bool IsHatchStyle(TBrushStyle style) { return style >= bsHorizontal && style <= bsDiagCross; }
 
-std::string HatchBlock(const TBrush& brush, double l, double t, double r, double b) {
-  std::string text = " W\rs []0 d\r1 w " + ColorToRGBText(brush.Color) + " RG ";
+std::string HatchBlock(const TBrush& brush, double l, double t, double r, double b, bool strokeClip) {
+  std::string text = (strokeClip ? " W\rs []0 d\r1 w " : " W\rn []0 d 0 J\r1 w ") + ColorToRGBText(brush.Color) + " RG ";
   switch (brush.Style) {
     case bsHorizontal: HorizontalHatch(text, l, t, r, b); break;
     case bsVertical: VerticalHatch(text, l, t, r, b); break;

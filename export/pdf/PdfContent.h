@@ -19,6 +19,9 @@ inline constexpr double kBezierK = 0.5522847498307935;
 
 // Dash pattern + " d\r"; nothing for clear and inside-frame pens.
 std::string DashText(TPenStyle style);
+// The dash pattern of a dashed frame or line pen as the preview draws it (its lengths in pen
+// widths, square caps), + " d 2 J "; nothing for other pens.
+std::string LineDashText(TPenStyle style, int width);
 // The frame's sides around a box whose top edge is y; the stroke switch adds "S" after each
 // path, otherwise the path is left for the caller to clip to or stroke.
 std::string FramePath(double x, double y, double width, double height, const TQRFrame& frame,
@@ -26,8 +29,13 @@ std::string FramePath(double x, double y, double width, double height, const TQR
 // A filled and/or framed rectangle (bands, text backgrounds, shape frames).
 std::string BoxText(double x, double y, double width, double height, TColor color, bool fill,
                     const TQRFrame& frame);
-// Hatch lines 8 points apart for a hatched brush, clipped to the current path.
-std::string HatchBlock(const TBrush& brush, double left, double top, double right, double bottom);
+// Hatch lines 8 points apart for a hatched brush, clipped to the current path, which is also
+// stroked unless strokeClip is off (a dashed outline is stroked once, by its own path: stroked
+// as the clip too, it would be closed and drawn back over its own gaps).
+std::string HatchBlock(const TBrush& brush, double left, double top, double right, double bottom,
+                       bool strokeClip = true);
+// Whether a frame or line pen is drawn with a dash pattern.
+bool IsDashedStyle(TPenStyle style);
 bool IsHatchStyle(TBrushStyle style);
 // "b*", "f", "s" or "n" for a closed path by what the brush and pen paint.
 std::string PaintOperator(const TBrush& brush, TPenStyle penStyle);

@@ -276,7 +276,8 @@ std::string HashR6(std::string_view password, std::string_view salt, std::string
     const EVP_MD* next = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
     WipeString(k);
     k = Digest(next, e);
-    const bool done = round >= 63 && uint8_t(e.back()) <= round - 32;
+    // Rounds are counted from 1 here: at least 64, then until the last byte is at most the count less 32.
+    const bool done = round + 1 >= 64 && uint8_t(e.back()) <= round + 1 - 32;
     WipeString(e);
     if (done) break;
   }

@@ -41,7 +41,9 @@ std::string TzrPDFExportFilter::WriteBox(const TzrBox& box, TColor fillColor, in
 std::string TzrPDFExportFilter::WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) {
   if (item.IsTextBackground) {
     const TzrBox box = ConvertBox(item.Box);
-    return WriteBox(box, brush.Color, 1, 1, 0, brush.Style == bsSolid, item.Frame) + "\r\n S";
+    const std::string text = WriteBox(box, brush.Color, 1, 1, 0, brush.Style == bsSolid, item.Frame) + "\r\n S";
+    // A dashed frame's pattern stays with it.
+    return IsDashedStyle(item.Frame.Style) && item.Frame.AnySide() ? " q\r\n" + text + " Q" : text;
   }
   switch (item.Shape) {
     case qrsRoundRect: {
@@ -75,8 +77,10 @@ std::string TzrPDFExportFilter::WriteShape(TzrShapeItem& item, const TPen& pen, 
     case qrsRightAndLeft: {
       const std::string frame = DrawItemFrame(item, item.Box);
       const TzrBox c = ConvertBox(item.Box);
-      const std::string text =
-          frame + HatchBlock(brush, c.X, c.Y, c.X + c.Width, c.Y - c.Height) + "\r\n" + frame;
+      // A dashed outline is stroked once, after the clip of the hatching is lifted.
+      const bool solid = !IsDashedStyle(item.PenStyle);
+      const std::string text = frame + HatchBlock(brush, c.X, c.Y, c.X + c.Width, c.Y - c.Height, solid) +
+                               (solid ? "\r\n" : "\r\nQ q\r\n") + frame;
       return " q\r\n" + text + "\r\n S Q ";
     }
     default:

@@ -117,7 +117,9 @@ TEST_F(CommandLineTest, AFileInTheCommandsPlaceIsShownAsViewShowsIt) {
 }
 
 TEST_F(CommandLineTest, VersionIsTheLibrarys) {
-  for (const char* line : {"--version", "--config office.ini --version"}) {
+  // The program and every command, whatever else the line holds.
+  for (const char* line : {"--version", "--config office.ini --version", "export --version", "view --version",
+                           "sample-db --version", "extract --version", "extract --all --version"}) {
     const TRun run = Run(line);
     EXPECT_EQ(run.exitCode, 0) << line;
     EXPECT_EQ(run.out, std::string("zandrel ") + zandrel::LibraryVersion() + "\n") << line;

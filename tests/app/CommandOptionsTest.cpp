@@ -100,7 +100,8 @@ TEST(CommandOptions, HelpListsEachOptionAtItsColumn) {
             "  --a-rather-long-option VALUE\n"
             "                    first line\n"
             "                    second line\n"
-            "  -h, --help        this text\n");
+            "  -h, --help        this text\n"
+            "  --version         the program's version\n");
   std::ostringstream error;
   EXPECT_EQ(ReportUsageError(TestSyntax(seen), EUsage("no bad words"), error), kExitUsage);
   EXPECT_EQ(error.str(), "zandrel try: no bad words\nRun 'zandrel try --help' for the options.\n");

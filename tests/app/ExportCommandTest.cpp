@@ -74,6 +74,18 @@ TEST(ExportCommand, ExitCodesSayWhetherTheReportWasSaved) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.filePath("missing").toStdString()));
 
+  // --quiet says nothing of a success, and still says what failed.
+  const QString quietFile = dir.filePath("quiet.pdf");
+  const TRun quiet = RunZandrel(QStringList{"export", "--quiet"} + config + QStringList{"--format", "pdf", "-o", quietFile});
+  EXPECT_EQ(quiet.exitCode, kExitOk) << quiet.error.toStdString();
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.error, "");
+  EXPECT_TRUE(QFile::exists(quietFile));
+  const TRun quietFailure =
+      RunZandrel(QStringList{"export", "-q"} + config + QStringList{"--format", "pdf", "-o", dir.filePath("missing/q.pdf")});
+  EXPECT_EQ(quietFailure.exitCode, kExitFailed);
+  EXPECT_TRUE(quietFailure.error.startsWith("zandrel export: could not create ")) << quietFailure.error.toStdString();
+
   // A file that cannot be created is one line saying which and why, without the message box's advice.
   for (const QString format : {"pdf", "xls", "rtf"}) {
     const QString file = dir.filePath("missing/report." + format);

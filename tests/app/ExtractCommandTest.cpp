@@ -71,6 +71,13 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
                          "Extract_Table.DB: " + summary.headerFolder + "/Extract_Table.DB\n" +
                          "Quotes read: 60, rows written: 58, quotes skipped: 2\n");
   EXPECT_EQ(all.err, "");
+  // --quiet leaves the counts alone, on standard output as before: what scripts read.
+  for (const char* quiet : {" --quiet", " -q"}) {
+    const TResult run = RunZandrel("extract --all" + config + quiet);
+    EXPECT_EQ(run.exitCode, 0) << quiet;
+    EXPECT_EQ(run.out, "Quotes read: 60, rows written: 58, quotes skipped: 2\n") << quiet;
+    EXPECT_EQ(run.err, "") << quiet;
+  }
   // By name in another case, and by code; a leading --config is passed on too.
   std::string upper = summary.insurerNames[0];
   for (char& c : upper) c = char(std::toupper(uint8_t(c)));

@@ -80,6 +80,27 @@ TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {
   EXPECT_NE(fonts.find("Arial"), std::string::npos) << fonts;
 }
 
+// A folder of the test's own, removed at its end.
+struct ScratchDir {
+  explicit ScratchDir(const std::string& name)
+      : path(std::filesystem::temp_directory_path() / ("zandrel-" + name + "-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+// The report saved as PDF at path, and its first page as poppler draws it at 96 pixels an inch.
+QImage PdfFirstPage(TQuickRep& report, const std::string& path) {
+  {
+    TzrPDFExportFilter filter(path);
+    report.ExportToFilter(filter);
+  }
+  const std::string stem = path.substr(0, path.size() - 4);
+  Shell("pdftoppm -png -r 96 -f 1 -l 1 '" + path + "' '" + stem + "'");
+  return QImage(QString::fromStdString(stem + "-1.png"));
+}
+
 // Dark pixels of an image inside a box given in millimetres from the page's top-left corner.
 int InkInBox(const QImage& page, double leftMm, double topMm, double widthMm, double heightMm) {
   const double perMm = page.width() / 297.0;
@@ -97,14 +118,8 @@ TEST(PdfReportInterop, TextStopsBeforeALabelPlacedOverItsBoxInThePdfToo) {
   TServiceRecorder services;
   InitializeExportFormats();
   ConfigureMainFormExports();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zandrel-cover-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  struct RemoveAtEnd {
-    std::filesystem::path dir;
-    ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
-  } removeAtEnd{dir};
-  const std::string path = (dir / "cover.pdf").string();
+  const ScratchDir dir("cover");
+  const std::string path = (dir.path / "cover.pdf").string();
   TQuickRep report;
   report.Page.Orientation = poLandscape;
   report.Page.LeftMargin = report.Page.TopMargin = 127;
@@ -124,13 +139,7 @@ TEST(PdfReportInterop, TextStopsBeforeALabelPlacedOverItsBoxInThePdfToo) {
   cover.AutoSize = false;
   cover.Size = {60, 11, 300, 45};
   const QImage preview = report.PreparePages()->RenderImage(0, 96);
-  {
-    TzrPDFExportFilter filter(path);
-    report.ExportToFilter(filter);
-  }
-  ASSERT_EQ(Shell("pdftoppm -png -r 96 -f 1 -l 1 '" + path + "' '" + (dir / "page").string() + "'"), "");
-  QImage pdf((dir / "page-1.png").string().c_str());
-  ASSERT_FALSE(pdf.isNull());
+  const QImage pdf = PdfFirstPage(report, path);
   ASSERT_EQ(pdf.size(), preview.size());
 
   const double top = 12.7 + 1.1;
@@ -141,6 +150,67 @@ TEST(PdfReportInterop, TextStopsBeforeALabelPlacedOverItsBoxInThePdfToo) {
   EXPECT_GT(InkInBox(pdf, 12.7, top, 6, 4.5), 10) << "the e-mail's head shows";
   const std::string text = Shell("pdftotext '" + path + "' -");
   EXPECT_NE(text.find("\xE2\x80\xA6"), std::string::npos) << text;
+  EXPECT_EQ(Shell("qpdf --check '" + path + "' > /dev/null; echo $?"), "0\n");
+}
+
+// The ink runs along the darkest row (or column) of a box in pixels: 1 for a solid line, one per
+// dash for a dashed one.
+int InkRuns(const QImage& page, QRect box, bool vertical) {
+  int best = -1, bestInk = -1;
+  const int lines = vertical ? box.width() : box.height(), length = vertical ? box.height() : box.width();
+  auto inked = [&](int line, int at) {
+    const int x = vertical ? box.x() + line : box.x() + at, y = vertical ? box.y() + at : box.y() + line;
+    return qGray(page.pixel(x, y)) < 200;
+  };
+  for (int line = 0; line < lines; ++line) {
+    int ink = 0;
+    for (int at = 0; at < length; ++at) ink += inked(line, at);
+    if (ink > bestInk) bestInk = ink, best = line;
+  }
+  int runs = 0;
+  for (int at = 0; at < length; ++at) runs += inked(best, at) && (at == 0 || !inked(best, at - 1));
+  return runs;
+}
+
+// Dashed and dotted pens of lines draw their gaps in the PDF where the page has them.
+TEST(PdfReportInterop, DashedAndDottedLinesHaveTheirGapsInThePdfAsOnThePage) {
+  TServiceRecorder services;
+  InitializeExportFormats();
+  const ScratchDir dir("dash");
+  const std::string path = (dir.path / "dash.pdf").string();
+  TQuickRep report;
+  report.Page.Orientation = poLandscape;
+  report.Page.LeftMargin = report.Page.TopMargin = 100;
+  TQRCustomBand& band = report.AddBand("Title", rbTitle);
+  band.Size.Height = 600;
+  const std::tuple<const char*, TQRShapeType, TPenStyle, TQRSize> lines[] = {
+      {"Solid", qrsTopAndBottom, psSolid, {0, 0, 800, 100}},
+      {"Dashed", qrsTopAndBottom, psDash, {0, 200, 800, 100}},
+      {"Dotted", qrsRightAndLeft, psDot, {1000, 0, 400, 500}},
+  };
+  for (const auto& [name, kind, style, size] : lines) {
+    TQRShape& shape = band.Add<TQRShape>(name);
+    shape.Shape = kind;
+    shape.Pen.Style = style;
+    shape.Size = size;
+  }
+  const QImage preview = report.PreparePages()->RenderImage(0, 96);
+  const QImage pdf = PdfFirstPage(report, path);
+  ASSERT_EQ(pdf.size(), preview.size());
+  // Pixels at 96 per inch: the margin is 10 mm (38 px); each line's box is looked at around its
+  // top edge (or left edge).
+  const auto px = [](double units) { return int(units / 254.0 * 96.0); };
+  const QRect solidTop(px(100) + 4, px(100) - 3, px(800) - 8, 7);
+  const QRect dashedTop(px(100) + 4, px(300) - 3, px(800) - 8, 7);
+  const QRect dottedLeft(px(1100) - 3, px(100) + 4, 7, px(500) - 8);
+  EXPECT_EQ(InkRuns(preview, solidTop, false), 1);
+  EXPECT_EQ(InkRuns(pdf, solidTop, false), 1);
+  const int dashesOnPage = InkRuns(preview, dashedTop, false), dashesInPdf = InkRuns(pdf, dashedTop, false);
+  const int dotsOnPage = InkRuns(preview, dottedLeft, true), dotsInPdf = InkRuns(pdf, dottedLeft, true);
+  EXPECT_GT(dashesOnPage, 20);
+  EXPECT_GT(dotsOnPage, 20);
+  EXPECT_NEAR(dashesInPdf, dashesOnPage, dashesOnPage / 5) << "dashes in the PDF";
+  EXPECT_NEAR(dotsInPdf, dotsOnPage, dotsOnPage / 5) << "dots in the PDF";
   EXPECT_EQ(Shell("qpdf --check '" + path + "' > /dev/null; echo $?"), "0\n");
 }
 

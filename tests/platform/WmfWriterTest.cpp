@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/Graphics.h"
 #include "platform/WmfWriter.h"
 #include "support/FileBytes.h"
@@ -131,6 +132,75 @@ TEST(WmfWriter, HeaderRecordsAndObjectsOfADrawing) {
   EXPECT_TRUE(WindowsMetafileBits(TMetafile()).empty());
 }
 
+// The metafile in an RTF document as drawing.rtf in dir, and LibreOffice's PDF of it as
+// drawing.pdf.
+bool WordProcessorPdf(const std::filesystem::path& dir, const TMetafile& metafile) {
+  // Pixels at 96 per inch: 15 twips and 26.46 hundredths of a millimetre each.
+  const int w = metafile.Width(), h = metafile.Height();
+  std::ofstream(dir / "drawing.rtf", std::ios::binary)
+      << "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl1440\\margt1440 {\\pict\\wmetafile8\\picw"
+      << int(std::lround(w * 2540.0 / 96)) << "\\pich" << int(std::lround(h * 2540.0 / 96)) << "\\picwgoal" << w * 15
+      << "\\pichgoal" << h * 15 << " " << Hex(WindowsMetafileBits(metafile)) << "}\\par}";
+  const std::string command = "cd " + dir.string() + " && libreoffice -env:UserInstallation=file://" +
+                              dir.string() + "/profile --headless --convert-to pdf drawing.rtf >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Names in three scripts, one line each: each text in the code page that holds it, through a
+// font of that character set.
+const std::pair<const char*, int> kNames[] = {
+    {"Ji\xC5\x99\xC3\xAD Dvo\xC5\x99\xC3\xA1k", 1250},
+    {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0", 1251},
+    {"\xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4\xCF\x8C\xCF\x80\xCE\xBF\xCF\x85\xCE\xBB\xCE\xBF\xCF\x82", 1253},
+};
+
+TMetafile NamesDrawing() {
+  TMetafile metafile(400, 120);
+  TCanvas& canvas = metafile.Canvas();
+  canvas.Brush = TBrush{clWhite, bsClear};
+  canvas.Font = TFont("Arial", 14);
+  int y = 10;
+  for (const auto& [name, codePage] : kNames) {
+    canvas.TextOut(10, y, name);
+    y += 35;
+  }
+  return metafile;
+}
+
+TEST(WmfWriter, TextOutsideTheWesternCodePageKeepsItsLetters) {
+  const std::vector<Record> records = Records(WindowsMetafileBits(NamesDrawing()));
+  uint8_t charset = 0;
+  size_t name = 0;
+  for (const Record& r : records) {
+    // LOGFONT16: height, width, escapement, orientation, weight, then italic, underline,
+    // strike-out and character set bytes.
+    if (r.function == wmf::rfCreateFontIndirect) charset = uint8_t(r.params[6] >> 8);
+    if (r.function != wmf::rfExtTextOut || name >= std::size(kNames)) continue;
+    const auto& [text, codePage] = kNames[name++];
+    SCOPED_TRACE(codePage);
+    EXPECT_EQ(charset, CharsetOfCodePage(codePage));
+    // y, x, count, options, then the bytes (no clipping box is given).
+    std::string bytes;
+    for (size_t k = 4; k < r.params.size(); ++k) bytes += {char(r.params[k] & 0xFF), char(r.params[k] >> 8)};
+    bytes.resize(r.params[2]);
+    EXPECT_EQ(Hex(bytes), Hex(Utf8ToCodePage(text, codePage)));
+  }
+  EXPECT_EQ(name, std::size(kNames));
+}
+
+TEST(WmfWriterInterop, WordProcessorShowsNamesInEveryScript) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zandrel-wmf-names-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  ASSERT_TRUE(WordProcessorPdf(dir, NamesDrawing()));
+  FILE* pipe = popen(("pdftotext '" + (dir / "drawing.pdf").string() + "' -").c_str(), "r");
+  std::string text;
+  for (int c; pipe && (c = fgetc(pipe)) != EOF;) text += char(c);
+  if (pipe) pclose(pipe);
+  for (const auto& [name, codePage] : kNames) EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 // The placeable form: key, bounds in pixels at 96 per inch and the XOR checksum of its words.
 TEST(WmfWriter, PlaceableFileHeader) {
   const TMetafile metafile = Sample();
@@ -154,14 +224,8 @@ TEST(WmfWriterInterop, WordProcessorDrawsTheMetafileAsWeDo) {
   fs::create_directories(dir);
   const TMetafile metafile = Sample();
   std::ofstream(dir / "drawing.wmf", std::ios::binary) << WindowsMetafileFile(metafile);
-  // 120 x 80 pixels at 96 per inch: 1800 x 1200 twips, 3175 x 2117 hundredths of a millimetre.
-  std::ofstream(dir / "drawing.rtf", std::ios::binary)
-      << "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl1440\\margt1440 {\\pict\\wmetafile8\\picw3175\\pich2117"
-         "\\picwgoal1800\\pichgoal1200 "
-      << Hex(WindowsMetafileBits(metafile)) << "}\\par}";
-  const std::string command = "cd " + dir.string() + " && libreoffice -env:UserInstallation=file://" +
-                              dir.string() + "/profile --headless --convert-to pdf drawing.rtf >/dev/null 2>&1" +
-                              " && pdftoppm -r 192 -png -singlefile drawing.pdf page >/dev/null 2>&1";
+  ASSERT_TRUE(WordProcessorPdf(dir, metafile));
+  const std::string command = "cd " + dir.string() + " && pdftoppm -r 192 -png -singlefile drawing.pdf page >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   QImage page(QString::fromStdString((dir / "page.png").string()));
   ASSERT_FALSE(page.isNull());

@@ -35,6 +35,26 @@ TEST(PdfContent, FramePathAllSidesIsOneRectangle) {
   EXPECT_EQ(FramePath(10, 100, 50, 20, Frame(false, false, false, false), true), "");
 }
 
+TEST(PdfContent, DashedFramesTakeThePreviewsPatternAndPutTheSolidPenBack) {
+  const std::tuple<TPenStyle, int, const char*> cases[] = {
+      {psSolid, 1, ""},
+      {psDash, 1, "[3.0000 1.5000]0 d 2 J "},
+      {psDot, 2, "[1.5000 3.0000]0 d 2 J "},
+      {psDashDot, 1, "[3.0000 1.5000 0.7500 1.5000]0 d 2 J "},
+      {psDashDotDot, 0, "[3.0000 1.5000 0.7500 1.5000 0.7500 1.5000]0 d 2 J "},
+      {psClear, 1, ""},
+  };
+  for (const auto& [style, width, text] : cases) EXPECT_EQ(LineDashText(style, width), text) << int(style);
+  TQRFrame frame = Frame(true, false, true, false);
+  frame.Style = psDash;
+  EXPECT_EQ(FramePath(0, 10, 5, 10, frame, true),
+            "\r\n1 w\r\n[3.0000 1.5000]0 d 2 J 0.0000 0.0000 0.0000 RG "
+            "\r\n0.0000 10.0000 m\r\n5.0000 10.0000 l\r\nS "
+            "\r\n5.0000 0.0000 m\r\n0.0000 0.0000 l\r\nS []0 d 0 J ");
+  // Left for the caller to stroke, the pattern stays set.
+  EXPECT_EQ(FramePath(0, 10, 5, 10, frame, false).find("[]0 d"), std::string::npos);
+}
+
 TEST(PdfContent, FramePathSidesInOrderTopRightBottomLeft) {
   EXPECT_EQ(FramePath(0, 10, 5, 10, Frame(true, false, true, true), false),
             "\r\n1 w\r\n0.0000 0.0000 0.0000 RG "

@@ -8,6 +8,12 @@
 
 #include <openssl/evp.h>
 
+#include <filesystem>
+#include <regex>
+
+#include "support/FileBytes.h"
+#include "support/ShellCommand.h"
+
 using namespace pdf;
 
 namespace {
@@ -180,7 +186,7 @@ TEST(PdfCrypto, Aes256PasswordHashMatchesAnotherProgramsFile) {
   EXPECT_EQ(Hex(encrypt.O()), Hex(o));
 }
 
-std::string DecryptAes256(std::string_view key, std::string_view data, bool cbc) {
+std::string DecryptAes256(std::string_view key, std::string_view data, bool cbc, bool padded = true) {
   EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
   std::string out(data.size() + 16, '\0');
   int written = 0, last = 0;
@@ -188,7 +194,7 @@ std::string DecryptAes256(std::string_view key, std::string_view data, bool cbc)
   EVP_DecryptInit_ex(context, cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb(), nullptr,
                      reinterpret_cast<const uint8_t*>(key.data()),
                      cbc ? reinterpret_cast<const uint8_t*>(data.data()) : nullptr);
-  EVP_CIPHER_CTX_set_padding(context, cbc ? 1 : 0);
+  EVP_CIPHER_CTX_set_padding(context, cbc && padded ? 1 : 0);
   EVP_DecryptUpdate(context, reinterpret_cast<uint8_t*>(out.data()), &written,
                     reinterpret_cast<const uint8_t*>(body.data()), int(body.size()));
   const bool ok = EVP_DecryptFinal_ex(context, reinterpret_cast<uint8_t*>(out.data()) + written, &last);
@@ -233,6 +239,47 @@ TEST(PdfCrypto, Aes256PasswordsArePreparedUtf8OfAtMost127Bytes) {
   for (int n = 0; n < 100; ++n) longer += "\xC3\xA9";
   EXPECT_EQ(PreparedPassword(longer).size(), 126u);  // cut between characters
   EXPECT_EQ(PreparedPassword(std::string(200, 'a')).size(), 127u);
+}
+
+// Another program's AES-256 files, each with new salts and a new file key: our hash of each
+// password gives its O and U, and through OE and UE the same file key, which opens its Perms.
+// The hash's round count ends on a condition met differently by one in a few hundred hashes, so
+// many salts are tried.
+TEST(PdfCryptoInterop, Aes256HashAgreesWithAnotherProgramOverManySalts) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zandrel-r6-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string plain = (dir / "plain.pdf").string(), encrypted = (dir / "r6.pdf").string();
+  WriteFile(plain, "%PDF-1.3\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                   "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                   "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>endobj\n"
+                   "trailer<</Root 1 0 R>>\n%%EOF\n");
+  auto entry = [](const std::string& bytes, const std::string& key) {
+    std::smatch m;
+    const std::regex hex("/" + key + R"(\s*<([0-9a-fA-F]+)>)");
+    return std::regex_search(bytes, m, hex) ? FromHex(m[1].str()) : std::string();
+  };
+  auto unwrap = [](std::string_view key, std::string_view wrapped) {
+    return DecryptAes256(key, std::string(16, '\0') + std::string(wrapped), true, false);
+  };
+  for (int file = 0; file < 40; ++file) {
+    int status = 0;
+    // The little file has no cross-reference table: qpdf rebuilds it and says so (status 3).
+    Shell("qpdf --encrypt user owner 256 -- '" + plain + "' '" + encrypted + "' 2>&1", &status);
+    ASSERT_TRUE(status == 0 || status == 3) << status;
+    const std::string bytes = ReadFile(encrypted);
+    const std::string u = entry(bytes, "U"), o = entry(bytes, "O"), ue = entry(bytes, "UE"),
+                      oe = entry(bytes, "OE"), perms = entry(bytes, "Perms");
+    ASSERT_EQ(u.size(), 48u) << bytes;
+    ASSERT_EQ(o.size(), 48u);
+    EXPECT_EQ(Hex(HashR6("user", u.substr(32, 8), {})), Hex(u.substr(0, 32))) << file;
+    EXPECT_EQ(Hex(HashR6("owner", o.substr(32, 8), u)), Hex(o.substr(0, 32))) << file;
+    const std::string fromUser = unwrap(HashR6("user", u.substr(40, 8), {}), ue);
+    const std::string fromOwner = unwrap(HashR6("owner", o.substr(40, 8), u), oe);
+    EXPECT_EQ(Hex(fromUser), Hex(fromOwner)) << file;
+    EXPECT_EQ(DecryptAes256(fromUser, perms, false).substr(9, 3), "adb") << file;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
