@@ -37,7 +37,7 @@ class TMessageBoxService : public TMessageService {
                    TMsgDlgButtons buttons) override {
     QMessageBox box(MessageParent());
     box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setText(QString::fromStdString(text));
+    box.setText(QString::fromStdString(KeepNumbersTogether(text)));
     switch (type) {
       case mtError: box.setIcon(QMessageBox::Critical); break;
       case mtWarning: box.setIcon(QMessageBox::Warning); break;
@@ -65,6 +65,24 @@ class TMessageBoxService : public TMessageService {
 };
 
 }  // namespace
+
+std::string KeepNumbersTogether(std::string_view text) {
+  const auto partOfNumber = [](char c) { return (c >= '0' && c <= '9') || c == '+' || c == '(' || c == ')' || c == '-'; };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string kept;
+  kept.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Between two parts of a number with a digit on at least one side: "555 0100", "+27 21",
+    // "(021) 555"; not "loaded - please".
+    if (text[i] == ' ' && i > 0 && i + 1 < text.size() && partOfNumber(text[i - 1]) && partOfNumber(text[i + 1]) &&
+        (isDigit(text[i - 1]) || isDigit(text[i + 1]))) {
+      kept += "\u00A0";
+      continue;
+    }
+    kept += text[i];
+  }
+  return kept;
+}
 
 void InstallGuiServices() {
   SetMessageService(std::make_unique<TMessageBoxService>());

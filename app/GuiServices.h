@@ -6,12 +6,17 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 class QWidget;
 
 // Installs QMessageBox as the message service and QDesktopServices as the shell's "Open";
 // message boxes are parented to the active window.
 void InstallGuiServices();
+
+// text with each blank between two parts of a number (digits and "+()-") made a non-breaking
+// space, so that a box never breaks a telephone number such as "555 0100" over two lines.
+std::string KeepNumbersTogether(std::string_view text);
 
 // While it lives, message boxes belong to window (a run's progress window): they stack above it,
 // as it stacks above the window it belongs to, so no box hides the window it is about.

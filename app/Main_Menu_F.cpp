@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -19,6 +21,7 @@
 #include "app/GuiServices.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "app/Select_Ins_F.h"
+#include "database/Session.h"
 #include "dialogs/SetupDialogs.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -110,6 +113,35 @@ TMain_Menu::TMain_Menu(QWidget* parent) : QMainWindow(parent) {
   memo_->setGeometry(38, 75 - toolbar->sizeHint().height(), 396, 276);
 
   FormCreate();
+
+  // Which folder each alias points at, so that a user who meets a missing one sees where the
+  // program looks.
+  folders_ = new QLabel(this);
+  folders_->setObjectName("AliasFolders");
+  folders_->setFont(FormFont());
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(folders_, 1);
+  ShowAliasFolders();
+}
+
+void TMain_Menu::ShowAliasFolders() {
+  QStringList lines;
+  for (const char* alias : {"Fenwa_Header", "Fenwa_Quote"}) {
+    QString line = QString(alias) + ": ";
+    try {
+      line += QString::fromStdString(Session().AliasFolder(alias));
+    } catch (const std::exception&) {
+      line += "not set";
+    }
+    lines << line;
+  }
+  folders_->setText(lines.join("    "));
+  folders_->setToolTip(lines.join("\n"));
+}
+
+void TMain_Menu::ReportMissingFolders() {
+  // At start rather than when the user first asks for the report or an extraction.
+  RunGuarded([] { CheckHeaderFolder(); });
 }
 
 void TMain_Menu::FormCreate() {
@@ -206,6 +238,7 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   mainMenu->SetDataModule(&dataModule);
   mainMenu->show();
   shown = mainMenu.get();
+  mainMenu->ReportMissingFolders();
   const int code = app.exec();
   shown = nullptr;
   mainMenu.reset();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QToolButton;
@@ -25,6 +26,11 @@ class TMain_Menu : public QMainWindow {
   QMenu* FileMenu() const { return fileMenu_; }
   QToolButton* FileButton() const { return fileButton_; }
   QPlainTextEdit* HelpMemo() const { return memo_; }
+  // The status line naming the folder of each alias.
+  QLabel* AliasFolders() const { return folders_; }
+
+  // A box for a header folder that does not exist (or is no folder), shown once the window is.
+  void ReportMissingFolders();
 
  public slots:
   void ExtractTheData();
@@ -33,11 +39,13 @@ class TMain_Menu : public QMainWindow {
 
  private:
   void FormCreate();
+  void ShowAliasFolders();
 
   TData_Module* data_ = nullptr;
   QMenu* fileMenu_;
   QToolButton* fileButton_;
   QPlainTextEdit* memo_;
+  QLabel* folders_;
 };
 
 // Loads the settings file (the default one when configFile is empty). A file that is missing,

@@ -1,5 +1,10 @@
 #include "app/SampleDbCommand.h"
 
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -33,12 +38,46 @@ bool ParseNumber(const std::string& text, T& value, T minimum, T maximum) {
   return true;
 }
 
+// The terminal's settings while a password is typed without echo, for a Ctrl-C to put back.
+termios savedTerminal;
+extern "C" void RestoreTerminalAndDie(int signal) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Asks for the password on the terminal without showing it; empty when the user just presses
+// Enter or standard input is no terminal.
+std::string PromptForPassword() {
+  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) return {};
+  std::cerr << "Table password for the sample database (Enter for a random one): " << std::flush;
+  termios quiet {};
+  const bool canHide = ::tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+  void (*previousInterrupt)(int) = SIG_DFL;
+  if (canHide) {
+    quiet = savedTerminal;
+    quiet.c_lflag &= tcflag_t(~ECHO);
+    previousInterrupt = ::signal(SIGINT, RestoreTerminalAndDie);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string password;
+  std::getline(std::cin, password);
+  if (canHide) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    ::signal(SIGINT, previousInterrupt);
+  }
+  std::cerr << '\n';
+  return password;
+}
+
 std::string RandomPassword() {
   std::random_device device;
   std::string password;
   for (int i = 0; i < 4; ++i) password += char('a' + device() % 26);
   return password;
 }
+
+constexpr size_t kMaxSamplePassword = 31;
 
 struct TSampleDbArguments {
   TSampleDbArguments() { options.quotes = 2000; }
@@ -74,10 +113,13 @@ TCommandSyntax SampleDbSyntax(TSampleDbArguments& into) {
         {"--insurers", "", "N", "insurers (default 8)", TakeNumber("--insurers", options.insurers, 1, 1000)},
         {"--quotes", "", "N", "quotes (default 2000)", TakeNumber("--quotes", options.quotes, 0, 5000000)},
         {"--password", "", "P",
-         "the table password (default: $ZANDREL_TABLE_PASSWORD, else a random one;\n"
-         "it is kept in the settings file, which only you may read)",
+         "the table password; shown to every user of the machine in the list of\n"
+         "processes, so better set ZANDREL_TABLE_PASSWORD or type it when asked (on\n"
+         "a terminal; Enter gives a random one, as does a run without a terminal).\n"
+         "It is kept in the settings file, which only you may read",
          [&into](const std::string& value) {
-           if (value.empty() || value.size() > 31) throw EUsage("the password must have 1 to 31 characters");
+           if (value.empty() || value.size() > kMaxSamplePassword)
+             throw EUsage("the password must have 1 to 31 characters");
            into.options.password = value;
            into.passwordGiven = true;
          }},
@@ -116,9 +158,19 @@ int SampleDbCommand(const TArguments& args) {
   const std::string& dir = arguments.dir;
   const bool passwordGiven = arguments.passwordGiven;
   const bool force = arguments.force;
-  if (!passwordGiven) {
-    const char* fromEnvironment = std::getenv("ZANDREL_TABLE_PASSWORD");
-    options.password = fromEnvironment && *fromEnvironment ? fromEnvironment : RandomPassword();
+  if (passwordGiven) {
+    std::cerr << "zandrel sample-db: warning: a password given with --password can be read by every user of "
+                 "this machine in the list of processes; set ZANDREL_TABLE_PASSWORD or type it when asked instead.\n";
+  } else if (const char* fromEnvironment = std::getenv("ZANDREL_TABLE_PASSWORD"); fromEnvironment && *fromEnvironment) {
+    options.password = fromEnvironment;
+  } else {
+    options.password = PromptForPassword();
+    if (options.password.size() > kMaxSamplePassword) {
+      std::fill(options.password.begin(), options.password.end(), '\0');
+      std::cerr << "zandrel sample-db: the password must have 1 to 31 characters\n";
+      return kExitUsage;
+    }
+    if (options.password.empty()) options.password = RandomPassword();
   }
   try {
     namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 #include "database/EDBEngineError.h"
 #include "platform/AsciiText.h"
 #include "platform/Settings.h"
+#include "platform/SystemInfo.h"
 
 // pxlib's checksum of a table password, the value a table stores in its header.
 extern "C" unsigned long px_passwd_checksum(const char* password);
@@ -21,6 +22,7 @@ uint32_t TSession::PasswordChecksum(const std::string& password) {
 
 void TSession::AddPassword(const std::string& password) {
   if (password.empty()) return;
+  KeepSecretsOutOfCoreFiles();
   const uint32_t checksum = PasswordChecksum(password);
   for (const auto& known : passwords_)
     if (known.text == password) return;

@@ -1,6 +1,8 @@
 #include "platform/SystemInfo.h"
 
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,17 @@ std::string UserName() {
     return found->pw_name;
   if (const char* user = std::getenv("USER"); user && *user) return user;
   return {};
+}
+
+void KeepSecretsOutOfCoreFiles() {
+  // Not dumpable: no core at all, not even through a core handler program, which ignores the
+  // size limit; the limit covers a kernel told to dump such processes anyway.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_cur != 0) {
+    limit.rlim_cur = 0;
+    ::setrlimit(RLIMIT_CORE, &limit);
+  }
 }
 
 std::string TemporaryFolder() {

@@ -24,6 +24,12 @@ int TimeZoneBiasAt(std::time_t when);
 // the user; empty when neither says.
 std::string UserName();
 
+// From now on the process writes no core file and cannot be attached to by a debugger of the
+// same user: a core would hold in clear whatever passwords its memory holds (the table
+// password, PDF passwords). Called wherever a password enters the process; harmless to call
+// again.
+void KeepSecretsOutOfCoreFiles();
+
 // The folder for temporary files (TMPDIR or /tmp).
 std::string TemporaryFolder();
 // Creates a new empty file, readable only by the user, named prefix + a unique part in the

@@ -13,11 +13,11 @@
 #include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfConstants.h"
 #include "platform/AsciiText.h"
+#include "platform/SystemInfo.h"
 #include "platform/CodePage.h"
 #include "platform/FontFile.h"
 #include "platform/Jpeg.h"
 #include "platform/Services.h"
-#include "platform/SystemInfo.h"
 #include "reportengine/QRPrinter.h"
 #include "reportengine/QuickRep.h"
 
@@ -164,6 +164,7 @@ void TzrPDFExportFilter::BeginDocument() {
 
   const TzrPDFEncryption& encryption = Settings().Encryption();
   if (encryption.Enable) {
+    KeepSecretsOutOfCoreFiles();
     encrypt_ = std::make_unique<TzrPDFEncrypt>();
     const bool aes = encryption.Method == emAES_256;
     std::string owner = aes ? PreparedPassword(TrimPassword(encryption.OwnerPassword))

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -301,4 +302,47 @@ TEST_F(FileSafety, ATablePasswordTooLongForTheTablesIsRefused) {
   EXPECT_FALSE(fs::exists(db));
   const TRun given = RunZandrel({"sample-db", QString::fromStdString(db), "--quotes", "3", "--password", longPassword});
   EXPECT_EQ(given.exitCode, kExitUsage) << given.error;
+}
+
+namespace {
+
+// Ends a process started in folder with core files allowed by SIGSEGV once it has reached the
+// point it is waiting at; true when it left a core file there, whose bytes go to core.
+bool LeavesACoreFile(const QString& program, const QStringList& args, const std::string& folder, std::string& core) {
+  QProcess process;
+  process.setWorkingDirectory(QString::fromStdString(folder));
+  process.setChildProcessModifier([] {
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CORE, &unlimited);
+  });
+  process.start(program, args);
+  process.waitForStarted();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // settings read, password held
+  ::kill(pid_t(process.processId()), SIGSEGV);
+  process.waitForFinished(30000);
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("core", 0) == 0) {
+      core = ReadFile(entry.path().string());
+      fs::remove(entry.path());
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+// A core file would hold the table password in clear: a process that holds one writes none.
+TEST_F(FileSafety, AProcessHoldingThePasswordLeavesNoCoreFile) {
+  const std::string folder = Out("cores");
+  fs::create_directory(folder);
+  std::string core;
+  if (!LeavesACoreFile("sleep", {"60"}, folder, core)) GTEST_SKIP() << "this machine writes no core files into the working folder";
+  // The export waits on the pipe for a reader, with the settings and the password read.
+  const std::string fifo = Out("waiting.pdf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const bool dumped = LeavesACoreFile(ZANDREL_BINARY, {"export", "--config", Config(), "--format", "pdf", "-o",
+                                                       QString::fromStdString(fifo)},
+                                      folder, core);
+  EXPECT_FALSE(dumped);
+  if (dumped) EXPECT_EQ(core.find("k3Yz"), std::string::npos) << "the password is in the core file";
 }

@@ -118,6 +118,35 @@ TEST_F(MainMenuTest, FileMenuListsTheCommandsInOrder) {
   EXPECT_EQ(menu_->HelpMemo()->document()->findBlockByNumber(0).text(), "To use this system, you need to :-");
 }
 
+// Where each alias points, on the status line; a header folder that is gone is said at start,
+// naming the folder and its alias.
+TEST_F(MainMenuTest, TheStatusLineNamesTheFoldersAndAMissingHeaderFolderIsSaidAtStart) {
+  EXPECT_EQ(menu_->AliasFolders()->text().toStdString(),
+            "Fenwa_Header: " + sample_.headerFolder + "    Fenwa_Quote: " + sample_.quoteFolder);
+  menu_->ReportMissingFolders();
+  EXPECT_TRUE(services_.Messages().messages.empty());
+  fs::rename(sample_.headerFolder, sample_.headerFolder + ".moved");
+  menu_->ReportMissingFolders();
+  ASSERT_EQ(services_.Messages().messages.size(), 1u);
+  EXPECT_EQ(services_.Messages().messages[0].text,
+            "The header folder " + sample_.headerFolder + " (alias Fenwa_Header) does not exist.");
+  fs::rename(sample_.headerFolder + ".moved", sample_.headerFolder);
+}
+
+TEST(MessageBoxText, BlanksInsideNumbersDoNotBreak) {
+  const std::string nbsp = "\u00A0";
+  const struct {
+    std::string text, kept;
+  } cases[] = {
+      {"please call 555 0100", "please call 555" + nbsp + "0100"},
+      {"call +27 (021) 555 0100.", "call +27" + nbsp + "(021)" + nbsp + "555" + nbsp + "0100."},
+      {"The table was NOT loaded - please call Jo", "The table was NOT loaded - please call Jo"},
+      {"DR No : 1234, 12 quotes", "DR No : 1234, 12 quotes"},
+      {" 5 ", " 5 "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeepNumbersTogether(c.text), c.kept) << c.text;
+}
+
 TEST_F(MainMenuTest, TwoSelectedInsurersAreExtracted) {
   WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
     EXPECT_EQ(window.Ins_DBGrid()->model()->headerData(0, Qt::Horizontal).toString(), "Insurer");

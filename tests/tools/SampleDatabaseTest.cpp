@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "database/EDBEngineError.h"
@@ -173,4 +176,58 @@ TEST_F(SampleDatabaseTest, TheSettingsFileNeverGoesThroughWhatWasPlantedAtItsNam
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+namespace {
+
+// The command on a terminal of its own; what it writes there, with answer typed after the prompt.
+std::string OnATerminal(const std::vector<std::string>& args, const std::string& answer, int& status) {
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    ::unsetenv("ZANDREL_TABLE_PASSWORD");
+    std::vector<char*> argv{const_cast<char*>(ZANDREL_BINARY)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(ZANDREL_BINARY, argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  bool answered = answer.empty();
+  char buffer[256];
+  for (;;) {
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the command has ended
+    seen.append(buffer, size_t(got));
+    if (!answered && seen.find("Enter for a random one): ") != std::string::npos) {
+      // Typed once the echo is off, as a person would after reading the prompt.
+      ::usleep(200000);
+      (void)!::write(terminal, answer.data(), answer.size());
+      answered = true;
+    }
+  }
+  ::close(terminal);
+  ::waitpid(child, &status, 0);
+  return seen;
+}
+
+}  // namespace
+
+// The password is typed at a prompt without being shown (or taken from the environment),
+// rather than given where every user sees it; --password still works, with a warning.
+TEST_F(SampleDatabaseTest, ThePasswordIsAskedForOnATerminalWithoutShowingIt) {
+  int status = -1;
+  const std::string seen = OnATerminal({"sample-db", root_ + "/typed", "--quotes", "3"}, "t7pEd\r", status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  EXPECT_NE(seen.find("Table password for the sample database (Enter for a random one): "), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("t7pEd"), std::string::npos) << "echoed: " << seen;
+  std::ifstream settings(root_ + "/typed/zandrel.ini");
+  const std::string text((std::istreambuf_iterator<char>(settings)), {});
+  EXPECT_NE(text.find("TablePassword=t7pEd\n"), std::string::npos) << text;
+
+  const std::string given = OnATerminal({"sample-db", root_ + "/given", "--quotes", "3", "--password", "g1vn"}, "", status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << given;
+  EXPECT_EQ(given.find("Table password for"), std::string::npos) << given;
+  EXPECT_NE(given.find("warning: a password given with --password can be read by every user"), std::string::npos)
+      << given;
 }
