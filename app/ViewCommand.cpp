@@ -14,6 +14,8 @@
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QRPreview.h"
 
+namespace zandrel {
+
 std::unique_ptr<TQRPageSet> LoadSavedReport(const std::string& path) {
   auto pages = std::make_unique<TQRPageSet>();
   pages->LoadFromFile(path);
@@ -102,3 +104,5 @@ int ViewCommand(const TArguments& args) {
     return kExitFailed;
   }
 }
+
+}  // namespace zandrel

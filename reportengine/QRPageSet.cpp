@@ -32,6 +32,8 @@
 #include "platform/Files.h"
 #include "reportengine/QRPageSource.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'Q', 'R', 'P'};
@@ -297,3 +299,5 @@ int SaveReportToFile(TQuickRep& report, const std::string& path, const std::func
   report.RunPass(&writer, nullptr);
   return writer.Commit();
 }
+
+}  // namespace zandrel

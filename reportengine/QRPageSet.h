@@ -14,6 +14,8 @@
 class QImage;
 class QPainter;
 
+namespace zandrel {
+
 class TQRPageSet {
  public:
   // Paper size in report units (as oriented) and the report's title.
@@ -72,3 +74,5 @@ class TQRPageRecorder : public TQRPageSink {
   QPicture current_;
   std::unique_ptr<QPainter> painter_;
 };
+
+}  // namespace zandrel

@@ -19,6 +19,8 @@
 #include "reportengine/QRControls.h"
 #include "reportengine/QRPageSet.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr double kDotsPerInch = 96;
@@ -167,3 +169,5 @@ int SavePagesToFile(const TQRPageSource& pages, const std::string& path) {
   }
   return count;
 }
+
+}  // namespace zandrel

@@ -33,6 +33,8 @@
 #include "platform/Font.h"
 #include "platform/Services.h"
 
+namespace zandrel {
+
 // The page itself, drawn at the window's scale. A page not laid out yet is blank paper.
 class TQRPageView : public QWidget {
  public:
@@ -679,3 +681,5 @@ void TQRPreviewWindow::Reload() {
   cancel_->show();
   ApplyZoom();
 }
+
+}  // namespace zandrel

@@ -17,6 +17,8 @@
 #include "tools/SampleDatabase.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace {
 
 struct TResult {

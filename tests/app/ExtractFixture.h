@@ -16,6 +16,8 @@
 #include "tools/SampleDatabase.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 // Records what the run shows, and checks that every start is finished.
 class TRecordingProgress : public TExtractProgress {
  public:

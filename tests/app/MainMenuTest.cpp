@@ -43,6 +43,8 @@
 #include "reportengine/QRPreview.h"
 #include "tools/SampleDatabase.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

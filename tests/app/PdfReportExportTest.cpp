@@ -16,6 +16,8 @@
 #include "platform/Services.h"
 #include "reportengine/QRPageSet.h"
 
+using namespace zandrel;
+
 namespace {
 
 TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {

@@ -33,6 +33,8 @@
 #include "tools/SampleDatabase.h"
 #include "support/WhenModal.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

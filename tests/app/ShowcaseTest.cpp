@@ -14,6 +14,8 @@
 #include "export/excel/ExcelExport.h"
 #include "reportengine/QRPageSet.h"
 
+using namespace zandrel;
+
 namespace {
 
 int CountOf(const std::string& text, const std::string& word) {

@@ -12,6 +12,8 @@
 #include "platform/Settings.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 class TTempFolder {
  public:
   TTempFolder() {

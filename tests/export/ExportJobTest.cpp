@@ -12,6 +12,8 @@
 #include "platform/Services.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "platform/DataSet.h"
 #include "reportengine/QuickRep.h"
 
+using namespace zandrel;
+
 inline std::string Num(double value) {
   char text[32];
   auto end = std::to_chars(text, text + sizeof text, value).ptr;

@@ -12,6 +12,8 @@
 #include "platform/Graphics.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace {
 
 }  // namespace

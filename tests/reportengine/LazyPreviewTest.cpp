@@ -25,6 +25,8 @@
 #include "support/FileBytes.h"
 #include "support/WhenModal.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

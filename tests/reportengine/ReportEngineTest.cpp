@@ -9,6 +9,8 @@
 #include "reportengine/QuickRep.h"
 #include "reportengine/RecordingFilter.h"
 
+using namespace zandrel;
+
 namespace {
 
 // A report with a 20 mm title band and a 10 mm detail band on A4 portrait with 10 mm margins,

@@ -16,6 +16,8 @@
 #include "database/Table.h"
 #include "tools/SampleDatabase.h"
 
+using namespace zandrel;
+
 namespace {
 
 class SampleDatabaseTest : public testing::Test {

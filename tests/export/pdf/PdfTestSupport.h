@@ -17,6 +17,8 @@
 #include "export/pdf/PdfExport.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace pdftest {
 
 using ::ReadFile;

@@ -10,6 +10,8 @@
 
 #include "export/rtf/RtfBodyBuffer.h"
 
+using namespace zandrel;
+
 namespace {
 
 // TMPDIR pointed at a fresh folder for the life of the object.

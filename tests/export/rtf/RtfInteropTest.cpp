@@ -20,6 +20,8 @@
 #include "platform/DataSet.h"
 #include "reportengine/QuickRep.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "export/rtf/RtfExport.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace rtftest {
 
 // What a reader that does not know the newer shape group reads: every shape group replaced by
