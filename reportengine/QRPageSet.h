@@ -13,9 +13,10 @@
 
 class QImage;
 class QPainter;
-class TQRReportFile;
 
 namespace zandrel {
+
+class TQRReportFile;
 
 class TQRPageSet {
  public:
