@@ -11,27 +11,13 @@
 #include "RecordingWriter.h"
 #include "platform/Services.h"
 #include "support/FileBytes.h"
+#include "support/TempFolder.h"
 
 using namespace zandrel;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    path = fs::temp_directory_path() / ("zandrel-export-job-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(counter++));
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-  static inline int counter = 0;
-};
 
 // Settings for a job that records its events in order.
 struct TRecordedJob {
@@ -68,7 +54,7 @@ struct TSetupDialog {
 
 TEST(ExportJob, ThreePagesWithPageTwoSelectedExportOnlyPageTwo) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   job.settings.SetPages("2");
   TExportReport r(53);
@@ -95,7 +81,7 @@ TEST(ExportJob, ThreePagesWithPageTwoSelectedExportOnlyPageTwo) {
 
 TEST(ExportJob, ASelectionWithoutAnyOfTheReportsPagesCancelsTheJobAndSaysSo) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   for (const char* pages : {"13-20", "0", "3-2", "4"}) {
     TRecordedJob job;
     job.settings.SetPages(pages);
@@ -155,7 +141,7 @@ TEST(ExportJob, SetupDialogRunsOnlyWhenAskedAndAHeadlessRunGoesOn) {
 
 TEST(ExportJob, CancelledSetupDialogMakesNoFileAndFiresNoBeginJob) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   TSetupDialog dialog(mrCancel);
   TRecordedJob job;
   job.settings.SetShowSetupDialog(true);
@@ -175,7 +161,7 @@ TEST(ExportJob, CancelledSetupDialogMakesNoFileAndFiresNoBeginJob) {
 
 TEST(ExportJob, JobCancelledDuringThePrintLeavesNoFileAndOpensNothing) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   job.settings.Preferences().SetOpenAfterGenerate(true);
   job.settings.Preferences().SetEMailAfterGenerate(true);
@@ -201,7 +187,7 @@ TEST(ExportJob, JobCancelledDuringThePrintLeavesNoFileAndOpensNothing) {
 
 TEST(ExportJob, OpenAfterGenerateOpensOnlyTheFirstGeneratedFile) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   job.settings.Preferences().SetOpenAfterGenerate(true);
   TExportReport r(3);
@@ -221,7 +207,7 @@ TEST(ExportJob, EMailStepRepeatsWhileTheHandlerAsksToContinue) {
     int expectedCalls;
   };
   for (Case c : {Case{0, false, 1}, {2, false, 3}, {3, true, 3}}) {
-    TempFolder folder;
+    TTempFolder folder;
     TRecordedJob job;
     job.settings.Preferences().SetEMailAfterGenerate(true);
     int calls = 0;
@@ -251,7 +237,7 @@ TEST(ExportJob, EMailStepRepeatsWhileTheHandlerAsksToContinue) {
 }
 
 TEST(ExportJob, OutputThatCannotBeCreatedCancelsTheJobAndReportsIt) {
-  TempFolder folder;
+  TTempFolder folder;
   std::ofstream(folder.File("plain")) << "a file, not a folder";
   fs::create_directory(folder.File("existing-folder"));
   const std::string targets[] = {
@@ -293,7 +279,7 @@ TEST(ExportJob, OutputThatCannotBeCreatedCancelsTheJobAndReportsIt) {
 }
 
 TEST(ExportJob, AnExistingOutputFileIsReplaced) {
-  TempFolder folder;
+  TTempFolder folder;
   std::ofstream(folder.File("out.rec")) << std::string(5000, 'o');
   TRecordedJob job;
   TExportReport r(1);
@@ -306,7 +292,7 @@ TEST(ExportJob, WriteFailureCancelsTheJobReportsAndKeepsTheEarlierFile) {
   // A full disk, made by a file-size limit: writes past it fail with EFBIG. The writer may
   // still hold its file at Finish, or have closed and dropped it.
   for (bool dropFile : {false, true}) {
-    TempFolder folder;
+    TTempFolder folder;
     std::ofstream(folder.File("out.rec")) << "the earlier report";
     TRecordedJob job;
     TExportReport r(3);
@@ -329,12 +315,12 @@ TEST(ExportJob, WriteFailureCancelsTheJobReportsAndKeepsTheEarlierFile) {
     EXPECT_NE(job.errors[0].find(folder.File("out.rec")), std::string::npos);
     EXPECT_EQ(job.events.back(), "EndJob");
     EXPECT_EQ(ReadFile(folder.File("out.rec")), "the earlier report");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
   }
 }
 
 TEST(ExportJob, ALinkAtTheOutputIsReplacedAndADeviceWrittenInPlace) {
-  TempFolder folder;
+  TTempFolder folder;
   std::ofstream(folder.File("target")) << "another file";
   fs::create_symlink(folder.File("target"), folder.File("out.rec"));
   for (const std::string& output : {folder.File("out.rec"), std::string("/dev/null")}) {
@@ -352,7 +338,7 @@ TEST(ExportJob, ALinkAtTheOutputIsReplacedAndADeviceWrittenInPlace) {
 }
 
 TEST(ExportJob, AJobAbandonedBeforeFinishLeavesTheEarlierFile) {
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   std::ofstream(folder.File("out.rec")) << "earlier";
   {
@@ -361,14 +347,14 @@ TEST(ExportJob, AJobAbandonedBeforeFinishLeavesTheEarlierFile) {
     writer.NewPage();
     writer.TextOut(10, 10, TFont(), clWhite, taLeftJustify, "half");
     writer.EndPage();
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
   }
   EXPECT_EQ(ReadFile(folder.File("out.rec")), "earlier");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(ExportJob, CancelJobDeletesEveryGeneratedFileAndIgnoresMissingOnes) {
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   TRecordingWriter writer(folder.File("a.rec"), job.settings);
   writer.extraFiles = {folder.File("b.rec")};
@@ -387,7 +373,7 @@ TEST(ExportJob, CancelJobDeletesEveryGeneratedFileAndIgnoresMissingOnes) {
 }
 
 TEST(OutputStreams, FileStreamWritesThroughItsBufferAndCountsBytes) {
-  TempFolder folder;
+  TTempFolder folder;
   auto file = TzrFileStream::Create(folder.File("bytes"));
   ASSERT_NE(file, nullptr);
   std::string expected;
