@@ -20,7 +20,7 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h)
-file(GLOB zandrel_doc_pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
+set(zandrel_doc_pages ${CMAKE_CURRENT_SOURCE_DIR}/docs/using-the-library.md)
 
 find_package(Doxygen QUIET)
 if(NOT DOXYGEN_FOUND)
