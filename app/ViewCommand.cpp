@@ -15,6 +15,8 @@
 #include "reportengine/QRPreview.h"
 #include "reportengine/QRReportFile.h"
 
+namespace zandrel {
+
 std::unique_ptr<TQRPageSet> LoadSavedReport(const std::string& path) {
   auto pages = std::make_unique<TQRPageSet>();
   pages->LoadFromFile(path);
@@ -108,3 +110,5 @@ int ViewCommand(const TArguments& args) {
     return kExitFailed;
   }
 }
+
+}  // namespace zandrel

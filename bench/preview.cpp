@@ -25,6 +25,8 @@
 #include "bench/SampleRows.h"
 #include "reportengine/QRPreview.h"
 
+using namespace zandrel;
+
 extern char** environ;
 
 namespace {

@@ -20,6 +20,8 @@
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QRReportFile.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr double kDotsPerInch = 96;
@@ -187,3 +189,5 @@ int SavePagesToFile(const TQRPageSource& pages, const std::string& path) {
   }
   return count;
 }
+
+}  // namespace zandrel

@@ -16,6 +16,9 @@
 
 class QImage;
 class QPainter;
+
+namespace zandrel {
+
 class TQRPageSet;
 class TQRReportFile;
 
@@ -126,3 +129,5 @@ class TQRPageFile final : public TQRPageSource {
 // Writes the pages as a .QRP file, one page at a time, whole or not at all. Returns the pages
 // written; throws EQRReportError naming the file.
 int SavePagesToFile(const TQRPageSource& pages, const std::string& path);
+
+}  // namespace zandrel

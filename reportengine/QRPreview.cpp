@@ -34,6 +34,8 @@
 #include "platform/Services.h"
 #include "reportengine/QRReportFile.h"
 
+namespace zandrel {
+
 // The page itself, drawn at the window's scale. A page not laid out yet is blank paper.
 class TQRPageView : public QWidget {
  public:
@@ -682,3 +684,5 @@ void TQRPreviewWindow::Reload() {
   cancel_->show();
   ApplyZoom();
 }
+
+}  // namespace zandrel

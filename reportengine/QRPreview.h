@@ -21,6 +21,9 @@ class QScrollArea;
 class QSpinBox;
 class QWheelEvent;
 class QWidget;
+
+namespace zandrel {
+
 class TQRPageView;
 
 // Prints every page of the report in the printer's page range with a live pass.
@@ -154,3 +157,5 @@ class TQRPreviewWindow : public QDialog {
   QString saved_;
   QString fileName_;
 };
+
+}  // namespace zandrel

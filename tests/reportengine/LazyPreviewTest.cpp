@@ -26,6 +26,8 @@
 #include "support/FileBytes.h"
 #include "support/WhenModal.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {
