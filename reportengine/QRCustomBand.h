@@ -8,6 +8,8 @@
 
 #include "reportengine/QRControls.h"
 
+namespace zandrel {
+
 // Where and how often a band prints: the title once at the start, the page header and footer
 // on every page, the column header under the page header, the detail once per record, the
 // summary once at the end.
@@ -91,3 +93,5 @@ class TQRCustomBand {
   };
   std::vector<TClaim> claims_;
 };
+
+}  // namespace zandrel
