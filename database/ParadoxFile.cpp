@@ -31,6 +31,8 @@ void px_encrypt_db_block(unsigned char* in, unsigned char* out, unsigned long en
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
+namespace zandrel {
+
 namespace paradox {
 
 namespace {
@@ -1198,3 +1200,5 @@ void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, 
 }
 
 }  // namespace paradox
+
+}  // namespace zandrel

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zandrel {
+
 class EDBEngineError;
 
 namespace paradox {
@@ -206,3 +208,5 @@ void SetFieldInteger(const TFieldInfo& field, char* record, int64_t value);
 int FixedFieldSize(uint8_t type);
 
 }  // namespace paradox
+
+}  // namespace zandrel

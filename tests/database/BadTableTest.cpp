@@ -17,6 +17,8 @@
 #include "database/ParadoxFile.h"
 #include "database/Table.h"
 
+using namespace zandrel;
+
 extern "C" {
 #include <paradox.h>
 void px_decrypt_db_block(unsigned char* in, unsigned char* out, unsigned long encryption, unsigned long size,
