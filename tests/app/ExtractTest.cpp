@@ -1,3 +1,4 @@
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -673,7 +674,8 @@ TEST_F(ExtractFaultTest, AnotherUsersLiveStagingFileIsKept) {
   const pid_t other = fork();
   if (other == 0) {
     close(ready[0]);
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
+    // Root's own groups go too, or the folder's group bits would still let it in or keep it out.
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
     try {
       auto staging = StageTable(ExtractPath());
       staging->Write("another user's rows");
