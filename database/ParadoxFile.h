@@ -183,8 +183,7 @@ int64_t MaxRecords(int recordSize);
 constexpr int kMaxBlocks = 0xFFFF;
 constexpr int kMaxBlockSize = 32 * 1024;
 
-// pxlib's decryption of the first size bytes (whole 256-byte pieces) of a table's block, faster
-// for a piece that comes again and again.
+// pxlib's decryption of the first size bytes (whole 256-byte pieces) of a table's block.
 void DecryptBlock(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block);
 
 // Field values. Text is UTF-8 on our side and in the table's code page in the record.
