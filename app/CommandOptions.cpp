@@ -29,7 +29,7 @@ std::string Label(const TOption& option) {
 }
 
 std::string CommandWord(const TCommandSyntax& syntax) {
-  return syntax.Name.empty() ? "zandrel" : "zandrel " + syntax.Name;
+  return syntax.Name.empty() ? syntax.Program : syntax.Program + " " + syntax.Name;
 }
 
 const TOption* Find(const TCommandSyntax& syntax, const std::string& name) {
@@ -87,7 +87,7 @@ TParsedArguments ParseArguments(const TCommandSyntax& syntax, const TArguments& 
 }
 
 void PrintHelp(const TCommandSyntax& syntax, std::ostream& out) {
-  for (size_t i = 0; i < syntax.Usage.size(); ++i) out << (i == 0 ? "Usage: " : "       ") << "zandrel " << syntax.Usage[i] << '\n';
+  for (size_t i = 0; i < syntax.Usage.size(); ++i) out << (i == 0 ? "Usage: " : "       ") << syntax.Program << ' ' << syntax.Usage[i] << '\n';
   if (!syntax.Description.empty()) out << '\n' << syntax.Description;
   if (!syntax.Commands.empty()) {
     out << "\nCommands:\n";
@@ -130,7 +130,7 @@ bool AnswerHelpOrVersion(const TCommandSyntax& syntax, const TParsedArguments& p
 
 int ReportUsageError(const TCommandSyntax& syntax, const EUsage& error, std::ostream& err) {
   err << CommandWord(syntax) << ": " << error.what() << "\nRun '" << CommandWord(syntax) << " --help' for the "
-      << (syntax.Name.empty() ? "commands" : "options") << ".\n";
+      << (syntax.Commands.empty() && !syntax.StopAtOperand ? "options" : "commands") << ".\n";
   return kExitUsage;
 }
 

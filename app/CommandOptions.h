@@ -37,6 +37,7 @@ struct TOptionGroup {
 };
 
 struct TCommandSyntax {
+  std::string Program = "zandrel";  // the executable (a benchmark names its own)
   std::string Name;                // "export"; empty for the program itself
   std::string Summary;             // its line in the list of commands
   std::vector<std::string> Usage;  // the forms of the command line after "zandrel "

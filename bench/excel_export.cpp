@@ -8,7 +8,9 @@
 // so several). It prints the time against libxlsxwriter's constant-memory mode and the peak
 // memory of 100,000 rows against 10,000. The timed exports read rows made beforehand (the
 // generator's time is not the export's); the peak memory comes from exports over rows made as
-// they are read, which hold no memory of their own.
+// they are read, which hold no memory of their own. libxlsxwriter's input is the cells read back
+// from our workbook: the memory they take is the benchmark's, not libxlsxwriter's, so its peak
+// is counted from after they are read, less what they hold.
 // With --once it runs one measurement in this process and prints its time, for a profiler:
 // `valgrind --tool=callgrind --collect-atstart=no bench_excel_export --once xls 10000` counts
 // only the timed export (the print pass and the writer), `--once pass 10000` only the print pass
@@ -38,6 +40,7 @@
 #include "export/excel/ExcelExport.h"
 #include "platform/CodePage.h"
 #include "platform/Services.h"
+#include "bench/BenchCommon.h"
 #include "bench/SampleRows.h"
 
 namespace {
@@ -48,6 +51,7 @@ using Clock = std::chrono::steady_clock;
 struct Result {
   double seconds = 0;
   long peakKilobytes = 0;
+  bool ownPeak = false;  // the child measured its own peak (without its input)
   uint64_t bytes = 0;
   size_t cells = 0;
   size_t sheets = 0;
@@ -75,8 +79,25 @@ Result InChild(const std::function<void(Result&)>& work) {
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  result.peakKilobytes = usage.ru_maxrss;
+  if (!result.ownPeak) result.peakKilobytes = usage.ru_maxrss;
   return result;
+}
+
+// A line of /proc/self/status ("VmRSS:", "VmHWM:") in KiB.
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return 0;
+}
+
+// Starts the peak resident size ("VmHWM") again from the present size; false where the system
+// does not let it.
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return bool(clear);
 }
 
 uint16_t U16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
@@ -171,13 +192,16 @@ void DiscardReport(int rows, Result& result) {
 }
 
 void WriteXlsx(const std::string& xls, const std::string& path, bool constantMemory, Result& result) {
-  // Not timed: the cells the report export made, in row order, as the constant-memory mode
-  // requires (it drops cells of rows it has already written).
+  // Not timed nor counted in the peak: the cells the report export made, in row order, as the
+  // constant-memory mode requires (it drops cells of rows it has already written).
+  const long beforeInput = StatusKiB("VmRSS:");
   auto sheets = ReadCells(xls);
   for (auto& sheet : sheets)
     std::stable_sort(sheet.cells.begin(), sheet.cells.end(), [](const Cell& a, const Cell& b) {
       return a.row != b.row ? a.row < b.row : a.column < b.column;
     });
+  const long input = StatusKiB("VmRSS:") - beforeInput;
+  const bool ownPeak = ResetPeak();
   const auto start = Clock::now();
   lxw_workbook_options options{};
   options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
@@ -192,6 +216,10 @@ void WriteXlsx(const std::string& xls, const std::string& path, bool constantMem
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result.bytes = fs::file_size(path);
   result.sheets = sheets.size();
+  if (ownPeak) {
+    result.peakKilobytes = StatusKiB("VmHWM:") - input;
+    result.ownPeak = true;
+  }
 }
 
 void Print(const char* what, const Result& r) {
@@ -201,39 +229,65 @@ void Print(const char* what, const Result& r) {
 
 }  // namespace
 
-// bench_excel_export --once xls|read|pass ROWS [FILE]: one export of ROWS held rows (or rows
-// made as read) to FILE or a temporary file, or one print pass that writes nothing, in this
-// process.
-int RunOnce(int argc, char** argv) {
-  const std::string what = argc > 2 ? argv[2] : "";
-  const int rows = argc > 3 ? std::atoi(argv[3]) : 0;
-  if ((what != "xls" && what != "read" && what != "pass") || rows <= 0) {
-    std::fprintf(stderr, "usage: bench_excel_export --once xls|read|pass ROWS [FILE]\n");
-    return 2;
-  }
+// --once xls|read|pass: one export of held rows (or rows made as read) to FILE or a temporary
+// file, or one print pass that writes nothing, in this process.
+int RunOnce(const std::string& what, int rows, const std::string& file) {
   Result result;
   if (what == "pass") {
     DiscardReport(rows, result);
   } else {
-    const bool keep = argc > 4;
-    const fs::path path = keep ? fs::path(argv[4])
-                               : fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()) + ".xls");
+    const fs::path path = !file.empty() ? fs::path(file)
+                                        : fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()) + ".xls");
     ExportReport(rows, path.string(), result, what == "read" ? TSampleExtractRows::mkAsRead : TSampleExtractRows::mkHeld);
-    if (!keep) fs::remove(path);
+    if (file.empty()) fs::remove(path);
   }
   std::printf("%d rows, %s: %.3f s, %llu bytes\n", rows, what.c_str(), result.seconds, (unsigned long long)result.bytes);
   return 0;
 }
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--once") == 0) return RunOnce(argc, argv);
-  // bench_excel_export [ROWS [DIR]]: one size only, and the files kept in DIR to look at.
-  const bool keep = argc > 2;
-  const fs::path dir = keep ? fs::path(argv[2])
+  std::string once;
+  std::vector<std::string> words;
+  int rounds = 5;
+  TCommandSyntax syntax;
+  syntax.Program = "bench_excel_export";
+  syntax.Usage = {"[--rounds N] [ROWS [DIR]]", "--once xls|read|pass ROWS [FILE]"};
+  syntax.Description =
+      "Times the .xls export of the extracted-data report at 10,000 and 100,000 generated rows\n"
+      "(or ROWS only, the files kept in DIR) against libxlsxwriter writing the same cells, each\n"
+      "measurement in a child process of its own, and prints their peak memory.\n";
+  syntax.Groups = {{"",
+                    {{"--rounds", "", "N", "interleaved rounds, each measurement's best kept (default 5)",
+                      TakeCount("--rounds", rounds)},
+                     {"--once", "", "WHAT",
+                      "one measurement in this process, for a profiler: xls (the export of\n"
+                      "ROWS held rows, kept in FILE when given), read (the same over rows made\n"
+                      "as read) or pass (the print pass into a filter that writes nothing)",
+                      [&](const std::string& value) {
+                        if (value != "xls" && value != "read" && value != "pass")
+                          throw EUsage("--once takes xls, read or pass, not '" + value + "'");
+                        once = value;
+                      }}},
+                    20}};
+  syntax.TakeOperand = [&](const std::string& word) {
+    if (words.size() == 2) throw EUsage("unexpected argument '" + word + "'");
+    if (words.empty()) {
+      int rows = 0;
+      TakeCount("ROWS", rows)(word);
+    }
+    words.push_back(word);
+  };
+  ReadBenchArguments(syntax, argc, argv);
+  if (!once.empty()) {
+    if (words.empty()) return ReportUsageError(syntax, EUsage("--once needs ROWS"), std::cerr);
+    return RunOnce(once, std::atoi(words[0].c_str()), words.size() > 1 ? words[1] : "");
+  }
+  const bool keep = words.size() > 1;
+  const fs::path dir = keep ? fs::path(words[1])
                             : fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::vector<int> sizes = {10000, 100000};
-  if (argc > 1) sizes = {std::atoi(argv[1])};
+  if (!words.empty()) sizes = {std::atoi(words[0].c_str())};
   struct Size {
     int rows;
     std::string xls, xlsx;
@@ -253,7 +307,7 @@ int main(int argc, char** argv) {
     if (next.seconds < best.seconds) best = next;
     best.peakKilobytes = peak;
   };
-  constexpr int kRounds = 5;
+  const int kRounds = rounds;
   for (int round = 0; round < kRounds; ++round)
     for (Size& r : runs) {
       const bool first = round == 0;
@@ -276,6 +330,11 @@ int main(int argc, char** argv) {
     Print("same print pass, nothing written", r.pass);
     Print("same cells, libxlsxwriter", r.peer);
     Print("same cells, libxlsxwriter low-mem", r.lean);
+    if (r.peer.ownPeak)
+      std::printf("  (libxlsxwriter's peaks count from after the cells it is handed were read, less what they hold)\n");
+    else
+      std::printf("  (this system does not let a process restart its peak: libxlsxwriter's peaks include the\n"
+                  "  cells it was handed)\n");
     std::printf("  time .xls / .xlsx: %.2f (default), %.2f (constant memory; goal at most 0.5)\n",
                 r.ours.seconds / r.peer.seconds, r.ours.seconds / r.lean.seconds);
     const double writer = r.ours.seconds - r.pass.seconds;

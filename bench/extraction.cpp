@@ -5,8 +5,7 @@
 // round after round, and each keeps its best of five rounds (other work on the machine only
 // ever adds time, and a single timing of each moved the ratio by a third).
 //
-//   bench_extraction [QUOTES]             (default 100000; the small run has a tenth of them)
-//   bench_extraction QUOTES --profile     only the extraction, twenty times (for a profiler)
+//   bench_extraction --help               its options
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "app/Data_Module_F.h"
 #include "app/Extract_Data_F.h"
 #include "app/Global_Variables_Unit.h"
+#include "bench/BenchCommon.h"
 #include "database/Session.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -114,8 +114,29 @@ TRun Extract(const TSampleSummary& summary) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool profile = argc > 2 && std::string(argv[2]) == "--profile";
-  const int quotes = argc > 1 ? std::atoi(argv[1]) : 100000;
+  bool profile = false;
+  int quotes = 100000;
+  int rounds = 5;
+  TCommandSyntax syntax;
+  syntax.Program = "bench_extraction";
+  syntax.Usage = {"[--rounds N] [--profile] [QUOTES]"};
+  syntax.Description =
+      "Times the extraction run on a generated database of QUOTES quotes (default 100000)\n"
+      "against plain reading of the same general tables, and measures the peak memory of runs\n"
+      "over QUOTES and over a tenth of them.\n";
+  syntax.Groups = {{"",
+                    {{"--rounds", "", "N", "alternating rounds, each side's best kept (default 5)",
+                      TakeCount("--rounds", rounds)},
+                     {"--profile", "", "", "only the extraction, twenty times (for a profiler)",
+                      [&](const std::string&) { profile = true; }}},
+                    17}};
+  bool quotesGiven = false;
+  syntax.TakeOperand = [&](const std::string& word) {
+    if (quotesGiven) throw EUsage("unexpected argument '" + word + "'");
+    TakeCount("QUOTES", quotes, 10)(word);
+    quotesGiven = true;
+  };
+  ReadBenchArguments(syntax, argc, argv);
   SetMessageService(std::make_unique<TQuietMessages>());
   char pattern[] = "/tmp/zandrel-bench-XXXXXX";
   const std::string root = mkdtemp(pattern);
@@ -141,7 +162,7 @@ int main(int argc, char** argv) {
   const TRun smallRun = Extract(small);
   long bytes = 0;
   PlainRead(large, bytes);  // brings the files into the page cache for both timings
-  constexpr int kRounds = 5;
+  const int kRounds = rounds;
   TRun run;
   double plain = 1e30, plainUser = 0, plainSystem = 0;
   for (int round = 0; round < kRounds; ++round) {

@@ -2,7 +2,7 @@
 // (no display), on a generated database of 30,000 quotes on the offscreen platform: the window
 // refreshes by time, so its run should take at most 1.5 times the command line's.
 //
-//   bench_extraction_window [QUOTES]     (default 30000)
+//   bench_extraction_window --help       its options
 #include <QApplication>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "app/Global_Variables_Unit.h"
 #include "app/Progress_F.h"
 #include "database/Session.h"
+#include "bench/BenchCommon.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "tools/SampleDatabase.h"
@@ -39,9 +40,27 @@ double Run(TData_Module& data, TExtractProgress& progress, TExtractCounts& count
 }  // namespace
 
 int main(int argc, char** argv) {
+  int quotes = 30000;
+  int rounds = 5;
+  TCommandSyntax syntax;
+  syntax.Program = "bench_extraction_window";
+  syntax.Usage = {"[--rounds N] [QUOTES]"};
+  syntax.Description =
+      "Times the extraction run with its progress window against the same run without one, on a\n"
+      "generated database of QUOTES quotes (default 30000), on the offscreen platform.\n";
+  syntax.Groups = {{"",
+                    {{"--rounds", "", "N", "alternating rounds, each side's best kept (default 5)",
+                      TakeCount("--rounds", rounds)}},
+                    17}};
+  bool quotesGiven = false;
+  syntax.TakeOperand = [&](const std::string& word) {
+    if (quotesGiven) throw EUsage("unexpected argument '" + word + "'");
+    TakeCount("QUOTES", quotes)(word);
+    quotesGiven = true;
+  };
+  ReadBenchArguments(syntax, argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int quotes = argc > 1 ? std::atoi(argv[1]) : 30000;
   SetMessageService(std::make_unique<TQuietMessages>());
   char pattern[] = "/tmp/zandrel-bench-window-XXXXXX";
   const std::string root = mkdtemp(pattern);
@@ -65,7 +84,7 @@ int main(int argc, char** argv) {
   // Alternating runs, the best of each kind: the machine is shared.
   double line = 1e9, window = 1e9;
   int refreshes = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     line = std::min(line, Run(data, none, counts));
     TProgressWindow progress(&owner, nullptr);
     window = std::min(window, Run(data, progress, counts));

@@ -6,7 +6,9 @@
 //   - libharu writing the same text runs at the same places, embedded TrueType font,
 //     compression on (the runs are captured once beforehand, so libharu does no layout);
 //   - our writer alone, replaying the same captured runs into the PDF filter, each with the
-//     extent its label measured, as the print pass hands it over;
+//     extent its label measured, and the boxes of the opaque controls that cover runs printed
+//     before them, in the order the print pass hands them over (so the writer clips the same
+//     runs as in the whole export);
 //   - deflating alone every byte the writer deflates, stream by stream, with the deflater the
 //     writer uses, and with zlib: the page content at the export's level, and the embedded
 //     font files and character maps at zlib's default level, as the writer deflates them. The
@@ -14,15 +16,14 @@
 //     no font file (the writer embeds one only when asked to, or for a composite font), so
 //     that part is empty here and the output says so; libharu embeds both of its fonts;
 //   - the page items alone (the document filter with a writer that writes nothing);
-//   - Qt's QPdfWriter drawing the same runs (once, it is slow).
+//   - Qt's QPdfWriter drawing the same runs (best of three, it is slow).
+// libharu and Qt draw the runs without the covers' clips.
 // It then prints the size and time of every deflate level with zlib and with libdeflate, on the
 // content streams and on the font file libharu embeds. Peak memory is measured in child processes at
 // 10,000 and 100,000 rows, over rows made as they are read, so the data holds no memory; the
 // timed rounds read rows made beforehand, so the generator's time is not the export's.
 //
-//   bench_pdf_export                 everything
-//   bench_pdf_export --writer-only   only the writer, again and again (for a profiler)
-//   bench_pdf_export --child ROWS    one whole export (for a profiler, and the memory children)
+//   bench_pdf_export --help          its options
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -49,6 +50,7 @@
 #include "app/Print_Extracted_Data_F.h"
 #include "export/pdf/PdfDeflate.h"
 #include "export/pdf/PdfExport.h"
+#include "bench/BenchCommon.h"
 #include "bench/SampleRows.h"
 #include "platform/DataSet.h"
 #include "platform/FontFile.h"
@@ -68,12 +70,15 @@ long PeakKilobytes() {
   return usage.ru_maxrss;
 }
 
+// A text run, or (Cover) the box of an opaque control over the runs printed before it.
 struct RunRecord {
   double X, Y;
   TFont Font;
   TAlignment Alignment;
   std::string Text;
   TSize Extent;  // as the label measured it
+  bool Cover = false;
+  double Width = 0, Height = 0;  // of a cover
 };
 using Pages = std::vector<std::vector<RunRecord>>;
 
@@ -96,6 +101,15 @@ class CapturingFilter : public TQRExportFilter {
                const std::string& text) override {
     MeasuredTextOut(x, y, font, color, alignment, text, TextExtent(font, text));
   }
+  void CoverBox(double x, double y, double width, double height) override {
+    pages.back().push_back({x, y, {}, taLeftJustify, {}, {}, true, width, height});
+  }
+  size_t Covers() const {
+    size_t covers = 0;
+    for (const auto& page : pages)
+      for (const RunRecord& run : page) covers += run.Cover;
+    return covers;
+  }
   Pages pages;
   TFont baseFont;
 };
@@ -109,7 +123,10 @@ void Replay(TQRExportFilter& filter, const Pages& pages, const TFont& baseFont) 
   for (const auto& page : pages) {
     filter.NewPage();
     for (const RunRecord& run : page)
-      filter.MeasuredTextOut(run.X, run.Y, run.Font, clWhite, run.Alignment, run.Text, run.Extent);
+      if (run.Cover)
+        filter.CoverBox(run.X, run.Y, run.Width, run.Height);
+      else
+        filter.MeasuredTextOut(run.X, run.Y, run.Font, clWhite, run.Alignment, run.Text, run.Extent);
     filter.EndPage();
   }
   filter.Finish();
@@ -150,6 +167,7 @@ void WriteWithLibharu(const Pages& pages, const std::string& file) {
     HPDF_Page_SetHeight(page, HPDF_REAL(kPageHeight));
     HPDF_Page_BeginText(page);
     for (const RunRecord& run : runs) {
+      if (run.Cover) continue;
       HPDF_Page_SetFontAndSize(page, run.Font.Bold() ? boldFont : regularFont, HPDF_REAL(run.Font.Size()));
       double x = Points(run.X);
       if (run.Alignment == taRightJustify) x -= HPDF_Page_TextWidth(page, run.Text.c_str());
@@ -174,6 +192,7 @@ void WriteWithQt(const Pages& pages, const std::string& file) {
     if (!first) writer.newPage();
     first = false;
     for (const RunRecord& run : runs) {
+      if (run.Cover) continue;
       QFont font("Liberation Sans");
       font.setPointSizeF(run.Font.Size());
       font.setBold(run.Font.Bold());
@@ -328,13 +347,35 @@ void PrintLevels(const std::vector<std::string>& streams, size_t rawContent) {
   }
 }
 
+// The number of clip paths a file's page content begins (each clipped run begins one).
+size_t ClipPaths(const std::string& uncompressed) {
+  size_t clips = 0;
+  for (size_t at = uncompressed.find(" W n"); at != std::string::npos; at = uncompressed.find(" W n", at + 4)) ++clips;
+  return clips;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  bool writerOnly = false;
+  int childRows = 0;
+  TCommandSyntax syntax;
+  syntax.Program = "bench_pdf_export";
+  syntax.Usage = {"[--writer-only | --child ROWS]"};
+  syntax.Description =
+      "Times the PDF export of the extracted-data report over 10,000 generated rows against\n"
+      "libharu, deflate alone, the page items alone and QPdfWriter, and measures the peak memory\n"
+      "of whole exports at 10,000 and 100,000 rows in child processes.\n";
+  syntax.Groups = {{"",
+                    {{"--writer-only", "", "", "only the writer, replayed ten times (for a profiler)",
+                      [&](const std::string&) { writerOnly = true; }},
+                     {"--child", "", "ROWS", "one whole export of ROWS rows, its figures on one line (for a\nprofiler; the memory children run it)",
+                      TakeCount("--child", childRows)}},
+                    20}};
+  ReadBenchArguments(syntax, argc, argv);
   QGuiApplication app(argc, argv);
-  if (argc == 3 && std::string(argv[1]) == "--child") return ChildExport(std::atoi(argv[2]));
-  const bool writerOnly = argc == 2 && std::string(argv[1]) == "--writer-only";
+  if (childRows > 0) return ChildExport(childRows);
 
   const int rows = 10000;
   ChildResult report, large;
@@ -354,7 +395,7 @@ int main(int argc, char** argv) {
   const double pageCount = double(pages.size());
 
   const std::string ours = Temp("ours.pdf"), whole = Temp("whole.pdf"), haru = Temp("haru.pdf"), qt = Temp("qt.pdf"),
-                    raw = Temp("raw.pdf");
+                    raw = Temp("raw.pdf"), wholeRaw = Temp("whole-raw.pdf");
   if (writerOnly) {
     double best = 1e30;
     for (int i = 0; i < 10; ++i) best = std::min(best, Time([&] { ReplayIntoPdfFilter(pages, capture.baseFont, ours); }));
@@ -366,6 +407,10 @@ int main(int argc, char** argv) {
   // The same content uncompressed: the bytes the writer deflates.
   PDFExportSettings().SetCompressed(false);
   ReplayIntoPdfFilter(pages, capture.baseFont, raw);
+  {
+    TzrPDFExportFilter filter(wholeRaw);
+    form.Report.ExportToFilter(filter);
+  }
   PDFExportSettings().SetCompressed(true);
   const DeflatedStreams deflatedByWriter = StreamsOf(ReadFile(raw));
   const std::vector<std::string>& streams = deflatedByWriter.AtLevel;
@@ -395,7 +440,8 @@ int main(int argc, char** argv) {
                         }));
     itemsTime = std::min(itemsTime, Time([&] { ReplayIntoItemsOnly(pages, capture.baseFont); }));
   }
-  const double qtTime = Time([&] { WriteWithQt(pages, qt); });
+  constexpr int kQtRounds = 3;
+  const double qtTime = BestSeconds(kQtRounds, [&] { WriteWithQt(pages, qt); });
 
   std::printf("PDF export of the extracted-data report, %d generated rows, %.0f pages, best of %d interleaved rounds\n\n",
               rows, pageCount, kRounds);
@@ -412,8 +458,11 @@ int main(int argc, char** argv) {
               pageCount / deflateTime, rawContent + rawFonts);
   std::printf("%-46s %9.3f %10.0f %12zu\n", "  the same bytes deflated by zlib", zlibTime, pageCount / zlibTime,
               rawContent + rawFonts);
-  std::printf("%-46s %9.3f %10.0f %12llu\n", "Qt QPdfWriter (one run)", qtTime, pageCount / qtTime,
+  std::printf("%-46s %9.3f %10.0f %12llu\n", "Qt QPdfWriter (best of 3)", qtTime, pageCount / qtTime,
               (unsigned long long)FileSize(qt));
+  std::printf("\nthe replay hands the writer %zu cover boxes; the whole export's page content has %zu clip\n"
+              "paths, the replay's %zu\n",
+              capture.Covers(), ClipPaths(ReadFile(wholeRaw)), ClipPaths(ReadFile(raw)));
   std::printf("\nthe writer deflates %zu bytes of page content in %zu streams and %zu bytes of font files and\n"
               "character maps in %zu streams%s\n",
               rawContent, streams.size(), rawFonts, fontStreams.size(),
@@ -431,6 +480,6 @@ int main(int argc, char** argv) {
               large.Peak, large.Baseline, large.Peak - large.Baseline);
   std::printf("  100,000 / 10,000 rows, peak: %.2f (goal at most 1.5)\n", double(large.Peak) / double(report.Peak));
   PrintLevels(streams, rawContent);
-  for (const auto& file : {ours, whole, haru, qt, raw}) std::filesystem::remove(file);
+  for (const auto& file : {ours, whole, haru, qt, raw, wholeRaw}) std::filesystem::remove(file);
   return 0;
 }

@@ -1,19 +1,23 @@
 // The print pass of the extracted-data report over 10,000 rows, into a filter that discards
 // every call (the cost of layout, data reads and text runs) and into a recorded page set (what
-// the preview pays). Each kind runs in its own process so its peak memory is its own.
+// the preview pays). Each kind runs in its own process so its peak memory is its own; the kinds
+// run interleaved, round after round, and each keeps its best time and its lowest peak.
 #include <QGuiApplication>
 
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "app/Print_Extracted_Data_F.h"
+#include "bench/BenchCommon.h"
 #include "platform/DataSet.h"
 #include "reportengine/QRPageSet.h"
 
@@ -67,31 +71,95 @@ int RunOne(const std::string& kind) {
     pages = form.Report.PreparePages()->PageCount();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The pass runs twice (layout, then print); the rate counts the rows of the report once.
-  std::printf("%-28s %6d rows  %4d pages  %7.3f s  %9.0f rows/s  peak %6ld KiB (data set %ld KiB)\n",
-              kind == "discard" ? "into a discarding filter" : "into a recorded page set", kRows, pages,
-              seconds, kRows / seconds, PeakKilobytes(), before);
+  std::printf("%d %f %ld %ld\n", pages, seconds, PeakKilobytes(), before);
   return 0;
+}
+
+struct TKindResult {
+  int pages = 0;
+  double seconds = 1e300;
+  long peak = 0, before = 0;
+};
+
+// One run of a kind in a process of its own; false when it failed.
+bool RunChild(const char* self, const char* kind, TKindResult& best) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  char* args[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(kind), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    return false;
+  }
+  std::string output;
+  char buffer[256];
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  TKindResult run;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(output.c_str(), "%d %lf %ld %ld", &run.pages, &run.seconds, &run.peak, &run.before) != 4)
+    return false;
+  const bool first = best.peak == 0;
+  if (run.seconds < best.seconds) {
+    best.seconds = run.seconds;
+    best.pages = run.pages;
+  }
+  best.peak = first ? run.peak : std::min(best.peak, run.peak);
+  best.before = first ? run.before : std::min(best.before, run.before);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (argc > 1) {
+  std::string childKind;
+  int rounds = 5;
+  TCommandSyntax syntax;
+  syntax.Program = "bench_print_pass";
+  syntax.Usage = {"[--rounds N]"};
+  syntax.Description =
+      "Times the print pass of the extracted-data report over 10,000 rows into a filter that\n"
+      "discards every call and into a recorded page set, each in a process of its own.\n";
+  syntax.Groups = {{"",
+                    {{"--rounds", "", "N", "interleaved rounds, each kind's best kept (default 5)",
+                      TakeCount("--rounds", rounds)},
+                     {"--child", "", "KIND",
+                      "one pass in this process, its figures on one line: discard or\n"
+                      "record (for a profiler; the rounds run it)",
+                      [&](const std::string& value) {
+                        if (value != "discard" && value != "record")
+                          throw EUsage("--child takes discard or record, not '" + value + "'");
+                        childKind = value;
+                      }}},
+                    17}};
+  ReadBenchArguments(syntax, argc, argv);
+  if (!childKind.empty()) {
     QGuiApplication app(argc, argv);
-    return RunOne(argv[1]);
+    return RunOne(childKind);
   }
-  for (const char* kind : {"discard", "record"}) {
-    char* args[] = {argv[0], const_cast<char*>(kind), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) {
-      std::perror("posix_spawn");
-      return 1;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-  }
+  const char* kinds[] = {"discard", "record"};
+  TKindResult best[2];
+  for (int round = 0; round < rounds; ++round)
+    for (int k = 0; k < 2; ++k)
+      if (!RunChild(argv[0], kinds[k], best[k])) {
+        std::fprintf(stderr, "the %s pass failed\n", kinds[k]);
+        return 1;
+      }
+  std::printf("best of %d interleaved rounds\n", rounds);
+  for (int k = 0; k < 2; ++k)
+    // The pass runs twice (layout, then print); the rate counts the rows of the report once.
+    std::printf("%-28s %6d rows  %4d pages  %7.3f s  %9.0f rows/s  peak %6ld KiB (data set %ld KiB)\n",
+                k == 0 ? "into a discarding filter" : "into a recorded page set", kRows, best[k].pages,
+                best[k].seconds, kRows / best[k].seconds, best[k].peak, best[k].before);
   return 0;
 }

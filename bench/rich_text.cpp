@@ -1,6 +1,7 @@
 // The rich-text control's costs: laying a long formatted text out page by page (the stretch
 // loop measures again after every 10 report units of growth), the RTF of each printed part,
-// and whole exports of a report whose rich text runs over many pages.
+// and whole exports of a report whose rich text runs over many pages. Each figure is the best of
+// several runs (five by default).
 #include <QGuiApplication>
 #include <QTextCursor>
 
@@ -9,15 +10,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchCommon.h"
 #include "controls/RichTextControls.h"
 #include "platform/RichTextWriter.h"
 #include "reportengine/QuickRep.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Paragraphs of mixed runs: plain, bold, italic and coloured words.
 void FillNotes(QTextDocument& document, int paragraphs) {
@@ -39,6 +37,15 @@ void FillNotes(QTextDocument& document, int paragraphs) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  int runs = 5;
+  TCommandSyntax syntax;
+  syntax.Program = "bench_rich_text";
+  syntax.Usage = {"[--runs N]"};
+  syntax.Description =
+      "Times the rich-text control laying out about 25 pages of formatted notes page by page,\n"
+      "the stretch loop's measures, the RTF of the whole text and a report's layout pass.\n";
+  syntax.Groups = {{"", {{"--runs", "", "N", "runs of each measure, the best kept (default 5)", TakeCount("--runs", runs)}}, 17}};
+  ReadBenchArguments(syntax, argc, argv);
   QGuiApplication app(argc, argv);
   const int paragraphs = 400;  // about 25 pages of notes
 
@@ -48,30 +55,31 @@ int main(int argc, char** argv) {
   const int length = editor.TextLength();
 
   // A page at a time, as the control prints: 18 cm wide, 25 cm high at 96 pixels per inch.
-  auto start = Clock::now();
   int pages = 0;
-  for (int from = 0; from < length; ++pages) {
-    TzrRichEdit::TFormatRange range;
-    range.From = from;
-    range.Target = {0, 0, 10205, 14173};
-    range.AtLeastOneLine = true;
-    from = editor.FormatRange(range);
-  }
-  const double layout = Seconds(Clock::now() - start);
+  const double layout = BestSeconds(runs, [&] {
+    pages = 0;
+    for (int from = 0; from < length; ++pages) {
+      TzrRichEdit::TFormatRange range;
+      range.From = from;
+      range.Target = {0, 0, 10205, 14173};
+      range.AtLeastOneLine = true;
+      from = editor.FormatRange(range);
+    }
+  });
 
   // The stretch loop: one measure per 10 report units over a page (about 250 measures).
-  start = Clock::now();
   int measures = 0;
-  for (int bottom = 567; bottom <= 14173; bottom += 57, ++measures) {
-    TzrRichEdit::TFormatRange range;
-    range.Target = {0, 0, 10205, bottom};
-    editor.FormatRange(range);
-  }
-  const double stretch = Seconds(Clock::now() - start);
+  const double stretch = BestSeconds(runs, [&] {
+    measures = 0;
+    for (int bottom = 567; bottom <= 14173; bottom += 57, ++measures) {
+      TzrRichEdit::TFormatRange range;
+      range.Target = {0, 0, 10205, bottom};
+      editor.FormatRange(range);
+    }
+  });
 
-  start = Clock::now();
-  const std::string rtf = WriteRichText(editor.Document());
-  const double write = Seconds(Clock::now() - start);
+  std::string rtf;
+  const double write = BestSeconds(runs, [&] { rtf = WriteRichText(editor.Document()); });
 
   // A whole pass of a report with the notes on a stretching control, as the preview runs it.
   TQuickRep report;
@@ -81,11 +89,10 @@ int main(int argc, char** argv) {
   notes.SetBounds(0, 0, 1800, 500);
   notes.AutoStretch = true;
   FillNotes(notes.Editor().Document(), paragraphs);
-  start = Clock::now();
-  const int reportPages = report.Prepare();
-  const double pass = Seconds(Clock::now() - start);
+  int reportPages = 0;
+  const double pass = BestSeconds(runs, [&] { reportPages = report.Prepare(); });
 
-  std::printf("rich text: %d characters in %d paragraphs\n", length, paragraphs);
+  std::printf("rich text: %d characters in %d paragraphs, best of %d runs\n", length, paragraphs, runs);
   std::printf("  laid out page by page:   %d pages in %.3f s (%.2f ms a page)\n", pages, layout,
               1000 * layout / std::max(1, pages));
   std::printf("  stretch measures:        %d in %.3f s (%.3f ms each, layout kept)\n", measures, stretch,

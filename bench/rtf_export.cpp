@@ -6,8 +6,8 @@
 // --run), so the peak resident size the system reports belongs to that export alone; the
 // configurations run interleaved, round after round, and each keeps its best of five rounds.
 //
-//   bench_rtf_export                 the whole table
-//   bench_rtf_export --run ROWS MODE LIMIT_BYTES
+//   bench_rtf_export --help          its options
+//   bench_rtf_export --run ROWS MODE LIMIT_BYTES   one configuration (how it starts its children)
 //
 // The "layout" line is the rows and the report's layout without an export: what an export
 // adds to memory is its peak less that line's.
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/Print_Extracted_Data_F.h"
+#include "bench/BenchCommon.h"
 #include "export/rtf/RtfExport.h"
 #include "bench/SampleRows.h"
 #include "platform/DataSet.h"
@@ -110,9 +111,24 @@ bool Measure(const char* self, int rows, const std::string& mode, uint64_t limit
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  if (argc == 5 && std::string(argv[1]) == "--run")
+  if (argc == 5 && std::string(argv[1]) == "--run") {
+    QGuiApplication app(argc, argv);
     return RunOne(std::atoi(argv[2]), argv[3], std::strtoull(argv[4], nullptr, 10));
+  }
+  int rounds = 5;
+  TCommandSyntax syntax;
+  syntax.Program = "bench_rtf_export";
+  syntax.Usage = {"[--rounds N]"};
+  syntax.Description =
+      "Times the RTF export of the extracted-data report at 10,000 and 100,000 generated rows in\n"
+      "both layouts, and at 100,000 rows with body buffer limits from 256 KiB to 64 MiB, each\n"
+      "configuration in a child process of its own, with its peak memory.\n";
+  syntax.Groups = {{"",
+                    {{"--rounds", "", "N", "interleaved rounds, each configuration's best kept (default 5)",
+                      TakeCount("--rounds", rounds)}},
+                    17}};
+  ReadBenchArguments(syntax, argc, argv);
+  QGuiApplication app(argc, argv);
 
   struct Config {
     int rows;
@@ -130,7 +146,7 @@ int main(int argc, char** argv) {
   }
   for (uint64_t limit : {uint64_t(256) << 10, uint64_t(4) << 20, uint64_t(16) << 20, uint64_t(64) << 20})
     if (limit != kDefault) configs.push_back({100000, "positional", limit, {}});
-  constexpr int kRounds = 5;
+  const int kRounds = rounds;
   for (int round = 0; round < kRounds; ++round)
     for (Config& c : configs) {
       Result r;

@@ -10,8 +10,7 @@
 // past --timeout is stopped and shown as "> N s". Where LibreOffice is not installed the
 // conversions are skipped, with that reason, and only our export times are printed.
 //
-//   bench_rtf_libreoffice [--pages 16,72,358] [--rounds 3] [--timeout 900] [--repeat-above 60]
-//                         [--keep DIR]
+//   bench_rtf_libreoffice --help     its options
 //
 // --keep DIR leaves the RTF files and LibreOffice's PDFs there, to be looked at.
 #include <fcntl.h>
@@ -35,6 +34,7 @@
 
 #include "app/Export_Config.h"
 #include "app/Print_Extracted_Data_F.h"
+#include "bench/BenchCommon.h"
 #include "bench/SampleRows.h"
 #include "export/pdf/PdfExport.h"
 #include "export/rtf/RtfExport.h"
@@ -189,39 +189,56 @@ std::string Figure(const std::vector<std::optional<double>>& runs, double timeou
   return text;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: bench_rtf_libreoffice [--pages 16,72,358] [--rounds N] [--timeout SECONDS] "
-               "[--repeat-above SECONDS] [--keep DIR]\n");
-  return 2;
+// "16,72,358" as page counts.
+std::vector<int> PageCounts(const std::string& list) {
+  std::vector<int> pages;
+  std::stringstream items(list);
+  for (std::string item; std::getline(items, item, ',');) {
+    int count = 0;
+    TakeCount("--pages", count)(item);
+    pages.push_back(count);
+  }
+  if (pages.empty()) throw EUsage("--pages takes page counts separated by commas, such as 16,72,358");
+  return pages;
+}
+
+// Seconds, more than nothing.
+std::function<void(const std::string&)> TakeSeconds(const std::string& option, double& into) {
+  return [option, &into](const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value > 0))
+      throw EUsage(option + " takes a number of seconds, not '" + text + "'");
+    into = value;
+  };
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const std::string value = argv[++i];
-    if (option == "--pages") {
-      options.pages.clear();
-      std::stringstream list(value);
-      for (std::string item; std::getline(list, item, ',');) options.pages.push_back(std::atoi(item.c_str()));
-    } else if (option == "--rounds") {
-      options.rounds = std::max(1, std::atoi(value.c_str()));
-    } else if (option == "--timeout") {
-      options.timeout = std::atof(value.c_str());
-    } else if (option == "--repeat-above") {
-      options.repeatAbove = std::atof(value.c_str());
-    } else if (option == "--keep") {
-      options.keep = value;
-    } else {
-      return Usage();
-    }
-  }
+  TCommandSyntax syntax;
+  syntax.Program = "bench_rtf_libreoffice";
+  syntax.Usage = {"[--pages 16,72,358] [--rounds 3] [--timeout 900] [--repeat-above 60]\n"
+                  "                             [--keep DIR]"};
+  syntax.Description =
+      "Times LibreOffice opening the extracted-data report's RTF (a headless conversion to PDF),\n"
+      "in both layouts, next to our own export of the same report as PDF and as RTF.\n";
+  syntax.Groups = {{"",
+                    {{"--pages", "", "LIST", "the reports' page counts (default 16,72,358)",
+                      [&](const std::string& value) { options.pages = PageCounts(value); }},
+                     {"--rounds", "", "N", "runs of each figure, the best kept (default 3)",
+                      TakeCount("--rounds", options.rounds)},
+                     {"--timeout", "", "SECONDS", "a conversion running longer is stopped (default 900)",
+                      TakeSeconds("--timeout", options.timeout)},
+                     {"--repeat-above", "", "SECONDS", "a conversion taking longer is not repeated (default 60)",
+                      TakeSeconds("--repeat-above", options.repeatAbove)},
+                     {"--keep", "", "DIR", "leave the RTF files and LibreOffice's PDFs there",
+                      [&](const std::string& value) { options.keep = value; }}},
+                    24}};
+  ReadBenchArguments(syntax, argc, argv);
+  QGuiApplication app(argc, argv);
 
   InitializeExportFormats();
   ConfigureMainFormExports();

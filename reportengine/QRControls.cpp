@@ -156,17 +156,18 @@ void TQRCustomLabel::Arrange(const TQRRoom& room) {
   const int runOnWidth = std::max(wrapWidth, pixels(runOn));
   runOnWidth_ = runOnWidth;
 
-  const bool oneParagraph = std::none_of(text_.begin(), text_.end(), [](char c) { return c == '\r' || c == '\n'; });
-  if (oneParagraph && (text_.empty() || DrawnTextWidth(Font, text_) <= wrapWidth)) {
+  const bool oneParagraph = text_.find_first_of("\r\n") == std::string::npos;
+  const TTextWidth width = oneParagraph ? MeasureTextWidth(Font, text_) : TTextWidth{};
+  if (oneParagraph && width.Drawn() <= wrapWidth) {
     // Most texts are one line that fits: it is the line, measured once.
     lines_.resize(1);
     TLine& line = lines_[0];
     line.Text.assign(text_);  // into the buffer of the row before
     line.FontHeight = Font.Height();
-    line.Extent = TextExtent(Font, text_);
+    line.Extent = text_.empty() ? TSize{} : TSize{width.Rounded, TextLineHeight(Font)};
     line.Break = lbParagraph;
     line.Cut = false;
-    widestLine_ = DrawnTextWidth(Font, text_) / fx;
+    widestLine_ = width.Drawn() / fx;
   } else if (canWrap) {
     SetLines(WrapLines(Font, text_, wrapWidth), runOnWidth);
   } else {

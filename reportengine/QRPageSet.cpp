@@ -15,7 +15,9 @@
 //           L     the page as a Qt picture recording (QPicture::data()), in device pixels at
 //                 96 pixels per inch, (0, 0) at the paper's top-left corner
 // A reader refuses a higher version, a bad checksum or lengths that run past the end, so a
-// damaged file is reported and never half shown.
+// damaged file is reported and never half shown. A saved report comes from anywhere, so it is
+// read page by page as untrusted input (QRReportFile.h) and every page's drawing is checked
+// before it is played (QRPageReader.h).
 #include "reportengine/QRPageSet.h"
 
 #include <QImage>
@@ -31,15 +33,12 @@
 
 #include "platform/Files.h"
 #include "reportengine/QRPageSource.h"
+#include "reportengine/QRReportFile.h"
 
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'Q', 'R', 'P'};
 constexpr uint16_t kVersion = 1;
-// Far beyond any report; stops a damaged count from asking for absurd memory.
-constexpr uint32_t kMaxPages = 1000000;
-// A saved report is read whole; this is some hundred thousand pages of a list report.
-constexpr uint64_t kMaxFileSize = uint64_t(4) << 30;
 
 void PutU16(std::string& out, uint16_t v) {
   out.push_back(char(v & 0xFF));
@@ -49,37 +48,6 @@ void PutU16(std::string& out, uint16_t v) {
 void PutU32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
 }
-
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-  uint32_t U32() {
-    Need(4);
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes_[pos_ + i])) << (8 * i);
-    pos_ += 4;
-    return v;
-  }
-  uint16_t U16() {
-    Need(2);
-    const uint16_t v = uint16_t(uint8_t(bytes_[pos_]) | (uint8_t(bytes_[pos_ + 1]) << 8));
-    pos_ += 2;
-    return v;
-  }
-  std::string_view Bytes(size_t count) {
-    Need(count);
-    std::string_view v = bytes_.substr(pos_, count);
-    pos_ += count;
-    return v;
-  }
-
- private:
-  void Need(size_t count) const {
-    if (bytes_.size() - pos_ < count) throw EQRReportError("the file ends too early");
-  }
-  std::string_view bytes_;
-  size_t pos_ = 0;
-};
 
 uint32_t Crc(std::string_view bytes) {
   return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
@@ -136,33 +104,15 @@ std::string TQRPageSet::SaveToBytes() const {
 }
 
 void TQRPageSet::LoadFromBytes(std::string_view bytes) {
-  Reader in(bytes);
-  if (in.Bytes(4) != std::string_view(kMagic, 4)) throw EQRReportError("it is not a saved report");
-  const uint16_t version = in.U16();
-  if (version == 0 || version > kVersion)
-    throw EQRReportError("it was saved in format version " + std::to_string(version) +
-                         ", this program reads up to version " + std::to_string(kVersion));
-  in.U16();
-  const double width = in.U32() / 100.0;
-  const double length = in.U32() / 100.0;
-  if (width <= 0 || length <= 0 || width > 100000 || length > 100000)
-    throw EQRReportError("its paper size is not valid");
-  std::string title(in.Bytes(in.U32()));
-  const uint32_t count = in.U32();
-  if (count > kMaxPages) throw EQRReportError("its page count is not valid");
+  LoadFrom(*TQRReportFile::FromBytes(std::string(bytes)));
+}
+
+void TQRPageSet::LoadFrom(const TQRReportFile& file) {
   std::vector<QPicture> pages;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t size = in.U32();
-    const uint32_t crc = in.U32();
-    const std::string_view data = in.Bytes(size);
-    if (Crc(data) != crc) throw EQRReportError("page " + std::to_string(i + 1) + " is damaged");
-    QPicture page;
-    page.setData(data.data(), uint(data.size()));
-    pages.push_back(std::move(page));
-  }
-  PaperWidth = width;
-  PaperLength = length;
-  Title = std::move(title);
+  for (int i = 0; i < file.PageCount(); ++i) pages.push_back(file.Page(i));
+  PaperWidth = file.PaperWidth();
+  PaperLength = file.PaperLength();
+  Title = file.Title();
   pages_ = std::move(pages);
 }
 
@@ -174,19 +124,7 @@ void TQRPageSet::SaveToFile(const std::string& path) const {
   }
 }
 
-void TQRPageSet::LoadFromFile(const std::string& path) {
-  std::string bytes;
-  try {
-    bytes = ReadRegularFile(path, kMaxFileSize);
-  } catch (const EFileError& error) {
-    throw EQRReportError("Cannot read the report '" + path + "': " + error.Reason());
-  }
-  try {
-    LoadFromBytes(bytes);
-  } catch (const EQRReportError& error) {
-    throw EQRReportError("Cannot read the report '" + path + "': " + error.what());
-  }
-}
+void TQRPageSet::LoadFromFile(const std::string& path) { LoadFrom(*TQRReportFile::Open(path)); }
 
 TQRPageRecorder::TQRPageRecorder(TQRPageSet& pages) : pages_(pages) {}
 TQRPageRecorder::~TQRPageRecorder() = default;

@@ -13,6 +13,7 @@
 
 class QImage;
 class QPainter;
+class TQRReportFile;
 
 class TQRPageSet {
  public:
@@ -40,8 +41,11 @@ class TQRPageSet {
   QImage RenderImage(int index, int dotsPerInch) const;
 
   // The .QRP file; loading throws EQRReportError with a message naming the file and the fault.
+  // Loading reads every page into memory, each checked; a viewer reads a page at a time
+  // through TQRReportFile instead.
   std::string SaveToBytes() const;
   void LoadFromBytes(std::string_view bytes);
+  void LoadFrom(const TQRReportFile& file);
   // Writes the file whole or not at all (the name keeps what it held when writing fails).
   void SaveToFile(const std::string& path) const;
   void LoadFromFile(const std::string& path);

@@ -15,6 +15,7 @@
 #include "export/pdf/PdfFormat.h"
 #include "export/pdf/PdfObjects.h"
 #include "export/pdf/PdfOptions.h"
+#include "export/pdf/PdfTextCache.h"
 
 class TFontFile;
 
@@ -197,28 +198,21 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
   std::string WriteImageObject(const TBitmap& bitmap, double x, double y, double w, double h,
                                bool background);
   std::string GlyphString(FontEntry& entry, std::string_view line);
+  // The pieces of WriteText, in the order it calls them.
+  int TextFontIndex(TzrTextItem& item);
+  double TextStartX(const TzrTextItem& item);
+  bool BeginCoverClip(std::string& out, const TzrTextItem& item, double x, double y, int size);
+  void AppendTextRun(std::string& out, TzrTextItem& item, int index, std::string_view line, bool plain, double x,
+                     double baseline, int size);
+  void AppendTextLines(std::string& out, const TzrTextItem& item, const FontEntry& entry, double x,
+                       double baseline) const;
+  void WriteLinkAnnotations(const TzrTextItem& item, std::string_view line, double x, double y, int size);
   std::string InfoValue(std::string_view value) const;
   bool Encrypting() const { return encrypt_ != nullptr; }
   int CompressionLevel() const;
   void ReportNoTrueTypeFont();
 
-  // The last text item's font and colour, since consecutive runs mostly share them.
-  struct TextCache {
-    std::string Name;
-    TFontStyles Style;
-    uint8_t Charset = 0;
-    bool Valid = false;
-    bool HasData = false;
-    int Index = -1;
-    TColor Color = 0;
-    std::string ColorText;
-    // The font size of the last height, and the last simple run's head with what it holds.
-    int Height = 0, Size = 0;
-    std::string RunHead;
-    TColor HeadColor = 0;
-    int HeadIndex = -1, HeadSize = 0;
-    pdf::TPdfNumberCache Numbers;
-  } textCache_;
+  pdf::TPdfTextCache textCache_;
 
   // Sizes ConvertSize gave, by pixels and factor.
   struct SizeCache {

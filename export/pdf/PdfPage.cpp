@@ -184,84 +184,65 @@ bool IsPlainAscii(std::string_view text) {
     if (uint8_t(text[i] - 0x0E) >= 0x80 - 0x0E) return false;
   return true;
 }
+
+// One line as it is; several joined, without line breaks.
+std::string_view RunText(const TzrTextItem& item, bool plain, std::string& joined) {
+  if (plain || (item.Lines.size() == 1 && !HasLineBreak(item.Lines[0]))) return item.Lines[0];
+  for (const std::string& part : item.Lines) joined += part;
+  joined.erase(std::remove(joined.begin(), joined.end(), '\r'), joined.end());
+  joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+  return joined;
+}
 }  // namespace
 
-void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
-  if (Cancelled()) return;
-  double x = ConvertX(item.X);
-  const double y = ConvertY(item.Y);
-
-  TextCache& cache = textCache_;
-  const TFontStyles faceStyle = item.Font.Style().Without(fsUnderline).Without(fsStrikeOut);
-  if (!cache.Valid || cache.Name != item.Font.Name() || cache.Style != faceStyle ||
-      cache.Charset != item.Font.Charset()) {
-    cache.Valid = true;
-    cache.Name = item.Font.Name();
-    cache.Style = faceStyle;
-    cache.Charset = item.Font.Charset();
-    cache.HasData = !FindFontFile(item.Font).Data().empty();
-    cache.Index = -1;
-  }
+// The entry of the item's font, registered at its first use. A font without a TrueType file
+// gives way to Arial; -1 when that has none either (the user is told once).
+int TzrPDFExportFilter::TextFontIndex(TzrTextItem& item) {
+  pdf::TPdfTextCache::FontFace& cache = textCache_.Font;
+  const TFontStyles face = item.Font.Style().Without(fsUnderline).Without(fsStrikeOut);
+  if (!cache.Is(item.Font, face)) cache.Take(item.Font, face, !FindFontFile(item.Font).Data().empty());
   if (!cache.HasData) {
     item.Font.SetName("Arial");
-    if (FindFontFile(item.Font).Data().empty()) return ReportNoTrueTypeFont();
+    if (FindFontFile(item.Font).Data().empty()) {
+      ReportNoTrueTypeFont();
+      return -1;
+    }
   }
+  if (cache.HasData && cache.Index >= 0) return cache.Index;
+  const uint8_t charset = item.Font.Charset();
+  const auto it = fontIndex_.find(PdfFontName(item.Font) + '\0' + char(charset));
+  const int index = it != fontIndex_.end() ? it->second : RegisterFont(item.Font, charset);
+  if (cache.HasData) cache.Index = index;
+  return index;
+}
 
-  if (item.Alignment == taRightJustify)
-    x -= item.TextWidth + 2;
-  else if (item.Alignment == taCenter)
-    x -= item.TextWidth / 2 + 1;
+// The run starts where its alignment puts it.
+double TzrPDFExportFilter::TextStartX(const TzrTextItem& item) {
+  const double x = ConvertX(item.X);
+  if (item.Alignment == taRightJustify) return x - (item.TextWidth + 2);
+  if (item.Alignment == taCenter) return x - (item.TextWidth / 2 + 1);
+  return x;
+}
 
-  int index = cache.HasData ? cache.Index : -1;
-  if (index < 0) {
-    const std::string name = PdfFontName(item.Font);
-    const uint8_t charset = item.Font.Charset();
-    if (auto it = fontIndex_.find(name + '\0' + char(charset)); it != fontIndex_.end())
-      index = it->second;
-    else
-      index = RegisterFont(item.Font, charset);
-    if (cache.HasData) cache.Index = index;
-  }
-  FontEntry& entry = *fonts_[size_t(index)];
+// Where a later opaque control hides part of the run on the page, a clip hides it here too;
+// the whole text stays in the content, for copying and searching. True when a clip was begun.
+bool TzrPDFExportFilter::BeginCoverClip(std::string& out, const TzrTextItem& item, double x, double y, int size) {
+  if (item.CoveredBy.empty()) return false;
+  std::vector<PdfRect> covers;
+  covers.reserve(item.CoveredBy.size());
+  for (const TzrBox& box : item.CoveredBy)
+    covers.push_back({ConvertX(box.X), ConvertY(box.Y + box.Height), ConvertX(box.X + box.Width), ConvertY(box.Y)});
+  const PdfRect area{x - size, y - item.TextHeight - size, x + item.TextWidth + size, y + size};
+  out += "\r\nq";
+  AppendClipOutside(out, area, covers);
+  return true;
+}
 
-  // One line as it is; several joined, without line breaks.
-  std::string joined;
-  std::string_view line;
-  const bool plain = item.Lines.size() == 1 && IsPlainAscii(item.Lines[0]);
-  if (plain || (item.Lines.size() == 1 && !HasLineBreak(item.Lines[0]))) {
-    line = item.Lines[0];
-  } else {
-    for (const std::string& part : item.Lines) joined += part;
-    joined.erase(std::remove(joined.begin(), joined.end(), '\r'), joined.end());
-    joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
-    line = joined;
-  }
-
-  const double baseline = y - item.TextHeight + 3;
+// The run itself: single-byte text for a simple font, glyph codes for a composite one.
+void TzrPDFExportFilter::AppendTextRun(std::string& out, TzrTextItem& item, int index, std::string_view line,
+                                       bool plain, double x, double baseline, int size) {
   const TColor color = item.Font.Color();
-  if (cache.ColorText.empty() || cache.Color != color) {
-    cache.Color = color;
-    cache.ColorText = ColorToRGBText(color);
-  }
-  if (cache.Size == 0 || cache.Height != item.Font.Height()) {
-    cache.Height = item.Font.Height();
-    cache.Size = item.Font.Size();
-  }
-  const int size = cache.Size;
-  std::string& out = static_cast<TzrMemoryStream*>(OutputStream())->Bytes();
-  // Where a later opaque control hides part of the run on the page, a clip hides it here too;
-  // the whole text stays in the content, for copying and searching.
-  const bool clipped = !item.CoveredBy.empty();
-  if (clipped) {
-    std::vector<PdfRect> covers;
-    covers.reserve(item.CoveredBy.size());
-    for (const TzrBox& box : item.CoveredBy)
-      covers.push_back({ConvertX(box.X), ConvertY(box.Y + box.Height), ConvertX(box.X + box.Width), ConvertY(box.Y)});
-    const PdfRect area{x - size, y - item.TextHeight - size, x + item.TextWidth + size, y + size};
-    out += "\r\nq";
-    AppendClipOutside(out, area, covers);
-  }
-  bool simple = index == 0 || entry.Simple;
+  bool simple = index == 0 || fonts_[size_t(index)]->Simple;
   std::string singleByte;
   if (simple && !plain && !IsAscii(line)) {
     bool lossless = true;
@@ -269,37 +250,34 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
     if (!lossless) {
       // Characters the single-byte encoding cannot hold would print as '?': such a run goes
       // through a composite entry of the same font instead.
-      const std::string key = entry.ResourceName + '\0' + char(kCompositeFallbackCharset);
-      auto it = fontIndex_.find(key);
+      const std::string key = fonts_[size_t(index)]->ResourceName + '\0' + char(kCompositeFallbackCharset);
+      const auto it = fontIndex_.find(key);
       index = it != fontIndex_.end() ? it->second : RegisterFont(item.Font, kCompositeFallbackCharset);
       simple = false;
     }
   }
-  FontEntry& font = *fonts_[size_t(index)];
   if (simple) {
-    // Single-byte text in the encoding the simple font declares.
-    if (cache.RunHead.empty() || cache.HeadColor != color || cache.HeadIndex != index || cache.HeadSize != size) {
-      cache.RunHead = SimpleTextRunHead(cache.ColorText, index, size);
-      cache.HeadColor = color;
-      cache.HeadIndex = index;
-      cache.HeadSize = size;
-    }
-    AppendSimpleTextRun(out, cache.RunHead, x, baseline, singleByte.empty() ? line : singleByte, cache.Numbers);
+    const std::string& head = textCache_.Head.For(textCache_.Color.For(color), color, index, size);
+    AppendSimpleTextRun(out, head, x, baseline, singleByte.empty() ? line : singleByte, textCache_.Numbers);
   } else {
     // Glyph codes stand for themselves, so the literal escapes come off first.
-    out += CompositeTextRun(color, index, size, x, baseline, GlyphString(font, UnescapePdfText(line)));
+    out += CompositeTextRun(color, index, size, x, baseline, GlyphString(*fonts_[size_t(index)], UnescapePdfText(line)));
   }
-  std::string text;
-  if (item.Font.Style().Contains(fsUnderline))
-    text += TextLine(color, entry.Info.UnderlineThickness, x, baseline + entry.Info.UnderlinePosition,
-                     item.TextWidth);
-  if (item.Font.Style().Contains(fsStrikeOut))
-    text += TextLine(color, entry.Info.StrikeOutThickness, x, baseline + entry.Info.StrikeOutPosition,
-                     item.TextWidth);
-  if (!text.empty()) out += text;
-  if (clipped) out += "\r\nQ";
+}
 
-  if (!Settings().Preferences().ActiveHyperLinks()) return;
+// Underline and strike-out, in the metrics of the run's font.
+void TzrPDFExportFilter::AppendTextLines(std::string& out, const TzrTextItem& item, const FontEntry& entry, double x,
+                                         double baseline) const {
+  const TColor color = item.Font.Color();
+  if (item.Font.Style().Contains(fsUnderline))
+    out += TextLine(color, entry.Info.UnderlineThickness, x, baseline + entry.Info.UnderlinePosition, item.TextWidth);
+  if (item.Font.Style().Contains(fsStrikeOut))
+    out += TextLine(color, entry.Info.StrikeOutThickness, x, baseline + entry.Info.StrikeOutPosition, item.TextWidth);
+}
+
+// A link annotation over each web or mail address in the run.
+void TzrPDFExportFilter::WriteLinkAnnotations(const TzrTextItem& item, std::string_view line, double x, double y,
+                                              int size) {
   std::string search = UnescapePdfText(line);
   int position = 0;
   std::string link;
@@ -320,4 +298,25 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
                          n, true);
     position += int(std::max<size_t>(link.size(), 1));
   }
+}
+
+void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
+  if (Cancelled()) return;
+  const int index = TextFontIndex(item);
+  if (index < 0) return;
+  const double x = TextStartX(item);
+  const double y = ConvertY(item.Y);
+  const bool plain = item.Lines.size() == 1 && IsPlainAscii(item.Lines[0]);
+  std::string joined;
+  const std::string_view line = RunText(item, plain, joined);
+  const double baseline = y - item.TextHeight + 3;
+  const int size = textCache_.Size.For(item.Font);
+
+  std::string& out = static_cast<TzrMemoryStream*>(OutputStream())->Bytes();
+  const bool clipped = BeginCoverClip(out, item, x, y, size);
+  AppendTextRun(out, item, index, line, plain, x, baseline, size);
+  AppendTextLines(out, item, *fonts_[size_t(index)], x, baseline);
+  if (clipped) out += "\r\nQ";
+
+  if (Settings().Preferences().ActiveHyperLinks()) WriteLinkAnnotations(item, line, x, y, size);
 }

@@ -98,6 +98,8 @@ TEST(ReportLayout, EveryBandAndControlIsWhereTheOfficesReportHasIt) {
       EXPECT_EQ(label->Color, clWhite);
       EXPECT_FALSE(label->Transparent);
       EXPECT_TRUE(label->WordWrap);
+      // A value too long for its line takes its row down rather than losing its end.
+      EXPECT_EQ(label->AutoStretch, band.Name == "DetailBand1");
     }
   }
   EXPECT_EQ(listed, int(std::size(kLayout)));

@@ -13,6 +13,8 @@
 #include "app/ViewCommand.h"
 #include "export/excel/ExcelExport.h"
 #include "reportengine/QRPageSet.h"
+#include "reportengine/QRReportFile.h"
+#include "app/Showcase_RichText.h"
 
 namespace {
 
@@ -245,4 +247,23 @@ TEST(Showcase, ViewWithoutADisplaySaysSo) {
   const QString error = QString::fromUtf8(zandrel.readAllStandardError());
   EXPECT_EQ(zandrel.exitCode(), kExitFailed) << error.toStdString();
   EXPECT_TRUE(error.contains("needs the desktop")) << error.toStdString();
+}
+
+// The showcase draws everything a report page can hold: pictures, shapes, frames, rich text.
+// Read back from its saved file through the checks, every page draws exactly as recorded.
+TEST(Showcase, ASavedShowcaseReadsBackThroughTheChecksUnchanged) {
+  TShowcase_Report form;
+  const TShowcaseRichText richText = AddShowcaseRichText(form);
+  std::unique_ptr<TQRPageSet> pages = form.Report.PreparePages();
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("showcase.QRP").toStdString();
+  pages->SaveToFile(path);
+  const std::unique_ptr<TQRReportFile> file = TQRReportFile::Open(path);
+  ASSERT_EQ(file->PageCount(), pages->PageCount());
+  TQRPageSet checked;
+  checked.PaperWidth = file->PaperWidth();
+  checked.PaperLength = file->PaperLength();
+  for (int i = 0; i < file->PageCount(); ++i) checked.AddPage(file->Page(i));
+  for (int i = 0; i < pages->PageCount(); ++i)
+    EXPECT_EQ(checked.RenderImage(i, 150), pages->RenderImage(i, 150)) << "page " << i + 1;
 }

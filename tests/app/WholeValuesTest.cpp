@@ -184,6 +184,14 @@ TEST(WholeValuesInterop, EveryValueReadsWholeInItsColumnApartFromTheOthersInPdfA
     }
     for (const Word* word : rowWords)
       EXPECT_TRUE(word->used) << "'" << word->text << "' is part of no value: a fragment";
+    // The first row's values fit: each on the row's one line, at its column's left edge (or,
+    // for the insurer, ending at its right edge), in the report's own size.
+    if (r == 0)
+      for (size_t v = 0; v < placed.size(); ++v) {
+        EXPECT_NEAR(placed[v].box.yMin, placed[0].box.yMin, 0.01) << placed[v].value;
+        EXPECT_NEAR(placed[v].box.yMax - placed[v].box.yMin, placed[0].box.yMax - placed[0].box.yMin, 0.01);
+        if (v + 1 < placed.size()) EXPECT_NEAR(placed[v].box.xMin, spans[v].left, 0.01) << placed[v].value;
+      }
     for (size_t a = 0; a < placed.size(); ++a)
       for (size_t b = a + 1; b < placed.size(); ++b)
         EXPECT_FALSE(placed[a].box.Overlaps(placed[b].box)) << placed[a].value << " overlaps " << placed[b].value;

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <vector>
+
 #include "platform/Dib.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
@@ -19,52 +21,48 @@ TBitmap Filled(int w, int h, TColor color, TPixelFormat format = pf24bit) {
 }  // namespace
 
 TEST(Graphics, ShapesKeepTheirOutlineInsideTheBox) {
-  TBitmap bitmap = Filled(10, 8, clRed);
-  TCanvas& canvas = bitmap.Canvas();
-  canvas.Pen = TPen{clBlack, 1};
-  canvas.Brush = TBrush{clWhite, bsSolid};
-  canvas.Rectangle(0, 0, 10, 8);
-  EXPECT_EQ(bitmap.Pixel(0, 0), clBlack);
-  EXPECT_EQ(bitmap.Pixel(9, 7), clBlack);
-  EXPECT_EQ(bitmap.Pixel(9, 3), clBlack);
-  EXPECT_EQ(bitmap.Pixel(5, 4), clWhite);
-
-  // Without a pen the fill stops short of the right and bottom edges.
-  TBitmap clear = Filled(10, 8, clRed);
-  clear.Canvas().Pen = TPen{clBlack, 1, psClear};
-  clear.Canvas().Brush = TBrush{clBlue, bsSolid};
-  clear.Canvas().Rectangle(0, 0, 10, 8);
-  EXPECT_EQ(clear.Pixel(0, 0), clBlue);
-  EXPECT_EQ(clear.Pixel(8, 6), clBlue);
-  EXPECT_EQ(clear.Pixel(9, 7), clRed);
-
-  TBitmap ellipse = Filled(21, 21, clRed);
-  ellipse.Canvas().Pen = TPen{clBlack, 1};
-  ellipse.Canvas().Brush = TBrush{clLime, bsSolid};
-  ellipse.Canvas().Ellipse(0, 0, 21, 21);
-  EXPECT_EQ(ellipse.Pixel(10, 10), clLime);
-  EXPECT_EQ(ellipse.Pixel(0, 0), clRed);
-  EXPECT_EQ(ellipse.Pixel(10, 0), clBlack);
-
-  TBitmap round = Filled(40, 20, clRed);
-  round.Canvas().Pen = TPen{clBlack, 1};
-  round.Canvas().Brush = TBrush{clWhite, bsSolid};
-  round.Canvas().RoundRect(0, 0, 40, 20, 20, 20);
-  EXPECT_EQ(round.Pixel(0, 0), clRed);
-  EXPECT_EQ(round.Pixel(20, 0), clBlack);
-  EXPECT_EQ(round.Pixel(20, 10), clWhite);
-
-  // A wide inside-frame pen stays within the box.
-  TBitmap framed = Filled(16, 16, clWhite);
-  framed.Canvas().Pen = TPen{clBlack, 4, psInsideFrame};
-  framed.Canvas().Brush = TBrush{clWhite, bsClear};
-  framed.Canvas().Rectangle(2, 2, 14, 14);
-  EXPECT_EQ(framed.Pixel(1, 7), clWhite);
-  EXPECT_EQ(framed.Pixel(2, 7), clBlack);
-  EXPECT_EQ(framed.Pixel(5, 7), clBlack);
-  EXPECT_EQ(framed.Pixel(7, 7), clWhite);
-  EXPECT_EQ(framed.Pixel(13, 7), clBlack);
-  EXPECT_EQ(framed.Pixel(14, 7), clWhite);
+  enum TShape { shRectangle, shEllipse, shRoundRect };
+  struct Probe {
+    int x, y;
+    TColor color;
+  };
+  struct Case {
+    const char* what;
+    int width, height;  // of the bitmap, filled red first (white for the framed one)
+    TColor background;
+    TPen pen;
+    TBrush brush;
+    TShape shape;
+    TRect box;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"rectangle", 10, 8, clRed, TPen{clBlack, 1}, TBrush{clWhite, bsSolid}, shRectangle, {0, 0, 10, 8},
+       {{0, 0, clBlack}, {9, 7, clBlack}, {9, 3, clBlack}, {5, 4, clWhite}}},
+      // Without a pen the fill stops short of the right and bottom edges.
+      {"rectangle without a pen", 10, 8, clRed, TPen{clBlack, 1, psClear}, TBrush{clBlue, bsSolid}, shRectangle,
+       {0, 0, 10, 8}, {{0, 0, clBlue}, {8, 6, clBlue}, {9, 7, clRed}}},
+      {"ellipse", 21, 21, clRed, TPen{clBlack, 1}, TBrush{clLime, bsSolid}, shEllipse, {0, 0, 21, 21},
+       {{10, 10, clLime}, {0, 0, clRed}, {10, 0, clBlack}}},
+      {"rounded rectangle", 40, 20, clRed, TPen{clBlack, 1}, TBrush{clWhite, bsSolid}, shRoundRect, {0, 0, 40, 20},
+       {{0, 0, clRed}, {20, 0, clBlack}, {20, 10, clWhite}}},
+      // A wide inside-frame pen stays within the box.
+      {"inside frame", 16, 16, clWhite, TPen{clBlack, 4, psInsideFrame}, TBrush{clWhite, bsClear}, shRectangle,
+       {2, 2, 14, 14},
+       {{1, 7, clWhite}, {2, 7, clBlack}, {5, 7, clBlack}, {7, 7, clWhite}, {13, 7, clBlack}, {14, 7, clWhite}}},
+  };
+  for (const Case& c : cases) {
+    TBitmap bitmap = Filled(c.width, c.height, c.background);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Pen = c.pen;
+    canvas.Brush = c.brush;
+    const TRect& r = c.box;
+    if (c.shape == shRectangle) canvas.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
+    if (c.shape == shEllipse) canvas.Ellipse(r.Left, r.Top, r.Right, r.Bottom);
+    if (c.shape == shRoundRect) canvas.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 20, 20);
+    for (const Probe& probe : c.probes)
+      EXPECT_EQ(bitmap.Pixel(probe.x, probe.y), probe.color) << c.what << " at " << probe.x << "," << probe.y;
+  }
 }
 
 TEST(Graphics, HatchBrushesDrawLinesOnlyInTheirDirection) {

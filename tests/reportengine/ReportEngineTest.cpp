@@ -385,3 +385,127 @@ TEST(PrintPass, PageCountFollowsDataTextsThatStretch) {
   EXPECT_EQ(r.report.Printer().PageCount(), cutPages);
   EXPECT_LT(cutPages, pages);
 }
+
+// A line too wide for its room is drawn in the largest smaller size that fits, never below 6
+// points; below that it is cut and says so. Whatever happens, it fits.
+TEST(TextFit, ShrinksToTheRoomThenCutsWithAMark) {
+  TFont font("Arial", 10);
+  font.SetHeight(-13);
+  const std::string number = "123456789";
+  const int full = DrawnTextWidth(font, number);
+  struct Case {
+    int room;
+    bool smaller, cut;
+  } cases[] = {{full, false, false}, {full + 40, false, false}, {full - 10, true, false}, {full * 2 / 3, true, false},
+               {20, true, true}, {0, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    const TQRFittedLine fitted = FitLine(font, number, c.room);
+    EXPECT_EQ(fitted.FontHeight != font.Height(), c.smaller);
+    EXPECT_EQ(fitted.Cut, c.cut);
+    EXPECT_GE(-fitted.FontHeight, kSmallestFontPixels);
+    TFont drawn = font;
+    drawn.SetHeight(fitted.FontHeight);
+    if (c.cut) {
+      EXPECT_EQ(fitted.FontHeight, -kSmallestFontPixels);
+      EXPECT_TRUE(fitted.Text.ends_with(kCutMark));
+      EXPECT_TRUE(number.starts_with(fitted.Text.substr(0, fitted.Text.size() - kCutMark.size())));
+    } else {
+      EXPECT_EQ(fitted.Text, number);
+    }
+    if (c.room >= DrawnTextWidth(drawn, kCutMark)) EXPECT_LE(DrawnTextWidth(drawn, fitted.Text), c.room);
+    // Not smaller than it has to be.
+    if (c.smaller && !c.cut) {
+      drawn.SetHeight(fitted.FontHeight - 1);
+      EXPECT_GT(DrawnTextWidth(drawn, number), c.room);
+    }
+  }
+}
+
+TEST(TextWrap, BreaksAfterHyphensAndSaysHowEachLineEnds) {
+  TFont font("Arial", 10);
+  const int narrow = DrawnTextWidth(font, "Fotheringham-") + 2;
+  const std::vector<TQRWrappedLine> lines = WrapLines(font, "Fotheringham-Whittingstall van Rensburg\n-5", narrow);
+  const std::vector<TQRWrappedLine> expected = {
+      {"Fotheringham-", lbHyphen}, {"Whittingstall", lbBlank}, {"van Rensburg", lbParagraph}, {"-5", lbParagraph}};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(JoinWrappedLines(lines), "Fotheringham-Whittingstall van Rensburg\r\n-5");
+  // A hyphen that starts or ends a word, or doubles, breaks nothing.
+  EXPECT_EQ(WrapText(font, "-12345678901234", 5), (std::vector<std::string>{"-12345678901234"}));
+  EXPECT_EQ(WrapText(font, "1234567890123-", 5), (std::vector<std::string>{"1234567890123-"}));
+  EXPECT_EQ(WrapText(font, "re--entry-word", 5), (std::vector<std::string>{"re--entry-", "word"}));
+}
+
+namespace {
+
+// One detail line of labels side by side, as a report's columns are.
+struct LineOfLabels {
+  std::unique_ptr<TMemDataSet> data;
+  TQuickRep report;
+  TQRCustomBand& detail;
+  TQRDBText& a;
+  TQRDBText& b;
+  TQRDBText& c;
+
+  LineOfLabels()
+      : detail(report.AddBand("Detail", rbDetail)), a(Add("A", 0, 100)), b(Add("B", 400, 100)), c(Add("C", 700, 300)) {
+    detail.Size.Height = 66;
+    c.Alignment = taRightJustify;
+    c.AutoSize = true;
+  }
+  TQRDBText& Add(const char* field, double left, double width) {
+    TQRDBText& text = detail.Add<TQRDBText>(std::string("Text") + field);
+    text.DataField = field;
+    text.Size = {left, 11, width, 45};
+    text.AutoStretch = true;
+    return text;
+  }
+  // The runs of one row.
+  std::vector<TRecordingFilter::Run> Print(std::vector<std::string> row) {
+    data = std::make_unique<TMemDataSet>(
+        std::vector<TMemDataSet::FieldDef>{{"A", ftString, 40}, {"B", ftString, 40}, {"C", ftString, 40}});
+    data->AppendRow(std::move(row));
+    data->Open();
+    report.DataSet = a.DataSet = b.DataSet = c.DataSet = data.get();
+    TRecordingFilter filter;
+    report.ExportToFilter(filter);
+    return filter.runs;
+  }
+  double Pixels(double units) const { return units * report.Printer().XFactor(); }
+};
+
+}  // namespace
+
+// A word wider than its box runs on into empty room, up to a blank's width before the next text;
+// an auto-sized label grows only into room no other text takes.
+TEST(PrintPass, AValueRunsOnOnlyIntoRoomNoOtherTextTakes) {
+  LineOfLabels line;
+  const std::string longWord = "12345678901234567890";  // about 140 pixels, wider than A's box
+  const double blank = CharAdvance(line.a.Font, U' ');
+
+  // B empty: A runs on whole, at its own size.
+  auto runs = line.Print({longWord, "", "Short"});
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, longWord);
+  EXPECT_EQ(runs[0].font.Height(), line.a.Font.Height());
+
+  // B holds text: A fits before it, smaller.
+  runs = line.Print({longWord, "x", "Short"});
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, longWord);
+  EXPECT_GT(runs[0].font.Height(), line.a.Font.Height());  // heights are negative
+  EXPECT_LE(line.Pixels(runs[0].x) + DrawnTextWidth(runs[0].font, runs[0].text), line.Pixels(400) - blank + 1e-9);
+
+  // C, right-aligned and auto-sized, grows to the left only as far as B's text allows: a long
+  // name wraps rather than running over B.
+  runs = line.Print({"a", "1234567890123456", "KAROO MUTUAL ASSURANCE CO LTD."});
+  std::vector<TRecordingFilter::Run> names;
+  for (const auto& run : runs)
+    if (run.alignment == taRightJustify) names.push_back(run);
+  ASSERT_GE(names.size(), 2u);
+  const TRecordingFilter::Run& number = runs[1];
+  const double numberRight = line.Pixels(number.x) + DrawnTextWidth(number.font, number.text);
+  for (const auto& name : names)
+    EXPECT_GE(line.Pixels(name.x) - DrawnTextWidth(name.font, name.text), numberRight + blank - 1e-9) << name.text;
+  EXPECT_GT(line.detail.PrintedHeight(), line.detail.Size.Height) << "the wrapped name takes its row down";
+}
