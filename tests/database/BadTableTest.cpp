@@ -16,6 +16,7 @@
 #include "database/EDBEngineError.h"
 #include "database/ParadoxFile.h"
 #include "database/Table.h"
+#include "database/TableStorage.h"
 
 extern "C" {
 #include <paradox.h>
@@ -176,7 +177,7 @@ TEST_F(BadTableTest, WhatStandsInATablesPlaceIsOpenedOrRefusedByName) {
   }
 }
 
-// A table reuses the storage of the one closed before it: nothing of one table may show in
+// A table reuses the storage the one closed before it left: nothing of one table may show in
 // the next, whatever their layouts, encryption and sizes, and a broken one in between.
 TEST_F(BadTableTest, TablesOpenedOneAfterAnotherEachReadAsThemselves) {
   const std::string several = MakeTable(25, "k3Yz");  // encrypted, three blocks
@@ -199,8 +200,10 @@ TEST_F(BadTableTest, TablesOpenedOneAfterAnotherEachReadAsThemselves) {
   cyrillic[0x6A] = char(1251 & 0xFF);
   cyrillic[0x6B] = char(1251 >> 8);
   WriteFile(folder_ / "Cyrillic.DB", cyrillic);
+  paradox::TTableStorage storage;
   const auto read = [&](const std::string& name) {
     TTable table;
+    table.SetStorage(&storage);
     table.SetTableName(folder_ / name);
     std::string rows;
     try {
