@@ -156,7 +156,9 @@ rtf::FrameLines TzrRTFExportFilter::FrameLinesOf(const TQRFrame& frame, double w
 
 void TzrRTFExportFilter::BeginDocument() {
   if (EaseOfEditing()) {
-    SetMergeLines(true);
+    // Lines are made from the runs' baselines here: merging tops within a line's height would
+    // pull the second line of a wrapped value up into its first.
+    SetMergeLines(false);
   } else {
     // One item per text control, and the paragraph's own shading for its background.
     SetLineMode(false);
@@ -358,6 +360,12 @@ void TzrRTFExportFilter::CollectDrawingBoxes() {
         {ConvertX(shape->Box.X), ConvertY(shape->Box.Y), ConvertX(shape->Box.Width), ConvertY(shape->Box.Height)});
 }
 
+double TzrRTFExportFilter::BaselineOf(const TzrTextItem& item) {
+  // Where the report draws it: the font's ascent on the screen below the text's top. A value
+  // drawn smaller to fit its column has its own size there, which the file can only round.
+  return ConvertY(item.Y + (item.IsRichText ? 0 : GetTextMetrics(item.Font).tmAscent / YFactor()));
+}
+
 void TzrRTFExportFilter::PlaceText(const TzrTextItem& item, std::string_view text, rtf::LineText& place) {
   const double width = rtf::WordProcessorWidth(item.Font, text);
   const double anchor = ConvertX(item.X);
@@ -386,7 +394,7 @@ rtf::LineText TzrRTFExportFilter::LineTextOf(const TzrTextItem& item) {
     FontNumber(item.Font);
     ColorNumber(item.Font.Color());
   }
-  text.Y = ConvertY(item.Y);
+  text.Baseline = BaselineOf(item);
   text.Alignment = item.Alignment;
   const bool oneLine = item.Lines.size() == 1 && !item.IsRichText;
   const std::string shading = oneLine ? ShadingWords(item) : std::string();
@@ -399,8 +407,8 @@ rtf::LineText TzrRTFExportFilter::LineTextOf(const TzrTextItem& item) {
                (item.TallerThanText && shading != "\\dpfillpat0") || TrimBlanks(item.Lines[0]).empty() || HasHyperlink(item);
   if (text.Alone) return text;
   PlaceText(item, item.Lines[0], text);
-  text.Key = item.Font.Name() + '\0' + std::to_string(item.Font.Charset()) + '\0' +
-             std::to_string(item.Font.Height()) + '\0' + shading;
+  // Texts in other fonts, sizes and backgrounds share the line too, each raised to its own
+  // baseline and with its background behind it alone.
   return text;
 }
 
@@ -439,12 +447,20 @@ void TzrRTFExportFilter::WriteTextLines() {
   };
 
   std::vector<size_t> alone;
-  for (const rtf::LineGroup& group : rtf::LineGroups(texts, kLineGap)) {
+  for (const rtf::LineGroup& group : rtf::LineGroups(texts, kLineGap, kBaselineTolerance)) {
     const TzrTextItem& first = *items[group.Texts.front()];
-    const rtf::LineMetrics metrics = rtf::WordProcessorLine(first.Font);
+    // The tallest font sets the line's height and baseline.
+    std::vector<rtf::LineMetrics> textMetrics;
+    size_t tallest = 0;
+    for (size_t k = 0; k < group.Texts.size(); ++k) {
+      textMetrics.push_back(rtf::WordProcessorLine(items[group.Texts[k]]->Font));
+      if (textMetrics[k].Height > textMetrics[tallest].Height) tallest = k;
+    }
+    const rtf::LineMetrics metrics = textMetrics[tallest];
+    const double baseline = texts[group.Texts[tallest]].Baseline;
     // The line's top, so that its baseline lands where a positioned paragraph of its own
     // would have it.
-    const double top = std::nearbyint(texts[group.Texts.front()].Y + metrics.Ascent - metrics.ExactBaseline);
+    const double top = std::nearbyint(baseline - metrics.ExactBaseline);
     const double start = texts[group.Texts.front()].Start, end = texts[group.Texts.back()].End;
     // A line over a picture, shape or band keeps the paragraphs of its own that the word
     // processor lays over drawings without moving them.
@@ -452,11 +468,18 @@ void TzrRTFExportFilter::WriteTextLines() {
       alone.insert(alone.end(), group.Texts.begin(), group.Texts.end());
       continue;
     }
-    // A frame's lines go down the page one after the other, and its area holds no drawing.
+    // A frame's lines go down the page one after the other. A word processor paints a frame
+    // over what lies beneath it, so a line that starts inside the one before it keeps the
+    // paragraphs of its own that are written after the frames, and a frame's area holds no
+    // drawing.
+    if (top < frameBottom) {
+      alone.insert(alone.end(), group.Texts.begin(), group.Texts.end());
+      continue;
+    }
     if (!frame.Lines.empty()) {
       const double x = std::min(frame.X, start), right = std::max(frameRight, end);
       const TzrBox area{x, frame.Y, frameWidth(x, right - x), top + metrics.Height - frame.Y};
-      if (top < frameBottom || hitsDrawing(area)) flush();
+      if (hitsDrawing(area)) flush();
     }
     if (frame.Lines.empty()) {
       frame.X = start;
@@ -470,15 +493,24 @@ void TzrRTFExportFilter::WriteTextLines() {
     rtf::FrameLine line;
     line.SpaceBefore = top - frameBottom;
     line.Height = metrics.Height;
-    line.Shading = ShadingWords(first);
     frameBottom = top + metrics.Height;
-    for (size_t i : group.Texts) {
+    for (size_t k = 0; k < group.Texts.size(); ++k) {
+      const size_t i = group.Texts[k];
       const TzrTextItem& item = *items[i];
       rtf::LineSegment segment;
       segment.TabStop = texts[i].Stop;  // from the paper's edge until the frame is complete
       segment.Tab = !line.Segments.empty();
       segment.Alignment = item.Alignment;
       segment.Run = rtf::RunFormatting(item.Font, FontNumber(item.Font), ColorNumber(item.Font.Color()));
+      // The background a text's own paragraph would have, behind the text alone.
+      if (ShadingWords(item) != "\\dpfillpat0")
+        segment.Run.Open += "\\chshdng10000\\chcbpat" + std::to_string(ColorNumber(item.BackColor));
+      // A text whose baseline the report puts a little off the line's is raised or lowered to it.
+      const int raise = int(std::nearbyint((baseline - texts[i].Baseline) / 10));  // half-points
+      if (raise != 0) {
+        segment.Run.Open += (raise > 0 ? "\\up" : "\\dn") + std::to_string(std::abs(raise));
+        segment.Run.Close += raise > 0 ? "\\up0" : "\\dn0";
+      }
       segment.Text = rtf::EncodeText(item.Lines[0], codePage);
       line.Segments.push_back(std::move(segment));
     }
@@ -497,9 +529,13 @@ std::string TzrRTFExportFilter::EmbedRichText(const std::string& source, const T
 
 void TzrRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>>& items) {
   const int codePage = AnsiCodePage();
-  std::vector<rtf::FlowRun> runs;
-  runs.reserve(items.size());
-  double lineEnd = 0;  // where the current line's text so far ends, twips from the paper's edge
+  struct Flow {
+    const TzrTextItem* item;
+    std::string text;
+    rtf::LineMetrics metrics;
+  };
+  std::vector<Flow> flows;
+  std::vector<rtf::LineText> places;
   for (const auto& item : items) {
     if (item->IsRichText) {
       // Rich text keeps its own formatting in a text box at its place, outside the flow.
@@ -508,30 +544,47 @@ void TzrRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>
       WriteBody(EmbedRichText(JoinLines(item->Lines), box, item->BackColor));
       continue;
     }
-    std::string text;
-    for (size_t i = 0; i < item->Lines.size(); ++i) text += (i ? "\r\n" : "") + item->Lines[i];
+    Flow flow{item.get(), {}, rtf::WordProcessorLine(item->Font)};
+    for (size_t i = 0; i < item->Lines.size(); ++i) flow.text += (i ? "\r\n" : "") + item->Lines[i];
     // Each value at its column, as in the positional layout (the runs' text is already escaped).
     rtf::LineText place;
-    PlaceText(*item, rtf::DecodeText(text, codePage), place);
-    rtf::FlowRun run;
-    run.Y = ConvertY(item->Y);
-    run.TabX = std::fabs(place.Stop - LeftMargin());
-    run.Alignment = item->Alignment;
-    const rtf::LineMetrics metrics = rtf::WordProcessorLine(item->Font);
-    run.Height = metrics.Height;
-    run.ExactBaseline = metrics.ExactBaseline;
-    run.Ascent = metrics.Ascent;
-    // A run that the line's text already reaches (the report's values overlap) follows that
-    // text after a blank: its tab would jump to a later stop and push the rest of the line a
-    // column on, until the line wraps. A value that fits its column never moves a later one.
-    const bool newLine = runs.empty() || run.Y != runs.back().Y;
-    const bool overlapped = !newLine && place.Start < lineEnd + kLineGap;
-    lineEnd = overlapped ? lineEnd + rtf::WordProcessorWidth(item->Font, " ") + (place.End - place.Start) : place.End;
+    PlaceText(*item, rtf::DecodeText(flow.text, codePage), place);
+    place.Baseline = BaselineOf(*item);
+    places.push_back(place);
+    flows.push_back(std::move(flow));
+  }
 
-    const int fontNumber = FontNumber(item->Font);
-    const int colorNumber = ColorNumber(item->Font.Color());
-    run.Segment = rtf::FlowSegment(run.TabX, fontNumber, colorNumber, item->Font, text, overlapped);
-    runs.push_back(std::move(run));
+  std::vector<rtf::FlowRun> runs;
+  runs.reserve(flows.size());
+  // Every run of a line joins it, overlapping or not: the flow cannot put two texts at one place.
+  constexpr double kAnyGap = -1e300;
+  for (const rtf::LineGroup& line : rtf::LineGroups(places, kAnyGap, kBaselineTolerance)) {
+    size_t tallest = line.Texts.front();
+    for (size_t i : line.Texts)
+      if (flows[i].metrics.Height > flows[tallest].metrics.Height) tallest = i;
+    const rtf::LineMetrics& metrics = flows[tallest].metrics;
+    const double baseline = places[tallest].Baseline;
+    double lineEnd = 0;  // where the line's text so far ends, twips from the paper's edge
+    for (size_t i : line.Texts) {
+      const TzrTextItem& item = *flows[i].item;
+      const rtf::LineText& place = places[i];
+      rtf::FlowRun run;
+      run.Y = baseline - metrics.Ascent;
+      run.TabX = std::fabs(place.Stop - LeftMargin());
+      run.Alignment = item.Alignment;
+      run.Height = metrics.Height;
+      run.ExactBaseline = metrics.ExactBaseline;
+      run.Ascent = metrics.Ascent;
+      // A run that the line's text already reaches (the report's values overlap) follows that
+      // text after a blank: its tab would jump to a later stop and push the rest of the line a
+      // column on, until the line wraps. A value that fits its column never moves a later one.
+      const bool overlapped = i != line.Texts.front() && place.Start < lineEnd + kLineGap;
+      lineEnd = overlapped ? lineEnd + rtf::WordProcessorWidth(item.Font, " ") + (place.End - place.Start) : place.End;
+      const int raise = int(std::nearbyint((baseline - place.Baseline) / 10));  // half-points
+      run.Segment = rtf::FlowSegment(run.TabX, FontNumber(item.Font), ColorNumber(item.Font.Color()), item.Font,
+                                     flows[i].text, overlapped, raise);
+      runs.push_back(std::move(run));
+    }
   }
   if (!runs.empty()) topMarginZero_ = true;
   WriteBody(rtf::FlowLines(runs));

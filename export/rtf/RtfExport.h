@@ -180,6 +180,8 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   // Where a single-line text starts and ends, and its tab stop (twips from the paper's edge),
   // for both layouts; text is the item's text as the reader shows it.
   void PlaceText(const TzrTextItem& item, std::string_view text, rtf::LineText& place);
+  // The text's baseline, twips from the paper's top edge.
+  double BaselineOf(const TzrTextItem& item);
   std::string ShadingWords(const TzrTextItem& item);
   bool HasHyperlink(const TzrTextItem& item);
   // Where the page's bands, pictures and shapes are drawn (twips), before they are flushed.
@@ -187,6 +189,10 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   // The least room between two texts of one line frame: a word processor that measured the
   // first a little wider would otherwise jump past the second one's tab stop.
   static constexpr double kLineGap = 10;  // twips
+  // Texts whose baselines are this close stand on one line, each raised or lowered to the
+  // line's (a heading beside a larger name, a value drawn smaller to fit); the lines of a
+  // wrapped value are a whole line apart.
+  static constexpr double kBaselineTolerance = 60;  // twips
   bool EaseOfEditing() const { return Settings().OptimizationMode() == omEaseOfEditing; }
   std::string_view PageEndParagraph() const {
     return EaseOfEditing() ? rtf::kFlowPageEndParagraph : rtf::kPageEndParagraph;

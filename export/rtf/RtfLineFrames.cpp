@@ -13,27 +13,31 @@
 
 namespace rtf {
 
-std::vector<LineGroup> LineGroups(const std::vector<LineText>& texts, double gap) {
+std::vector<LineGroup> LineGroups(const std::vector<LineText>& texts, double gap, double tolerance) {
   std::vector<size_t> order(texts.size());
   std::iota(order.begin(), order.end(), size_t(0));
-  std::stable_sort(order.begin(), order.end(), [&texts](size_t a, size_t b) {
-    const LineText &p = texts[a], &q = texts[b];
-    if (p.Y != q.Y) return p.Y < q.Y;
-    if (p.Key != q.Key) return p.Key < q.Key;
-    return p.Start < q.Start;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&texts](size_t a, size_t b) { return texts[a].Baseline < texts[b].Baseline; });
   std::vector<LineGroup> groups;
-  size_t line = SIZE_MAX;  // the group that the next text of the same top and key may join
-  double lineEnd = 0;
-  for (size_t i : order) {
-    const LineText& text = texts[i];
-    if (text.Alone) {
-      groups.push_back({{i}, false});
-      continue;
-    }
-    if (line != SIZE_MAX) {
-      const LineText& last = texts[groups[line].Texts.back()];
-      if (last.Y == text.Y && last.Key == text.Key) {
+  for (size_t first = 0; first < order.size();) {
+    // One line: the texts whose baselines lie within the tolerance of its first one.
+    size_t last = first;
+    while (last < order.size() && texts[order[last]].Baseline - texts[order[first]].Baseline <= tolerance) ++last;
+    std::stable_sort(order.begin() + std::ptrdiff_t(first), order.begin() + std::ptrdiff_t(last),
+                     [&texts](size_t a, size_t b) {
+                       const LineText &p = texts[a], &q = texts[b];
+                       return p.Key != q.Key ? p.Key < q.Key : p.Start < q.Start;
+                     });
+    size_t line = SIZE_MAX;  // the group that the next text of the same key may join
+    double lineEnd = 0;
+    for (size_t k = first; k < last; ++k) {
+      const size_t i = order[k];
+      const LineText& text = texts[i];
+      if (text.Alone) {
+        groups.push_back({{i}, false});
+        continue;
+      }
+      if (line != SIZE_MAX && texts[groups[line].Texts.back()].Key == text.Key) {
         if (text.Start >= lineEnd + gap) {
           groups[line].Texts.push_back(i);
           lineEnd = text.End;
@@ -42,10 +46,11 @@ std::vector<LineGroup> LineGroups(const std::vector<LineText>& texts, double gap
         }
         continue;
       }
+      groups.push_back({{i}, true});
+      line = groups.size() - 1;
+      lineEnd = text.End;
     }
-    groups.push_back({{i}, true});
-    line = groups.size() - 1;
-    lineEnd = text.End;
+    first = last;
   }
   return groups;
 }
@@ -84,26 +89,21 @@ std::string PageFrameText(const PageFrame& frame) {
     out += position;
     out += "\\sl-" + std::to_string(line.Height) + "\\slmult0";
     if (line.SpaceBefore > 0) out += "\\sb" + Num(line.SpaceBefore);
-    out += line.Shading;
     out += "\\ql";
     for (const LineSegment& segment : line.Segments)
       if (segment.Tab) out += TabStopWord(segment.Alignment, segment.TabStop);
+    // Each text in a group of its own, the tabs between them outside: a text's background
+    // then covers the text alone, as its own paragraph's would, and not the gap before it.
     out += '{';
-    const RunWords* previous = nullptr;
     for (const LineSegment& segment : line.Segments) {
-      // Texts in the same formatting follow each other after a tab alone.
-      if (!previous) {
-        out += segment.Run.Open;
-      } else if (segment.Run.Open != previous->Open) {
-        out += previous->Close;
-        out += segment.Run.Open;
-      }
       if (segment.Tab) out += "\\tab";
+      out += '{';
+      out += segment.Run.Open;
       out += ' ';
       out += segment.Text;
-      previous = &segment.Run;
+      out += segment.Run.Close;
+      out += '}';
     }
-    if (previous) out += previous->Close;
     out += "\r\n";
   }
   return out;

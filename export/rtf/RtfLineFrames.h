@@ -23,7 +23,7 @@ namespace rtf {
 
 // One text of a page as the lines see it. Lengths are twips from the paper's edges.
 struct LineText {
-  double Y = 0;
+  double Baseline = 0;
   double Start = 0, End = 0;  // where the word processor draws it, at the width it gives the text
   double Stop = 0;            // its tab stop: its left edge, right edge or centre
   TAlignment Alignment = taLeftJustify;
@@ -35,10 +35,11 @@ struct LineGroup {
   std::vector<size_t> Texts;  // indices, left to right
   bool Line = false;          // a line of the page frame; otherwise one text on its own
 };
-// The page's texts in reading order. A text joins the line of its top and key when it starts
-// at least `gap` after the line's last text ends; a text that is Alone, or that overlaps the
-// line's last text, is a group on its own.
-std::vector<LineGroup> LineGroups(const std::vector<LineText>& texts, double gap);
+// The page's texts in reading order. Texts whose baselines lie within `tolerance` of each
+// other stand on one line (a smaller font shares its line's baseline); a text joins the line
+// of its key when it starts at least `gap` after the line's last text ends; a text that is
+// Alone, or that overlaps the line's last text, is a group on its own.
+std::vector<LineGroup> LineGroups(const std::vector<LineText>& texts, double gap, double tolerance);
 
 // The width in twips a word processor gives one line of text: the glyph advances of the font's
 // file at the size the file declares (whole points), without the screen's per-glyph rounding.
@@ -64,7 +65,6 @@ struct LineSegment {
 struct FrameLine {
   double SpaceBefore = 0;  // twips
   int Height = 0;          // twips, exact
-  std::string Shading;     // as a text item's paragraph has it
   std::vector<LineSegment> Segments;
 };
 struct PageFrame {

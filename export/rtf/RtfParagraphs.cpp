@@ -143,10 +143,12 @@ std::string PositionedParagraphText(const PositionedParagraph& p) {
 }
 
 std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFont& font, std::string_view text,
-                        bool overlapped) {
+                        bool overlapped, int raise) {
   std::string out = tabX != 0 && !overlapped ? "{\\cgrid0\\plain \\tab}{" : "{\\cgrid0\\plain }{";
   out += "\\f" + std::to_string(fontNumber) + "\\cf" + std::to_string(colorNumber) + "\\cgrid0\\fs" +
-         std::to_string(HalfPoints(font)) + StyleOpenWords(font) + (overlapped ? "  " : " ");
+         std::to_string(HalfPoints(font));
+  if (raise != 0) out += (raise > 0 ? "\\up" : "\\dn") + std::to_string(std::abs(raise));
+  out += StyleOpenWords(font) + (overlapped ? "  " : " ");
   out += text;
   out += "}{\\cgrid0" + StyleCloseWords(font) + " }";
   return out;

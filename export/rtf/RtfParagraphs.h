@@ -69,9 +69,10 @@ struct FlowRun {
 };
 // A run's segment: a tab to its stop, unless it starts the line at the margin. A run that the
 // previous run's text already reaches (overlapping) follows it after a blank instead: its tab
-// would jump to the next stop and push every later value of the line one column on.
+// would jump to the next stop and push every later value of the line one column on. A run
+// raised (or, negative, lowered) by half-points stands on the line's baseline.
 std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFont& font, std::string_view text,
-                        bool overlapped = false);
+                        bool overlapped = false, int raise = 0);
 
 // The paragraphs of one page's lines, for runs in reading order (the runs of a line share its
 // top): a spacer paragraph of exact height for the room above each line, then the line.

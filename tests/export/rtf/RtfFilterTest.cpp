@@ -85,10 +85,10 @@ TEST(RtfFilter, OnePageBodyWithThePositionedLabel) {
     f.TextOut(100, 200, TFont("Arial", 10), clNone, taLeftJustify, "T");
   });
   // The page's texts stand in a frame of lines: an exact line height, and the top that puts
-  // the baseline where a paragraph of the text's own would have it (181 twips down).
+  // the baseline where the report draws it (12 pixels of ascent, 180 twips, below its top).
   EXPECT_EQ(Body(doc),
-            "{\r\n\\par}\\pard\\pvpg\\phpg\\absw266\\posy1137\\posx567\\sl-223\\slmult0\\dpfillpat0\\ql"
-            "{\\f0\\cf1\\fs20 T\r\n"
+            "{\r\n\\par}\\pard\\pvpg\\phpg\\absw266\\posy1136\\posx567\\sl-223\\slmult0\\ql"
+            "{{\\f0\\cf1\\fs20 T}\r\n"
             "\\par}\\pard\\plain\\par\r\n");
   EXPECT_EQ(doc.back(), '}');
   EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deftab0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
@@ -124,13 +124,13 @@ TEST(RtfFilter, FontCharsetsByCodePage) {
   };
   std::string doc = RunByHand(settings, dir.File("1252.rtf"), page);
   EXPECT_NE(doc.find("{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial;}}"), std::string::npos);
-  EXPECT_NE(doc.find("\\f1\\cf1\\fs20 \\u1046?"), std::string::npos);
+  EXPECT_NE(doc.find("\\f1\\cf1\\fs20\\chshdng10000\\chcbpat2 \\u1046?"), std::string::npos) << doc;
   SetAnsiCodePage(1251);
   doc = RunByHand(settings, dir.File("1251.rtf"), page);
   SetAnsiCodePage(1252);
   EXPECT_NE(doc.find("\\ansicpg1251"), std::string::npos);
   EXPECT_NE(doc.find("{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1\\fcharset204 Arial;}}"), std::string::npos);
-  EXPECT_NE(doc.find("\\f1\\cf1\\fs20 \xC6"), std::string::npos);
+  EXPECT_NE(doc.find("\\f1\\cf1\\fs20\\chshdng10000\\chcbpat2 \xC6"), std::string::npos);
 }
 
 TEST(RtfFilter, SectionsOfLaterPages) {
@@ -300,7 +300,7 @@ TEST(RtfFilter, EaseOfEditingFlowsLinesFromThePaperTop) {
   EXPECT_NE(doc.find("\\margt0\\margb720"), std::string::npos);
   // The room above the first row, then the rows at exact heights; a page end that fits below
   // the last row.
-  EXPECT_EQ(Body(doc).rfind("{\r\n\\pard\\sl-785\\par \\pard\\sl-223\\tx74", 0), 0u) << Body(doc);
+  EXPECT_EQ(Body(doc).rfind("{\r\n\\pard\\sl-784\\par \\pard\\sl-223\\tx74", 0), 0u) << Body(doc);
   EXPECT_NE(Body(doc).find("Row 3}{\\cgrid0 }\\par}\\pard\\plain\\sl-1\\slmult0\\par\r\n"), std::string::npos);
   EXPECT_EQ(doc.find("\\pvpg"), std::string::npos);
   EXPECT_NE(doc.find("{\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 Row 2}{\\cgrid0 }\\par "), std::string::npos);

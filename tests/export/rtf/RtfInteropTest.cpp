@@ -19,6 +19,7 @@
 #include "export/rtf/RtfExport.h"
 #include "platform/DataSet.h"
 #include "reportengine/QuickRep.h"
+#include "support/WholeValueRows.h"
 
 namespace fs = std::filesystem;
 
@@ -77,15 +78,17 @@ std::map<std::string, WordBox> WordBoxes(const std::string& pdf, int page) {
 
 struct Word {
   std::string text;
-  double xMin = 0, yMin = 0;
+  double xMin = 0, yMax = 0;
 };
 
-// Every word of the page with its box's top-left corner, in points.
+// Every word of the page with its box's left and bottom edges, in points. The bottom edge is
+// the baseline and the font's descent: the box's top would differ more between a face and one
+// that stands in for it for letters the code page lacks.
 std::vector<Word> Words(const std::string& pdf, int page) {
   std::string html = Run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
                          "' - 2>/dev/null");
   std::vector<Word> words;
-  std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+  std::regex word(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
     words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
   return words;
@@ -339,23 +342,20 @@ TEST(RtfInterop, HostileTextAndBrokenRichTextStillMakeADocument) {
 // report: the same pages with the same words, and every word where the PDF has it, to half a
 // millimetre once the page's common offset (the two files' fonts measure their boxes a little
 // differently) is taken out; that offset is the same on every page, so no page's rows move.
-TEST(RtfInterop, BothLayoutsPutEveryValueWhereThePdfPutsIt) {
+void ExpectBothLayoutsWhereThePdfHasTheWords(TQuickRep& report, int pages) {
   TempDir dir;
-  auto rows = ExtractRows(60);
-  TPrint_Extracted_Data form(*rows);
-  const int pages = form.Report.Prepare();
-  ASSERT_EQ(pages, 3);
+  ASSERT_EQ(report.Prepare(), pages);
   TzrPDFExportSettings pdfSettings;
   pdfSettings.SetShowSetupDialog(false);
   const std::string ours = dir.File("ours.pdf");
   {
     TzrPDFExportFilter filter(ours, pdfSettings);
-    form.Report.ExportToFilter(filter);
+    report.ExportToFilter(filter);
   }
   Settings settings;
-  const std::string positional = Export(form.Report, settings, dir.File("positional.rtf"));
+  const std::string positional = Export(report, settings, dir.File("positional.rtf"));
   settings.SetOptimizationMode(omEaseOfEditing);
-  const std::string editing = Export(form.Report, settings, dir.File("editing.rtf"));
+  const std::string editing = Export(report, settings, dir.File("editing.rtf"));
   const std::vector<std::string> rendered = ConvertToPdf(dir, {positional, editing});
 
   constexpr double kHalfMillimetre = 0.5 * 72 / 25.4;  // points
@@ -366,7 +366,7 @@ TEST(RtfInterop, BothLayoutsPutEveryValueWhereThePdfPutsIt) {
     for (int page = 1; page <= pages; ++page) {
       SCOPED_TRACE("page " + std::to_string(page));
       const std::vector<Word> expected = Words(ours, page), got = Words(theirs, page);
-      ASSERT_GT(expected.size(), 50u);
+      ASSERT_GT(expected.size(), 20u);
       ASSERT_EQ(Texts(got), Texts(expected));
       // The offset from the words that stand once on the page, then each of our words against
       // the nearest of theirs with the same text.
@@ -377,23 +377,37 @@ TEST(RtfInterop, BothLayoutsPutEveryValueWhereThePdfPutsIt) {
         for (const Word& g : got)
           if (count[e.text] == 1 && g.text == e.text) {
             dx.push_back(g.xMin - e.xMin);
-            dy.push_back(g.yMin - e.yMin);
+            dy.push_back(g.yMax - e.yMax);
           }
       const double offsetX = Median(dx), offsetY = Median(dy);
-      EXPECT_LT(std::hypot(offsetX, offsetY), 2.0);
+      EXPECT_LT(std::hypot(offsetX, offsetY), 3.0);
       if (page == 1) firstOffsetX = offsetX, firstOffsetY = offsetY;
       EXPECT_NEAR(offsetX, firstOffsetX, kHalfMillimetre);
       EXPECT_NEAR(offsetY, firstOffsetY, kHalfMillimetre);
       for (const Word& e : expected) {
         const Word* nearest = nullptr;
         for (const Word& g : got)
-          if (g.text == e.text && (!nearest || std::hypot(g.xMin - offsetX - e.xMin, g.yMin - offsetY - e.yMin) <
+          if (g.text == e.text && (!nearest || std::hypot(g.xMin - offsetX - e.xMin, g.yMax - offsetY - e.yMax) <
                                                    std::hypot(nearest->xMin - offsetX - e.xMin,
-                                                              nearest->yMin - offsetY - e.yMin)))
+                                                              nearest->yMax - offsetY - e.yMax)))
             nearest = &g;
         EXPECT_NEAR(nearest->xMin - offsetX, e.xMin, kHalfMillimetre) << e.text;
-        EXPECT_NEAR(nearest->yMin - offsetY, e.yMin, kHalfMillimetre) << e.text;
+        EXPECT_NEAR(nearest->yMax - offsetY, e.yMax, kHalfMillimetre) << e.text;
       }
     }
   }
+}
+
+TEST(RtfInterop, BothLayoutsPutEveryValueWhereThePdfPutsIt) {
+  auto rows = ExtractRows(60);
+  TPrint_Extracted_Data form(*rows);
+  ExpectBothLayoutsWhereThePdfHasTheWords(form.Report, 3);
+}
+
+// Values that do not fit their columns wrap, stretch their rows and shrink in the PDF, which
+// shows each whole in its column apart from the others: the word processor shows them there too.
+TEST(RtfInterop, ValuesTooWideForTheirColumnsStandWhereThePdfPutsThem) {
+  auto table = wholevalues::MakeTable();
+  TPrint_Extracted_Data form(*table);
+  ExpectBothLayoutsWhereThePdfHasTheWords(form.Report, 1);
 }

@@ -16,9 +16,9 @@ using rtftest::ReadFile;
 using rtftest::Settings;
 using rtftest::TempDir;
 
-rtf::LineText Text(double y, double start, double end, std::string key = "k", bool alone = false) {
+rtf::LineText Text(double baseline, double start, double end, std::string key = "k", bool alone = false) {
   rtf::LineText text;
-  text.Y = y;
+  text.Baseline = baseline;
   text.Start = text.Stop = start;
   text.End = end;
   text.Key = std::move(key);
@@ -60,36 +60,39 @@ TEST(RtfLineFrames, WhichTextsShareALine) {
       {"overlapping: alone, and the line goes on after it",
        {Text(100, 0, 500), Text(100, 505, 900), Text(100, 2000, 2500)},
        {"line: 0 2", "alone: 1"}},
-      {"another font or background is another line at the same top",
+      {"another background is another line on the same baseline",
        {Text(100, 0, 500, "a"), Text(100, 1000, 1500, "b")},
+       {"line: 0", "line: 1"}},
+      {"baselines within the tolerance share the line, left to right",
+       {Text(120, 1000, 1500), Text(100, 0, 500)},
+       {"line: 1 0"}},
+      {"a baseline past the tolerance is the next line", {Text(100, 0, 500), Text(121, 1000, 1500)},
        {"line: 0", "line: 1"}},
       {"lines in reading order", {Text(300, 0, 500), Text(100, 0, 500)}, {"line: 1", "line: 0"}},
       {"a text that must be alone", {Text(100, 0, 500), Text(100, 1000, 1500, "k", true)}, {"line: 0", "alone: 1"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Describe(rtf::LineGroups(c.texts, 10)), c.groups) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Describe(rtf::LineGroups(c.texts, 10, 20)), c.groups) << c.name;
 }
 
 TEST(RtfLineFrames, PageFrameParagraphs) {
   rtf::PageFrame frame;
   frame.X = 794, frame.Y = 1380, frame.Width = 15000;
-  rtf::RunWords plain{"\\f0\\cf1\\fs20", ""}, bold{"\\f0\\cf1\\fs20 \\b", " \\b0"};
+  rtf::RunWords plain{"\\f0\\cf1\\fs20", ""}, bold{"\\f0\\cf1\\fs20 \\b\\chshdng10000\\chcbpat2", " \\b0"};
   rtf::FrameLine first;
   first.Height = 223;
-  first.Shading = "\\dpfillpat0";
   first.Segments = {{false, 0, taLeftJustify, plain, "Anna"},
                     {true, 1219, taLeftJustify, plain, "Smit"},
                     {true, 14400, taRightJustify, bold, "Insurer \\{A\\}"}};
   rtf::FrameLine second;
   second.Height = 223;
   second.SpaceBefore = 151;
-  second.Shading = "\\shading10000\\cfpat2";
   second.Segments = {{true, 2000, taCenter, plain, "Centred"}};
   frame.Lines = {first, second};
   EXPECT_EQ(rtf::PageFrameText(frame),
-            "\\par}\\pard\\pvpg\\phpg\\absw15000\\posy1380\\posx794\\sl-223\\slmult0\\dpfillpat0\\ql\\tx1219\\tqr\\tx14400"
-            "{\\f0\\cf1\\fs20 Anna\\tab Smit\\f0\\cf1\\fs20 \\b\\tab Insurer \\{A\\} \\b0\r\n"
-            "\\par}\\pard\\pvpg\\phpg\\absw15000\\posy1380\\posx794\\sl-223\\slmult0\\sb151\\shading10000\\cfpat2\\ql"
-            "\\tqc\\tx2000{\\f0\\cf1\\fs20\\tab Centred\r\n");
+            "\\par}\\pard\\pvpg\\phpg\\absw15000\\posy1380\\posx794\\sl-223\\slmult0\\ql\\tx1219\\tqr\\tx14400"
+            "{{\\f0\\cf1\\fs20 Anna}\\tab{\\f0\\cf1\\fs20 Smit}\\tab{\\f0\\cf1\\fs20 \\b\\chshdng10000\\chcbpat2 Insurer \\{A\\} \\b0}\r\n"
+            "\\par}\\pard\\pvpg\\phpg\\absw15000\\posy1380\\posx794\\sl-223\\slmult0\\sb151\\ql"
+            "\\tqc\\tx2000{\\tab{\\f0\\cf1\\fs20 Centred}\r\n");
 }
 
 // Arial's stand-in at 10 points: "Braces" is 6374 font units of 2048 to the em, a line 1.117 em
@@ -159,8 +162,8 @@ TEST(RtfLineFrames, TextsThatKeepAParagraphOfTheirOwn) {
       c.make(other);
       f.TextList().push_back(std::make_unique<TzrTextItem>(other));
     });
-    EXPECT_EQ(body.find("Left\\tab ") != std::string::npos, c.joins) << c.name << "\n" << body;
-    EXPECT_EQ(body.find("Left\r\n") != std::string::npos, !c.joins) << c.name << "\n" << body;
+    EXPECT_EQ(body.find("Left}\\tab{") != std::string::npos, c.joins) << c.name << "\n" << body;
+    EXPECT_EQ(body.find("Left}\r\n") != std::string::npos, !c.joins) << c.name << "\n" << body;
   }
 }
 
