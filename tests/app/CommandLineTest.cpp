@@ -15,6 +15,7 @@
 
 #include "support/FileBytes.h"
 #include "zandrel/Version.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,12 +30,9 @@ struct TRun {
 class CommandLineTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zandrel-cli-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     fs::create_directories(root_ / "home");
     fs::create_directories(root_ / "tmp");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // Runs zandrel with a home of its own (no settings file there) and no runtime folder, the
   // way a fresh login without a session manager starts it.
@@ -61,7 +59,8 @@ class CommandLineTest : public testing::Test {
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
 
-  fs::path root_;
+  TTempFolder folder_{"zandrel-cli"};
+  fs::path root_ = folder_.Path();
 };
 
 TEST_F(CommandLineTest, ConfigIsReadBeforeOrAfterTheCommandWord) {

@@ -16,6 +16,7 @@
 #include "app/Extract_Data_F.h"
 #include "tools/SampleDatabase.h"
 #include "support/FileBytes.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ TResult RunZandrel(const std::string& arguments, const char* errors = nullptr) {
 }
 
 TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-cli-XXXXXX").string();
-  const std::string root = mkdtemp(pattern.data());
+  const TTempFolder folder("zandrel-cli");
+  const std::string& root = folder.Path();
   TSampleOptions options;
   options.insurers = 3;
   options.password = "k3Yz";
@@ -97,14 +98,13 @@ TEST(ExtractCommand, ExitCodesAndTheLastLineOfCounts) {
   EXPECT_EQ(failed.err.rfind("Error: Table does not exist: ", 0), 0u) << failed.err;
   EXPECT_NE(failed.err.find("Fenwa_Head"), std::string::npos) << failed.err;
   EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
-  std::filesystem::remove_all(root);
 }
 
 // A run that copies none of its quotes, and a run while another holds the folder, fail with
 // exit code 1 and leave the previous extract as it was.
 TEST(ExtractCommand, ARunThatCopiesNothingOrMeetsAnotherRunFailsAndKeepsThePreviousExtract) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-cli-XXXXXX").string();
-  const std::string root = mkdtemp(pattern.data());
+  const TTempFolder folder("zandrel-cli");
+  const std::string& root = folder.Path();
   TSampleOptions options;
   options.quotes = 20;
   options.insurers = 2;
@@ -134,7 +134,6 @@ TEST(ExtractCommand, ARunThatCopiesNothingOrMeetsAnotherRunFailsAndKeepsThePrevi
   EXPECT_EQ(missing.err, "Error: The quote folder " + summary.quoteFolder + " does not exist; the previous table is kept.\n");
   EXPECT_EQ(missing.out, "Quotes read: 0, rows copied before the failure: 0; the previous table is kept.\n");
   EXPECT_TRUE(ReadFile(extract) == before) << "the previous extract, byte for byte";
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace
@@ -145,8 +144,8 @@ namespace {
 // file's bytes reach the disk before its name does, and the folder's entry after the rename.
 TEST(ExtractCommand, TheNewFileIsSyncedBeforeItIsRenamedAndTheFolderAfter) {
   if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
-  std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-cli-XXXXXX").string();
-  const std::string root = mkdtemp(pattern.data());
+  const TTempFolder folder("zandrel-cli");
+  const std::string& root = folder.Path();
   TSampleOptions options;
   options.quotes = 20;
   options.password = "k3Yz";
@@ -179,7 +178,6 @@ TEST(ExtractCommand, TheNewFileIsSyncedBeforeItIsRenamedAndTheFolderAfter) {
     for (int i = 0; i < c.files; ++i) expected.insert(expected.end(), {"sync file", "rename", "sync folder"});
     EXPECT_EQ(calls, expected) << c.arguments;
   }
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

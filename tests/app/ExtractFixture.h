@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "tools/SampleDatabase.h"
 #include "support/FileBytes.h"
+#include "support/TempFolder.h"
 
 // Records what the run shows, and checks that every start is finished.
 class TRecordingProgress : public TExtractProgress {
@@ -34,8 +35,6 @@ class TRecordingProgress : public TExtractProgress {
 class ExtractTest : public testing::Test {
  protected:
   void MakeDatabase(TSampleOptions options) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-extract-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     if (options.password.empty()) options.password = "k3Yz";
     summary_ = WriteSampleDatabase(root_, options);
     Settings().Clear();
@@ -50,7 +49,6 @@ class ExtractTest : public testing::Test {
     Settings().Clear();
     Session().RemoveAllPasswords();
     HeaderSql.clear();
-    if (!root_.empty()) std::filesystem::remove_all(root_);
   }
 
   std::string ExtractPath() const { return HeaderFolder + "Extract_Table.DB"; }
@@ -72,7 +70,8 @@ class ExtractTest : public testing::Test {
     return rows;
   }
 
-  std::string root_;
+  TTempFolder folder_{"zandrel-extract"};
+  std::string root_ = folder_.Path();
   TSampleSummary summary_;
   std::unique_ptr<TData_Module> data_;
   TServiceRecorder services_;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "support/ShellCommand.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,8 +16,6 @@ namespace {
 class InstallDepsTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zandrel-deps-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     fs::create_directory(root_ / "bin");
     // Nothing is installed. The package lists know every word of the script (so every package
     // it names, each once, as apt lists them), none with LISTS=empty, all but one with LISTS=old.
@@ -33,7 +32,6 @@ class InstallDepsTest : public testing::Test {
       fs::create_symlink(path, root_ / "bin" / tool);
     }
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void Stub(const std::string& name, const std::string& body) {
     std::ofstream(root_ / "bin" / name) << "#!/bin/bash\n" << body << "\n";
@@ -54,7 +52,8 @@ class InstallDepsTest : public testing::Test {
     return output;
   }
 
-  fs::path root_;
+  TTempFolder folder_{"zandrel-deps"};
+  fs::path root_ = folder_.Path();
 };
 
 TEST_F(InstallDepsTest, WithoutRootOrSudoItSaysWhatItNeedsAndInstallsNothing) {

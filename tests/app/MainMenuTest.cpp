@@ -42,6 +42,7 @@
 #include "platform/Settings.h"
 #include "reportengine/QRPreview.h"
 #include "tools/SampleDatabase.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -61,9 +62,6 @@ void SelectRows(TSelect_Ins& window, std::initializer_list<int> rows) {
 class MainMenuTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zandrel-gui-" + std::to_string(::getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     TSampleOptions options;
     options.insurers = 3;
     options.quotes = 12;
@@ -80,7 +78,6 @@ class MainMenuTest : public testing::Test {
   void TearDown() override {
     menu_.reset();
     data_.reset();
-    fs::remove_all(dir_);
   }
 
   int ExtractedRows() {
@@ -99,7 +96,8 @@ class MainMenuTest : public testing::Test {
   }
 
   TServiceRecorder services_;
-  fs::path dir_;
+  TTempFolder folder_{"zandrel-gui"};
+  fs::path dir_ = folder_.Path();
   TSampleSummary sample_;
   std::unique_ptr<TMain_Menu> menu_;
   std::unique_ptr<TData_Module> data_;

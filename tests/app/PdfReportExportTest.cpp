@@ -15,6 +15,7 @@
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 #include "reportengine/QRPageSet.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -80,16 +81,6 @@ TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {
   EXPECT_NE(fonts.find("Arial"), std::string::npos) << fonts;
 }
 
-// A folder of the test's own, removed at its end.
-struct ScratchDir {
-  explicit ScratchDir(const std::string& name)
-      : path(std::filesystem::temp_directory_path() / ("zandrel-" + name + "-" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(path);
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
-
 // The report saved as PDF at path, and its first page as poppler draws it at 96 pixels an inch.
 QImage PdfFirstPage(TQuickRep& report, const std::string& path) {
   {
@@ -118,8 +109,8 @@ TEST(PdfReportInterop, TextStopsBeforeALabelPlacedOverItsBoxInThePdfToo) {
   TServiceRecorder services;
   InitializeExportFormats();
   ConfigureMainFormExports();
-  const ScratchDir dir("cover");
-  const std::string path = (dir.path / "cover.pdf").string();
+  const TTempFolder dir("zandrel-cover");
+  const std::string path = dir.File("cover.pdf");
   TQuickRep report;
   report.Page.Orientation = poLandscape;
   report.Page.LeftMargin = report.Page.TopMargin = 127;
@@ -176,8 +167,8 @@ int InkRuns(const QImage& page, QRect box, bool vertical) {
 TEST(PdfReportInterop, DashedAndDottedLinesHaveTheirGapsInThePdfAsOnThePage) {
   TServiceRecorder services;
   InitializeExportFormats();
-  const ScratchDir dir("dash");
-  const std::string path = (dir.path / "dash.pdf").string();
+  const TTempFolder dir("zandrel-dash");
+  const std::string path = dir.File("dash.pdf");
   TQuickRep report;
   report.Page.Orientation = poLandscape;
   report.Page.LeftMargin = report.Page.TopMargin = 100;

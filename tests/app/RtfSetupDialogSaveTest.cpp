@@ -32,6 +32,7 @@
 #include "reportengine/QRPreview.h"
 #include "tools/SampleDatabase.h"
 #include "support/WhenModal.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +41,6 @@ namespace {
 class RtfSetupDialogSaveTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zandrel-rtfdialog-" + std::to_string(::getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     TSampleOptions options;
     options.insurers = 2;
     options.quotes = 70;  // three report pages
@@ -68,7 +66,6 @@ class RtfSetupDialogSaveTest : public testing::Test {
     RTFExportSettings().SetPages("");
     menu_.reset();
     data_.reset();
-    fs::remove_all(dir_);
   }
 
   // Saves as RTF from the preview; the action answers the RTF setup dialog.
@@ -94,7 +91,8 @@ class RtfSetupDialogSaveTest : public testing::Test {
   }
 
   TServiceRecorder services_;
-  fs::path dir_;
+  TTempFolder folder_{"zandrel-rtfdialog"};
+  fs::path dir_ = folder_.Path();
   std::unique_ptr<TMain_Menu> menu_;
   std::unique_ptr<TData_Module> data_;
 };

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "support/ShellCommand.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -113,8 +114,8 @@ TEST_F(ShowcaseFiles, InteropSpreadsheetHasThePlainLinesAsCells) {
 }
 
 TEST(ShowcaseRichTextOption, RefusesWhatItCannotDo) {
-  const fs::path dir = fs::temp_directory_path() / ("zandrel-showcase-option-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const TTempFolder folder("zandrel-showcase-option");
+  const fs::path dir = folder.Path();
   const std::string file = (dir / "out.pdf").string();
   struct Case {
     const char* arguments;
@@ -133,5 +134,4 @@ TEST(ShowcaseRichTextOption, RefusesWhatItCannotDo) {
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(file));
   }
-  fs::remove_all(dir);
 }

@@ -11,24 +11,7 @@
 #include "database/Session.h"
 #include "platform/Settings.h"
 #include "support/FileBytes.h"
-
-class TTempFolder {
- public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-db-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+#include "support/TempFolder.h"
 
 class DatabaseTest : public testing::Test {
  protected:
@@ -42,6 +25,6 @@ class DatabaseTest : public testing::Test {
     Session().RemoveAllPasswords();
   }
 
-  TTempFolder folder_;
+  TTempFolder folder_{"zandrel-db"};
   TSettings settings_;
 };

@@ -11,25 +11,11 @@
 #include "RecordingWriter.h"
 #include "platform/Services.h"
 #include "support/FileBytes.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    path = fs::temp_directory_path() / ("zandrel-export-job-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(counter++));
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-  static inline int counter = 0;
-};
 
 // Settings for a job that records its events in order.
 struct TRecordedJob {
@@ -66,7 +52,7 @@ struct TSetupDialog {
 
 TEST(ExportJob, ThreePagesWithPageTwoSelectedExportOnlyPageTwo) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   job.settings.SetPages("2");
   TExportReport r(53);
@@ -93,7 +79,7 @@ TEST(ExportJob, ThreePagesWithPageTwoSelectedExportOnlyPageTwo) {
 
 TEST(ExportJob, ASelectionWithoutAnyOfTheReportsPagesCancelsTheJobAndSaysSo) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   for (const char* pages : {"13-20", "0", "3-2", "4"}) {
     TRecordedJob job;
     job.settings.SetPages(pages);
@@ -153,7 +139,7 @@ TEST(ExportJob, SetupDialogRunsOnlyWhenAskedAndAHeadlessRunGoesOn) {
 
 TEST(ExportJob, CancelledSetupDialogMakesNoFileAndFiresNoBeginJob) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   TSetupDialog dialog(mrCancel);
   TRecordedJob job;
   job.settings.SetShowSetupDialog(true);
@@ -173,7 +159,7 @@ TEST(ExportJob, CancelledSetupDialogMakesNoFileAndFiresNoBeginJob) {
 
 TEST(ExportJob, JobCancelledDuringThePrintLeavesNoFileAndOpensNothing) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   job.settings.Preferences().SetOpenAfterGenerate(true);
   job.settings.Preferences().SetEMailAfterGenerate(true);
@@ -199,7 +185,7 @@ TEST(ExportJob, JobCancelledDuringThePrintLeavesNoFileAndOpensNothing) {
 
 TEST(ExportJob, OpenAfterGenerateOpensOnlyTheFirstGeneratedFile) {
   TServiceRecorder services;
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   job.settings.Preferences().SetOpenAfterGenerate(true);
   TExportReport r(3);
@@ -219,7 +205,7 @@ TEST(ExportJob, EMailStepRepeatsWhileTheHandlerAsksToContinue) {
     int expectedCalls;
   };
   for (Case c : {Case{0, false, 1}, {2, false, 3}, {3, true, 3}}) {
-    TempFolder folder;
+    TTempFolder folder;
     TRecordedJob job;
     job.settings.Preferences().SetEMailAfterGenerate(true);
     int calls = 0;
@@ -249,7 +235,7 @@ TEST(ExportJob, EMailStepRepeatsWhileTheHandlerAsksToContinue) {
 }
 
 TEST(ExportJob, OutputThatCannotBeCreatedCancelsTheJobAndReportsIt) {
-  TempFolder folder;
+  TTempFolder folder;
   std::ofstream(folder.File("plain")) << "a file, not a folder";
   fs::create_directory(folder.File("existing-folder"));
   const std::string targets[] = {
@@ -291,7 +277,7 @@ TEST(ExportJob, OutputThatCannotBeCreatedCancelsTheJobAndReportsIt) {
 }
 
 TEST(ExportJob, AnExistingOutputFileIsReplaced) {
-  TempFolder folder;
+  TTempFolder folder;
   std::ofstream(folder.File("out.rec")) << std::string(5000, 'o');
   TRecordedJob job;
   TExportReport r(1);
@@ -304,7 +290,7 @@ TEST(ExportJob, WriteFailureCancelsTheJobReportsAndKeepsTheEarlierFile) {
   // A full disk, made by a file-size limit: writes past it fail with EFBIG. The writer may
   // still hold its file at Finish, or have closed and dropped it.
   for (bool dropFile : {false, true}) {
-    TempFolder folder;
+    TTempFolder folder;
     std::ofstream(folder.File("out.rec")) << "the earlier report";
     TRecordedJob job;
     TExportReport r(3);
@@ -327,12 +313,12 @@ TEST(ExportJob, WriteFailureCancelsTheJobReportsAndKeepsTheEarlierFile) {
     EXPECT_NE(job.errors[0].find(folder.File("out.rec")), std::string::npos);
     EXPECT_EQ(job.events.back(), "EndJob");
     EXPECT_EQ(ReadFile(folder.File("out.rec")), "the earlier report");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
   }
 }
 
 TEST(ExportJob, ALinkAtTheOutputIsReplacedAndADeviceWrittenInPlace) {
-  TempFolder folder;
+  TTempFolder folder;
   std::ofstream(folder.File("target")) << "another file";
   fs::create_symlink(folder.File("target"), folder.File("out.rec"));
   for (const std::string& output : {folder.File("out.rec"), std::string("/dev/null")}) {
@@ -350,7 +336,7 @@ TEST(ExportJob, ALinkAtTheOutputIsReplacedAndADeviceWrittenInPlace) {
 }
 
 TEST(ExportJob, AJobAbandonedBeforeFinishLeavesTheEarlierFile) {
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   std::ofstream(folder.File("out.rec")) << "earlier";
   {
@@ -359,14 +345,14 @@ TEST(ExportJob, AJobAbandonedBeforeFinishLeavesTheEarlierFile) {
     writer.NewPage();
     writer.TextOut(10, 10, TFont(), clWhite, taLeftJustify, "half");
     writer.EndPage();
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
   }
   EXPECT_EQ(ReadFile(folder.File("out.rec")), "earlier");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(ExportJob, CancelJobDeletesEveryGeneratedFileAndIgnoresMissingOnes) {
-  TempFolder folder;
+  TTempFolder folder;
   TRecordedJob job;
   TRecordingWriter writer(folder.File("a.rec"), job.settings);
   writer.extraFiles = {folder.File("b.rec")};
@@ -385,7 +371,7 @@ TEST(ExportJob, CancelJobDeletesEveryGeneratedFileAndIgnoresMissingOnes) {
 }
 
 TEST(OutputStreams, FileStreamWritesThroughItsBufferAndCountsBytes) {
-  TempFolder folder;
+  TTempFolder folder;
   auto file = TzrFileStream::Create(folder.File("bytes"));
   ASSERT_NE(file, nullptr);
   std::string expected;

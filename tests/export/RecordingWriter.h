@@ -12,6 +12,7 @@
 #include "export/DocumentExport.h"
 #include "platform/DataSet.h"
 #include "reportengine/QuickRep.h"
+#include "support/SmallReport.h"
 
 inline std::string Num(double value) {
   char text[32];
@@ -132,36 +133,9 @@ class TAnnouncedLabel : public TQRLabel {
 // A4 portrait with 10 mm margins, a 20 mm title band holding one announced label and a 10 mm
 // detail band holding an engine data text: the first page holds the title and 25 rows, later
 // pages 27.
-struct TExportReport {
-  TMemDataSet data{{{"Name", ftString, 40}}};
-  TQuickRep report;
-  TQRCustomBand& title;
-  TQRCustomBand& detail;
-  TAnnouncedLabel& heading;
-  TQRDBText& name;
-
-  explicit TExportReport(int rows)
-      : title(Margins(report).AddBand("Title", rbTitle)),
-        detail(report.AddBand("Detail", rbDetail)),
-        heading(title.Add<TAnnouncedLabel>("Heading")),
-        name(detail.Add<TQRDBText>("NameText")) {
-    title.Size.Height = 200;
-    detail.Size.Height = 100;
-    heading.Caption = "Names";
-    heading.Size = {100, 20, 300, 50};
+struct TExportReport : TSmallReport<TAnnouncedLabel> {
+  explicit TExportReport(int rows) : TSmallReport(rows) {
     heading.AutoSize = false;
     heading.Transparent = true;
-    report.DataSet = &data;
-    name.DataSet = &data;
-    name.DataField = "Name";
-    name.Size = {50, 10, 600, 50};
-    for (int i = 1; i <= rows; ++i) data.AppendRow({"Row " + std::to_string(i)});
-    data.Open();
-  }
-
-  static TQuickRep& Margins(TQuickRep& report) {
-    report.Page.TopMargin = report.Page.BottomMargin = 100;
-    report.Page.LeftMargin = report.Page.RightMargin = 100;
-    return report;
   }
 };

@@ -11,6 +11,7 @@
 #include "platform/Dib.h"
 #include "platform/Graphics.h"
 #include "support/FileBytes.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ namespace {
 // the word processor: its 40 x 20 pixels come back out of the PDF the word processor makes.
 TEST(GraphicsInterop, WordProcessorShowsTheBitmapInsideTheWindowsMetafile) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("zandrel-graphics-interop-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const TTempFolder folder("zandrel-graphics-interop");
+  const fs::path dir = folder.Path();
   TBitmap bitmap(40, 20, pf24bit);
   bitmap.Canvas().Brush = TBrush{clRed, bsSolid};
   bitmap.Canvas().FillRect(TRect{0, 0, 20, 20});
@@ -37,5 +38,4 @@ TEST(GraphicsInterop, WordProcessorShowsTheBitmapInsideTheWindowsMetafile) {
   ASSERT_EQ(image.size(), QSize(40, 20));
   EXPECT_EQ(image.pixel(5, 10) | 0xFF000000u, qRgb(255, 0, 0));
   EXPECT_EQ(image.pixel(35, 10) | 0xFF000000u, qRgb(255, 255, 255));
-  fs::remove_all(dir);
 }

@@ -8,42 +8,11 @@
 #include "reportengine/QRText.h"
 #include "reportengine/QuickRep.h"
 #include "reportengine/RecordingFilter.h"
+#include "support/SmallReport.h"
 
 namespace {
 
-// A report with a 20 mm title band and a 10 mm detail band on A4 portrait with 10 mm margins,
-// one label in the title and one data text in the detail.
-struct SmallReport {
-  TMemDataSet data{{{"Name", ftString, 40}}};
-  TQuickRep report;
-  TQRCustomBand& title;
-  TQRCustomBand& detail;
-  TQRLabel& heading;
-  TQRDBText& name;
-
-  explicit SmallReport(int rows)
-      : title(SetUp(report).AddBand("Title", rbTitle)),
-        detail(report.AddBand("Detail", rbDetail)),
-        heading(title.Add<TQRLabel>("Heading")),
-        name(detail.Add<TQRDBText>("NameText")) {
-    title.Size.Height = 200;
-    detail.Size.Height = 100;
-    heading.Caption = "Names";
-    heading.Size = {100, 20, 300, 50};
-    report.DataSet = &data;
-    name.DataSet = &data;
-    name.DataField = "Name";
-    name.Size = {50, 10, 600, 50};
-    for (int i = 1; i <= rows; ++i) data.AppendRow({"Row " + std::to_string(i)});
-    data.Open();
-  }
-
-  static TQuickRep& SetUp(TQuickRep& report) {
-    report.Page.TopMargin = report.Page.BottomMargin = 100;
-    report.Page.LeftMargin = report.Page.RightMargin = 100;
-    return report;
-  }
-};
+using SmallReport = TSmallReport<>;
 
 std::string Message(const std::function<void()>& action) {
   try {

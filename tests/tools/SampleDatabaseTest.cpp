@@ -15,19 +15,17 @@
 #include "database/Session.h"
 #include "database/Table.h"
 #include "tools/SampleDatabase.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 class SampleDatabaseTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-sample-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     Session().RemoveAllPasswords();
   }
   void TearDown() override {
     Session().RemoveAllPasswords();
-    std::filesystem::remove_all(root_);
   }
 
   // Every value of every row of a table, as text.
@@ -44,7 +42,8 @@ class SampleDatabaseTest : public testing::Test {
     return rows;
   }
 
-  std::string root_;
+  TTempFolder folder_{"zandrel-sample"};
+  std::string root_ = folder_.Path();
 };
 
 TEST_F(SampleDatabaseTest, SameSeedSameDatabaseOtherSeedOther) {

@@ -26,7 +26,7 @@ struct TNoMessageService {
 
 TEST(PdfExportStatus, AFailedSaveReturnsTheReasonAndTheFileAndPrintsNothing) {
   TNoMessageService quiet;
-  ScratchDir dir;
+  TTempFolder dir;
   std::ofstream(dir.File("plain")) << "not a folder";
   struct Case {
     const char* what;
@@ -54,7 +54,7 @@ TEST(PdfExportStatus, AFailedSaveReturnsTheReasonAndTheFileAndPrintsNothing) {
 
 TEST(PdfExportStatus, TheErrorEventGetsTheFilterWhoseErrorsNameTheFile) {
   TNoMessageService quiet;
-  ScratchDir dir;
+  TTempFolder dir;
   auto settings = TestSettings();
   std::vector<std::string> received;
   std::string file;
@@ -72,7 +72,7 @@ TEST(PdfExportStatus, TheErrorEventGetsTheFilterWhoseErrorsNameTheFile) {
 
 TEST(PdfExportStatus, ASavedReportAndAReportThatCannotPrint) {
   TNoMessageService quiet;
-  ScratchDir dir;
+  TTempFolder dir;
   auto settings = TestSettings();
   TExportReport r(2);
   TzrPDFExportFilter saved(dir.File("out.pdf"), *settings);

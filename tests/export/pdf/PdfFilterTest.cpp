@@ -23,7 +23,7 @@ namespace {
 
 class PdfFilter : public testing::Test {
  protected:
-  ScratchDir dir;
+  TTempFolder dir;
   TServiceRecorder services;
   std::unique_ptr<TzrPDFExportSettings> settings = TestSettings();
   std::string path = dir.File("out.pdf");
@@ -329,7 +329,7 @@ namespace {
 // of this program under a font configuration that has no fonts.
 TEST(PdfFonts, NoTrueTypeFontStopsTheExport) {
   if (std::getenv("ZANDREL_PDF_NO_FONTS_CHILD")) {
-    ScratchDir dir;
+    TTempFolder dir;
     auto settings = TestSettings();
     std::string messages;
     settings->SetOnErrorMessage([&](TzrExportFilter*, const std::string& text) { messages += text; });
@@ -339,7 +339,7 @@ TEST(PdfFonts, NoTrueTypeFontStopsTheExport) {
     EXPECT_FALSE(std::filesystem::exists(path));
     return;
   }
-  ScratchDir dir;
+  TTempFolder dir;
   const std::string config = dir.File("fonts.conf");
   std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << dir.File("none")
                         << "</dir><cachedir>" << dir.File("cache") << "</cachedir></fontconfig>\n";

@@ -38,7 +38,7 @@ std::vector<Page> SamplePages() {
 
 class PdfInterop : public testing::Test {
  protected:
-  ScratchDir dir;
+  TTempFolder dir;
   TServiceRecorder services;
   std::unique_ptr<TzrPDFExportSettings> settings = TestSettings();
 };

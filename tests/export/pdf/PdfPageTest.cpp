@@ -60,7 +60,7 @@ std::pair<std::string, std::string> ImageObject(const std::string& bytes, int in
 
 class PdfPage : public testing::Test {
  protected:
-  ScratchDir dir;
+  TTempFolder dir;
   TServiceRecorder services;
   std::unique_ptr<TzrPDFExportSettings> settings = TestSettings();
   std::string path = dir.File("page.pdf");

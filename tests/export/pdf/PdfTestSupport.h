@@ -16,24 +16,12 @@
 
 #include "export/pdf/PdfExport.h"
 #include "support/FileBytes.h"
+#include "support/TempFolder.h"
 
 namespace pdftest {
 
 using ::ReadFile;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-pdf-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct Run {
   double X = 0, Y = 0;

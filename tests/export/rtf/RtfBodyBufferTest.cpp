@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "export/rtf/RtfBodyBuffer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -16,24 +17,22 @@ namespace {
 class TFreshTempFolder {
  public:
   TFreshTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-spill-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
     const char* old = ::getenv("TMPDIR");
     if (old) saved_ = old;
     hadOld_ = old != nullptr;
-    ::setenv("TMPDIR", path_.c_str(), 1);
+    ::setenv("TMPDIR", folder_.Path().c_str(), 1);
   }
   ~TFreshTempFolder() {
     if (hadOld_)
       ::setenv("TMPDIR", saved_.c_str(), 1);
     else
       ::unsetenv("TMPDIR");
-    std::filesystem::remove_all(path_);
   }
-  bool Empty() const { return std::filesystem::is_empty(path_); }
+  bool Empty() const { return folder_.Empty(); }
 
  private:
-  std::string path_, saved_;
+  TTempFolder folder_{"zandrel-spill"};
+  std::string saved_;
   bool hadOld_ = false;
 };
 

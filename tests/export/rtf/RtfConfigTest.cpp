@@ -46,7 +46,7 @@ TEST(RtfConfiguration, MainFormAsksWithItsDialogAndRestrictsPages) {
 }
 
 TEST(RtfConfiguration, ExportCommandTakesPagesAndMode) {
-  rtftest::TempDir dir;
+  TTempFolder dir;
   auto rows = Rows(120);
   TExportRequest request =
       ParseExportArguments({"--format", "rtf", "-o", dir.File("out.rtf"), "--pages", "2", "--mode", "editing"});

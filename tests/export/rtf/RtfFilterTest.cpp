@@ -22,7 +22,6 @@ namespace {
 
 using rtftest::ReadFile;
 using rtftest::Settings;
-using rtftest::TempDir;
 
 // The body of a document: what follows the header's two line ends, without the closing brace.
 std::string Body(const std::string& document) {
@@ -79,7 +78,7 @@ size_t Count(const std::string& text, const std::string& what) {
 }  // namespace
 
 TEST(RtfFilter, OnePageBodyWithThePositionedLabel) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   std::string doc = RunByHand(settings, dir.File("one.rtf"), [](TzrRTFExportFilter& f) {
     f.TextOut(100, 200, TFont("Arial", 10), clNone, taLeftJustify, "T");
@@ -102,7 +101,7 @@ TEST(RtfFilter, OnePageBodyWithThePositionedLabel) {
 }
 
 TEST(RtfFilter, EmptyTablesTitleAndCreationTime) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   settings.DocInfo().SetTitle("Quotes {A}\\B");
   settings.DocInfo().SetAuthor("Ann");
@@ -113,7 +112,7 @@ TEST(RtfFilter, EmptyTablesTitleAndCreationTime) {
 }
 
 TEST(RtfFilter, FontCharsetsByCodePage) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   auto page = [](TzrRTFExportFilter& f) {
     TFont cyrillic("Arial", 10);
@@ -134,7 +133,7 @@ TEST(RtfFilter, FontCharsetsByCodePage) {
 }
 
 TEST(RtfFilter, SectionsOfLaterPages) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   RowReport portrait(80);
   std::string doc = portrait.Export(settings, dir.File("portrait.rtf"));
@@ -156,7 +155,7 @@ TEST(RtfFilter, SectionsOfLaterPages) {
 
 // A blank first page would come before the exported ones otherwise.
 TEST(RtfFilter, FirstPageOutsideTheRangeLeavesNoEmptySection) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   settings.SetRestrictToPages(true);
   settings.SetPages("2");
@@ -170,7 +169,7 @@ TEST(RtfFilter, FirstPageOutsideTheRangeLeavesNoEmptySection) {
 }
 
 TEST(RtfFilter, SameFontOnManyPagesHasOneNumber) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   RowReport report(120);
   std::string doc = report.Export(settings, dir.File("fonts.rtf"));
@@ -205,7 +204,7 @@ std::string WriteOne(TzrRTFExportSettings& settings, const std::string& path, Tz
 }  // namespace
 
 TEST(RtfFilter, TextItems) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   const std::string path = dir.File("t.rtf");
 
@@ -251,7 +250,7 @@ TEST(RtfFilter, TextItems) {
 }
 
 TEST(RtfFilter, HyperlinkFields) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   std::string text = WriteOne(settings, dir.File("h.rtf"), Label({"See www.example.com, now"}));
   // Colour 1 is blue (taken for the link first), colour 2 the text's black.
@@ -265,7 +264,7 @@ TEST(RtfFilter, HyperlinkFields) {
 }
 
 TEST(RtfFilter, EmbeddedRichTextTakesTheNextFontNumbers) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   TzrTextItem rich = Label({"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}{\\colortbl ;\\red255\\green0\\blue0;}"
                             "\\f1\\cf1 x\\f0 y}"});
@@ -292,7 +291,7 @@ TEST(RtfFilter, EmbeddedRichTextTakesTheNextFontNumbers) {
 }
 
 TEST(RtfFilter, EaseOfEditingFlowsLinesFromThePaperTop) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   settings.SetOptimizationMode(omEaseOfEditing);
   RowReport report(3);
@@ -308,7 +307,7 @@ TEST(RtfFilter, EaseOfEditingFlowsLinesFromThePaperTop) {
 }
 
 TEST(RtfFilter, PicturesAsJpegAndBitmap) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   auto picture = [&](TzrRTFExportFilter& f) {
     TBitmap bitmap(4, 2, pf24bit);
@@ -331,7 +330,7 @@ TEST(RtfFilter, PicturesAsJpegAndBitmap) {
 }
 
 TEST(RtfFilter, BackgroundPictureCentredInTheHeader) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   TBitmap picture(96, 96, pf24bit);  // one inch: 1440 twips
   settings.BackgroundImage().SetGraphic(&picture);
@@ -350,7 +349,7 @@ TEST(RtfFilter, BackgroundPictureCentredInTheHeader) {
 }
 
 TEST(RtfFilter, ALongReportSpillsAndWritesTheSameBytes) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   RowReport report(200);
   auto withoutTime = [](std::string doc) {
@@ -368,7 +367,7 @@ TEST(RtfFilter, ALongReportSpillsAndWritesTheSameBytes) {
 }
 
 TEST(RtfFilter, CancelledJobRemovesTheSpillFile) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   settings.SetBodyBufferLimit(10);
   setenv("TMPDIR", dir.Path().c_str(), 1);
@@ -451,7 +450,7 @@ TEST(RtfSettings, ComponentsShareTheProcessSettings) {
 }
 
 TEST(RtfFilter, PageFrameBecomesPageBordersWithADefinedColour) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   RowReport report(3);
   report.report.Frame.DrawTop = report.report.Frame.DrawLeft = true;
@@ -469,7 +468,7 @@ TEST(RtfFilter, PageFrameBecomesPageBordersWithADefinedColour) {
 // A job unwound by an exception before it finishes leaves neither a half-written document nor
 // its spill file.
 TEST(RtfFilter, AJobThatNeverFinishesLeavesNoFile) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   settings.SetBodyBufferLimit(10);
   setenv("TMPDIR", dir.Path().c_str(), 1);
@@ -487,7 +486,7 @@ TEST(RtfFilter, AJobThatNeverFinishesLeavesNoFile) {
 }
 
 TEST(RtfFilter, ASpillThatFailsEndsTheJobWithoutAFile) {
-  TempDir dir;
+  TTempFolder dir;
   TServiceRecorder recorder;
   Settings settings;
   settings.SetBodyBufferLimit(1000);
@@ -499,7 +498,7 @@ TEST(RtfFilter, ASpillThatFailsEndsTheJobWithoutAFile) {
 }
 
 TEST(RtfFilter, LineFlowKeepsColumnsAfterAnOverlappingValue) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   settings.SetOptimizationMode(omEaseOfEditing);
   TzrRTFExportFilter filter(dir.File("overlap.rtf"), settings);

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using rtftest::Settings;
-using rtftest::TempDir;
 
 std::string Run(const std::string& command) {
   std::string output;
@@ -41,7 +40,7 @@ std::string Run(const std::string& command) {
 
 // Converts the files in one LibreOffice run with a profile of its own, so parallel tests do not
 // share one; returns the PDF names in the same order.
-std::vector<std::string> ConvertToPdf(const TempDir& dir, const std::vector<std::string>& files) {
+std::vector<std::string> ConvertToPdf(const TTempFolder& dir, const std::vector<std::string>& files) {
   std::string command = "soffice -env:UserInstallation=file://" + dir.Path() +
                         "/profile --headless --norestore --convert-to pdf --outdir " + dir.Path() + "/pdf";
   for (const std::string& file : files) command += " '" + file + "'";
@@ -158,7 +157,7 @@ std::string BoxedLabels(const std::string& path) {
 }
 
 TEST(RtfInterop, TwoPagePositionalReportsKeepEachPagesValuesOnItsPage) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   TMemDataSet data({{"Name", ftString, 40}});
   for (int i = 1; i <= 70; ++i) data.AppendRow({"Value " + std::to_string(i)});
@@ -199,7 +198,7 @@ TEST(RtfInterop, TwoPagePositionalReportsKeepEachPagesValuesOnItsPage) {
 // puts the text elsewhere: a label at the top left of the printable area and one ending at its
 // right edge, in both modes.
 TEST(RtfInterop, FourDifferentMarginsPlaceTheTextWhereTheReportHasIt) {
-  TempDir dir;
+  TTempFolder dir;
   TQuickRep report;
   report.Page.LeftMargin = 150;    // 15 mm
   report.Page.RightMargin = 400;   // 40 mm
@@ -238,7 +237,7 @@ TEST(RtfInterop, FourDifferentMarginsPlaceTheTextWhereTheReportHasIt) {
 }
 
 TEST(RtfInterop, ExtractedDataReportInBothModes) {
-  TempDir dir;
+  TTempFolder dir;
   auto rows = ExtractRows(40);
   TPrint_Extracted_Data form(*rows);
   const int pages = form.Report.Prepare();
@@ -307,7 +306,7 @@ TEST(RtfInterop, ExtractedDataReportInBothModes) {
 }
 
 TEST(RtfInterop, HostileTextAndBrokenRichTextStillMakeADocument) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   const std::string path = dir.File("hostile.rtf");
   {
@@ -343,7 +342,7 @@ TEST(RtfInterop, HostileTextAndBrokenRichTextStillMakeADocument) {
 // millimetre once the page's common offset (the two files' fonts measure their boxes a little
 // differently) is taken out; that offset is the same on every page, so no page's rows move.
 void ExpectBothLayoutsWhereThePdfHasTheWords(TQuickRep& report, int pages) {
-  TempDir dir;
+  TTempFolder dir;
   ASSERT_EQ(report.Prepare(), pages);
   TzrPDFExportSettings pdfSettings;
   pdfSettings.SetShowSetupDialog(false);

@@ -14,7 +14,6 @@ namespace {
 
 using rtftest::ReadFile;
 using rtftest::Settings;
-using rtftest::TempDir;
 
 rtf::LineText Text(double baseline, double start, double end, std::string key = "k", bool alone = false) {
   rtf::LineText text;
@@ -152,7 +151,7 @@ TEST(RtfLineFrames, TextsThatKeepAParagraphOfTheirOwn) {
       {"a coloured background", [](TzrTextItem& t) { t.Opaque = true; t.BackColor = clYellow; }, false},
       {"overlapping Left", [](TzrTextItem& t) { t.X = 110; }, false},
   };
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   for (const Case& c : cases) {
     const std::string body = Page(settings, dir.File("case.rtf"), [&](TzrRTFExportFilter& f) {
@@ -171,7 +170,7 @@ TEST(RtfLineFrames, TextsThatKeepAParagraphOfTheirOwn) {
 // so that the word processor never moves a line round the picture; a line over a drawing
 // keeps positioned paragraphs of its own.
 TEST(RtfLineFrames, APageFrameHoldsTheLinesBetweenDrawings) {
-  TempDir dir;
+  TTempFolder dir;
   Settings settings;
   const std::string body = Page(settings, dir.File("frames.rtf"), [](TzrRTFExportFilter& f) {
     for (int row = 0; row < 4; ++row) {

@@ -11,6 +11,7 @@
 
 #include "export/rtf/RtfExport.h"
 #include "support/FileBytes.h"
+#include "support/TempFolder.h"
 
 namespace rtftest {
 
@@ -39,21 +40,6 @@ inline std::string OldStyle(std::string rtf) {
 
 using ::ReadFile;
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/zandrel-rtf-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct Settings : TzrRTFExportSettings {
   Settings() { SetShowSetupDialog(false); }
