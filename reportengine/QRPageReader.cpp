@@ -86,7 +86,7 @@ constexpr uint32_t kMaxDashes = 64;
 // Dash pieces a page's outlines may break into.
 constexpr double kMaxPageDashes = 4000000;
 // One image, decoded; and all images of a page.
-constexpr uint64_t kMaxImageBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxImageBytes = uint64_t(48) << 20;
 constexpr uint64_t kMaxImageSide = 20000;
 constexpr uint64_t kMaxPageImageBytes = uint64_t(256) << 20;
 // Pixels painted, counting each record's box on the page: this many pages' worth.

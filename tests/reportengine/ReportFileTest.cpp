@@ -126,3 +126,18 @@ TEST(ReportFile, APageSetLoadsNoPartOfAReportWithABadPage) {
   EXPECT_EQ(pages.Title, "kept");
   EXPECT_EQ(pages.PageCount(), 0);
 }
+
+// The largest image a page may hold, 48 MiB decoded, is drawn; one row more is refused.
+TEST(ReportFile, AnImageUpToTheLimitIsDrawnAndOneRowMoreIsNot) {
+  for (const int rows : {3072, 3073}) {
+    QImage image(4096, rows, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const std::string page = TPage().Add(18, ImageRecordData(0, 0, 400, 300, Png(image))).Bytes();
+    const auto file = TQRReportFile::FromBytes(SavedReport({page}), "image.QRP");
+    if (rows == 3072) {
+      EXPECT_EQ(Drawn(file->Page(0)).pixel(200, 150), QColor(Qt::darkCyan).rgb());
+    } else {
+      EXPECT_THROW(file->Page(0), EQRReportError);
+    }
+  }
+}

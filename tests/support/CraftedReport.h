@@ -174,9 +174,9 @@ inline std::vector<TCase> Cases() {
   add("a font of 4,294,967,295 families", TPage().Add(kFont, Font(13, 0xFFFFFFFF)), "too many families");
   add("a pen of 4,294,967,295 dashes", TPage().Add(kPen, Pen(0x56, 1, {}, 0xFFFFFFFE)), "dash pattern is too long");
   add("a PNG of 100,000 x 100,000 pixels", TPage().Add(kImage, ImageRecordData(0, 0, 10, 10, PngHeader(100000, 100000))),
-      "larger than 64 MiB");
+      "larger than 48 MiB");
   add("a PNG of 16,000 x 16,000 pixels", TPage().Add(kImage, ImageRecordData(0, 0, 10, 10, PngHeader(16000, 16000))),
-      "larger than 64 MiB");
+      "larger than 48 MiB");
   add("text a million pixels high", TPage().Add(kText, TextItem(10, 10, String("Hi"), Font(1000000))),
       "font size is out of range");
   add("text 2,000 pixels high scaled by 1,000",
