@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QString>
 
+namespace zandrel {
+
 namespace {
 
 struct TCommand {
@@ -239,3 +241,5 @@ int ZandrelMain(int argc, char** argv) {
     return kExitFailed;
   }
 }
+
+}  // namespace zandrel

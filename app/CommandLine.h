@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace zandrel {
+
 // Exit codes of every command.
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
@@ -12,3 +14,5 @@ constexpr int kExitUsage = 2;
 using TArguments = std::vector<std::string>;
 
 int ZandrelMain(int argc, char** argv);
+
+}  // namespace zandrel

@@ -8,6 +8,8 @@
 #include "platform/Settings.h"
 #include "zandrel/Version.h"
 
+namespace zandrel {
+
 namespace {
 
 bool manualPageTexts = false;
@@ -390,3 +392,5 @@ void WriteBashCompletion(const TCommandSyntax& program, const std::vector<TComma
          "} &&\n"
          "    complete -F _zandrel zandrel\n";
 }
+
+}  // namespace zandrel

@@ -12,6 +12,8 @@
 
 #include "app/CommandLine.h"
 
+namespace zandrel {
+
 // A command line that cannot run; exit code 2. The message says what is wrong with it.
 class EUsage : public std::runtime_error {
  public:
@@ -106,3 +108,5 @@ struct TManualPageExtras {
 // The manual page zandrel(1), in man(7) markup, from the program's syntax and its commands'.
 void WriteManualPage(const TCommandSyntax& program, const std::vector<TCommandSyntax>& commands,
                      std::ostream& out, const TManualPageExtras& extras = {});
+
+}  // namespace zandrel

@@ -4,6 +4,8 @@
 #include "app/Global_Variables_Unit.h"
 #include "database/Session.h"
 
+namespace zandrel {
+
 TData_Module* Data_Module = nullptr;
 
 TData_Module::TData_Module() {
@@ -60,3 +62,5 @@ void PrepareDatabaseSession() {
   Session().SetKeepConnections(true);
   ResolveHeaderFolder();
 }
+
+}  // namespace zandrel

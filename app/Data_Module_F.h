@@ -6,6 +6,8 @@
 #include "database/Query.h"
 #include "database/Table.h"
 
+namespace zandrel {
+
 class TData_Module {
  public:
   TData_Module();
@@ -36,3 +38,5 @@ void PrepareDatabaseSession();
 // HeaderFolder from the first parameter line of Fenwa_Header: the line from its sixth
 // character on, plus '/'. Throws EDBEngineError for an unknown alias or one without a folder.
 void ResolveHeaderFolder();
+
+}  // namespace zandrel

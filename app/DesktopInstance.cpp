@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace zandrel {
+
 namespace {
 
 constexpr int kAnswerMilliseconds = 2000;
@@ -75,3 +77,5 @@ void BringToFront(QWidget& mainWindow) {
   window->raise();
   window->activateWindow();
 }
+
+}  // namespace zandrel

@@ -12,6 +12,8 @@
 
 class QLocalServer;
 
+namespace zandrel {
+
 class TDesktopInstance : public QObject {
  public:
   explicit TDesktopInstance(const std::string& settingsFile);
@@ -36,3 +38,5 @@ class TDesktopInstance : public QObject {
 // Brings the program's window to the front: the modal window on top when one is open (the
 // selection window, the preview), else the main window.
 void BringToFront(QWidget& mainWindow);
+
+}  // namespace zandrel

@@ -19,6 +19,8 @@
 #include "reportengine/QRPrinter.h"
 #include "reportengine/QRPageSet.h"
 
+namespace zandrel {
+
 namespace {
 
 std::vector<TExportFormatOptions>& Registry() {
@@ -338,3 +340,5 @@ int ExportCommand(const TArguments& args) {
     return kExitFailed;
   }
 }
+
+}  // namespace zandrel

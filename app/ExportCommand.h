@@ -29,6 +29,8 @@
 #include "app/CommandLine.h"
 #include "app/CommandOptions.h"
 
+namespace zandrel {
+
 class TDataSet;
 
 // A command line the export command cannot run; exit code 2.
@@ -87,3 +89,5 @@ int ExportCommand(const TArguments& args);
 void PrintExportUsage(std::ostream& out);
 // Its options, for the help and the manual page.
 TCommandSyntax ExportCommandSyntax();
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include "export/pdf/PdfExport.h"
 #include "export/rtf/RtfExport.h"
 
+namespace zandrel {
+
 void RegisterExportFormat(TzrExportFilterSettings& settings) { settings.SetVisible(settings.Visible()); }
 
 void InitializeExportFormats() {
@@ -25,3 +27,5 @@ void ConfigureMainFormExports() {
   ConfigureMainFormExcelExport();
   ConfigureMainFormRTFExport();
 }
+
+}  // namespace zandrel

@@ -1,6 +1,8 @@
 // Start-up of the export formats, and the export options the main form is designed with.
 #pragma once
 
+namespace zandrel {
+
 class TzrExportFilterSettings;
 
 // Creates each export format's process-wide settings object and registers the format with the
@@ -22,3 +24,5 @@ void ConfigureMainFormExports();
 void ConfigureMainFormPDFExport();
 void ConfigureMainFormExcelExport();
 void ConfigureMainFormRTFExport();
+
+}  // namespace zandrel

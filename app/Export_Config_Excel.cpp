@@ -10,6 +10,8 @@
 #include "export/excel/ExcelExport.h"
 #include "platform/Services.h"
 
+namespace zandrel {
+
 void ConfigureMainFormExcelExport() {
   TzrExcelExport excel(ExcelExportSettings());
   excel.SetVisible(true);
@@ -64,3 +66,5 @@ const bool kExcelOptions = AddExportFormatOptions(
      22});
 
 }  // namespace
+
+}  // namespace zandrel

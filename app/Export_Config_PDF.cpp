@@ -9,6 +9,8 @@
 #include "app/Export_Config.h"
 #include "export/pdf/PdfExport.h"
 
+namespace zandrel {
+
 void ConfigureMainFormPDFExport() {
   TzrPDFExport pdf(PDFExportSettings());
   pdf.SetVisible(true);
@@ -125,3 +127,5 @@ const bool kPdfOptions = AddExportFormatOptions(
      24});
 
 }  // namespace
+
+}  // namespace zandrel

@@ -6,6 +6,8 @@
 #include "app/Export_Config.h"
 #include "export/rtf/RtfExport.h"
 
+namespace zandrel {
+
 void ConfigureMainFormRTFExport() {
   TzrRTFExport rtf(RTFExportSettings());
   rtf.SetVisible(true);
@@ -64,3 +66,5 @@ const bool kRtfOptions = AddExportFormatOptions(
      22});
 
 }  // namespace
+
+}  // namespace zandrel

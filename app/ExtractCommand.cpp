@@ -18,6 +18,8 @@
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
+namespace zandrel {
+
 namespace {
 
 // A one-line bar on standard error, redrawn at most every few hundredths of a second.
@@ -258,3 +260,5 @@ int ExtractCommand(const TArguments& args) {
     std::cout << "Quotes read: " << counts.quotesRead << ", " << KeptSummary(counts) << '\n';
   return result == erLoaded ? kExitOk : kExitFailed;
 }
+
+}  // namespace zandrel

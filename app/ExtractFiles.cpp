@@ -10,6 +10,8 @@
 
 #include "database/EDBEngineError.h"
 
+namespace zandrel {
+
 const char* const kExtractionRunningMessage = "Another extraction is running in ";
 
 namespace {
@@ -65,3 +67,5 @@ TExtractLock::TExtractLock(const std::string& folder) {
 }
 
 TExtractLock::~TExtractLock() { ::close(fd_); }
+
+}  // namespace zandrel

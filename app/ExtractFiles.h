@@ -7,6 +7,8 @@
 
 #include "platform/Files.h"
 
+namespace zandrel {
+
 // An advisory lock on the folder's Extract_Table.DB.lock, held for the life of the object.
 class TExtractLock {
  public:
@@ -29,3 +31,5 @@ std::unique_ptr<TOutputFile> StageTable(const std::string& target);
 void CommitTable(TOutputFile& staging, bool replace = true);
 
 extern const char* const kExtractionRunningMessage;  // followed by the folder
+
+}  // namespace zandrel

@@ -20,6 +20,8 @@
 #include "database/TableStorage.h"
 #include "platform/Services.h"
 
+namespace zandrel {
+
 const char* const kLoadedMessage = "The table was successfully loaded - you may now print it at your leisure";
 const char* const kNotLoadedMessage = "The table was NOT loaded - please call ";
 const char* const kSelectInsurerMessage = "Please select at least one insurer.";
@@ -353,3 +355,5 @@ TExtractResult GoGetTheData(TData_Module& data, const std::vector<std::string>& 
   MessageDlg(FailureMessage(count), mtError, mbOK);
   return erNotLoaded;
 }
+
+}  // namespace zandrel

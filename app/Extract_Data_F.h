@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace zandrel {
+
 class TData_Module;
 class TDataSet;
 
@@ -102,3 +104,5 @@ std::string FailureMessage(const TExtractCounts& counts);
 std::string KeptSummary(const TExtractCounts& counts);
 // "N quotes copied, M skipped: ..." of a run that skipped quotes.
 std::string RunSummary(const TExtractCounts& counts);
+
+}  // namespace zandrel

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace zandrel {
+
 QFont FormFont(int pixelHeight, bool bold, const char* family) {
   const bool windowsFace = std::strcmp(family, "MS Sans Serif") == 0 || std::strcmp(family, "Arial") == 0;
   QFont font(windowsFace ? QString("Liberation Sans") : QString(family));
@@ -23,3 +25,5 @@ QPlainTextEdit* NewInstructionMemo(QWidget* parent, const QStringList& lines) {
   memo->setStyleSheet("QPlainTextEdit { background: red; color: black; }");
   return memo;
 }
+
+}  // namespace zandrel

@@ -8,9 +8,13 @@
 class QPlainTextEdit;
 class QWidget;
 
+namespace zandrel {
+
 // "MS Sans Serif" is a Windows bitmap face; Liberation Sans (metric-compatible with Arial) is
 // the nearest sans-serif here. Sizes are pixel heights, as the forms give them.
 QFont FormFont(int pixelHeight = 16, bool bold = true, const char* family = "MS Sans Serif");
 
 // A read-only memo in bold 13 pixel text on red, holding the lines.
 QPlainTextEdit* NewInstructionMemo(QWidget* parent, const QStringList& lines);
+
+}  // namespace zandrel

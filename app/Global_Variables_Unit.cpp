@@ -4,6 +4,8 @@
 
 #include "platform/Settings.h"
 
+namespace zandrel {
+
 std::string HeaderFolder;
 std::string HeaderSql;
 std::string QuoteFolder;
@@ -15,3 +17,5 @@ std::string TablePassword() {
 }
 
 std::string SupportContact() { return Settings().StringValue("SupportContact", "your system administrator"); }
+
+}  // namespace zandrel

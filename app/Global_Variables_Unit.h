@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace zandrel {
+
 // Folder of the Fenwa_Header alias, ending in '/'. Set once at start-up.
 extern std::string HeaderFolder;
 // SQL text of the header query: written by the selection, read by the extraction run.
@@ -16,3 +18,5 @@ extern std::string QuoteFolder;
 std::string TablePassword();
 // Who to call when a run fails: the setting SupportContact.
 std::string SupportContact();
+
+}  // namespace zandrel

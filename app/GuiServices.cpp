@@ -9,6 +9,8 @@
 
 #include "platform/Services.h"
 
+namespace zandrel {
+
 namespace {
 
 QPointer<QWidget>& MessageOwner() {
@@ -147,3 +149,5 @@ void OpenWithDesktop(const std::string& file, const QString& opener) {
                    });
   process->start();
 }
+
+}  // namespace zandrel

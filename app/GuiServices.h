@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace zandrel {
+
 // Installs QMessageBox as the message service and QDesktopServices as the shell's "Open";
 // message boxes are parented to the active window.
 void InstallGuiServices();
@@ -41,3 +43,5 @@ QIcon ApplicationIcon();
 // The desktop's "Open" for file with opener (xdg-open); when the opener cannot be started or
 // reports a failure, a message names the file and gives the reason.
 void OpenWithDesktop(const std::string& file, const QString& opener = QStringLiteral("xdg-open"));
+
+}  // namespace zandrel

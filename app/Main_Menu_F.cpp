@@ -27,6 +27,8 @@
 #include "platform/Settings.h"
 #include "reportengine/QRPreview.h"
 
+namespace zandrel {
+
 namespace {
 
 const char* const kHelpLines[] = {
@@ -245,3 +247,5 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile) {
   Data_Module = nullptr;
   return code;
 }
+
+}  // namespace zandrel

@@ -10,6 +10,9 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QToolButton;
+
+namespace zandrel {
+
 class TData_Module;
 
 class TMain_Menu : public QMainWindow {
@@ -59,3 +62,5 @@ int RunMainMenu(int argc, char** argv, const std::string& configFile);
 
 // Runs a handler and shows what escapes it in a message box, so the menu stays usable.
 void RunGuarded(const std::function<void()>& handler);
+
+}  // namespace zandrel

@@ -2,6 +2,8 @@
 
 #include "platform/DataSet.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr double kMillimetre = 10;  // report units
@@ -111,3 +113,5 @@ TPrint_Extracted_Data::TPrint_Extracted_Data(TDataSet& extractTable)
     text.AutoStretch = true;
   }
 }
+
+}  // namespace zandrel

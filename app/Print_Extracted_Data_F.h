@@ -4,6 +4,8 @@
 
 #include "reportengine/QuickRep.h"
 
+namespace zandrel {
+
 class TDataSet;
 
 // The report form: never shown, it only holds the report.
@@ -15,3 +17,5 @@ class TPrint_Extracted_Data {
   TQRCustomBand& TitleBand1;
   TQRCustomBand& DetailBand1;
 };
+
+}  // namespace zandrel

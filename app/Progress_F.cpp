@@ -15,6 +15,8 @@
 #include "app/FormFonts.h"
 #include "app/GuiServices.h"
 
+namespace zandrel {
+
 TShow_Progress::TShow_Progress(QWidget* parent) : QDialog(parent) {
   setObjectName("Show_Progress");
   setWindowTitle("Progress");
@@ -174,3 +176,5 @@ bool TProgressWindow::eventFilter(QObject* watched, QEvent* event) {
   if (auto* window = qobject_cast<QWindow*>(watched)) return window == owner_->windowHandle();
   return false;
 }
+
+}  // namespace zandrel

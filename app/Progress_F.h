@@ -13,9 +13,12 @@
 #include "app/Extract_Data_F.h"
 
 class QLabel;
-class TMessageOwner;
 class QProgressBar;
 class QPushButton;
+
+namespace zandrel {
+
+class TMessageOwner;
 
 class TShow_Progress : public QDialog {
   Q_OBJECT
@@ -86,3 +89,5 @@ class TProgressWindow : public QObject, public TExtractProgress {
   std::string caption_;
   std::chrono::steady_clock::time_point nextRefresh_{};
 };
+
+}  // namespace zandrel

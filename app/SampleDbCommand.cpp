@@ -15,6 +15,8 @@
 #include "platform/Settings.h"
 #include "tools/SampleDatabase.h"
 
+namespace zandrel {
+
 namespace {
 
 // The names a sample database takes in its folder: any of them there already means a database
@@ -220,3 +222,5 @@ int SampleDbCommand(const TArguments& args) {
     return kExitFailed;
   }
 }
+
+}  // namespace zandrel

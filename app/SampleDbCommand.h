@@ -4,6 +4,10 @@
 #include "app/CommandLine.h"
 #include "app/CommandOptions.h"
 
+namespace zandrel {
+
 int SampleDbCommand(const TArguments& args);
 // Its options, for the help and the manual page.
 TCommandSyntax SampleDbCommandSyntax();
+
+}  // namespace zandrel

@@ -19,6 +19,8 @@
 #include "app/FormFonts.h"
 #include "app/Progress_F.h"
 
+namespace zandrel {
+
 namespace {
 
 const char* const kInstructions[] = {
@@ -125,7 +127,7 @@ void TSelect_Ins::GoGetTheData() {
         form->cancelButton_->setEnabled(true);
       }
     } runEnd{this};
-    result = ::GoGetTheData(data_, codes, progress);
+    result = zandrel::GoGetTheData(data_, codes, progress);
   }
   // Without a selection only the request to pick one was shown: the user picks and tries again.
   // After Stop the user may pick again too, unless the stop came from closing this window.
@@ -153,3 +155,5 @@ void TSelect_Ins::reject() {
   }
   QDialog::reject();
 }
+
+}  // namespace zandrel

@@ -6,6 +6,9 @@
 
 class QTableView;
 class QPushButton;
+
+namespace zandrel {
+
 class TData_Module;
 
 class TSelect_Ins : public QDialog {
@@ -34,3 +37,5 @@ class TSelect_Ins : public QDialog {
   bool running_ = false;
   bool stopRequested_ = false;
 };
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr double kMm = 10;  // report units per millimetre
@@ -383,3 +385,5 @@ TShowcaseExportOptions::~TShowcaseExportOptions() {
     excel->Formatting().SetRowSpacing(saved_->rowSpacing);
   }
 }
+
+}  // namespace zandrel

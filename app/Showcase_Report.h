@@ -17,6 +17,8 @@
 #include "platform/DataSet.h"
 #include "reportengine/QuickRep.h"
 
+namespace zandrel {
+
 class TzrDocumentExportSettings;
 
 // Where page 3 (the summary band) has room for more controls, in the band's report units.
@@ -65,3 +67,5 @@ class TShowcaseExportOptions {
 
 // The picture the showcase uses as the exports' background: a small pale tile.
 TPicture ShowcaseBackgroundPicture();
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include "app/Showcase_Report.h"
 #include "controls/RichTextControls.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr double kMm = 10;  // report units per millimetre
@@ -164,3 +166,5 @@ std::optional<TzrRichTextEncodingType> RichTextEncodingNamed(const std::string& 
   if (name == "rtf") return rtRichTextAsRichText;
   return std::nullopt;
 }
+
+}  // namespace zandrel

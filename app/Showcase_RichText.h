@@ -10,6 +10,8 @@
 #include "export/DocumentExport.h"
 #include "platform/DataSet.h"
 
+namespace zandrel {
+
 class TShowcase_Report;
 class TzrCustomRichText;
 
@@ -24,3 +26,5 @@ TShowcaseRichText AddShowcaseRichText(TShowcase_Report& form);
 
 // The encodings by their command-line names: image, plain, rtf. Empty for any other name.
 std::optional<TzrRichTextEncodingType> RichTextEncodingNamed(const std::string& name);
+
+}  // namespace zandrel

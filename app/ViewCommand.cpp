@@ -13,6 +13,9 @@
 #include "platform/Settings.h"
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QRPreview.h"
+#include "reportengine/QRReportFile.h"
+
+namespace zandrel {
 
 std::unique_ptr<TQRPageSet> LoadSavedReport(const std::string& path) {
   auto pages = std::make_unique<TQRPageSet>();
@@ -77,15 +80,20 @@ int ViewCommand(const TArguments& args) {
   const std::string& report = arguments.report;
   try {
     LoadCommandSettings(configFile);
+    const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance());
     std::unique_ptr<TQRPageSource> pages;
     if (report.empty()) {
-      pages = OpenSavedPages(path);
+      std::unique_ptr<TQRReportFile> file = TQRReportFile::Open(path);
+      // Without windows every page is checked, so the command says what is wrong with a file;
+      // the window reads a page when it shows it.
+      if (!windows) file->CheckPages();
+      pages = std::make_unique<TQRSavedPages>(std::move(file));
     } else {
       TShowcase_Report showcase;
       const TShowcaseRichText richText = AddShowcaseRichText(showcase);
       pages = std::make_unique<TQRMemoryPages>(showcase.Report.PreparePages());
     }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (!windows) {
       std::cerr << "zandrel view: the preview needs the desktop, and this run has no windows\n";
       return kExitFailed;
     }
@@ -102,3 +110,5 @@ int ViewCommand(const TArguments& args) {
     return kExitFailed;
   }
 }
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include "app/CommandLine.h"
 #include "app/CommandOptions.h"
 
+namespace zandrel {
+
 class TQRPageSet;
 
 // Reads a saved report; throws EQRReportError naming the file and what is wrong with it.
@@ -15,3 +17,5 @@ std::unique_ptr<TQRPageSet> LoadSavedReport(const std::string& path);
 int ViewCommand(const TArguments& args);
 // Its options, for the help and the manual page.
 TCommandSyntax ViewCommandSyntax();
+
+}  // namespace zandrel

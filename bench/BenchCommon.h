@@ -15,6 +15,8 @@
 #include "app/CommandOptions.h"
 #include "platform/RuntimeFolder.h"
 
+using namespace zandrel;
+
 // Reads the arguments by the benchmark's syntax: --help prints it and ends the program, a bad
 // argument is reported and ends it with exit code 2.
 inline void ReadBenchArguments(const TCommandSyntax& syntax, int argc, char** argv) {

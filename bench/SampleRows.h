@@ -16,6 +16,8 @@
 #include "platform/DataSet.h"
 #include "tools/SampleDatabase.h"
 
+using namespace zandrel;
+
 class TSampleExtractRows : public TDataSet {
  public:
   enum TMaking { mkAsRead, mkHeld };

@@ -43,6 +43,8 @@
 #include "bench/BenchCommon.h"
 #include "bench/SampleRows.h"
 
+using namespace zandrel;
+
 namespace {
 
 namespace fs = std::filesystem;

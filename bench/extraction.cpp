@@ -28,6 +28,8 @@
 #include "platform/Settings.h"
 #include "tools/SampleDatabase.h"
 
+using namespace zandrel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -22,6 +22,8 @@
 #include "platform/Settings.h"
 #include "tools/SampleDatabase.h"
 
+using namespace zandrel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

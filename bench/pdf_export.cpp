@@ -56,6 +56,8 @@
 #include "platform/FontFile.h"
 #include "platform/TextMetrics.h"
 
+using namespace zandrel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -5,6 +5,7 @@
 // memory is its own; rows are made as they are read, so the data costs no memory.
 //
 //   bench_preview [ROWS...]     (default 10000 96552 905226)
+//   bench_preview --file FILE.QRP   a saved report in the window, as 'zandrel view' shows it
 #include <QApplication>
 #include <QScrollArea>
 #include <QTimer>
@@ -23,6 +24,8 @@
 #include "app/Print_Extracted_Data_F.h"
 #include "bench/SampleRows.h"
 #include "reportengine/QRPreview.h"
+
+using namespace zandrel;
 
 extern char** environ;
 
@@ -60,6 +63,28 @@ class TFirstPaint : public QObject {
   bool seen_ = false;
   Clock::time_point at_;
 };
+
+// A saved report: opening it and its first page on screen, and the peak memory.
+int RunFile(int argc, char** argv, const std::string& path) {
+  QApplication app(argc, argv);
+  const long before = PeakKilobytes();
+  const Clock::time_point start = Clock::now();
+  TQRPreviewWindow window(OpenSavedPages(path));
+  const Clock::time_point opened = Clock::now();
+  window.resize(1000, 760);
+  TFirstPaint firstPaint(window, *window.findChild<QScrollArea*>()->widget());
+  window.show();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (firstPaint.Seen()) app.quit();
+  });
+  poll.start(1);
+  app.exec();
+  std::printf("%s: %d pages  opened %6.3f s  first page %6.3f s  peak %7ld KiB (before opening %ld KiB)\n",
+              path.c_str(), window.Pages().PageCount(), Seconds(start, opened), Seconds(start, firstPaint.At()),
+              PeakKilobytes(), before);
+  return 0;
+}
 
 int RunOne(int argc, char** argv, int rows) {
   QApplication app(argc, argv);
@@ -114,6 +139,7 @@ int RunOne(int argc, char** argv, int rows) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (argc == 3 && std::string(argv[1]) == "--one") return RunOne(argc, argv, std::atoi(argv[2]));
+  if (argc == 3 && std::string(argv[1]) == "--file") return RunFile(argc, argv, argv[2]);
   std::vector<std::string> sizes(argv + 1, argv + argc);
   if (sizes.empty()) sizes = {"10000", "96552", "905226"};
   for (std::string& size : sizes) {

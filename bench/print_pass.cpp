@@ -21,6 +21,8 @@
 #include "platform/DataSet.h"
 #include "reportengine/QRPageSet.h"
 
+using namespace zandrel;
+
 extern char** environ;
 
 namespace {

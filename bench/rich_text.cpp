@@ -15,6 +15,8 @@
 #include "platform/RichTextWriter.h"
 #include "reportengine/QuickRep.h"
 
+using namespace zandrel;
+
 namespace {
 
 // Paragraphs of mixed runs: plain, bold, italic and coloured words.

@@ -31,6 +31,8 @@
 #include "bench/SampleRows.h"
 #include "platform/DataSet.h"
 
+using namespace zandrel;
+
 extern char** environ;
 
 namespace {

@@ -39,6 +39,8 @@
 #include "export/pdf/PdfExport.h"
 #include "export/rtf/RtfExport.h"
 
+using namespace zandrel;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 #include "bench/BenchCommon.h"
 #include "platform/TextMetrics.h"
 
+using namespace zandrel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -20,6 +20,8 @@
 #include "reportengine/QRCustomBand.h"
 #include "reportengine/QuickRep.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
@@ -412,3 +414,5 @@ void TzrCustomRichText::Print(double offsetX, double offsetY) {
   }
   if (PrintFinished()) source.ReleaseFormatCache();
 }
+
+}  // namespace zandrel

@@ -18,6 +18,8 @@
 
 class QPainter;
 
+namespace zandrel {
+
 // The data-aware text of the engine, bracketed for the document export so that all its lines
 // become one text item.
 class TzrDBText : public TQRDBText {
@@ -155,3 +157,5 @@ class TzrCustomRichText : public TQRPrintable, public TzrTextControl {
   TzrRichEdit* linkedEditor_ = nullptr;
   int nextChar_ = 0;
 };
+
+}  // namespace zandrel

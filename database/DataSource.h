@@ -3,6 +3,8 @@
 
 #include "platform/DataSet.h"
 
+namespace zandrel {
+
 class TDataSource {
  public:
   explicit TDataSource(TDataSet* dataSet = nullptr) : dataSet_(dataSet) {}
@@ -12,3 +14,5 @@ class TDataSource {
  private:
   TDataSet* dataSet_;
 };
+
+}  // namespace zandrel

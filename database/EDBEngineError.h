@@ -4,7 +4,11 @@
 
 #include "platform/DataSet.h"
 
+namespace zandrel {
+
 class EDBEngineError : public EDatabaseError {
  public:
   using EDatabaseError::EDatabaseError;
 };
+
+}  // namespace zandrel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field values as a table's records hold them: the kinds' byte forms, text in the table's code
 // page, and the checks on values assigned as text.
 #include "database/FieldCodecs.h"
@@ -16,6 +17,8 @@ extern "C" {
 #include "platform/AsciiText.h"
 #include "platform/Calendar.h"
 #include "platform/CodePage.h"
+
+namespace zandrel {
 
 namespace paradox {
 
@@ -286,3 +289,5 @@ void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, 
 }
 
 }  // namespace paradox
+
+}  // namespace zandrel

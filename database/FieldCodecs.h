@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field values as a table's records hold them: the field kinds, and the decoding and encoding
 // of each kind's bytes.
 #pragma once
@@ -6,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace zandrel {
 
 namespace paradox {
 
@@ -42,3 +45,5 @@ void SetFieldInteger(const TFieldInfo& field, char* record, int64_t value);
 int FixedFieldSize(uint8_t type);
 
 }  // namespace paradox
+
+}  // namespace zandrel

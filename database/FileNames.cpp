@@ -7,6 +7,8 @@
 
 #include "platform/AsciiText.h"
 
+namespace zandrel {
+
 namespace {
 
 bool Exists(const std::string& path) {
@@ -66,3 +68,5 @@ std::optional<std::string> FindPathIgnoringCaseAfterMiss(const std::string& path
   if (path.empty()) return std::nullopt;
   return SearchIgnoringCase(path);
 }
+
+}  // namespace zandrel

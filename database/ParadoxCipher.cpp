@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/ParadoxCipher.h"
 
 extern "C" {
@@ -7,6 +8,8 @@ void px_decrypt_db_block(unsigned char* in, unsigned char* out, unsigned long en
 void px_encrypt_db_block(unsigned char* in, unsigned char* out, unsigned long encryption,
                          unsigned long size, unsigned long blockNumber);
 }
+
+namespace zandrel {
 
 namespace paradox {
 
@@ -19,3 +22,5 @@ void EncryptBlock(const unsigned char* in, unsigned char* out, uint32_t key, siz
 }
 
 }  // namespace paradox
+
+}  // namespace zandrel

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The cipher of an encrypted table's data blocks, as pxlib does it: it works in 256-byte pieces
 // from the start of a block, so a prefix of a block can be done on its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+namespace zandrel {
 
 namespace paradox {
 
@@ -14,3 +17,5 @@ void DecryptBlock(const unsigned char* in, unsigned char* out, uint32_t key, siz
 void EncryptBlock(const unsigned char* in, unsigned char* out, uint32_t key, size_t size, int block);
 
 }  // namespace paradox
+
+}  // namespace zandrel

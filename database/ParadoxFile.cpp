@@ -17,6 +17,8 @@ extern "C" {
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 
+namespace zandrel {
+
 namespace paradox {
 
 namespace {
@@ -419,3 +421,5 @@ std::unique_ptr<TParadoxFile> OpenTableIfExists(const std::string& path, bool wr
 }
 
 }  // namespace paradox
+
+}  // namespace zandrel

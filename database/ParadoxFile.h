@@ -15,6 +15,8 @@
 #include "database/FieldCodecs.h"
 #include "database/TableBytes.h"
 
+namespace zandrel {
+
 class EDBEngineError;
 
 namespace paradox {
@@ -121,3 +123,5 @@ constexpr int kMaxBlocks = 0xFFFF;
 constexpr int kMaxBlockSize = 32 * 1024;
 
 }  // namespace paradox
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 #include "database/ParadoxFile.h"
 #include "database/SqlLiterals.h"
 
+namespace zandrel {
+
 namespace {
 
 using paradox::TFieldInfo;
@@ -188,3 +190,5 @@ const sqlite3_module kModule = {
 }  // namespace
 
 int RegisterParadoxModule(sqlite3* db) { return sqlite3_create_module(db, "paradox", &kModule, nullptr); }
+
+}  // namespace zandrel

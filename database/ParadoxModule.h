@@ -4,5 +4,9 @@
 
 struct sqlite3;
 
+namespace zandrel {
+
 // Registers the module "paradox" on a connection; returns SQLite's result code.
 int RegisterParadoxModule(sqlite3* db);
+
+}  // namespace zandrel

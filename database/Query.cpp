@@ -12,6 +12,8 @@
 #include "database/SqlLiterals.h"
 #include "platform/AsciiText.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr std::string_view kNoSuchTable = "no such table: ";
@@ -275,3 +277,5 @@ int TQuery::RecordCount() const {
 }
 
 TField& TQuery::Fields(int index) { return *fields_.at(size_t(index)); }
+
+}  // namespace zandrel

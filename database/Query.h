@@ -12,6 +12,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace zandrel {
+
 // The text of a statement without its own final ORDER BY clause (one of a sub-query, a window
 // or a function stays), or all of it when a LIMIT follows that clause: what the statement's
 // rows are counted by.
@@ -61,3 +63,5 @@ class TQuery : public TDataSet {
   bool eof_ = true;
   mutable int recordCount_ = -1;
 };
+
+}  // namespace zandrel

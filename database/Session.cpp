@@ -5,6 +5,8 @@
 #include "platform/Settings.h"
 #include "platform/SystemInfo.h"
 
+namespace zandrel {
+
 // pxlib's checksum of a table password, the value a table stores in its header.
 extern "C" unsigned long px_passwd_checksum(const char* password);
 
@@ -64,3 +66,5 @@ TSession& Session() {
   static TSession session;
   return session;
 }
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace zandrel {
+
 class TSettings;
 
 // The longest table password the Paradox library takes; a longer one overruns its buffers, so
@@ -51,3 +53,5 @@ class TSession {
 };
 
 TSession& Session();
+
+}  // namespace zandrel

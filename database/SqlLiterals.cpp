@@ -2,6 +2,8 @@
 
 #include "database/EDBEngineError.h"
 
+namespace zandrel {
+
 namespace {
 
 std::string Quoted(std::string_view text, char quote) {
@@ -71,3 +73,5 @@ std::string ConvertQuotedLiterals(std::string_view sql) {
   }
   return out;
 }
+
+}  // namespace zandrel

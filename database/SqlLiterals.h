@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 // Single-quoted strings and comments pass unchanged. Throws EDBEngineError for a literal
 // that is not closed.
 std::string ConvertQuotedLiterals(std::string_view sql);
@@ -13,3 +15,5 @@ std::string ConvertQuotedLiterals(std::string_view sql);
 // Text as an SQLite string literal, and as a quoted identifier (a table or field name).
 std::string SqlString(std::string_view text);
 std::string SqlIdentifier(std::string_view name);
+
+}  // namespace zandrel

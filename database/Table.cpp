@@ -10,6 +10,8 @@
 #include "database/Session.h"
 #include "platform/AsciiText.h"
 
+namespace zandrel {
+
 using paradox::TFieldInfo;
 
 namespace {
@@ -349,3 +351,5 @@ void ReadTableBytes(const std::string& data) {
   }
   file.Close();
 }
+
+}  // namespace zandrel

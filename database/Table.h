@@ -9,6 +9,8 @@
 
 #include "platform/DataSet.h"
 
+namespace zandrel {
+
 namespace paradox {
 class TParadoxFile;
 struct TFieldInfo;
@@ -146,3 +148,5 @@ class TTable : public TDataSet {
 // it, as the program would (an encrypted table as if its password were registered): the path
 // a fuzzer drives. Throws EDatabaseError for a bad file.
 void ReadTableBytes(const std::string& bytes);
+
+}  // namespace zandrel

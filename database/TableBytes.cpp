@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page cache of a table file, and the stream pxlib reads and writes through.
 #include "database/TableBytes.h"
 
@@ -12,6 +13,8 @@
 #include "database/EDBEngineError.h"
 #include "database/TableStorage.h"
 #include "platform/Files.h"
+
+namespace zandrel {
 
 namespace paradox {
 
@@ -291,3 +294,5 @@ FILE* TTableBytes::Stream() {
 }
 
 }  // namespace paradox
+
+}  // namespace zandrel

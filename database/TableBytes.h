@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of one table file behind a small page cache (or a buffer in memory), with a stdio
 // stream over them for pxlib.
 #pragma once
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+
+namespace zandrel {
 
 namespace paradox {
 
@@ -81,3 +84,5 @@ class TTableBytes {
 };
 
 }  // namespace paradox
+
+}  // namespace zandrel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // New tables: pxlib writes the header of an empty table, which is then made the program's own
 // (block size, the bytes pxlib leaves to chance).
 #include "database/ParadoxFile.h"
@@ -12,6 +13,8 @@ extern "C" {
 #include "database/EDBEngineError.h"
 #include "database/Session.h"
 #include "platform/CodePage.h"
+
+namespace zandrel {
 
 namespace paradox {
 
@@ -110,3 +113,5 @@ std::unique_ptr<TParadoxFile> TParadoxFile::Create(std::unique_ptr<TTableBytes> 
 }
 
 }  // namespace paradox
+
+}  // namespace zandrel

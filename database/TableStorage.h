@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The storage a closed table leaves for the next one opened with it to fill: its page buffers,
 // field list and layout bytes, block list, block buffer, record index and name. An extraction
 // opens a hundred thousand small quote tables of one layout one after the other; making all of
@@ -13,6 +14,8 @@
 
 #include "database/ParadoxFile.h"
 
+namespace zandrel {
+
 namespace paradox {
 
 struct TTableStorage {
@@ -27,3 +30,5 @@ struct TTableStorage {
 };
 
 }  // namespace paradox
+
+}  // namespace zandrel

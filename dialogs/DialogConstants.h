@@ -2,6 +2,8 @@
 // marks the letter that selects the control with Alt; it is not shown.
 #pragma once
 
+namespace zandrel {
+
 namespace dlg {
 
 // Form font: 8 point "MS Sans Serif", drawn with its nearest face on this machine.
@@ -150,3 +152,5 @@ inline constexpr const char* SOptimizationMode = "O&ptimization Mode";
 inline constexpr const char* SOptimizationModes[] = {"Positional Accuracy", "Ease of Editing"};
 
 }  // namespace dlg
+
+}  // namespace zandrel

@@ -15,6 +15,8 @@
 #include "export/ExportUtils.h"
 #include "platform/SystemInfo.h"
 
+namespace zandrel {
+
 namespace {
 
 // The longest user name the author edit takes.
@@ -254,3 +256,5 @@ void TzrDocumentDlg::cbExportImageFormatChange() {
   edJPEGQuality->setEnabled(lblJPEGQuality->isEnabled());
   SetEditColor(edJPEGQuality, edJPEGQuality->isEnabled());
 }
+
+}  // namespace zandrel

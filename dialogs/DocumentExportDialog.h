@@ -4,6 +4,8 @@
 
 #include "dialogs/MainExportDialog.h"
 
+namespace zandrel {
+
 class TzrDocumentExportSettings;
 
 class TzrDocumentDlg : public TzrMainDlg {
@@ -74,3 +76,5 @@ class TzrDocumentDlg : public TzrMainDlg {
 void SelectDPI(QComboBox* list, int dpi);
 // The selected resolution; -1 for "As Source".
 int SelectedDPI(const QComboBox* list);
+
+}  // namespace zandrel

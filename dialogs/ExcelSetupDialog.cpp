@@ -18,6 +18,8 @@
 #include "export/excel/ExcelExport.h"
 #include "platform/Services.h"
 
+namespace zandrel {
+
 namespace {
 
 // Shortest form that reads back as the same value ("8.43", "12.7").
@@ -236,3 +238,5 @@ void TzrExcelDlg::chkContinuousModeClick() {
   edPagePerWorkSheet->setEnabled(perWorksheet);
   SetEditColor(edPagePerWorkSheet, perWorksheet);
 }
+
+}  // namespace zandrel

@@ -4,6 +4,8 @@
 
 #include "dialogs/DocumentExportDialog.h"
 
+namespace zandrel {
+
 class TzrExcelExportSettings;
 
 class TzrExcelDlg : public TzrDocumentDlg {
@@ -49,3 +51,5 @@ class TzrExcelDlg : public TzrDocumentDlg {
   void Build();
   TzrExcelExportSettings* ExcelSettings() const;
 };
+
+}  // namespace zandrel

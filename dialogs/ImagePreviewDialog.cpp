@@ -10,6 +10,8 @@
 
 #include "dialogs/DialogConstants.h"
 
+namespace zandrel {
+
 TzrImage::TzrImage(QWidget* parent) : QWidget(parent) {}
 
 void TzrImage::SetPicture(const TPicture& picture) {
@@ -71,3 +73,5 @@ void TzrImgPrvwDlg::ShowPicture(const TPicture& picture) {
     resize(client);
   }
 }
+
+}  // namespace zandrel

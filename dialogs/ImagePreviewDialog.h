@@ -9,6 +9,8 @@
 
 class QFrame;
 
+namespace zandrel {
+
 // Shows a picture: stretched over the control, or at its own size; centred in what is left.
 class TzrImage : public QWidget {
   Q_OBJECT
@@ -43,3 +45,5 @@ class TzrImgPrvwDlg : public QDialog {
   QFrame* Panel1 = nullptr;
   TzrImage* Image1 = nullptr;
 };
+
+}  // namespace zandrel

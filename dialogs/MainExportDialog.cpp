@@ -38,6 +38,8 @@
 #include "platform/Services.h"
 #include "platform/TextMetrics.h"
 
+namespace zandrel {
+
 namespace {
 
 // Room the window manager's frame and panels take from the screen.
@@ -520,3 +522,5 @@ void TzrMainDlg::OrderTabs() {
   chain << btnOK << btnCancel;
   for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
+
+}  // namespace zandrel

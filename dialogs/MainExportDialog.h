@@ -28,6 +28,9 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QVBoxLayout;
+
+namespace zandrel {
+
 class TzrExportFilter;
 class TzrExportFilterSettings;
 class TzrImage;
@@ -214,3 +217,5 @@ void SetEditColor(QWidget* edit, bool enabled);
 std::optional<long long> EditNumber(QLineEdit* edit, const QString& fieldCaption);
 // Runs the pending events, shows the dialog modally and answers mrOk or mrCancel.
 int ExecSetupDialog(TzrMainDlg& dialog, TzrExportFilter& filter);
+
+}  // namespace zandrel

@@ -23,6 +23,8 @@
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 
+namespace zandrel {
+
 namespace {
 
 QLineEdit* NewPasswordEdit(QWidget* parent, const char* name) {
@@ -334,3 +336,5 @@ bool TzrPDFDlg::eventFilter(QObject* watched, QEvent* event) {
   }
   return TzrDocumentDlg::eventFilter(watched, event);
 }
+
+}  // namespace zandrel

@@ -4,6 +4,8 @@
 
 #include "dialogs/DocumentExportDialog.h"
 
+namespace zandrel {
+
 class TzrPDFExportSettings;
 
 class TzrPDFDlg : public TzrDocumentDlg {
@@ -75,3 +77,5 @@ class TzrPDFDlg : public TzrDocumentDlg {
 
   bool checkingPasswords_ = false;
 };
+
+}  // namespace zandrel

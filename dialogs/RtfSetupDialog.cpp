@@ -9,6 +9,8 @@
 #include "dialogs/DialogConstants.h"
 #include "export/rtf/RtfExport.h"
 
+namespace zandrel {
+
 TzrRTFDlg::TzrRTFDlg(QWidget* parent) : TzrDocumentDlg(parent, TDeferCreate{}) {
   Build();
   designSize_ = QSize(367, 484);
@@ -73,3 +75,5 @@ void TzrRTFDlg::btnOKClick() {
   if (const auto mode = SelectedObject(cbEncodingType)) settings->SetOptimizationMode(TzrRTFOptimizationMode(*mode));
   if (const auto format = SelectedObject(cbExportImageFormat)) settings->SetExportImageFormat(TzrExportImageFormat(*format));
 }
+
+}  // namespace zandrel

@@ -4,6 +4,8 @@
 
 #include "dialogs/DocumentExportDialog.h"
 
+namespace zandrel {
+
 class TzrRTFExportSettings;
 
 class TzrRTFDlg : public TzrDocumentDlg {
@@ -27,3 +29,5 @@ class TzrRTFDlg : public TzrDocumentDlg {
   void Build();
   TzrRTFExportSettings* RTFSettings() const;
 };
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include "dialogs/RtfSetupDialog.h"
 #include "export/ReportExport.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr const char* kFilterClasses[] = {"TzrPDFExportFilter", "TzrExcelExportFilter", "TzrRTFExportFilter"};
@@ -33,3 +35,5 @@ void InstallSetupDialogs() {
 void RemoveSetupDialogs() {
   for (const char* filterClass : kFilterClasses) SetSetupDialogHook(filterClass, {});
 }
+
+}  // namespace zandrel

@@ -3,7 +3,11 @@
 // and the library's tests install none, and their exports go on with the current settings.
 #pragma once
 
+namespace zandrel {
+
 // Installs the PDF, Excel and RTF setup dialogs.
 void InstallSetupDialogs();
 // Removes them again (for tests that install them for a while).
 void RemoveSetupDialogs();
+
+}  // namespace zandrel

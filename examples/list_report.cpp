@@ -12,6 +12,8 @@
 #include <zandrel/platform/DataSet.h>
 #include <zandrel/reportengine/QuickRep.h>
 
+using namespace zandrel;
+
 constexpr double kMm = 10;  // the report's units are tenths of a millimetre
 
 // A label at a fixed place on a band.

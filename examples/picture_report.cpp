@@ -11,6 +11,8 @@
 #include <zandrel/platform/Graphics.h>
 #include <zandrel/reportengine/QuickRep.h>
 
+using namespace zandrel;
+
 constexpr double kMm = 10;  // the report's units are tenths of a millimetre
 
 // A small logo drawn in code: a blue square with a yellow disc, 64 x 64 pixels.

@@ -12,6 +12,8 @@
 #include "reportengine/QuickRep.h"
 #include "zandrel/Version.h"
 
+namespace zandrel {
+
 namespace {
 
 const char* const kProducerText = "Zandrel Report Export Filters " ZANDREL_VERSION_STRING;
@@ -629,3 +631,5 @@ std::string TzrDocumentExportFilter::DrawItemFrame(TzrShapeItem& item, const Tzr
   }
   return WriteBox(ConvertBox(b), item.Brush.Color, 1, 1, 0, fill, frame);
 }
+
+}  // namespace zandrel

@@ -16,6 +16,8 @@
 #include "reportengine/QRControls.h"
 #include "reportengine/QRCustomBand.h"
 
+namespace zandrel {
+
 enum class TzrIncludedItemKind : uint8_t { ikText, ikImage, ikLine, ikShape, ikRichText };
 using enum TzrIncludedItemKind;
 
@@ -449,3 +451,5 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   std::vector<std::unique_ptr<TzrImageItem>> imageList_;
   std::vector<std::unique_ptr<TzrBandItem>> bandList_;
 };
+
+}  // namespace zandrel

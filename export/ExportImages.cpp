@@ -11,6 +11,8 @@
 #include "export/DocumentExport.h"
 #include "platform/Jpeg.h"
 
+namespace zandrel {
+
 namespace {
 
 // Larger bitmaps are refused with a message rather than failing deep inside drawing.
@@ -171,3 +173,5 @@ std::unique_ptr<TBitmap> ShapeToBitmap(TzrDocumentExportFilter& filter, const Tz
   }
   return bitmap;
 }
+
+}  // namespace zandrel

@@ -10,6 +10,8 @@
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 
+namespace zandrel {
+
 class TzrDocumentExportFilter;
 struct TzrImageItem;
 struct TzrShapeItem;
@@ -33,3 +35,5 @@ std::string BitmapToJPEGStream(const TBitmap& bitmap, int quality);
 // The shape drawn over the whole of a bitmap of the item's pixel size, on the background.
 std::unique_ptr<TBitmap> ShapeToBitmap(TzrDocumentExportFilter& filter, const TzrShapeItem& item,
                                        TPixelFormat pixelFormat, TColor backgroundColor);
+
+}  // namespace zandrel

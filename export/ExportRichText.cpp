@@ -9,6 +9,8 @@
 #include "platform/RichTextReader.h"
 #include "platform/TextMetrics.h"
 
+namespace zandrel {
+
 void TzrDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing,
                                             double y, double x, const std::string& richText) {
   if (!Collecting()) return;
@@ -70,3 +72,5 @@ void TzrDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile
     }
   }
 }
+
+}  // namespace zandrel

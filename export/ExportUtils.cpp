@@ -17,6 +17,8 @@
 #include "platform/Font.h"
 #include "platform/Services.h"
 
+namespace zandrel {
+
 namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
@@ -187,3 +189,5 @@ void ReportExportError(TzrExportFilter* sender, const TzrExportFilterSettings& s
   else
     MessageDlg(message, mtError, mbOK);
 }
+
+}  // namespace zandrel

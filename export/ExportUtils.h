@@ -11,6 +11,9 @@
 #include "reportengine/QRControls.h"
 
 class QWidget;
+
+namespace zandrel {
+
 class TzrExportFilter;
 class TzrExportFilterSettings;
 
@@ -67,3 +70,5 @@ bool FindHyperlink(std::string& text, int& position, std::string& link);
 // a sender keeps the error, with the file it concerns, in its Errors().
 void ReportExportError(TzrExportFilter* sender, const TzrExportFilterSettings& settings,
                        const std::string& message, const std::string& fileName = {});
+
+}  // namespace zandrel

@@ -18,6 +18,8 @@
 #include "reportengine/QuickRep.h"
 #include "zandrel/Version.h"
 
+namespace zandrel {
+
 const char* const SFileCreateError = "File could not be created!";
 const char* const SFileWriteError = "File could not be written!";
 const char* const SInvalidPages =
@@ -503,3 +505,5 @@ void TzrExportFilter::ForgetFile(TzrFileStream* file) {
     fileFailure_ = {.FileName = file->FileName(), .Reason = file->Failure(), .Error = file->FailureError()};
   openFiles_.erase(std::remove(openFiles_.begin(), openFiles_.end(), file), openFiles_.end());
 }
+
+}  // namespace zandrel

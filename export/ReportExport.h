@@ -19,6 +19,8 @@
 #include "platform/Types.h"
 #include "reportengine/ExportFilter.h"
 
+namespace zandrel {
+
 class TzrExportFilter;
 class TzrEMailInfo;
 class TzrExportFilterSettings;
@@ -491,3 +493,5 @@ class TzrExportFilter : public TQRExportFilter {
   TzrFileFailure fileFailure_;  // the job's first, or of a file the writer dropped before Finish
   std::vector<TzrExportError> errors_;
 };
+
+}  // namespace zandrel

@@ -12,6 +12,8 @@
 #include "platform/Files.h"
 #include "platform/SystemInfo.h"
 
+namespace zandrel {
+
 TzrSpillBuffer::~TzrSpillBuffer() { CloseSpillFile(); }
 
 namespace {
@@ -108,3 +110,5 @@ void TzrSpillBuffer::CloseSpillFile() {
     fd_ = -1;
   }
 }
+
+}  // namespace zandrel

@@ -11,6 +11,8 @@
 
 #include "export/ReportExport.h"
 
+namespace zandrel {
+
 class TzrSpillBuffer final : public TzrStream {
  public:
   // Spilling costs no measurable time at 100,000 rows (bench_rtf_export), so memory stays small.
@@ -51,3 +53,5 @@ class TzrSpillBuffer final : public TzrStream {
   int fd_ = -1;
   uint64_t spilledBytes_ = 0;
 };
+
+}  // namespace zandrel

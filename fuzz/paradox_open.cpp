@@ -6,6 +6,8 @@
 
 #include "database/Table.h"
 
+using namespace zandrel;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ReadTableBytes(std::string(reinterpret_cast<const char*>(data), size));

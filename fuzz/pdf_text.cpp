@@ -15,6 +15,8 @@
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 
+using namespace zandrel;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TServiceRecorder services;
   static const std::string path =

@@ -18,6 +18,8 @@
 #include "reportengine/QRControls.h"
 #include "reportengine/QRReportFile.h"
 
+using namespace zandrel;
+
 namespace {
 
 void PutLE32(std::string& out, uint32_t v) {

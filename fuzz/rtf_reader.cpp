@@ -10,6 +10,8 @@
 
 #include "platform/RichTextReader.h"
 
+using namespace zandrel;
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QGuiApplication app(*argc, *argv);

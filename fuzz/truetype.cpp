@@ -8,6 +8,8 @@
 #include "platform/FontFile.h"
 #include "platform/TrueType.h"
 
+using namespace zandrel;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (unsigned face : {0u, 1u}) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -79,3 +81,5 @@ inline bool IsAscii(std::string_view text) {
     if (uint8_t(text[i]) >= 0x80) return false;
   return true;
 }
+
+}  // namespace zandrel

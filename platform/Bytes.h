@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 inline void PutLE16(std::string& out, uint16_t value) {
   out.push_back(char(value & 0xFF));
   out.push_back(char(value >> 8));
@@ -26,3 +28,5 @@ inline uint32_t GetLE32(std::string_view in, size_t at) {
   for (int i = 0; i < 4; ++i) value |= uint32_t(uint8_t(in[at + i])) << (8 * i);
   return value;
 }
+
+}  // namespace zandrel

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Calendar.h"
 
+namespace zandrel {
+
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
@@ -11,3 +13,5 @@ int DaysInMonth(int year, int month) {
 bool IsCalendarDate(int year, int month, int day) {
   return year >= 1 && year <= 9999 && day >= 1 && day <= DaysInMonth(year, month);
 }
+
+}  // namespace zandrel

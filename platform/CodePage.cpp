@@ -13,6 +13,8 @@
 #include "platform/AsciiText.h"
 #include "platform/Settings.h"
 
+namespace zandrel {
+
 namespace {
 
 bool Supported(int codePage);
@@ -379,3 +381,5 @@ uint8_t CharsetOfCodePage(int codePage) {
     if (CharsetToCodePage(charset) == codePage) return charset;
   return 0;
 }
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 // The ANSI code page: read from the settings on first use, then kept.
 int AnsiCodePage();
 // Replaces the ANSI code page for the rest of the run (tests, and a settings file loaded late).
@@ -47,3 +49,5 @@ int CharsetToCodePage(uint8_t charset);
 // The character set byte of a code page, the other way round; ANSI (0) for a code page that
 // has no character set of its own (UTF-16 1200, OEM 437).
 uint8_t CharsetOfCodePage(int codePage);
+
+}  // namespace zandrel

@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+namespace zandrel {
+
 namespace {
 
 struct NamedColor {
@@ -103,3 +105,5 @@ std::optional<TColor> StringToColor(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 using TColor = uint32_t;
 
 constexpr TColor clBlack = 0x000000;
@@ -70,3 +72,5 @@ constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
 std::string ColorToString(TColor color);
 // The inverse of ColorToString; also accepts "$BBGGRR" and decimal text.
 std::optional<TColor> StringToColor(std::string_view text);
+
+}  // namespace zandrel

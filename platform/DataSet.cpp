@@ -4,6 +4,8 @@
 
 #include "platform/AsciiText.h"
 
+namespace zandrel {
+
 int TField::AsInteger() const {
   const std::string text = AsString();
   if (text.empty()) return 0;
@@ -64,3 +66,5 @@ void TMemDataSet::Open() {
 }
 
 TField& TMemDataSet::Fields(int index) { return *fields_.at(size_t(index)); }
+
+}  // namespace zandrel

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zandrel {
+
 // The kind of a field's values.
 enum class TFieldType {
   ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
@@ -115,3 +117,5 @@ class TMemDataSet : public TDataSet {
   size_t current_ = 0;
   bool active_ = false;
 };
+
+}  // namespace zandrel

@@ -6,6 +6,8 @@
 #include "platform/Bytes.h"
 #include "platform/Graphics.h"
 
+namespace zandrel {
+
 namespace {
 
 void PutRecord(std::string& out, uint16_t function, std::initializer_list<uint16_t> params) {
@@ -151,3 +153,5 @@ std::string BitmapToWindowsMetafile(const TBitmap& bitmap) {
   PutLE16(out, 0);
   return out + records;
 }
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 class TBitmap;
 class TMetafile;
 
@@ -43,3 +45,5 @@ std::string BitmapToBmpFile(const TBitmap& bitmap);
 // A Windows metafile (no placeable header) that sets an anisotropic mapping over the bitmap's
 // pixels and stretches the bitmap onto it.
 std::string BitmapToWindowsMetafile(const TBitmap& bitmap);
+
+}  // namespace zandrel

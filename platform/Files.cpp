@@ -16,6 +16,8 @@
 #include <fstream>
 #include <mutex>
 
+namespace zandrel {
+
 namespace {
 
 // What a path that is not a regular file is, in the words of a refusal.
@@ -444,3 +446,5 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, TOutpu
   if (const int error = file->Write(bytes)) throw EFileError(path, std::strerror(error), error);
   file->Commit();
 }
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+namespace zandrel {
+
 // A file that cannot be read or written. what() is "PATH: reason"; callers put their own words
 // in front ("Cannot read the settings file ").
 class EFileError : public std::runtime_error {
@@ -136,3 +138,5 @@ bool IsStandardOutput(const std::string& path);
 // Writes bytes to path through a TOutputFile and commits it. Throws EFileError.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          TOutputFile::TTarget target = TOutputFile::TTarget::kFileOrDevice, int finalMode = -1);
+
+}  // namespace zandrel

@@ -4,6 +4,8 @@
 
 #include "platform/Settings.h"
 
+namespace zandrel {
+
 int ScreenPixelsPerInch() {
   static const int ppi = Settings().IntValue("ScreenPixelsPerInch", 96, 24, 960);
   return ppi;
@@ -16,3 +18,5 @@ int TFont::Size() const {
 void TFont::SetSize(int points) {
   height_ = -int(std::nearbyint(double(points) * ScreenPixelsPerInch() / 72.0));
 }
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 
 #include "platform/Color.h"
 
+namespace zandrel {
+
 enum class TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using enum TFontStyle;
 
@@ -120,3 +122,5 @@ struct TBrush {
   TBrushStyle Style = bsSolid;
   bool operator==(const TBrush&) const = default;
 };
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 #include "platform/AsciiText.h"
 #include "platform/Files.h"
 
+namespace zandrel {
+
 const std::string TFontFile::empty_;
 
 namespace {
@@ -152,3 +154,5 @@ const TFontFile& MetricsFontFile(const TFont& font) {
   if (own.Tables().CanMeasure()) return own;
   return FindFontFile(kDefaultFontFamily, font.Bold(), font.Italic());
 }
+
+}  // namespace zandrel

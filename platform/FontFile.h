@@ -10,6 +10,8 @@
 #include "platform/Font.h"
 #include "platform/TrueType.h"
 
+namespace zandrel {
+
 // The family every name that fontconfig cannot match falls back to (Arial's stand-in).
 inline constexpr std::string_view kDefaultFontFamily = "Liberation Sans";
 
@@ -58,3 +60,5 @@ inline const TFontFile& FindFontFile(const TFont& font) {
 // The file whose tables measure text for a font: the font's own file when it can measure,
 // otherwise the default family's (a bitmap or Type 1 font has no usable metrics of its own).
 const TFontFile& MetricsFontFile(const TFont& font);
+
+}  // namespace zandrel

@@ -16,6 +16,8 @@
 #include "platform/Dib.h"
 #include "platform/Files.h"
 
+namespace zandrel {
+
 QColor ToQColor(TColor color) {
   TColor rgb = ColorToRGB(color);
   return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
@@ -656,3 +658,5 @@ void TPicture::LoadFromFile(const std::string& path) {
     throw std::runtime_error("The file \"" + path + "\" is not a picture this program can read");
   graphic_ = std::move(bitmap);
 }
+
+}  // namespace zandrel

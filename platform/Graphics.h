@@ -21,6 +21,9 @@
 
 class QPainter;
 class QRectF;
+
+namespace zandrel {
+
 class TGraphic;
 
 // The pen, brush and font of report drawing, applied to a QPainter.
@@ -245,3 +248,5 @@ class TPicture {
  private:
   std::unique_ptr<TGraphic> graphic_;
 };
+
+}  // namespace zandrel

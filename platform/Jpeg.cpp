@@ -12,6 +12,8 @@
 
 #include "platform/Graphics.h"
 
+namespace zandrel {
+
 namespace {
 
 // libjpeg's default error handler ends the process; this one jumps back to the encoder.
@@ -110,3 +112,5 @@ std::string EncodeJpeg(const QImage& image, int quality) {
 std::string BitmapToJpeg(const TBitmap& bitmap, int quality) {
   return EncodeJpeg(bitmap.ToImage(), quality);
 }
+
+}  // namespace zandrel

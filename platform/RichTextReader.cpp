@@ -22,6 +22,8 @@
 #include "platform/CodePage.h"
 #include "platform/Font.h"
 
+namespace zandrel {
+
 namespace {
 
 // Deeper groups are still matched brace for brace but share the innermost kept state.
@@ -659,3 +661,5 @@ std::vector<std::string> RichTextLines(std::string_view rtf, double width) {
   ReadRichText(rtf, document);
   return LaidOutLines(document, width);
 }
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 
 class QTextDocument;
 
+namespace zandrel {
+
 // Replaces the document's content. Input that does not start with "{\rtf" is read as plain
 // text in the ANSI code page, as a rich-edit control loads it. Broken input (unbalanced or
 // missing braces, truncation, unknown control words) is read as far as it goes; nothing
@@ -22,3 +24,5 @@ std::vector<std::string> LaidOutLines(QTextDocument& document, double width);
 
 // Both steps at once.
 std::vector<std::string> RichTextLines(std::string_view rtf, double width);
+
+}  // namespace zandrel

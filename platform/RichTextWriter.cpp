@@ -15,6 +15,8 @@
 #include "platform/CodePage.h"
 #include "platform/Font.h"
 
+namespace zandrel {
+
 namespace {
 
 struct Run {
@@ -229,3 +231,5 @@ std::string WriteRichText(const QTextDocument& document, int from, int to, const
 std::string WriteRichText(const QTextDocument& document, int from, int to) {
   return WriteRichText(document, from, to, TRichTextWriteOptions{AnsiCodePage(), QColor()});
 }
+
+}  // namespace zandrel

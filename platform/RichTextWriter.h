@@ -10,6 +10,8 @@
 
 class QTextDocument;
 
+namespace zandrel {
+
 struct TRichTextWriteOptions {
   // The code page that the header declares; characters outside it are written as "\uN?".
   int CodePage = 1252;
@@ -25,3 +27,5 @@ struct TRichTextWriteOptions {
 std::string WriteRichText(const QTextDocument& document, int from, int to, const TRichTextWriteOptions& options);
 // With the ANSI code page and no default colour.
 std::string WriteRichText(const QTextDocument& document, int from = 0, int to = -1);
+
+}  // namespace zandrel

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+namespace zandrel {
+
 namespace {
 
 bool IsPrivateFolder(const std::string& path) {
@@ -33,3 +35,5 @@ void UsePrivateRuntimeFolder() {
   // Without any folder Qt falls back to its own and says so; nothing better is left.
   if (!path.empty()) ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
 }
+
+}  // namespace zandrel

@@ -2,5 +2,9 @@
 // has none (containers, su, cron, a fresh chroot). Every program of ours calls this first.
 #pragma once
 
+namespace zandrel {
+
 // Points XDG_RUNTIME_DIR at a private folder (mode 0700, ours, not a link) when it is unset.
 void UsePrivateRuntimeFolder();
+
+}  // namespace zandrel

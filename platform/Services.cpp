@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace zandrel {
+
 namespace {
 
 std::unique_ptr<TMessageService>& CurrentService() {
@@ -71,3 +73,5 @@ TServiceRecorder::~TServiceRecorder() {
   SetMessageService(std::move(previousService_));
   SetShellOpenHandler(std::move(previousOpen_));
 }
+
+}  // namespace zandrel

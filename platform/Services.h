@@ -11,6 +11,8 @@
 
 #include "platform/Types.h"
 
+namespace zandrel {
+
 // What a message is: its icon and title in a message box.
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 using enum TMsgDlgType;
@@ -110,3 +112,5 @@ class TServiceRecorder {
   TShellOpenHandler previousOpen_;
   std::vector<std::string> opened_;
 };
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include "platform/AsciiText.h"
 #include "platform/Files.h"
 
+namespace zandrel {
+
 namespace {
 
 
@@ -72,3 +74,5 @@ TSettings& Settings() {
   static TSettings settings;
   return settings;
 }
+
+}  // namespace zandrel

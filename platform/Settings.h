@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 class TSettings {
  public:
   // Reads a file; throws std::runtime_error naming the file when it cannot be read (missing,
@@ -36,3 +38,5 @@ class TSettings {
 
 // The process's settings.
 TSettings& Settings();
+
+}  // namespace zandrel

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace zandrel {
+
 namespace {
 
 TLocalTime FromTm(const std::tm& tm, int millisecond) {
@@ -99,3 +101,5 @@ std::string CreateTempFile(std::string_view prefix) {
   close(fd);
   return name.data();
 }
+
+}  // namespace zandrel

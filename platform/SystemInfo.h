@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 struct TLocalTime {
   int Year = 0, Month = 0, Day = 0;  // Month and Day 1-based
   int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
@@ -35,3 +37,5 @@ std::string TemporaryFolder();
 // Creates a new empty file, readable only by the user, named prefix + a unique part in the
 // temporary folder, and returns its path. Throws std::runtime_error when it cannot.
 std::string CreateTempFile(std::string_view prefix);
+
+}  // namespace zandrel

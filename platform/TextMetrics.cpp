@@ -10,6 +10,8 @@
 #include "platform/CodePage.h"
 #include "platform/FontFile.h"
 
+namespace zandrel {
+
 namespace {
 
 bool IsFixedPitch(const TTrueTypeFont& t) {
@@ -278,3 +280,5 @@ TTextWidth MeasureTextWidth(const TFont& font, std::string_view utf8) {
 }
 
 int DrawnTextWidth(const TFont& font, std::string_view utf8) { return MeasureTextWidth(font, utf8).Drawn(); }
+
+}  // namespace zandrel

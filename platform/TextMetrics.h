@@ -13,6 +13,8 @@
 #include "platform/Font.h"
 #include "platform/Types.h"
 
+namespace zandrel {
+
 // tmPitchAndFamily bits. Note the historical quirk: TMPF_FIXED_PITCH set means variable pitch.
 constexpr uint8_t TMPF_FIXED_PITCH = 0x01;
 constexpr uint8_t TMPF_VECTOR = 0x02;
@@ -102,3 +104,5 @@ struct TTextWidth {
 };
 TTextWidth MeasureTextWidth(const TFont& font, std::string_view utf8);
 int DrawnTextWidth(const TFont& font, std::string_view utf8);
+
+}  // namespace zandrel

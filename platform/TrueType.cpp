@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace zandrel {
+
 namespace {
 
 // Big-endian reads that answer 0 past the end, so a short table can never be over-read; the
@@ -355,3 +357,5 @@ std::string ExtractCollectionFace(std::string_view bytes, unsigned faceIndex) {
   }
   return out;
 }
+
+}  // namespace zandrel

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace zandrel {
+
 struct TTrueTypeHead {
   bool present = false;
   uint16_t unitsPerEm = 0;
@@ -105,3 +107,5 @@ class TTrueTypeFont {
 // directory), so it can be embedded like any single font; empty when the face cannot be read.
 // A single font file gives a rewritten copy of itself.
 std::string ExtractCollectionFace(std::string_view bytes, unsigned faceIndex);
+
+}  // namespace zandrel

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace zandrel {
+
 enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 using enum TAlignment;
 
@@ -36,3 +38,5 @@ struct TRect {
 
 // Modal results of dialogs.
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrSkipRest = 12 };
+
+}  // namespace zandrel

@@ -21,6 +21,8 @@
 #include "platform/Dib.h"
 #include "platform/Graphics.h"
 
+namespace zandrel {
+
 namespace {
 
 using namespace wmf;
@@ -423,3 +425,5 @@ std::string WindowsMetafileFile(const TMetafile& metafile) {
   PutLE16(out, checksum);
   return out + bits;
 }
+
+}  // namespace zandrel

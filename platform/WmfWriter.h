@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zandrel {
+
 class TMetafile;
 
 // The metafile as Windows metafile bits without a placeable header: an anisotropic mapping
@@ -43,3 +45,5 @@ enum RecordFunction : uint16_t {
 };
 
 }  // namespace wmf
+
+}  // namespace zandrel

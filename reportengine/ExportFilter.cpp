@@ -4,6 +4,8 @@
 
 #include "reportengine/QuickRep.h"
 
+namespace zandrel {
+
 TQRExportFilter::TQRExportFilter(const std::string& fileName) : fileName_(fileName) {}
 TQRExportFilter::~TQRExportFilter() = default;
 
@@ -86,3 +88,5 @@ TQRExportFilterLibrary& QRExportFilterLibrary() {
   static TQRExportFilterLibrary library;
   return library;
 }
+
+}  // namespace zandrel

@@ -11,6 +11,8 @@
 #include "platform/Font.h"
 #include "platform/Types.h"
 
+namespace zandrel {
+
 class TQuickRep;
 class TQRPrinter;
 class TQRPrintable;
@@ -129,3 +131,5 @@ inline constexpr const char* kQRPFileFilter = "QuickReport file (*.QRP)";
 
 // The process's filter library.
 TQRExportFilterLibrary& QRExportFilterLibrary();
+
+}  // namespace zandrel

@@ -14,6 +14,8 @@
 #include "reportengine/QRText.h"
 #include "reportengine/QuickRep.h"
 
+namespace zandrel {
+
 namespace {
 
 // Report units only compare up to rounding of the designer's millimetre figures.
@@ -485,3 +487,5 @@ void TQRDBImage::Validate() const {
   TQRImage::Validate();
   ValidateField(*this, DataSetOf(*this, DataSet), DataField);
 }
+
+}  // namespace zandrel

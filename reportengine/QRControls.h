@@ -16,12 +16,15 @@
 #include "platform/Types.h"
 #include "reportengine/QRText.h"
 
+class QPainter;
+
+namespace zandrel {
+
 class TDataSet;
 class TField;
 class TQRCustomBand;
 class TQRCustomLabel;
 class TQuickRep;
-class QPainter;
 
 // A report that cannot be printed as designed (a missing field, a control off the page, a band
 // that can never fit, a data set that failed); the message names the control or field.
@@ -316,3 +319,5 @@ class TQRDBImage : public TQRImage {
  private:
   TPicture fieldPicture_;
 };
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 
 #include "reportengine/QuickRep.h"
 
+namespace zandrel {
+
 TQRCustomBand::~TQRCustomBand() = default;
 
 TColor TQRCustomBand::ParentColor() const { return report_ ? report_->Color : clWhite; }
@@ -127,3 +129,5 @@ void TQRCustomBand::Print(bool continuing, bool layoutOnly) {
     control->Print(x, y);
   }
 }
+
+}  // namespace zandrel

@@ -8,6 +8,8 @@
 
 #include "reportengine/QRControls.h"
 
+namespace zandrel {
+
 // Where and how often a band prints: the title once at the start, the page header and footer
 // on every page, the column header under the page header, the detail once per record, the
 // summary once at the end.
@@ -82,3 +84,5 @@ class TQRCustomBand {
   std::vector<std::unique_ptr<TQRPrintable>> controls_;
   double gained_ = 0;
 };
+
+}  // namespace zandrel

@@ -6,6 +6,8 @@
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QuickRep.h"
 
+namespace zandrel {
+
 // Records each page of the pass and appends it to the page file when it ends. A cancel is
 // passed to the pass from here, on the pass's own thread, at the next page.
 class TQRBackgroundLayout::TSink final : public TQRPageSink {
@@ -76,3 +78,5 @@ void TQRBackgroundLayout::Run() {
   state_ = end;
   if (onProgress_) onProgress_();
 }
+
+}  // namespace zandrel

@@ -12,6 +12,8 @@
 
 #include "reportengine/QRPageSource.h"
 
+namespace zandrel {
+
 class TQuickRep;
 
 enum class TQRLayoutState : uint8_t { lsRunning, lsDone, lsCancelled, lsFailed };
@@ -53,3 +55,5 @@ class TQRBackgroundLayout {
   std::string failure_;
   std::thread thread_;
 };
+
+}  // namespace zandrel

@@ -26,6 +26,8 @@
 
 #include "reportengine/QRControls.h"
 
+namespace zandrel {
+
 namespace {
 
 // The record kinds of the picture format.
@@ -762,3 +764,5 @@ class TPageReader {
 QPicture ReadCheckedPage(std::string_view recording, int pixelWidth, int pixelHeight) {
   return TPageReader(recording, pixelWidth, pixelHeight).Read();
 }
+
+}  // namespace zandrel

@@ -11,8 +11,12 @@
 
 #include <string_view>
 
+namespace zandrel {
+
 // Checks a page's recording (the bytes QPicture::data() gives) for paper of pixelWidth x
 // pixelHeight and returns the page drawn again from its checked records. Throws EQRReportError
 // with the reason, in words for the user ("it draws at a position that is not a number"); the
 // caller names the file and page.
 QPicture ReadCheckedPage(std::string_view recording, int pixelWidth, int pixelHeight);
+
+}  // namespace zandrel

@@ -35,6 +35,8 @@
 #include "reportengine/QRPageSource.h"
 #include "reportengine/QRReportFile.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'Q', 'R', 'P'};
@@ -235,3 +237,5 @@ int SaveReportToFile(TQuickRep& report, const std::string& path, const std::func
   report.RunPass(&writer, nullptr);
   return writer.Commit();
 }
+
+}  // namespace zandrel

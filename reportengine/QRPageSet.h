@@ -13,6 +13,9 @@
 
 class QImage;
 class QPainter;
+
+namespace zandrel {
+
 class TQRReportFile;
 
 class TQRPageSet {
@@ -76,3 +79,5 @@ class TQRPageRecorder : public TQRPageSink {
   QPicture current_;
   std::unique_ptr<QPainter> painter_;
 };
+
+}  // namespace zandrel

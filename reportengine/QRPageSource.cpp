@@ -18,6 +18,9 @@
 #include "platform/SystemInfo.h"
 #include "reportengine/QRControls.h"
 #include "reportengine/QRPageSet.h"
+#include "reportengine/QRReportFile.h"
+
+namespace zandrel {
 
 namespace {
 
@@ -56,6 +59,25 @@ double TQRMemoryPages::PaperLength() const { return pages_->PaperLength; }
 std::string TQRMemoryPages::Title() const { return pages_->Title; }
 int TQRMemoryPages::PageCount() const { return pages_->PageCount(); }
 QPicture TQRMemoryPages::Page(int index) const { return pages_->Page(index); }
+
+TQRSavedPages::TQRSavedPages(std::unique_ptr<TQRReportFile> file) : file_(std::move(file)) {}
+TQRSavedPages::~TQRSavedPages() = default;
+double TQRSavedPages::PaperWidth() const { return file_->PaperWidth(); }
+double TQRSavedPages::PaperLength() const { return file_->PaperLength(); }
+std::string TQRSavedPages::Title() const { return file_->Title(); }
+int TQRSavedPages::PageCount() const { return file_->PageCount(); }
+
+QPicture TQRSavedPages::Page(int index) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (index == cachedIndex_) return cached_;
+  }
+  QPicture page = file_->Page(index);
+  std::lock_guard lock(mutex_);
+  cachedIndex_ = index;
+  cached_ = page;
+  return page;
+}
 
 TQRPageFile::TQRPageFile(double paperWidth, double paperLength, std::string title)
     : paperWidth_(paperWidth), paperLength_(paperLength), title_(std::move(title)) {
@@ -167,3 +189,5 @@ int SavePagesToFile(const TQRPageSource& pages, const std::string& path) {
   }
   return count;
 }
+
+}  // namespace zandrel

@@ -16,7 +16,11 @@
 
 class QImage;
 class QPainter;
+
+namespace zandrel {
+
 class TQRPageSet;
+class TQRReportFile;
 
 class TQRPageSource {
  public:
@@ -54,6 +58,26 @@ class TQRMemoryPages final : public TQRPageSource {
 
  private:
   std::unique_ptr<TQRPageSet> pages_;
+};
+
+// A saved report read a page at a time as it is shown, each page checked as it is read; memory
+// holds the page shown last.
+class TQRSavedPages final : public TQRPageSource {
+ public:
+  explicit TQRSavedPages(std::unique_ptr<TQRReportFile> file);
+  ~TQRSavedPages() override;
+  double PaperWidth() const override;
+  double PaperLength() const override;
+  std::string Title() const override;
+  int PageCount() const override;
+  QPicture Page(int index) const override;
+  const TQRReportFile& File() const { return *file_; }
+
+ private:
+  std::unique_ptr<TQRReportFile> file_;
+  mutable std::mutex mutex_;
+  mutable int cachedIndex_ = -1;
+  mutable QPicture cached_;
 };
 
 // Pages appended in order by one thread while others read those already there. Each page is
@@ -105,3 +129,5 @@ class TQRPageFile final : public TQRPageSource {
 // Writes the pages as a .QRP file, one page at a time, whole or not at all. Returns the pages
 // written; throws EQRReportError naming the file.
 int SavePagesToFile(const TQRPageSource& pages, const std::string& path);
+
+}  // namespace zandrel

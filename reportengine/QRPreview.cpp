@@ -32,6 +32,9 @@
 
 #include "platform/Font.h"
 #include "platform/Services.h"
+#include "reportengine/QRReportFile.h"
+
+namespace zandrel {
 
 // The page itself, drawn at the window's scale. A page not laid out yet is blank paper.
 class TQRPageView : public QWidget {
@@ -171,9 +174,7 @@ void PrintPages(const TQRPageSource& pages, QPrinter& printer) { PrintEach(pages
 void PrintPages(const TQRPageSet& pages, QPrinter& printer) { PrintEach(pages, pages.PageCount(), printer); }
 
 std::unique_ptr<TQRPageSource> OpenSavedPages(const std::string& path) {
-  auto pages = std::make_unique<TQRPageSet>();
-  pages->LoadFromFile(path);
-  return std::make_unique<TQRMemoryPages>(std::move(pages));
+  return std::make_unique<TQRSavedPages>(TQRReportFile::Open(path));
 }
 
 void TQuickRep::Preview(QWidget* parent) {
@@ -487,8 +488,14 @@ bool TQRPreviewWindow::SaveAs(const std::string& fileName, int filterIndex) {
     return true;
   };
   FinishLayout();
+  // A save runs on this thread; the cursor says so for as long as it takes.
+  struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  };
   try {
     if (filterIndex <= 0) {
+      const TWaitCursor busy;
       // Pages laid out in full are written as they are; after a cancelled or failed layout the
       // report is printed into the file again, so the file is never a part of it.
       if (!report_) return saved(SavePagesToFile(*pages_, name));
@@ -499,14 +506,10 @@ bool TQRPreviewWindow::SaveAs(const std::string& fileName, int filterIndex) {
     if (!report_ || size_t(filterIndex) > filters.size()) return false;
     const TQRExportFilterEntry entry = filters[size_t(filterIndex - 1)];
     std::unique_ptr<TQRExportFilter> filter = entry.Create(name);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    {
+      const TWaitCursor busy;
       report_->ExportToFilter(*filter);
-    } catch (...) {
-      QApplication::restoreOverrideCursor();
-      throw;
     }
-    QApplication::restoreOverrideCursor();
     if (report_->Printer().Cancelled()) return false;
     return saved(filter->SavedPages());
   } catch (const std::exception& error) {
@@ -679,3 +682,5 @@ void TQRPreviewWindow::Reload() {
   cancel_->show();
   ApplyZoom();
 }
+
+}  // namespace zandrel

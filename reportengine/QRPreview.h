@@ -21,6 +21,9 @@ class QScrollArea;
 class QSpinBox;
 class QWheelEvent;
 class QWidget;
+
+namespace zandrel {
+
 class TQRPageView;
 
 // Prints every page of the report in the printer's page range with a live pass.
@@ -31,7 +34,9 @@ void PrintPages(const TQRPageSet& pages, QPrinter& printer);
 // Sets the printer's paper, orientation and copies from the report (margins are the report's).
 void SetUpPrinter(QPrinter& printer, double paperWidth, double paperLength, int copies);
 
-// A saved report (.QRP) as a page source. Throws EQRReportError naming the file and the fault.
+// A saved report (.QRP) as a page source, read a page at a time as pages are shown. Opening
+// checks the file's header and page frames; a page's drawing is checked when it is read.
+// Throws EQRReportError naming the file and the fault.
 std::unique_ptr<TQRPageSource> OpenSavedPages(const std::string& path);
 
 class TQRPreviewWindow : public QDialog {
@@ -150,3 +155,5 @@ class TQRPreviewWindow : public QDialog {
   QString saved_;
   QString fileName_;
 };
+
+}  // namespace zandrel

@@ -4,6 +4,8 @@
 
 #include "platform/Font.h"
 
+namespace zandrel {
+
 TQRPrinter::TQRPrinter()
     : xFactor_(ScreenPixelsPerInch() / 254.0),
       yFactor_(ScreenPixelsPerInch() / 254.0),
@@ -16,3 +18,5 @@ void TQRPrinter::SetPaperSize(double widthUnits, double lengthUnits) {
   paperWidth_ = XPos(widthUnits);
   paperLength_ = YPos(lengthUnits);
 }
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 
 class QPainter;
 
+namespace zandrel {
+
 class TQRPrinter {
  public:
   TQRPrinter();
@@ -62,3 +64,5 @@ class TQRPrinter {
   QPainter* canvas_ = nullptr;
   bool cancelled_ = false;
 };
+
+}  // namespace zandrel

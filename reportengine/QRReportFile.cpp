@@ -13,6 +13,8 @@
 #include "reportengine/QRControls.h"
 #include "reportengine/QRPageReader.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'Q', 'R', 'P'};
@@ -137,3 +139,5 @@ void TQRReportFile::CheckPages(const std::function<void(int)>& progress) const {
     if (progress) progress(i + 1);
   }
 }
+
+}  // namespace zandrel

@@ -15,6 +15,8 @@
 
 #include "platform/Files.h"
 
+namespace zandrel {
+
 class TQRReportFile {
  public:
   // Opens a saved report and checks its header and the frame of every page (not yet their
@@ -63,3 +65,5 @@ class TQRReportFile {
   std::string title_;
   std::vector<TPage> pages_;
 };
+
+}  // namespace zandrel

@@ -5,6 +5,8 @@
 
 #include "platform/TextMetrics.h"
 
+namespace zandrel {
+
 std::vector<std::string> SplitParagraphs(std::string_view text) {
   std::vector<std::string> lines;
   if (text.empty()) return lines;
@@ -157,3 +159,5 @@ QFont ReportQFont(const TFont& font) {
   qfont.setStyleStrategy(QFont::PreferAntialias);
   return qfont;
 }
+
+}  // namespace zandrel

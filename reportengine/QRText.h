@@ -12,6 +12,8 @@
 #include "platform/Font.h"
 #include "platform/Types.h"
 
+namespace zandrel {
+
 // How a line of a wrapped text ends: with its paragraph, or at a break where the paragraph goes
 // on (the blanks there are dropped; a hyphen stays at the end of its line).
 enum class TQRLineBreak : uint8_t { lbParagraph, lbBlank, lbHyphen };
@@ -52,3 +54,5 @@ TQRFittedLine FitLine(const TFont& font, std::string_view line, int roomWidth);
 
 // The font at its pixel size per em, unhinted, so drawn text matches the measured extents.
 QFont ReportQFont(const TFont& font);
+
+}  // namespace zandrel

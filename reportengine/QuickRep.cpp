@@ -11,6 +11,8 @@
 #include "platform/DataSet.h"
 #include "reportengine/QRPageSet.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr double kFitTolerance = 1e-6;
@@ -307,3 +309,5 @@ std::unique_ptr<TQRPageSet> TQuickRep::PreparePages() {
   RunPass(&recorder, nullptr);
   return pages;
 }
+
+}  // namespace zandrel

@@ -12,6 +12,9 @@
 
 class QPainter;
 class QWidget;
+
+namespace zandrel {
+
 class TDataSet;
 class TQRPageSet;
 
@@ -176,3 +179,5 @@ class TQuickRep {
   double currentY_ = 0;
   double bottomLimit_ = 0;
 };
+
+}  // namespace zandrel

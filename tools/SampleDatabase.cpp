@@ -17,6 +17,8 @@
 #include "platform/Files.h"
 #include "platform/AsciiText.h"
 
+namespace zandrel {
+
 using paradox::TFieldInfo;
 
 namespace {
@@ -351,3 +353,5 @@ TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions&
   }
   return summary;
 }
+
+}  // namespace zandrel

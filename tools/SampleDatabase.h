@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace zandrel {
+
 struct TSampleOptions {
   int insurers = 8;
   int quotes = 500;
@@ -70,3 +72,5 @@ TSampleSummary WriteSampleDatabase(const std::string& dir, const TSampleOptions&
 
 // The general table of a quote: folder/<first six of the padded number>/<number>/G<2nd to 8th>.DB.
 std::string SampleGeneralTablePath(const std::string& quoteFolder, int drNo);
+
+}  // namespace zandrel

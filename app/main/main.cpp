@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   // Every command but --help reads the settings file, which holds the table password, or takes
   // passwords from the environment, which the process holds from its first instruction.
-  KeepSecretsOutOfCoreFiles();
-  return ZandrelMain(argc, argv);
+  zandrel::KeepSecretsOutOfCoreFiles();
+  return zandrel::ZandrelMain(argc, argv);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 class ByteWriter {
  public:
   void U8(uint8_t value) { bytes_.push_back(char(value)); }
@@ -38,3 +40,5 @@ class ByteWriter {
  private:
   std::string bytes_;
 };
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 #include "platform/Dib.h"
 #include "platform/WmfWriter.h"
 
+namespace zandrel {
+
 namespace {
 
 using namespace excel;
@@ -275,3 +277,5 @@ void TzrExcelDrawing::WriteShapeObject(const TBrush& brush, const TPen& pen, uin
   WriteRecordHeader(*Output, rnObj, uint16_t(obj.Size()));
   Output->Bytes(obj.bytes());
 }
+
+}  // namespace zandrel

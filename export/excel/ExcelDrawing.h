@@ -10,6 +10,8 @@
 #include "export/DocumentExport.h"
 #include "export/excel/ExcelByteWriter.h"
 
+namespace zandrel {
+
 namespace excel {
 
 enum DrawingRecordNumber : uint16_t { rnContinue = 0x003C, rnObj = 0x005D, rnImData = 0x007F };
@@ -67,3 +69,5 @@ class TzrExcelDrawing {
   void WriteObjectHeader(ByteWriter& data, uint32_t id, uint8_t type, const TzrExcelAnchor& anchor);
   void WriteImData(uint16_t format, const std::string& data);
 };
+
+}  // namespace zandrel

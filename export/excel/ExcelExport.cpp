@@ -17,6 +17,8 @@
 #include "platform/Services.h"
 #include "platform/TextMetrics.h"
 
+namespace zandrel {
+
 const char* const SExcelImageFormatError = "The Excel export supports only  BMP and Metafile image formats";
 const char* const SExcelDisplayTypeError = "The Excel export supports only Tile display type";
 
@@ -563,3 +565,5 @@ void TzrExcelExportFilter::EndDocument() {
   columnWidths_.clear();
   grid_ = TzrExcelGridLayout();
 }
+
+}  // namespace zandrel

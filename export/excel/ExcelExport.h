@@ -14,6 +14,8 @@
 #include "export/excel/ExcelWorkbook.h"
 #include "export/DocumentExport.h"
 
+namespace zandrel {
+
 class TzrExcelExportFilter;
 class TzrExcelDrawing;
 
@@ -245,3 +247,5 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   ByteWriter pageObjects_;
   std::vector<bool> objectWritten_;
 };
+
+}  // namespace zandrel

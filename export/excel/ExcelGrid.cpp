@@ -9,6 +9,8 @@
 #include <span>
 #include <unordered_map>
 
+namespace zandrel {
+
 namespace {
 
 constexpr int kDefaultRowMark = 13;  // Round(12.7): rows still at the default height
@@ -304,3 +306,5 @@ void JoinCellsBeyondLastColumn(std::vector<TzrExcelSheetCell>& cells, int lastCo
     }
   cells.resize(kept);
 }
+
+}  // namespace zandrel

@@ -11,6 +11,8 @@
 #include "platform/Font.h"
 #include "platform/Types.h"
 
+namespace zandrel {
+
 // One text item of the page on its way to a cell. X and Y are page pixels until the row
 // assignment, then the column and the page-relative row.
 struct TzrExcelTextRec {
@@ -111,3 +113,5 @@ class TzrExcelGridLayout {
   std::vector<size_t> byColumn_;     // the same while they are counted out by column
   std::vector<uint32_t> columnStart_;
 };
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 #include "export/ReportExport.h"
 #include "export/excel/ExcelByteWriter.h"
 
+namespace zandrel {
+
 namespace {
 
 constexpr uint32_t kFatEntriesPerSector = TExcelOLEStream::kSectorSize / 4;
@@ -209,3 +211,5 @@ void TExcelOLEStream::WriteDirectory() {
                       bookSectors + 8, kPropertyStreamSize);
   output_.append(dir.bytes());
 }
+
+}  // namespace zandrel

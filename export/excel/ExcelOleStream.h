@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace zandrel {
+
 class TzrStream;
 
 class TExcelOLEStream {
@@ -53,3 +55,5 @@ class TExcelOLEStream {
   std::string output_;
   const std::string* workbook_ = nullptr;
 };
+
+}  // namespace zandrel

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+namespace zandrel {
+
 namespace excel {
 
 namespace {
@@ -193,3 +195,5 @@ void WriteLabel(ByteWriter& out, uint16_t row, uint16_t column, uint16_t xf, std
 }
 
 }  // namespace excel
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 #include "export/excel/ExcelByteWriter.h"
 #include "platform/Color.h"
 
+namespace zandrel {
+
 namespace excel {
 
 enum RecordNumber : uint16_t {
@@ -103,3 +105,5 @@ void WriteNumber(ByteWriter& out, uint16_t row, uint16_t column, uint16_t xf, do
 void WriteLabel(ByteWriter& out, uint16_t row, uint16_t column, uint16_t xf, std::string_view text);
 
 }  // namespace excel
+
+}  // namespace zandrel

@@ -15,6 +15,8 @@
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 
+namespace zandrel {
+
 using namespace excel;
 
 namespace {
@@ -552,3 +554,5 @@ std::string TzrExcelWorkbook::WorkbookGlobals(const TFont& defaultFont) {
   WriteEof(out);
   return out.Take();
 }
+
+}  // namespace zandrel

@@ -17,6 +17,8 @@
 #include "platform/Font.h"
 #include "platform/Types.h"
 
+namespace zandrel {
+
 struct TzrExcelFontAttrib {
   std::string Name;
   int Charset = 0;
@@ -181,3 +183,5 @@ class TzrExcelWorkbook {
   size_t cutCount_ = 0;
   std::vector<std::string> cutCells_;
 };
+
+}  // namespace zandrel

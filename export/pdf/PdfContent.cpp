@@ -9,6 +9,8 @@
 #include "export/ExportUtils.h"
 #include "export/pdf/PdfFormat.h"
 
+namespace zandrel {
+
 namespace pdf {
 
 namespace {
@@ -374,3 +376,5 @@ std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers)
 }
 
 }  // namespace pdf
+
+}  // namespace zandrel

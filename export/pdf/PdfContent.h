@@ -12,6 +12,8 @@
 #include "platform/Font.h"
 #include "reportengine/QRControls.h"
 
+namespace zandrel {
+
 namespace pdf {
 
 // The Bezier constant for a quarter ellipse.
@@ -85,3 +87,5 @@ std::string ClipOutside(const PdfRect& area, const std::vector<PdfRect>& covers)
 void AppendClipOutside(std::string& out, const PdfRect& area, const std::vector<PdfRect>& covers);
 
 }  // namespace pdf
+
+}  // namespace zandrel

@@ -17,6 +17,8 @@
 #include "export/pdf/PdfObjects.h"
 #include "platform/AsciiText.h"
 
+namespace zandrel {
+
 namespace pdf {
 
 namespace {
@@ -474,3 +476,5 @@ std::string_view TzrPDFEncrypt::Header() const {
   }
   return kPdfHeader;
 }
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 namespace pdf {
 
 // RFC 1321 message digest.
@@ -156,3 +158,5 @@ class TzrPDFEncrypt {
   std::string key_;
   std::string o_, u_, oe_, ue_, perms_;
 };
+
+}  // namespace zandrel

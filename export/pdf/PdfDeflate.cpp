@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace zandrel {
+
 namespace pdf {
 
 namespace {
@@ -116,3 +118,5 @@ size_t CompressStream(std::string_view source, std::string& target, int level) {
 }
 
 }  // namespace pdf
+
+}  // namespace zandrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 namespace pdf {
 
 // zlib levels by the ordinal of CompressionMethod (cmFastest, cmNormal, cmMaxCompress);
@@ -27,3 +29,5 @@ size_t CompressStream(std::string_view source, std::string& target, int level);
 size_t CompressStreamWith(TDeflater deflater, std::string_view source, std::string& target, int level);
 
 }  // namespace pdf
+
+}  // namespace zandrel

@@ -21,6 +21,8 @@
 #include "reportengine/QRPrinter.h"
 #include "reportengine/QuickRep.h"
 
+namespace zandrel {
+
 using namespace pdf;
 
 // ---------------------------------------------------------------------------------------------
@@ -409,3 +411,5 @@ void TzrPDFExportFilter::WriteBackgroundPattern(int patternObject) {
                            ObjectRef(imageObjects_[size_t(backgroundImage_)]) + "\r\n>>",
                        resourcesObject, true);
 }
+
+}  // namespace zandrel

@@ -17,6 +17,8 @@
 #include "export/pdf/PdfOptions.h"
 #include "export/pdf/PdfTextCache.h"
 
+namespace zandrel {
+
 class TFontFile;
 
 // How hard the content streams, pictures and font files are deflated: least, the library's
@@ -257,3 +259,5 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
   int backgroundWidth_ = 0, backgroundHeight_ = 0;
   double backgroundX_ = 0, backgroundY_ = 0;
 };
+
+}  // namespace zandrel

@@ -14,6 +14,8 @@
 #include "platform/FontFile.h"
 #include "platform/TextMetrics.h"
 
+namespace zandrel {
+
 namespace pdf {
 
 std::string PdfFontName(const TFont& font) {
@@ -301,3 +303,5 @@ void TzrPDFExportFilter::WriteFonts() {
   fontIndex_.clear();
   fontFileObjects_.clear();
 }
+
+}  // namespace zandrel

@@ -10,6 +10,8 @@
 #include "export/pdf/PdfOptions.h"
 #include "platform/Font.h"
 
+namespace zandrel {
+
 class TFontFile;
 
 namespace pdf {
@@ -26,3 +28,5 @@ std::string ToUnicodeCMap(const std::map<uint16_t, char32_t>& glyphs);
 std::string UnescapePdfText(std::string_view text);
 
 }  // namespace pdf
+
+}  // namespace zandrel

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace zandrel {
+
 namespace pdf {
 
 namespace {
@@ -157,3 +159,5 @@ std::string PdfTimeZoneText(int bias) {
 }
 
 }  // namespace pdf
+
+}  // namespace zandrel

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 namespace pdf {
 
 // Fixed point with four decimals and a full stop, whatever the locale: 12.5 -> "12.5000".
@@ -48,3 +50,5 @@ std::string PdfHexText(std::string_view bytes);
 std::string PdfTimeZoneText(int biasMinutes);
 
 }  // namespace pdf
+
+}  // namespace zandrel

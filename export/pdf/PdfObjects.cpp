@@ -5,6 +5,8 @@
 
 #include "export/pdf/PdfFormat.h"
 
+namespace zandrel {
+
 namespace pdf {
 
 namespace {
@@ -84,3 +86,5 @@ void TPdfObjectWriter::WriteXrefAndTrailer(int encryptObject, std::string_view f
 }
 
 }  // namespace pdf
+
+}  // namespace zandrel

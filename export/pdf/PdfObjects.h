@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zandrel {
+
 namespace pdf {
 
 // Where the file's bytes go: the export's output file, or memory in tests. Size() is the
@@ -67,3 +69,5 @@ class TPdfObjectWriter {
 inline constexpr std::string_view kPdfHeader = "%PDF-1.3\r\n%\xE2\xE3\xCF\xD3\r\n";
 
 }  // namespace pdf
+
+}  // namespace zandrel

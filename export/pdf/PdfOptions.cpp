@@ -1,6 +1,8 @@
 // Catalog and page transition text from the viewer preferences.
 #include "export/pdf/PdfOptions.h"
 
+namespace zandrel {
+
 std::string CatalogViewerText(const TzrPDFViewerPreferences& preferences) {
   static const char* const kModes[] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen"};
   static const char* const kLayouts[] = {"/SinglePage", "/OneColumn", "/TwoColumnLeft",
@@ -37,3 +39,5 @@ std::string TransitionText(const TzrPresentationMode& mode) {
   text += "\r\n>>";
   return text;
 }
+
+}  // namespace zandrel

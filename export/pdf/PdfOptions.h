@@ -9,6 +9,8 @@
 
 #include "export/pdf/PdfCrypto.h"
 
+namespace zandrel {
+
 enum class TzrPageLayout : uint8_t { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
 using enum TzrPageLayout;
 enum class TzrPageMode : uint8_t { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen };
@@ -103,3 +105,5 @@ struct TzrPDFFontInfo {
   TzrPDFFontInfo() { Widths.fill(600); }
   int32_t Width(int code) const { return Widths[size_t(code - kFirstWidth)]; }
 };
+
+}  // namespace zandrel

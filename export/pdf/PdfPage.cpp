@@ -21,6 +21,8 @@
 #include "platform/Jpeg.h"
 #include "platform/TextMetrics.h"
 
+namespace zandrel {
+
 using namespace pdf;
 
 namespace {
@@ -320,3 +322,5 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
 
   if (Settings().Preferences().ActiveHyperLinks()) WriteLinkAnnotations(item, line, x, y, size);
 }
+
+}  // namespace zandrel

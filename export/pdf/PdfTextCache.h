@@ -12,6 +12,8 @@
 #include "export/pdf/PdfFormat.h"
 #include "platform/Font.h"
 
+namespace zandrel {
+
 namespace pdf {
 
 struct TPdfTextCache {
@@ -78,3 +80,5 @@ struct TPdfTextCache {
 };
 
 }  // namespace pdf
+
+}  // namespace zandrel

@@ -4,4 +4,8 @@
 
 #include "export/SpillBuffer.h"
 
+namespace zandrel {
+
 using TRtfBodyBuffer = TzrSpillBuffer;
+
+}  // namespace zandrel

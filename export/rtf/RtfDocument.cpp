@@ -5,6 +5,8 @@
 #include "export/rtf/RtfSyntax.h"
 #include "platform/CodePage.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 std::string DocumentStart(int codePage) {
@@ -95,3 +97,5 @@ std::string SectionBreak(const SectionSetup& section, bool closePage, std::strin
 }
 
 }  // namespace rtf
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 
 #include "platform/Color.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 struct FontEntry {
@@ -76,3 +78,5 @@ std::string SectionBreak(const SectionSetup& section, bool closePage = true,
                          std::string_view endParagraph = kPageEndParagraph);
 
 }  // namespace rtf
+
+}  // namespace zandrel

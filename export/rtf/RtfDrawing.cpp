@@ -5,6 +5,8 @@
 
 #include "export/rtf/RtfSyntax.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 namespace {
@@ -242,3 +244,5 @@ Placement BackgroundPlacement(int displayType, double pageWidth, double pageHeig
 }
 
 }  // namespace rtf
+
+}  // namespace zandrel

@@ -11,6 +11,8 @@
 #include "export/rtf/RtfDocument.h"
 #include "platform/Font.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 // "\dplinecorR\dplinecogG\dplinecobB\dplinewW": the colour and width of a frame's lines.
@@ -79,3 +81,5 @@ Placement BackgroundPlacement(int displayType, double pageWidth, double pageHeig
                               double pictureHeight);
 
 }  // namespace rtf
+
+}  // namespace zandrel

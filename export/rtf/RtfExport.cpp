@@ -20,6 +20,8 @@
 #include "platform/TextMetrics.h"
 #include "reportengine/QuickRep.h"
 
+namespace zandrel {
+
 const char* const sRTFFilterName = "Rich Text Format";
 const char* const sRTFExtension = "rtf";
 const char* const sRTFImageFormatError = "The RTF export supports only JPEG and BMP image formats";
@@ -652,3 +654,5 @@ std::string TzrRTFExportFilter::WriteBackground() {
                    ConvertX(bitmap.Width() / XFactor()), ConvertY(bitmap.Height() / YFactor())};
   return WritePicture(bitmap, box, true, bitmap.Width(), bitmap.Height(), {at.X, at.Y, box.Width, box.Height});
 }
+
+}  // namespace zandrel

@@ -15,6 +15,8 @@
 #include "export/rtf/RtfDrawing.h"
 #include "export/rtf/RtfLineFrames.h"
 
+namespace zandrel {
+
 // What the RTF file is made for: each text at its place on the page (positioned frames), or
 // text that flows in lines a word processor can edit.
 enum class TzrRTFOptimizationMode : uint8_t { omPositionalAccuracy, omEaseOfEditing };
@@ -209,3 +211,5 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   bool topMarginZero_ = false;
   std::vector<TzrBox> drawingBoxes_;
 };
+
+}  // namespace zandrel

@@ -11,6 +11,8 @@
 #include "platform/CodePage.h"
 #include "platform/FontFile.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 std::vector<LineGroup> LineGroups(const std::vector<LineText>& texts, double gap, double tolerance) {
@@ -110,3 +112,5 @@ std::string PageFrameText(const PageFrame& frame) {
 }
 
 }  // namespace rtf
+
+}  // namespace zandrel

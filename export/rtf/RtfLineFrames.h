@@ -19,6 +19,8 @@
 #include "platform/Font.h"
 #include "platform/Types.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 // One text of a page as the lines see it. Lengths are twips from the paper's edges.
@@ -77,3 +79,5 @@ struct PageFrame {
 std::string PageFrameText(const PageFrame& frame);
 
 }  // namespace rtf
+
+}  // namespace zandrel

@@ -6,6 +6,8 @@
 
 #include "export/rtf/RtfSyntax.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 int HalfPoints(const TFont& font) { return font.Size() * 2; }
@@ -197,3 +199,5 @@ std::string FlowLines(const std::vector<FlowRun>& runs) {
 }
 
 }  // namespace rtf
+
+}  // namespace zandrel

@@ -11,6 +11,8 @@
 #include "platform/Font.h"
 #include "platform/Types.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 struct RunWords {
@@ -80,3 +82,5 @@ std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFon
 std::string FlowLines(const std::vector<FlowRun>& runs);
 
 }  // namespace rtf
+
+}  // namespace zandrel

@@ -6,6 +6,8 @@
 #include "export/rtf/RtfSyntax.h"
 #include "platform/AsciiText.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 namespace {
@@ -180,3 +182,5 @@ std::string EmbedRichText(std::string_view source, const TzrBox& box, TColor bac
 }
 
 }  // namespace rtf
+
+}  // namespace zandrel

@@ -9,6 +9,8 @@
 #include "export/ExportUtils.h"
 #include "export/rtf/RtfDocument.h"
 
+namespace zandrel {
+
 namespace rtf {
 
 // The text-box drawing object that holds the source, with the box in twips. Font definitions
@@ -24,3 +26,5 @@ std::string EmbedRichText(std::string_view source, const TzrBox& box, TColor bac
 std::string BalanceGroups(std::string_view text);
 
 }  // namespace rtf
+
+}  // namespace zandrel

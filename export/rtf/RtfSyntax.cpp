@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+namespace zandrel {
+
 namespace rtf {
 
 std::string Num(double value) {
@@ -156,3 +158,5 @@ std::string DecodeText(std::string_view encoded, int codePage) {
 }
 
 }  // namespace rtf
+
+}  // namespace zandrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace zandrel {
+
 namespace rtf {
 
 // A length or count as the file holds it: rounded to the nearest integer, ties to even.
@@ -23,3 +25,5 @@ std::string ToCodePage(std::string_view utf8, int codePage);
 
 
 }  // namespace rtf
+
+}  // namespace zandrel

@@ -10,6 +10,8 @@
 #include "app/SampleDbCommand.h"
 #include "app/ViewCommand.h"
 
+using namespace zandrel;
+
 namespace {
 
 struct TSeen {

@@ -13,6 +13,8 @@
 #include "support/FileBytes.h"
 #include "support/ShellCommand.h"
 
+using namespace zandrel;
+
 namespace {
 
 std::string Source(const std::string& path) { return std::string(ZANDREL_TEST_DATA) + "/../../" + path; }

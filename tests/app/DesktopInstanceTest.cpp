@@ -13,6 +13,8 @@
 
 #include "app/DesktopInstance.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 TEST(DesktopInstance, ASecondStartWithTheSameSettingsFileRaisesTheFirstAndAnotherFileStartsItsOwn) {

@@ -18,6 +18,8 @@
 #include "platform/Services.h"
 #include "zandrel/Version.h"
 
+using namespace zandrel;
+
 namespace {
 
 namespace fs = std::filesystem;

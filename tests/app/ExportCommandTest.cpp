@@ -9,6 +9,8 @@
 #include "app/CommandLine.h"
 #include "tools/SampleDatabase.h"
 
+using namespace zandrel;
+
 namespace {
 
 struct TRun {

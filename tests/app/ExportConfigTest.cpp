@@ -7,6 +7,8 @@
 #include "reportengine/ExportFilter.h"
 #include "zandrel/Version.h"
 
+using namespace zandrel;
+
 TEST(ExportConfig, StartUpRegistersEveryFormatOnceAndBindsItsFilters) {
   InitializeExportFormats();
   ConfigureMainFormExports();

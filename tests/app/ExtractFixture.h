@@ -17,6 +17,8 @@
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
+using namespace zandrel;
+
 // Records what the run shows, and checks that every start is finished.
 class TRecordingProgress : public TExtractProgress {
  public:

@@ -12,6 +12,8 @@
 #include "database/EDBEngineError.h"
 #include "platform/CodePage.h"
 
+using namespace zandrel;
+
 extern "C" {
 #include <paradox.h>
 }

@@ -28,6 +28,8 @@
 #include "tools/SampleDatabase.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

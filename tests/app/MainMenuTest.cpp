@@ -44,6 +44,8 @@
 #include "tools/SampleDatabase.h"
 #include "support/TempFolder.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

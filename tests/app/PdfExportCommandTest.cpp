@@ -12,6 +12,8 @@
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 
+using namespace zandrel;
+
 namespace {
 
 // The process's PDF settings as the main form leaves them, for the next test.

@@ -17,6 +17,8 @@
 #include "reportengine/QRPageSet.h"
 #include "support/TempFolder.h"
 
+using namespace zandrel;
+
 namespace {
 
 TEST(PdfReportInterop, ExtractedDataReportReadsBackInOrder) {

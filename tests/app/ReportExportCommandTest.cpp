@@ -11,6 +11,8 @@
 #include "app/ViewCommand.h"
 #include "reportengine/QRPageSet.h"
 
+using namespace zandrel;
+
 namespace {
 
 std::string UsageError(const TArguments& args) {

@@ -7,6 +7,8 @@
 
 #include "platform/DataSet.h"
 
+using namespace zandrel;
+
 inline std::vector<TMemDataSet::FieldDef> ExtractTableFields() {
   return {{"Ins_Co_Name", ftString, 30}, {"Client_First_Name", ftString, 15},
           {"Client_Last_Name", ftString, 25}, {"Tel_Code", ftString, 6}, {"Tel_No", ftString, 8},

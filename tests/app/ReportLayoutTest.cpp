@@ -6,6 +6,8 @@
 #include "app/Print_Extracted_Data_F.h"
 #include "app/ReportFixture.h"
 
+using namespace zandrel;
+
 namespace {
 
 struct ControlRow {

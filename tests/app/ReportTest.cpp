@@ -6,6 +6,8 @@
 #include "app/ReportFixture.h"
 #include "reportengine/RecordingFilter.h"
 
+using namespace zandrel;
+
 namespace {
 
 // Runs the report into a recording filter.

@@ -34,6 +34,8 @@
 #include "support/WhenModal.h"
 #include "support/TempFolder.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

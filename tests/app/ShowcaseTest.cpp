@@ -16,6 +16,8 @@
 #include "reportengine/QRReportFile.h"
 #include "app/Showcase_RichText.h"
 
+using namespace zandrel;
+
 namespace {
 
 int CountOf(const std::string& text, const std::string& word) {

@@ -23,6 +23,8 @@
 #include "support/ShellCommand.h"
 #include "support/WholeValueRows.h"
 
+using namespace zandrel;
+
 namespace {
 
 constexpr double kPointsPerMm = 72 / 25.4;

@@ -14,6 +14,8 @@
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QuickRep.h"
 
+using namespace zandrel;
+
 namespace {
 
 // What one call of AddRichText received.

@@ -15,6 +15,8 @@
 #include "support/RichTextCases.h"
 #include "support/ShellCommand.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

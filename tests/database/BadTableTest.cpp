@@ -18,6 +18,8 @@
 #include "database/Table.h"
 #include "database/TableStorage.h"
 
+using namespace zandrel;
+
 extern "C" {
 #include <paradox.h>
 }

@@ -13,6 +13,8 @@
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
+using namespace zandrel;
+
 class DatabaseTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -6,6 +6,8 @@
 #include "database/SqlLiterals.h"
 #include "database/Table.h"
 
+using namespace zandrel;
+
 namespace {
 
 TEST(SqlLiterals, DoubleQuotedLiteralsBecomeSqlStrings) {

@@ -8,6 +8,8 @@
 #include "database/EDBEngineError.h"
 #include "database/Table.h"
 
+using namespace zandrel;
+
 extern "C" {
 #include <paradox.h>
 }

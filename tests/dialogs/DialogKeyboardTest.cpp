@@ -22,6 +22,8 @@
 #include "export/rtf/RtfExport.h"
 #include "platform/Services.h"
 
+using namespace zandrel;
+
 namespace {
 
 // One format's settings, a filter on them and its dialog.

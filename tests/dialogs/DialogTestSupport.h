@@ -16,6 +16,8 @@
 
 #include "dialogs/MainExportDialog.h"
 
+using namespace zandrel;
+
 // Polls for a modal window of type T while it lives and hands each one to the action once.
 template <typename T>
 class TModalWatcher {

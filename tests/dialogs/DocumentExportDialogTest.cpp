@@ -13,6 +13,8 @@
 #include "platform/Services.h"
 #include "platform/SystemInfo.h"
 
+using namespace zandrel;
+
 namespace {
 
 QColor Base(const QWidget* edit) { return edit->palette().color(QPalette::Base); }

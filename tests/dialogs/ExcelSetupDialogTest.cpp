@@ -12,6 +12,8 @@
 #include "export/excel/ExcelExport.h"
 #include "platform/Services.h"
 
+using namespace zandrel;
+
 namespace {
 
 class ExcelSetupDialogTest : public testing::Test {

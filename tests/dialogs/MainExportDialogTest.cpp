@@ -14,6 +14,8 @@
 #include "export/rtf/RtfExport.h"
 #include "platform/Services.h"
 
+using namespace zandrel;
+
 namespace {
 
 class MainExportDialogTest : public testing::Test {

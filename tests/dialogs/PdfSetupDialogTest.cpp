@@ -11,6 +11,8 @@
 #include "export/pdf/PdfExport.h"
 #include "platform/Services.h"
 
+using namespace zandrel;
+
 namespace {
 
 class PdfSetupDialogTest : public testing::Test {

@@ -10,6 +10,8 @@
 #include "export/rtf/RtfExport.h"
 #include "platform/Services.h"
 
+using namespace zandrel;
+
 namespace {
 
 class RtfSetupDialogTest : public testing::Test {

@@ -11,6 +11,8 @@
 #include "RecordingWriter.h"
 #include "platform/TextMetrics.h"
 
+using namespace zandrel;
+
 namespace {
 
 // A writer in a started job, on page 1, without a report: fed by direct calls.

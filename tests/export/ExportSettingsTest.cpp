@@ -4,6 +4,8 @@
 #include "platform/Services.h"
 #include "zandrel/Version.h"
 
+using namespace zandrel;
+
 namespace {
 
 // A filter class of its own, so registering it does not touch the real formats' entries.

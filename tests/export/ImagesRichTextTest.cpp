@@ -6,6 +6,8 @@
 #include "reportengine/QuickRep.h"
 #include "platform/TextMetrics.h"
 
+using namespace zandrel;
+
 namespace {
 
 // A rich-text control as the export sees it: it hands its rendering, position and RTF source

@@ -5,6 +5,8 @@
 #include "platform/Dib.h"
 #include "platform/Jpeg.h"
 
+using namespace zandrel;
+
 namespace {
 
 TBitmap Filled(int w, int h, TColor color) {

@@ -14,6 +14,8 @@
 #include "reportengine/QuickRep.h"
 #include "support/SmallReport.h"
 
+using namespace zandrel;
+
 inline std::string Num(double value) {
   char text[32];
   auto end = std::to_chars(text, text + sizeof text, value).ptr;

@@ -1,5 +1,7 @@
 #include "export/ExportUtils.h"
 
+using namespace zandrel;
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>

@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+using namespace zandrel;
+
 #include <gtest/gtest.h>
 
 namespace {

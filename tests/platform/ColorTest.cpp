@@ -2,6 +2,8 @@
 
 #include "platform/Color.h"
 
+using namespace zandrel;
+
 TEST(Color, SystemColoursResolveToTheLightTheme) {
   EXPECT_EQ(ColorToRGB(clWindow), clWhite);
   EXPECT_EQ(ColorToRGB(clWindowText), clBlack);

@@ -19,6 +19,8 @@
 #include <thread>
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

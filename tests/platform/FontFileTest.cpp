@@ -15,6 +15,8 @@
 #include "platform/TextMetrics.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace {
 
 std::string FileName(const TFontFile& file) {

@@ -3,6 +3,8 @@
 #include "platform/Dib.h"
 #include "platform/Graphics.h"
 
+using namespace zandrel;
+
 namespace {
 uint32_t LE32(std::string_view s, size_t at) {
   return uint8_t(s[at]) | uint8_t(s[at + 1]) << 8 | uint8_t(s[at + 2]) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;

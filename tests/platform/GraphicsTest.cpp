@@ -9,6 +9,8 @@
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 
+using namespace zandrel;
+
 namespace {
 
 TBitmap Filled(int w, int h, TColor color, TPixelFormat format = pf24bit) {

@@ -11,6 +11,8 @@
 #include "platform/RichTextReader.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace {
 
 std::vector<std::string> Paragraphs(const QTextDocument& document) {

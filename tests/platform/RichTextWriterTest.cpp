@@ -13,6 +13,8 @@
 #include "support/RichTextCases.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace {
 
 using richtext::Case;

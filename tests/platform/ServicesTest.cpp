@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Services.h"
 
+using namespace zandrel;
+
 #include <gtest/gtest.h>
 
 TEST(MessageService, UntilAProgramInstallsOneMessagesGoNowhereAndQuestionsGetTheCautiousAnswer) {

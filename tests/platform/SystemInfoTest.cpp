@@ -1,6 +1,8 @@
 #include "platform/SystemInfo.h"
 #include "support/ShellCommand.h"
 
+using namespace zandrel;
+
 #include <gtest/gtest.h>
 
 #include <pwd.h>

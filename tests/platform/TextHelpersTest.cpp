@@ -5,6 +5,8 @@
 #include "platform/AsciiText.h"
 #include "platform/Bytes.h"
 
+using namespace zandrel;
+
 namespace {
 
 TEST(TextHelpers, TrimBlanksCutsBlanksAndControlCharactersAtBothEndsOnly) {

@@ -10,6 +10,8 @@
 
 #include "platform/FontFile.h"
 
+using namespace zandrel;
+
 namespace {
 
 void Put16(std::string& out, uint32_t v) {

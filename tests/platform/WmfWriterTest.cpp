@@ -16,6 +16,8 @@
 #include "platform/WmfWriter.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 namespace {
 
 uint16_t Le16(const std::string& bytes, size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); }

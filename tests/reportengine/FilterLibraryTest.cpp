@@ -2,6 +2,8 @@
 
 #include "reportengine/ExportFilter.h"
 
+using namespace zandrel;
+
 namespace {
 
 class NamedFilter : public TQRExportFilter {

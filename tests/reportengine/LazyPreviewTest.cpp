@@ -25,6 +25,8 @@
 #include "support/FileBytes.h"
 #include "support/WhenModal.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -349,4 +351,35 @@ TEST(LazyPreview, OpeningASavedReportShowsItInAWindowOfSavedPages) {
   ASSERT_EQ(services.Messages().messages.size(), 1u);
   EXPECT_NE(services.Messages().messages[0].text.find("missing.QRP"), std::string::npos);
   EXPECT_EQ(window.Pages().PageCount(), 5);
+}
+
+TEST(LazyPreview, ASavedReportIsReadAPageAtATimeAndADamagedPageIsNamedWhenItIsReached) {
+  TGatedReport r(25);
+  const std::unique_ptr<TQRPageSet> pages = r.report.PreparePages();
+  ASSERT_EQ(pages->PageCount(), 3);
+  std::string bytes = pages->HeaderBytes(3);
+  const size_t secondPage = bytes.size() + TQRPageSet::PageBytes(pages->Page(0)).size();
+  for (int i = 0; i < 3; ++i) bytes += TQRPageSet::PageBytes(pages->Page(i));
+  bytes[secondPage + 8 + 20] ^= 0x40;  // inside the second page's recording
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("damaged.QRP").toStdString();
+  WriteFile(file, bytes);
+
+  TQRPreviewWindow window(OpenSavedPages(file));
+  ASSERT_EQ(window.Pages().PageCount(), 3);
+  EXPECT_NO_THROW(window.Pages().Page(0));
+  EXPECT_NO_THROW(window.Pages().Page(2));
+  try {
+    window.Pages().Page(1);
+    ADD_FAILURE() << "the damaged page was read";
+  } catch (const EQRReportError& error) {
+    EXPECT_NE(std::string(error.what()).find("page 2 is damaged"), std::string::npos) << error.what();
+  }
+  // Saved again, the damage is reported and no file is made.
+  TServiceRecorder services;
+  const std::string copy = dir.filePath("copy.QRP").toStdString();
+  EXPECT_FALSE(window.SaveAs(copy, 0));
+  ASSERT_EQ(services.Messages().messages.size(), 1u);
+  EXPECT_NE(services.Messages().messages[0].text.find("page 2"), std::string::npos);
+  EXPECT_FALSE(fs::exists(copy));
 }

@@ -13,6 +13,8 @@
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QuickRep.h"
 
+using namespace zandrel;
+
 namespace {
 
 std::unique_ptr<TQRPageSet> TwoPages() {

@@ -13,6 +13,8 @@
 #include "reportengine/QRPreview.h"
 #include "reportengine/RecordingFilter.h"
 
+using namespace zandrel;
+
 namespace {
 
 struct ThreePages {

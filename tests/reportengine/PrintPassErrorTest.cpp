@@ -5,6 +5,8 @@
 #include "reportengine/QuickRep.h"
 #include "reportengine/RecordingFilter.h"
 
+using namespace zandrel;
+
 namespace {
 
 // A data set whose reads fail from a given row on.

@@ -8,6 +8,8 @@
 
 #include "reportengine/ExportFilter.h"
 
+using namespace zandrel;
+
 class TRecordingFilter : public TQRExportFilter {
  public:
   TRecordingFilter() : TQRExportFilter("recorded.out") {}

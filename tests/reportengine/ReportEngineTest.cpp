@@ -10,6 +10,8 @@
 #include "reportengine/RecordingFilter.h"
 #include "support/SmallReport.h"
 
+using namespace zandrel;
+
 namespace {
 
 using SmallReport = TSmallReport<>;

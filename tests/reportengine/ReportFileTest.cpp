@@ -11,6 +11,8 @@
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QRReportFile.h"
 
+using namespace zandrel;
+
 namespace {
 
 using namespace crafted;

@@ -11,6 +11,8 @@
 #include "reportengine/QRText.h"
 #include "reportengine/QuickRep.h"
 
+using namespace zandrel;
+
 template <class THeading = TQRLabel>
 struct TSmallReport {
   TMemDataSet data{{{"Name", ftString, 40}}};

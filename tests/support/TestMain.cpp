@@ -6,6 +6,8 @@
 
 #include "platform/RuntimeFolder.h"
 
+using namespace zandrel;
+
 #ifdef ZANDREL_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;

@@ -11,6 +11,8 @@
 
 #include "platform/DataSet.h"
 
+using namespace zandrel;
+
 namespace wholevalues {
 
 struct Row {

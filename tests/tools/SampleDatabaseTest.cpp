@@ -17,6 +17,8 @@
 #include "tools/SampleDatabase.h"
 #include "support/TempFolder.h"
 
+using namespace zandrel;
+
 namespace {
 
 class SampleDatabaseTest : public testing::Test {

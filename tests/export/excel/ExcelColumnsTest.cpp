@@ -12,6 +12,8 @@
 #include "platform/Services.h"
 #include "platform/TextMetrics.h"
 
+using namespace zandrel;
+
 namespace {
 
 class ColumnsJob {

@@ -8,6 +8,8 @@
 #include "platform/Services.h"
 #include "platform/WmfWriter.h"
 
+using namespace zandrel;
+
 using exceltest::H;
 using exceltest::Hex;
 using exceltest::Records;

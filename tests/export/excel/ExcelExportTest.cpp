@@ -13,6 +13,8 @@
 #include "platform/Services.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 using exceltest::ReadFile;
 using exceltest::ReadWorkbook;
 

@@ -1,5 +1,7 @@
 #include "export/excel/ExcelGrid.h"
 
+using namespace zandrel;
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -10,6 +10,8 @@
 #include "export/excel/ExcelExport.h"
 #include "platform/Services.h"
 
+using namespace zandrel;
+
 namespace {
 
 namespace fs = std::filesystem;

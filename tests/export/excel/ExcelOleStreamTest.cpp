@@ -13,6 +13,8 @@
 #include "ExcelTestSupport.h"
 #include "support/FileBytes.h"
 
+using namespace zandrel;
+
 using exceltest::H;
 using exceltest::Hex;
 using exceltest::U16At;

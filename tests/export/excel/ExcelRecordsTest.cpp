@@ -6,6 +6,8 @@
 
 #include "ExcelTestSupport.h"
 
+using namespace zandrel;
+
 using namespace excel;
 using exceltest::H;
 using exceltest::Hex;

@@ -11,6 +11,8 @@
 #include "export/excel/ExcelRecords.h"
 #include "platform/CodePage.h"
 
+using namespace zandrel;
+
 using namespace excel;
 using exceltest::H;
 using exceltest::Hex;

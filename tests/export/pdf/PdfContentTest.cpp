@@ -5,6 +5,8 @@
 
 #include "export/pdf/PdfContent.h"
 
+using namespace zandrel;
+
 using namespace pdf;
 
 namespace {

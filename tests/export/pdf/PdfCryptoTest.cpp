@@ -14,6 +14,8 @@
 #include "support/FileBytes.h"
 #include "support/ShellCommand.h"
 
+using namespace zandrel;
+
 using namespace pdf;
 
 namespace {

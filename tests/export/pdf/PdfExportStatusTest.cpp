@@ -11,6 +11,8 @@
 #include "tests/export/RecordingWriter.h"
 #include "tests/export/pdf/PdfTestSupport.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 using namespace pdftest;
 

@@ -15,6 +15,8 @@
 #include "platform/Services.h"
 #include "tests/export/pdf/PdfTestSupport.h"
 
+using namespace zandrel;
+
 using namespace pdf;
 
 using namespace pdftest;

@@ -12,6 +12,8 @@
 #include "tests/export/pdf/PdfTestSupport.h"
 #include "zandrel/Version.h"
 
+using namespace zandrel;
+
 using namespace pdftest;
 
 namespace {

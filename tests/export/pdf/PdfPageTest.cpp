@@ -9,6 +9,8 @@
 #include "platform/Services.h"
 #include "tests/export/pdf/PdfTestSupport.h"
 
+using namespace zandrel;
+
 using namespace pdf;
 
 using namespace pdftest;

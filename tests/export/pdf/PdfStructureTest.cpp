@@ -13,6 +13,8 @@
 #include "export/pdf/PdfOptions.h"
 #include "tests/export/pdf/PdfTestSupport.h"
 
+using namespace zandrel;
+
 using namespace pdf;
 using pdftest::Inflate;
 

@@ -18,6 +18,8 @@
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
+using namespace zandrel;
+
 namespace pdftest {
 
 using ::ReadFile;

@@ -11,6 +11,8 @@
 #include "export/rtf/RtfBodyBuffer.h"
 #include "support/TempFolder.h"
 
+using namespace zandrel;
+
 namespace {
 
 // TMPDIR pointed at a fresh folder for the life of the object.

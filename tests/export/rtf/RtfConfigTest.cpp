@@ -9,6 +9,8 @@
 #include "export/rtf/RtfExport.h"
 #include "platform/DataSet.h"
 
+using namespace zandrel;
+
 namespace {
 std::unique_ptr<TMemDataSet> Rows(int count) {
   const char* fields[] = {"Client_First_Name", "Client_Last_Name", "Fax_Code", "Fax_No", "eMail", "Cell_Code",

@@ -10,6 +10,8 @@
 #include "platform/Dib.h"
 #include "platform/Graphics.h"
 
+using namespace zandrel;
+
 using namespace rtf;
 using rtftest::OldStyle;
 

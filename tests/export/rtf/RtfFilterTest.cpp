@@ -16,6 +16,8 @@
 #include "platform/Services.h"
 #include "reportengine/QuickRep.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -21,6 +21,8 @@
 #include "reportengine/QuickRep.h"
 #include "support/WholeValueRows.h"
 
+using namespace zandrel;
+
 namespace fs = std::filesystem;
 
 namespace {

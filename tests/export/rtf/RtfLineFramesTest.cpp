@@ -10,6 +10,8 @@
 #include "export/rtf/RtfExport.h"
 #include "export/rtf/RtfLineFrames.h"
 
+using namespace zandrel;
+
 namespace {
 
 using rtftest::ReadFile;

@@ -13,6 +13,8 @@
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
+using namespace zandrel;
+
 namespace rtftest {
 
 // What a reader that does not know the newer shape group reads: every shape group replaced by

@@ -6,6 +6,8 @@
 #include "export/rtf/RtfParagraphs.h"
 #include "export/rtf/RtfSyntax.h"
 
+using namespace zandrel;
+
 using namespace rtf;
 
 TEST(RtfSyntax, NumbersRoundTiesToEven) {

@@ -1,0 +1,31 @@
+# SPDX-License-Identifier: MIT
+# The test that the shared report library exports only names in namespace zandrel (with their
+# type information, virtual tables and thunks): nothing of it can clash with a program's own
+# global names.
+#   cmake -DNM=nm -DLIBRARY=libzandrel-report.so -P LibrarySymbols.cmake
+execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(foreign)
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  math(EXPR count "${count} + 1")
+  if(NOT name MATCHES "^((typeinfo|typeinfo name|vtable|VTT|construction vtable|guard variable) for |(non-)?virtual thunk to )?zandrel::")
+    list(APPEND foreign "${name}")
+  endif()
+endforeach()
+list(LENGTH foreign bad)
+if(count EQUAL 0)
+  message(FATAL_ERROR "${LIBRARY} exports nothing")
+endif()
+if(bad GREATER 0)
+  list(JOIN foreign "\n" text)
+  message(FATAL_ERROR "${bad} of the ${count} exported symbols are outside namespace zandrel:\n${text}")
+endif()
+message(STATUS "all ${count} exported symbols are in namespace zandrel")
