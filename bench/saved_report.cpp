@@ -26,6 +26,8 @@
 #include "reportengine/QRPageSet.h"
 #include "reportengine/QRReportFile.h"
 
+using namespace zandrel;
+
 extern char** environ;
 
 namespace {

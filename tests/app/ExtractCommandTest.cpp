@@ -161,7 +161,8 @@ TEST(ExtractCommand, TheNewFileIsSyncedBeforeItIsRenamedAndTheFolderAfter) {
                      {"export" + config + " --format pdf -o " + root + "/report.pdf", root, "report.pdf", 1}};
   for (const Case& c : cases) {
     const std::string trace = root + "/trace";
-    const std::string command = "strace -f -y -qq -o " + trace +
+    // The leak checker of a sanitised build cannot run under a tracer; the trace is all this needs.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -y -qq -o " + trace +
                                 " -e trace=fsync,fdatasync,rename,renameat,renameat2 " + ZANDREL_BINARY + " " +
                                 c.arguments + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
