@@ -161,9 +161,33 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzandrel-report-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 # What the headers include (Qt), and what a program linking the static library or asking
-# pkg-config (which wants every module the file names) needs besides.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-    "qt6-base-dev, libfontconfig-dev, zlib1g-dev, libjpeg-dev, libdeflate-dev")
+# pkg-config (which wants every module the file names) needs besides: the Debian package of
+# every module the pkg-config file requires, so the two cannot drift apart.
+set(zandrel_pc_module_packages
+    Qt6Core=qt6-base-dev Qt6Gui=qt6-base-dev Qt6Widgets=qt6-base-dev Qt6PrintSupport=qt6-base-dev
+    fontconfig=libfontconfig-dev zlib=zlib1g-dev libjpeg=libjpeg-dev libdeflate=libdeflate-dev
+    libcrypto=libssl-dev)
+file(STRINGS cmake/zandrel-report.pc.in zandrel_pc_requires REGEX "^Requires(\\.private)?:")
+set(zandrel_dev_depends)
+foreach(line IN LISTS zandrel_pc_requires)
+  string(REGEX REPLACE "^[^:]*: *" "" line "${line}")
+  string(REGEX REPLACE "[ ,]+" ";" modules "${line}")
+  foreach(module IN LISTS modules)
+    set(package)
+    foreach(pair IN LISTS zandrel_pc_module_packages)
+      if(pair MATCHES "^${module}=(.*)$")
+        set(package ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(NOT package)
+      message(FATAL_ERROR "cmake/zandrel-report.pc.in requires ${module}: name its Debian package in "
+                          "zandrel_pc_module_packages (cmake/Package.cmake)")
+    endif()
+    list(APPEND zandrel_dev_depends ${package})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES zandrel_dev_depends)
+list(JOIN zandrel_dev_depends ", " CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 "report engine with PDF, Excel 5.0/95 and RTF export (development files)
 The report library of Zandrel: a report engine with bands, labels, data texts,
