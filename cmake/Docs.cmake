@@ -17,6 +17,7 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRControls.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ReportExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ExportUtils.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h)
