@@ -17,16 +17,13 @@
 
 using namespace zandrel;
 
-// Reads the arguments by the benchmark's syntax: --help prints it and ends the program, a bad
-// argument is reported and ends it with exit code 2.
+// Reads the arguments by the benchmark's syntax: --help (and --version) print and end the
+// program, a bad argument is reported and ends it with exit code 2.
 inline void ReadBenchArguments(const TCommandSyntax& syntax, int argc, char** argv) {
   // Qt warns on every start in a session without a runtime folder.
   UsePrivateRuntimeFolder();
   try {
-    if (ParseArguments(syntax, TArguments(argv + 1, argv + argc)).Help) {
-      PrintHelp(syntax, std::cout);
-      std::exit(kExitOk);
-    }
+    if (AnswerHelpOrVersion(syntax, ParseArguments(syntax, TArguments(argv + 1, argv + argc)))) std::exit(kExitOk);
   } catch (const EUsage& error) {
     std::exit(ReportUsageError(syntax, error, std::cerr));
   }

@@ -3,7 +3,8 @@
 // back a page at a time with every page checked and drawn again (what the viewer does), read
 // whole into memory (a page set), and played unchecked as Qt's player would (for comparison
 // only); and one page holding the largest image a page may hold. Each kind runs in its own
-// process so its peak memory is its own.
+// process so its peak memory is its own; the kinds run interleaved, round after round (three by
+// default), and each keeps its best time and its lowest peak.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +12,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "app/Print_Extracted_Data_F.h"
+#include "bench/BenchCommon.h"
 #include "platform/DataSet.h"
 #include "platform/Files.h"
 #include "reportengine/QRPageSet.h"
@@ -122,20 +125,77 @@ int RunOne(const std::string& kind, const std::string& path) {
     }
   }
   const double seconds = Seconds(start);
-  std::printf("%-12s %5d pages  %9.1f KiB file  %7.3f s (%6.3f ms a page read, %6.3f drawn)  peak %7ld KiB, %+7ld KiB\n",
-              kind.c_str(), pages, size / 1024.0, seconds, 1000 * (seconds - drawing) / pages, 1000 * drawing / pages,
-              PeakKilobytes(), PeakKilobytes() - before);
+  std::printf("%d %f %f %f %ld %ld\n", pages, double(size), seconds, drawing, PeakKilobytes(), before);
   return 0;
+}
+
+struct TKindResult {
+  int pages = 0;
+  double bytes = 0, seconds = 1e300, drawing = 0;
+  long peak = 0, before = 0;
+  bool measured = false;
+};
+
+// One run of a kind in a process of its own, kept where it is the quickest; false when it failed.
+bool RunChild(const char* self, const char* kind, const std::string& path, TKindResult& best) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  char* args[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(kind),
+                  const_cast<char*>(path.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    return false;
+  }
+  std::string output;
+  char buffer[256];
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  TKindResult run;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(output.c_str(), "%d %lf %lf %lf %ld %ld", &run.pages, &run.bytes, &run.seconds, &run.drawing,
+                  &run.peak, &run.before) != 6)
+    return false;
+  const long peak = best.measured ? std::min(best.peak, run.peak) : run.peak;
+  const long before = best.measured ? std::min(best.before, run.before) : run.before;
+  if (run.seconds < best.seconds) best = run;
+  best.peak = peak;
+  best.before = before;
+  best.measured = true;
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (argc > 2) {
+  if (argc == 4 && std::string(argv[1]) == "--child") {
     QGuiApplication app(argc, argv);
-    return RunOne(argv[1], argv[2]);
+    return RunOne(argv[2], argv[3]);
   }
+  int rounds = 3;
+  TCommandSyntax syntax;
+  syntax.Program = "bench_saved_report";
+  syntax.Usage = {"[--rounds N]"};
+  syntax.Description =
+      "Times reading the extracted-data report over 10,000 rows saved as .QRP: a page at a time\n"
+      "with every page checked (as the viewer reads it), whole into memory, and unchecked as Qt\n"
+      "plays it; and one page with the largest image a page may hold. Each kind runs in a process\n"
+      "of its own (started again with --child KIND FILE), with its peak memory.\n";
+  syntax.Groups = {{"",
+                    {{"--rounds", "", "N", "interleaved rounds, each kind's best kept (default 3)",
+                      TakeCount("--rounds", rounds)}},
+                    17}};
+  ReadBenchArguments(syntax, argc, argv);
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bench_saved_report." + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string report = (dir / "report.QRP").string();
@@ -145,18 +205,23 @@ int main(int argc, char** argv) {
     Save(report);
     SaveImagePage(image);
   }
+  const std::pair<const char*, std::string> kinds[] = {
+      {"unchecked", report}, {"on demand", report}, {"whole", report}, {"large image", image}};
+  TKindResult best[std::size(kinds)];
   int failed = 0;
-  for (const auto& [kind, path] : {std::pair{"unchecked", report}, {"on demand", report}, {"whole", report},
-                                   {"large image", image}}) {
-    char* args[] = {argv[0], const_cast<char*>(kind), const_cast<char*>(path.c_str()), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) {
-      std::perror("posix_spawn");
-      return 1;
+  for (int round = 0; round < rounds; ++round)
+    for (size_t k = 0; k < std::size(kinds); ++k)
+      if (!RunChild(argv[0], kinds[k].first, kinds[k].second, best[k])) failed = 1;
+  std::printf("best of %d interleaved rounds\n", rounds);
+  for (size_t k = 0; k < std::size(kinds); ++k) {
+    const TKindResult& r = best[k];
+    if (!r.measured || r.pages == 0) {
+      std::printf("%-12s failed\n", kinds[k].first);
+      continue;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = 1;
+    std::printf("%-12s %5d pages  %9.1f KiB file  %7.3f s (%6.3f ms a page read, %6.3f drawn)  peak %7ld KiB, %+7ld KiB\n",
+                kinds[k].first, r.pages, r.bytes / 1024.0, r.seconds, 1000 * (r.seconds - r.drawing) / r.pages,
+                1000 * r.drawing / r.pages, r.peak, r.peak - r.before);
   }
   std::filesystem::remove_all(dir);
   return failed;
