@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paradox table files at the byte level: our own check of a table's header and block chain,
 // the records read from the checked blocks and appended in whole blocks, and the field value
 // codecs. pxlib writes the header of a new table and does the block cipher. Its own reader
