@@ -139,6 +139,8 @@ class TQRPreviewWindow : public QDialog {
   std::unique_ptr<TQRPageSource> pages_;
   std::atomic<bool> progressPosted_{false};
   bool failureShown_ = false;
+  // The page count when the window last heard of the layout.
+  int countShown_ = 0;
   int current_ = 0;
   double scale_ = 1;
   TQRZoomState zoomState_ = qrZoomToFit;
