@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Extract_Data_F.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table file's header and block chain checked before anything is read, the records read from
 // the checked blocks and appended in whole blocks, and tables opened by path.
 #include "database/ParadoxFile.h"

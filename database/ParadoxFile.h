@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paradox table files at the block level: our own check of a table's header and block chain,
 // the records read from the checked blocks and appended in whole blocks, and new tables. The
 // pages of the file are TTableBytes (TableBytes.h), the field values FieldCodecs.h, the cipher

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/Table.h"
 
 #include <algorithm>

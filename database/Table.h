@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TTable: one Paradox table, reached by alias plus file name or by a full path (the ".DB"
 // extension is added when the name has none). Reads and writes go through pxlib after our
 // own check of the file; text is UTF-8 here and in the table's code page in the file.

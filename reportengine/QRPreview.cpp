@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reportengine/QRPreview.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview: a modal window that shows prepared pages, zooms, pages, prints and saves, and
 // the printing of a report or of saved pages onto a printer. A report's pages are laid out on a
 // thread of their own while the window shows those already there.

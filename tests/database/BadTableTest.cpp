@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Broken table files: every one must give an engine error naming the table, never a crash, a
 // hang or a read outside the file.
 #include <gtest/gtest.h>
