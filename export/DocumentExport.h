@@ -82,6 +82,8 @@ struct TzrTextItem {
   TQRFrame Frame;
   std::vector<std::string> Lines;
   bool Opaque = false;
+  // The control paints no background of its own: whatever lies behind it shows through.
+  bool Transparent = false;
   // Lines holds raw rich text.
   bool IsRichText = false;
   TAlignment Alignment = taLeftJustify;
