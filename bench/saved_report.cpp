@@ -4,7 +4,8 @@
 // whole into memory (a page set), and played unchecked as Qt's player would (for comparison
 // only); and one page holding the largest image a page may hold. Each kind runs in its own
 // process so its peak memory is its own; the kinds run interleaved, round after round (three by
-// default), and each keeps its best time and its lowest peak.
+// default), and each keeps its best time and its lowest peak. Last, once, pages each at one of
+// the limits of the checks: the slowest pages a saved report may have.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/Print_Extracted_Data_F.h"
@@ -82,6 +84,50 @@ void SaveImagePage(const std::string& path) {
   pages.SaveToFile(path);
 }
 
+// Pages at the checks' limits, each just within them: what the slowest page allowed costs.
+void SaveHeaviestPages(const std::string& path) {
+  TQRPageSet pages;
+  pages.PaperWidth = 2970;
+  pages.PaperLength = 2100;
+  auto add = [&](const std::function<void(QPainter&)>& draw) {
+    QPicture page;
+    QPainter painter(&page);
+    draw(painter);
+    painter.end();
+    pages.AddPage(page);
+  };
+  // 255 fills of the whole page (256 pages' area is the limit).
+  add([](QPainter& p) {
+    for (int i = 0; i < 255; ++i) p.fillRect(QRectF(0, 0, 1123, 794), QColor(i, 255 - i, 128));
+  });
+  // 1.9 million characters in lines of 10,000 (2 million a page is the limit; a line of 100,000
+  // would run 600,000 pixels off the page, past the limit of positions).
+  add([](QPainter& p) {
+    QFont font("Liberation Sans");
+    font.setPixelSize(12);
+    p.setFont(font);
+    const QString line = QString("Sunrise Insurance Ltd 021 555 0199 ").repeated(10000 / 35);
+    for (int i = 0; i < 190; ++i) p.drawText(QPointF(0, 10 + 4 * i), line);
+  });
+  // 2 million points in polylines of 199,999 (the limits: 200,000 a path, 2 million a page)
+  // running to and fro across the page, 1.8 million pixels long (1.9 million is the limit).
+  add([](QPainter& p) {
+    QPolygonF line;
+    for (int i = 0; i < 199999; ++i) {
+      const int row = i / 1248;
+      const double x = (i % 1248) * 0.9;
+      line << QPointF(row % 2 == 0 ? x : 1123 - x, 10 + row * 4.5);
+    }
+    for (int i = 0; i < 10; ++i) p.drawPolyline(line);
+  });
+  // Dashed hairlines that break into 3.8 million pieces (4 million are the limit).
+  add([](QPainter& p) {
+    p.setPen(QPen(Qt::black, 0.001, Qt::DashLine));
+    for (int i = 0; i < 23; ++i) p.drawLine(QPointF(50, 30 + 30 * i), QPointF(1050, 30 + 30 * i));
+  });
+  pages.SaveToFile(path);
+}
+
 void Draw(const QPicture& page, QImage& paper) {
   paper.fill(Qt::white);
   QPainter painter(&paper);
@@ -104,6 +150,29 @@ int RunOne(const std::string& kind, const std::string& path) {
       Draw(page, paper);
       drawing += Seconds(drawStart);
     }
+  } else if (kind == "heaviest") {
+    const auto file = TQRReportFile::Open(path);
+    const char* names[] = {"255 page fills", "1.9 M characters", "2 M points, 1.8 M px", "3.8 M dashes"};
+    QImage print(3508, 2480, QImage::Format_RGB32);
+    for (int i = 0; i < file->PageCount(); ++i, ++pages) {
+      const auto readStart = std::chrono::steady_clock::now();
+      const QPicture page = file->Page(i);
+      const double read = Seconds(readStart);
+      const auto drawStart = std::chrono::steady_clock::now();
+      Draw(page, paper);
+      const double drawn = Seconds(drawStart);
+      const auto printStart = std::chrono::steady_clock::now();
+      {
+        print.fill(Qt::white);
+        QPainter painter(&print);
+        painter.scale(300 / 96.0, 300 / 96.0);
+        QPicture copy = page;
+        copy.play(&painter);
+      }
+      std::printf("  %-18s read and checked %7.3f s, drawn at 96 dpi %7.3f s, at 300 dpi %7.3f s\n", names[i], read,
+                  drawn, Seconds(printStart));
+      drawing += drawn;
+    }
   } else if (kind == "whole") {
     TQRPageSet set;
     set.LoadFromFile(path);
@@ -125,6 +194,11 @@ int RunOne(const std::string& kind, const std::string& path) {
     }
   }
   const double seconds = Seconds(start);
+  if (kind == "heaviest") {
+    std::printf("%-12s %5d pages  %9.1f KiB file  peak %7ld KiB, %+7ld KiB\n", kind.c_str(), pages, size / 1024.0,
+                PeakKilobytes(), PeakKilobytes() - before);
+    return 0;
+  }
   std::printf("%d %f %f %f %ld %ld\n", pages, double(size), seconds, drawing, PeakKilobytes(), before);
   return 0;
 }
@@ -189,7 +263,8 @@ int main(int argc, char** argv) {
   syntax.Description =
       "Times reading the extracted-data report over 10,000 rows saved as .QRP: a page at a time\n"
       "with every page checked (as the viewer reads it), whole into memory, and unchecked as Qt\n"
-      "plays it; and one page with the largest image a page may hold. Each kind runs in a process\n"
+      "plays it; one page with the largest image a page may hold; and the heaviest pages the\n"
+      "checks allow, read and drawn at 96 and 300 dpi. Each kind runs in a process\n"
       "of its own (started again with --child KIND FILE), with its peak memory.\n";
   syntax.Groups = {{"",
                     {{"--rounds", "", "N", "interleaved rounds, each kind's best kept (default 3)",
@@ -200,10 +275,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   const std::string report = (dir / "report.QRP").string();
   const std::string image = (dir / "image.QRP").string();
+  const std::string heaviest = (dir / "heaviest.QRP").string();
   {
     QGuiApplication app(argc, argv);
     Save(report);
     SaveImagePage(image);
+    SaveHeaviestPages(heaviest);
   }
   const std::pair<const char*, std::string> kinds[] = {
       {"unchecked", report}, {"on demand", report}, {"whole", report}, {"large image", image}};
@@ -223,6 +300,15 @@ int main(int argc, char** argv) {
                 kinds[k].first, r.pages, r.bytes / 1024.0, r.seconds, 1000 * (r.seconds - r.drawing) / r.pages,
                 1000 * r.drawing / r.pages, r.peak, r.peak - r.before);
   }
+  // The heaviest pages once, each page's figures as it goes.
+  std::fflush(stdout);
+  char* args[] = {argv[0], const_cast<char*>("--child"), const_cast<char*>("heaviest"),
+                  const_cast<char*>(heaviest.c_str()), nullptr};
+  pid_t child = 0;
+  int status = 0;
+  if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) != 0 || waitpid(child, &status, 0) < 0 ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    failed = 1;
   std::filesystem::remove_all(dir);
   return failed;
 }

@@ -6,16 +6,22 @@
 # which a test checks; the other installed headers are the inner parts these include.
 set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_BINARY_DIR}/include/zandrel/Version.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Color.h
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/DataSet.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Font.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Graphics.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Types.h
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/Services.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QuickRep.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRCustomBand.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRControls.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ReportExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/ExportUtils.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h)
-file(GLOB zandrel_doc_pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
+set(zandrel_doc_pages ${CMAKE_CURRENT_SOURCE_DIR}/docs/using-the-library.md)
 
 find_package(Doxygen QUIET)
 if(NOT DOXYGEN_FOUND)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document layer of the export: the settings the PDF, Excel and RTF formats share, the
 // four kinds of page item, and the document filter that turns what the report prints on a
 // page into those items and hands them to a writer when the page ends.
@@ -18,22 +19,27 @@
 
 namespace zandrel {
 
+// The kinds of report content the document formats export: text, pictures, lines, other
+// shapes, rich text.
 enum class TzrIncludedItemKind : uint8_t { ikText, ikImage, ikLine, ikShape, ikRichText };
 using enum TzrIncludedItemKind;
 
 // A set of item kinds, bit n = element n.
 class TzrIncludedItems {
  public:
+  // No kind, or these kinds: {ikText, ikImage}.
   constexpr TzrIncludedItems() = default;
   constexpr TzrIncludedItems(std::initializer_list<TzrIncludedItemKind> kinds) {
     for (auto kind : kinds) bits_ |= Bit(kind);
   }
+  // Every kind; the set of those bits.
   static constexpr TzrIncludedItems All() { return FromBits(0x1F); }
   static constexpr TzrIncludedItems FromBits(unsigned bits) {
     TzrIncludedItems items;
     items.bits_ = uint8_t(bits & 0x1F);
     return items;
   }
+  // The set's operations: the bits, membership, adding, removing, emptiness, comparison.
   constexpr uint8_t Bits() const { return bits_; }
   constexpr bool Contains(TzrIncludedItemKind kind) const { return bits_ & Bit(kind); }
   constexpr TzrIncludedItems With(TzrIncludedItemKind kind) const { return FromBits(bits_ | Bit(kind)); }
@@ -46,9 +52,11 @@ class TzrIncludedItems {
   uint8_t bits_ = 0;
 };
 
+// How pictures are encoded in the file (each format takes some of these).
 enum class TzrExportImageFormat : uint8_t { ifGIF, ifJPG, ifBMP, ifMetafile };
 using enum TzrExportImageFormat;
 
+// How rich-text controls are exported: as rich text, as a picture of it, as plain lines.
 enum class TzrRichTextEncodingType : uint8_t { rtRichTextAsRichText, rtImage, rtPlainText };
 using enum TzrRichTextEncodingType;
 
@@ -58,19 +66,26 @@ using enum TzrRichTextEncodingType;
 
 // A control's box in whole report units.
 struct TzrIntBox {
-  int X = 0, Y = 0, Width = 0, Height = 0;
+  int X = 0;       // the left edge
+  int Y = 0;       // the top edge
+  int Width = 0;   // the width
+  int Height = 0;  // the height
+  // Equal when every value is.
   bool operator==(const TzrIntBox&) const = default;
 };
+// The box rounded to whole units.
 TzrIntBox RoundBox(const TzrBox& box);
 
 // One text run in line mode; all the lines of one text control in text-box mode.
 struct TzrTextItem {
+  // Where the run starts, report units.
   double X = 0;
   double Y = 0;
   // The control is taller than its printed lines.
   bool TallerThanText = false;
   // The label does not size itself to its text.
   bool FixedWidth = false;
+  // The text's font and the colour behind it.
   TFont Font;
   TColor BackColor = clWhite;
   // The control's box, report units; all zero for runs of the engine's own controls.
@@ -80,18 +95,22 @@ struct TzrTextItem {
   double TextHeight = 0;
   // The control's frame in text-box mode; no sides otherwise.
   TQRFrame Frame;
+  // The text, one entry per line.
   std::vector<std::string> Lines;
+  // The control paints its background.
   bool Opaque = false;
   // The control paints no background of its own: whatever lies behind it shows through.
   bool Transparent = false;
   // Lines holds raw rich text.
   bool IsRichText = false;
+  // The lines' alignment.
   TAlignment Alignment = taLeftJustify;
   // 0 general text, 1 integer, 2 floating number, 3 currency, 4 time, 5 date, 6 date and time.
   uint8_t ValueKind = 0;
   // Boxes (report units) of opaque controls printed later that cover part of this run; a writer
   // that lays texts over backgrounds hides the run there, as the printed page does.
   std::vector<TzrBox> CoveredBy;
+  // Equal when every value is.
   bool operator==(const TzrTextItem&) const = default;
 };
 // Makes a used item equal to a new one; its lists keep their room.
@@ -99,44 +118,55 @@ void ResetTextItem(TzrTextItem& item);
 
 // A text control's background and frame.
 struct TzrShapeItem {
+  // The band's corner the control was printed at, report units, and which shape it is.
   double X = 0;
   double Y = 0;
   TQRShapeType Shape = qrsRectangle;
   // Report units.
   TzrBox Box;
+  // The round rectangle's corners, the colour behind the shape, the control's frame.
   double RoundFactor = 0;
   TColor ParentColor = clWhite;
   TQRFrame Frame;
   // The control's size in screen pixels.
   double PixelWidth = 0;
   double PixelHeight = 0;
+  // The outline's pen and the fill.
   TColor PenColor = clBlack;
   TPenMode PenMode = pmCopy;
   TPenStyle PenStyle = psSolid;
   int PenWidth = 1;
   TBrush Brush;
+  // The item is the background of a text control rather than a shape control.
   bool IsTextBackground = false;
 };
 
+// A picture of an image control, or rich text rendered as a picture.
 struct TzrImageItem {
+  // The control's size in screen pixels.
   int PixelWidth = 0;
   int PixelHeight = 0;
   // Output units.
   TzrBox Box;
+  // The control's placement of its picture (see TQRImage) and the colour behind it.
   bool Center = false;
   TColor ParentColor = clWhite;
   bool Stretch = false;
   bool AutoSize = false;
+  // The picture is rendered rich text.
   bool IsRichText = false;
+  // The picture, and the control's frame.
   TPicture Picture;
   TQRFrame Frame;
 };
 
+// A band's background and frame.
 struct TzrBandItem {
   // Output units: the band's position and size on the page.
   TzrBox Box;
   // The band's colour differs from its parent's, or the band has a frame side.
   bool Filled = false;
+  // The band's colour, frame and brush.
   TColor Color = clWhite;
   TQRFrame Frame;
   TBrush Brush;
@@ -147,6 +177,7 @@ struct TzrBandItem {
 class TzrTextControl {
  public:
   virtual ~TzrTextControl() = default;
+  // The control's colour, font, transparency and auto size, as a label's would be read.
   virtual TColor TextColor() const = 0;
   virtual const TFont& TextFont() const = 0;
   virtual bool TextTransparent() const { return false; }
@@ -159,8 +190,10 @@ TColor TextControlColor(const TQRPrintable& control);
 // ---------------------------------------------------------------------------------------------
 // Document settings
 
+// The preferences every document format has: the after-export actions and links.
 class TzrDocumentPreferences : public TzrPreferences {
  public:
+  // Whether web addresses in the text become links in the formats that have them.
   bool ActiveHyperLinks() const { return activeHyperLinks_; }
   void SetActiveHyperLinks(bool value) { activeHyperLinks_ = value; }
 
@@ -171,6 +204,8 @@ class TzrDocumentPreferences : public TzrPreferences {
 // Document properties written by the formats that have them.
 class TzrDocInfo {
  public:
+  // The document's author, creator ("QuickReport" at first), keywords, subject and title;
+  // an empty title is the report's.
   const std::string& Author() const { return author_; }
   void SetAuthor(const std::string& value) { author_ = value; }
   const std::string& Creator() const { return creator_; }
@@ -181,6 +216,7 @@ class TzrDocInfo {
   void SetSubject(const std::string& value) { subject_ = value; }
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& value) { title_ = value; }
+  // Equal when every value is.
   bool operator==(const TzrDocInfo&) const = default;
 
  private:
@@ -191,29 +227,39 @@ class TzrDocInfo {
   std::string title_;
 };
 
+// The settings the PDF, Excel and RTF formats share: the kinds of content exported, how
+// pictures and rich text are encoded, the document's properties.
 class TzrDocumentExportSettings : public TzrExportFilterSettings {
  public:
+  // The shared defaults: every kind of content, JPEG pictures at quality 100 in their own
+  // pixels, rich text as pictures.
   explicit TzrDocumentExportSettings(TQRExportFilterClass filterClass = {});
   ~TzrDocumentExportSettings() override;
 
+  // The document's properties (owned).
   TzrDocInfo& DocInfo() { return *docInfo_; }
   const TzrDocInfo& DocInfo() const { return *docInfo_; }
   // Copies the values; the settings keep their own object.
   void SetDocInfo(const TzrDocInfo& value) { *docInfo_ = value; }
+  // The producer the documents name: the library's banner with its version.
   const std::string& ProducerText() const { return producerText_; }
   void SetProducerText(const std::string& value) { producerText_ = value; }
 
   // Virtual where a format refuses values: its setters show the refusal and keep the value.
   virtual TzrExportImageFormat ExportImageFormat() const { return exportImageFormat_; }
   virtual void SetExportImageFormat(TzrExportImageFormat value) { exportImageFormat_ = value; }
+  // The resolutions pictures and rendered rich text are redrawn at; -1 keeps their pixels.
   int ImageDPI() const { return imageDPI_; }
   void SetImageDPI(int value) { imageDPI_ = value; }
   int RichTextDPI() const { return richTextDPI_; }
   void SetRichTextDPI(int value) { richTextDPI_ = value; }
+  // The pixel format of bitmaps made from pictures, and the JPEG quality, 1 to 100.
   TPixelFormat ImagePixelFormat() const { return imagePixelFormat_; }
   void SetImagePixelFormat(TPixelFormat value) { imagePixelFormat_ = value; }
   int JPEGQuality() const { return jpegQuality_; }
   void SetJPEGQuality(int value) { jpegQuality_ = value; }
+  // How rich text is exported, which kinds of content are, and whether a text control's
+  // background is painted only where it differs from its band's colour.
   virtual TzrRichTextEncodingType RichTextEncodingType() const { return richTextEncodingType_; }
   virtual void SetRichTextEncodingType(TzrRichTextEncodingType value) { richTextEncodingType_ = value; }
   TzrIncludedItems IncludedItems() const { return includedItems_; }
@@ -221,6 +267,7 @@ class TzrDocumentExportSettings : public TzrExportFilterSettings {
   bool OptimizeBackgroundPainting() const { return optimizeBackgroundPainting_; }
   void SetOptimizeBackgroundPainting(bool value) { optimizeBackgroundPainting_ = value; }
 
+  // The after-export actions and links.
   TzrDocumentPreferences& Preferences() {
     return static_cast<TzrDocumentPreferences&>(TzrExportFilterSettings::Preferences());
   }
@@ -251,12 +298,15 @@ class TzrDocumentExportSettings : public TzrExportFilterSettings {
 // component narrows Settings() to its own settings class.
 class TzrDocumentExport : public TzrExportComponent {
  public:
+  // A view of these settings.
   explicit TzrDocumentExport(TzrDocumentExportSettings& settings) : TzrExportComponent(settings) {}
 
+  // The settings it edits.
   TzrDocumentExportSettings& Settings() const {
     return static_cast<TzrDocumentExportSettings&>(*settings_);
   }
 
+  // The settings' values of the same names.
   bool ShowSetupDialog() const { return Settings().ShowSetupDialog(); }
   void SetShowSetupDialog(bool value) { Settings().SetShowSetupDialog(value); }
   TzrDocInfo& DocInfo() const { return Settings().DocInfo(); }
@@ -287,6 +337,7 @@ class TzrDocumentExport : public TzrExportComponent {
   }
   // Read-only here.
   const std::string& ProducerText() const { return Settings().ProducerText(); }
+  // The settings' preferences.
   TzrDocumentPreferences& Preferences() const { return Settings().Preferences(); }
 };
 
@@ -295,20 +346,28 @@ class TzrDocumentExport : public TzrExportComponent {
 
 // A text extent in output units.
 struct TzrExtent {
-  double Width = 0;
-  double Height = 0;
+  double Width = 0;   // the width
+  double Height = 0;  // the height
+  // Equal when both values are.
   bool operator==(const TzrExtent&) const = default;
 };
 
+// The document filter: turns what the report prints on each page into text, shape, image and
+// band items and hands them to its writer (the derived format filter) when the page ends.
+// A writer overrides the virtual operations below.
 class TzrDocumentExportFilter : public TzrExportFilter {
  public:
+  // A save into that file with these settings.
   TzrDocumentExportFilter(const std::string& fileName, TzrDocumentExportSettings& settings);
   ~TzrDocumentExportFilter() override;
 
+  // The settings of the save.
   TzrDocumentExportSettings& Settings() const {
     return static_cast<TzrDocumentExportSettings&>(TzrExportFilter::Settings());
   }
 
+  // The job's start (the report's paper, margins and title taken, the writer's document
+  // begun) and end (the writer's document completed, the files put in place).
   void Start(int paperWidth, int paperHeight, const TFont& font) override;
   void Finish() override;
   // Final, as labels send their runs through MeasuredTextOut: both take the same path.
@@ -334,19 +393,24 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   virtual TzrBox ConvertBox(const TzrBox& box);
   // A screen-pixel extent to output units; here the pixels themselves.
   virtual TzrExtent ConvertSize(int width, int height);
+  // Text in the file's own encoding and escaping; here unchanged.
   virtual std::string EncodeText(const std::string& text);
   // Report units to the printer's device pixels (whole pixels).
   virtual double ConvertX(double reportUnits);
   virtual double ConvertY(double reportUnits);
   // Rounded to an integer (ties to even), in decimal.
   virtual std::string FormatNumber(double value);
+  // Write the page's items of each kind and empty their list; a writer's EndPage runs them
+  // bands first, text last.
   virtual void FlushBands();
   virtual void FlushImages();
   virtual void FlushShapes();
   virtual void FlushTexts();
   // The writer opens its output (CreateOutputFile), sets its mode flags and its OutputStream.
   virtual void BeginDocument();
+  // Writes one text item (from FlushTexts).
   virtual void WriteText(TzrTextItem& item);
+  // Adds the band's background and frame as a band item when it has either.
   virtual void AddBandItem(TQRCustomBand& band, const TzrBox& box);
   // Called by the export library's text controls around their printing.
   virtual void BeginTextControl(TQRPrintable& control, double x, double y);
@@ -382,12 +446,16 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   // For AddRichText, which ends its control without EndTextControl's band and background items.
   void SetCurrentControl(TQRPrintable* control) { currentControl_ = control; }
 
+  // The writer's modes: one item per text run (else per control), text backgrounds as
+  // shape items, runs within a font's height of each other read as one line.
   bool LineMode() const { return lineMode_; }
   void SetLineMode(bool value) { lineMode_ = value; }
   bool TextBackgrounds() const { return textBackgrounds_; }
   void SetTextBackgrounds(bool value) { textBackgrounds_ = value; }
   bool MergeLines() const { return mergeLines_; }
   void SetMergeLines(bool value) { mergeLines_ = value; }
+  // The job's report: its font, the file name, its title and page count, the paper size
+  // (report units), frame and margins, the text runs so far.
   const TFont& DefaultFont() const { return defaultFont_; }
   const std::string& OutputFileName() const { return outputFileName_; }
   const std::string& ReportTitle() const { return reportTitle_; }

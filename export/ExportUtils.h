@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers shared by the export writers: text search and replacement, colour and number
 // formatting, hyperlink detection, file clean-up and enabling groups of dialog controls.
 // Text measurement (TextExtent) lives in platform/TextMetrics.h and is re-exported here.
@@ -45,10 +46,16 @@ double PixelsToPoints(double pixels);
 // True when the frame draws all four sides.
 bool AllFrameSides(const TQRFrame& frame);
 
+// A box: left, top, width and height, in report or output units as its user says.
 struct TzrBox {
-  double X = 0, Y = 0, Width = 0, Height = 0;
+  double X = 0;       // the left edge
+  double Y = 0;       // the top edge
+  double Width = 0;   // the width
+  double Height = 0;  // the height
+  // Equal when every value is.
   bool operator==(const TzrBox&) const = default;
 };
+// The box of these values.
 TzrBox MakeBox(double x, double y, double width, double height);
 
 // Deletes the file when it exists; every failure is ignored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours as the report designer stores them: 0x00BBGGRR, or a system colour
 // (0x80000000 + index) that ColorToRGB resolves against a light desktop theme.
 #pragma once
@@ -9,8 +10,10 @@
 
 namespace zandrel {
 
+// A colour: 0x00BBGGRR, a system colour, clNone or clDefault.
 using TColor = uint32_t;
 
+// The named colours.
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
 constexpr TColor clGreen = 0x008000;
@@ -27,9 +30,11 @@ constexpr TColor clBlue = 0xFF0000;
 constexpr TColor clFuchsia = 0xFF00FF;
 constexpr TColor clAqua = 0xFFFF00;
 constexpr TColor clWhite = 0xFFFFFF;
+// No colour, and the colour of whatever it stands on.
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
+// The system colours: clSystemColor plus the index of a colour of the desktop theme.
 constexpr TColor clSystemColor = 0x80000000;
 constexpr TColor clScrollBar = clSystemColor | 0;
 constexpr TColor clBackground = clSystemColor | 1;
@@ -61,6 +66,7 @@ constexpr TColor clInfoBk = clSystemColor | 24;
 // clNone and clDefault resolve to black and white as a window would paint them.
 TColor ColorToRGB(TColor color);
 
+// The red, green and blue parts of an RGB value, and the value of three parts.
 constexpr uint8_t GetRValue(TColor rgb) { return rgb & 0xFF; }
 constexpr uint8_t GetGValue(TColor rgb) { return (rgb >> 8) & 0xFF; }
 constexpr uint8_t GetBValue(TColor rgb) { return (rgb >> 16) & 0xFF; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures: TGraphic with its two kinds, TBitmap (pixels on a QImage) and TMetafile (drawing
 // recorded as a QPicture), TPicture that holds one of them, and TCanvas that draws on either
 // with the report's pens, brushes and fonts.
@@ -37,6 +38,7 @@ QFont ToQFont(const TFont& font);
 // calls and committed whenever the graphic is read (drawn, copied, saved, resized).
 class TCanvas {
  public:
+  // What the next drawing calls draw with: outlines, fills, text.
   TPen Pen;
   TBrush Brush;
   TFont Font;
@@ -77,10 +79,12 @@ class TCanvas {
   TPoint penPos_;
 };
 
+// A picture's content: a bitmap (TBitmap) or a vector drawing (TMetafile).
 class TGraphic {
  public:
   virtual ~TGraphic() = default;
 
+  // Its size in pixels; setting one side keeps the other.
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual void SetSize(int width, int height) = 0;
@@ -88,6 +92,7 @@ class TGraphic {
   void SetHeight(int height) { SetSize(Width(), height); }
   // Nothing to draw: no pixels, or no frame.
   virtual bool Empty() const = 0;
+  // Whether parts of it let the background show through.
   bool Transparent() const { return transparent_; }
   virtual void SetTransparent(bool on) { transparent_ = on; }
 
@@ -99,6 +104,7 @@ class TGraphic {
   virtual std::string SaveToBytes() const = 0;
 
  protected:
+  // For the kinds of graphic: made and copied only as one of them.
   TGraphic() = default;
   TGraphic(const TGraphic&) = default;
   TGraphic& operator=(const TGraphic&) = default;
@@ -107,14 +113,17 @@ class TGraphic {
   bool transparent_ = false;
 };
 
+// Pixels, drawn on through its Canvas and stored as a device-independent bitmap.
 class TBitmap final : public TGraphic {
  public:
+  // An empty bitmap, or a white one of that size and format; copies copy the pixels.
   TBitmap();
   TBitmap(int width, int height, TPixelFormat format = pf24bit);
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
   ~TBitmap() override;
 
+  // Its size in pixels.
   int Width() const override;
   int Height() const override;
   // Keeps the pixels that still fit; new pixels are white.
@@ -132,6 +141,7 @@ class TBitmap final : public TGraphic {
   // Bits per pixel of the stored form (1, 4, 8, 16, 24 or 32).
   int BitsPerPixel() const;
 
+  // Draws on the pixels.
   TCanvas& Canvas() { return canvas_; }
 
   // The pixels as drawn (32 bits per pixel); ToImage gives them in the bitmap's pixel format
@@ -159,8 +169,10 @@ class TBitmap final : public TGraphic {
   TCanvas canvas_;
 };
 
+// A vector drawing: the calls made on its Canvas, recorded within a frame.
 class TMetafile final : public TGraphic {
  public:
+  // An empty drawing, or one with a frame of that size in pixels; copies copy the recording.
   TMetafile();
   TMetafile(int width, int height);
   TMetafile(const TMetafile& other);
@@ -181,6 +193,7 @@ class TMetafile final : public TGraphic {
   bool Enhanced() const { return enhanced_; }
   void SetEnhanced(bool on) { enhanced_ = on; }
 
+  // Records drawing calls into the drawing.
   TCanvas& Canvas() { return canvas_; }
   // The recording in frame pixel coordinates; (0, 0) is the frame's top-left corner.
   const QPicture& Picture() const;
@@ -190,6 +203,7 @@ class TMetafile final : public TGraphic {
   void Draw(QPainter& painter, const QRectF& rect) const override;
   std::unique_ptr<TGraphic> Clone() const override;
   std::string SaveToBytes() const override;
+  // Reads what SaveToBytes wrote; false when the bytes are no such recording.
   bool LoadFromBytes(std::string_view bytes);
 
  private:
@@ -209,6 +223,7 @@ class TMetafile final : public TGraphic {
 // Holds at most one graphic, which it owns; copying a picture copies its graphic.
 class TPicture {
  public:
+  // An empty picture; copies copy the graphic, moves move it.
   TPicture() = default;
   TPicture(const TPicture& other) { Assign(other); }
   TPicture& operator=(const TPicture& other) { Assign(other); return *this; }
@@ -224,6 +239,7 @@ class TPicture {
   void Assign(const TGraphic* graphic) { SetGraphic(graphic); }
   void Clear() { graphic_.reset(); }
 
+  // The graphic's size; 0 for an empty picture.
   int Width() const { return graphic_ ? graphic_->Width() : 0; }
   int Height() const { return graphic_ ? graphic_->Height() : 0; }
   // True when there is no graphic or the graphic is empty.
@@ -243,6 +259,7 @@ class TPicture {
   // message when the file cannot be read.
   void LoadFromFile(const std::string& path);
 
+  // Equal when their stored forms are.
   bool operator==(const TPicture& other) const { return SaveToBytes() == other.SaveToBytes(); }
 
  private:

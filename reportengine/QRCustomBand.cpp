@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reportengine/QRCustomBand.h"
 
 #include <QPainter>
@@ -58,10 +59,21 @@ void TQRCustomBand::PrepareControls(bool continuing, bool layoutOnly) {
   for (const auto& control : controls_)
     if (prepared(*control)) control->Prepare();
   if (layoutOnly && !labelsShapeLayout) return;
+  // What each control takes up, read once: labels as designed until they are laid out.
+  claims_.resize(controls_.size());
+  for (size_t j = 0; j < controls_.size(); ++j) {
+    const TQRPrintable& control = *controls_[j];
+    const TQRCustomLabel* label = control.AsLabel();
+    TClaim& claim = claims_[j];
+    claim.lines = label ? label->DesignSize() : control.Size;
+    claim.box = label ? claim.lines : control.PrintedExtent();
+    claim.obstacle = control.Enabled && (!label || label->PrintsSomething());
+  }
   for (size_t i = 0; i < controls_.size(); ++i) {
     TQRCustomLabel* label = controls_[i]->AsLabel();
     if (!label || !prepared(*label)) continue;
     label->Arrange(RoomOf(i));
+    claims_[i].box = label->PrintedExtent();
     // A stretching label takes the band down with it: the band grows by what the control
     // needs beyond its own height.
     if (label->AutoStretch) {
@@ -91,13 +103,10 @@ TQRRoom TQRCustomBand::RoomOf(size_t index) const {
   const double fx = report_ ? report_->Printer().XFactor() : 96 / 254.0;
   const double gap = std::max(1, CharAdvance(label.Font, U' ')) / fx;
   TQRRoom room{0, Size.Width};
-  for (size_t j = 0; j < controls_.size(); ++j) {
-    const TQRPrintable& other = *controls_[j];
-    if (j == index || !other.Enabled) continue;
-    const TQRCustomLabel* otherLabel = other.AsLabel();
-    if (otherLabel && !otherLabel->PrintsSomething()) continue;
-    const TQRSize claim = j < index ? other.PrintedExtent() : otherLabel ? otherLabel->DesignSize() : other.Size;
-    const TQRSize& rows = otherLabel ? otherLabel->DesignSize() : other.Size;
+  for (size_t j = 0; j < claims_.size(); ++j) {
+    if (j == index || !claims_[j].obstacle) continue;
+    const TQRSize& claim = claims_[j].box;
+    const TQRSize& rows = claims_[j].lines;
     if (rows.Top >= box.Top + box.Height || box.Top >= rows.Top + rows.Height) continue;
     // A control placed over the label's box by design takes the side its middle is on: the
     // label's text stops before it rather than running on beneath it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A band: a strip across the page that prints its controls once per occasion (once for the
 // title, once per row for the detail, once per page for headers and footers).
 #pragma once
@@ -76,6 +77,7 @@ class TQRCustomBand {
   // the layout.
   void Print(bool continuing, bool layoutOnly);
   void PrepareControls(bool continuing, bool layoutOnly);
+  // The room of the label at that index, from claims_.
   TQRRoom RoomOf(size_t index) const;
   void BindData(bool bind);
 
@@ -83,6 +85,14 @@ class TQRCustomBand {
   TQuickRep* report_ = nullptr;
   std::vector<std::unique_ptr<TQRPrintable>> controls_;
   double gained_ = 0;
+  // While the labels are laid out: what each control takes up (its printed extent once laid
+  // out, its designed box before) on which lines, and whether it prints anything.
+  struct TClaim {
+    TQRSize box;
+    TQRSize lines;
+    bool obstacle = false;
+  };
+  std::vector<TClaim> claims_;
 };
 
 }  // namespace zandrel

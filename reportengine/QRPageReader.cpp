@@ -85,7 +85,9 @@ constexpr uint32_t kMaxFamilies = 32;
 constexpr double kMaxGlyphPixels = 3000;
 constexpr double kMaxPenPixels = 5000;
 constexpr uint32_t kMaxDashes = 64;
-// Dash pieces a page's outlines may break into.
+// Length of a page's outlines (pixels on the page), in its own perimeters; and the dash pieces
+// they may break into.
+constexpr double kMaxOutlinePages = 1000;
 constexpr double kMaxPageDashes = 4000000;
 // One image, decoded; and all images of a page.
 constexpr uint64_t kMaxImageBytes = uint64_t(48) << 20;
@@ -309,7 +311,7 @@ class TPageReader {
       case rkDrawPath: {
         const QPainterPath path = Path(s);
         Painted(path.controlPointRect(), true);
-        Dashes(path);
+        Outline(path, true);
         p.drawPath(path);
         return;
       }
@@ -318,7 +320,7 @@ class TPageReader {
         Painted(box, true);
         QPainterPath outline;
         outline.addEllipse(box);
-        Dashes(outline);
+        Outline(outline, true);
         p.drawEllipse(box);
         return;
       }
@@ -329,7 +331,7 @@ class TPageReader {
         Painted(polygon.boundingRect(), true);
         QPainterPath outline;
         outline.addPolygon(polygon);
-        Dashes(outline);
+        Outline(outline, true);
         if (kind == rkDrawPolyline)
           p.drawPolyline(polygon);
         else
@@ -418,6 +420,7 @@ class TPageReader {
       }
       case rkSetClipPath: {
         const QPainterPath path = Path(s);
+        Outline(path, false);
         p.setClipPath(path, ClipOperation(s));
         return;
       }
@@ -588,13 +591,18 @@ class TPageReader {
     return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
   }
 
-  // Dash pieces of an outline stroked with the current pen: a dashed line of a hairline's
-  // width over the whole page breaks into millions.
-  void Dashes(const QPainterPath& outline) {
-    if (state_.dashPeriod <= 0) return;
-    const double length = outline.length() * (state_.penWidth > 0 ? 1.0 : Scale());
+  // An outline's cost: filling or stroking it takes time with its length on the page (a zigzag
+  // of a million points across the page takes minutes at a printer's resolution), and a dashed
+  // line of a hairline's width breaks into millions of pieces.
+  void Outline(const QPainterPath& outline, bool stroked) {
+    const double length = outline.length();
+    outline_ += length * Scale();
+    if (!std::isfinite(outline_) || outline_ > kMaxOutlinePages * (page_.width() + page_.height()))
+      Bad("the page's lines and outlines run more than " + std::to_string(int(kMaxOutlinePages / 2)) +
+          " times around the paper");
+    if (!stroked || state_.dashPeriod <= 0) return;
     const double unit = state_.penWidth > 0 ? state_.penWidth : 1.0;
-    dashes_ += length / std::max(1e-9, state_.dashPeriod * unit);
+    dashes_ += length * (state_.penWidth > 0 ? 1.0 : Scale()) / std::max(1e-9, state_.dashPeriod * unit);
     if (!std::isfinite(dashes_) || dashes_ > kMaxPageDashes) Bad("the page's dashed lines break into too many pieces");
   }
 
@@ -755,6 +763,7 @@ class TPageReader {
   uint64_t pagePoints_ = 0;
   uint64_t pageText_ = 0;
   uint64_t imageBytes_ = 0;
+  double outline_ = 0;
   double dashes_ = 0;
   double painted_ = 0;
 };

@@ -204,6 +204,12 @@ inline std::vector<TCase> Cases() {
     for (int i = 0; i < 4; ++i) dashes.Add(kPolyline, U32(2) + Real(0) + Real(10 + i) + Real(1000) + Real(10 + i));
     add("a dashed hairline of a million dashes a line", dashes, "too many pieces");
   }
+  {
+    std::string zigzag = U32(3000);
+    for (int i = 0; i < 3000; ++i) zigzag += Real(i % 1123) + Real(i % 2 == 0 ? 0 : 794);
+    add("a zigzag of 3,000 points from the top of the page to its foot", TPage().Add(kPolyline, zigzag),
+        "run more than 500 times around the paper");
+  }
   add("a record of unknown kind", TPage().Add(99, "xyz"), "kind (99)");
   add("an old kind of text record", TPage().Add(15, Real(0) + Real(0) + String("Hi")), "kind (15)");
   add("a record longer than the page", TPage().AddRaw(std::string{char(kPath), char(255)} + U32(0x7FFFFFFF) + "xx"),
