@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zandrel command line: one executable, a command per task.
 #pragma once
 

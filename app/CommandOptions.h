@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options of zandrel's commands, each declared once with its name, value and help line.
 // One parser reads the arguments from these tables, and `--help`, the usage errors and the
 // manual page are printed from the same tables, so that they cannot drift apart.

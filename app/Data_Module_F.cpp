@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Data_Module_F.h"
 
 #include "app/ExtractFiles.h"

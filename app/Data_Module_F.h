@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data module: every table, query and data source of the program, the definition of the
 // one table it writes (Extract_Table.DB), and the database-session steps of start-up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ExportCommand.h"
 
 #include <algorithm>

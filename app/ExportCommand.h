@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zandrel export --format FORMAT -o FILE [--pages LIST] [--config FILE] [format options]
 //
 // Saves the report of Extract_Table.DB without a window: as the report engine's own page file

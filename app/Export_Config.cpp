@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which export formats the program has, and the values the main form gives them. Each format
 // adds one line to each function below when its writer lands.
 #include "app/Export_Config.h"

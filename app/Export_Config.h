@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the export formats, and the export options the main form is designed with.
 #pragma once
 

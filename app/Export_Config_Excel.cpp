@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main form's Excel export component: saves at once, without a setup dialog, text and
 // rich text only, every cell in the general format, all pages on one worksheet with grid
 // lines and page margins, and opens the file afterwards. The command line's xls options.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main form's PDF export component: saves at once, without a setup dialog, with
 // compressed content, JPEG images at quality 80, rich text as 300 dpi images, no link
 // annotations, and the viewer asked to centre its window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main form's RTF export component: asks with its setup dialog before each save (a run
 // without windows has no dialog and goes on with these values), limits the pages to the
 // selection made there, and writes JPEG pictures at full quality. Also the RTF options of

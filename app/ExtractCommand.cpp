@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ExtractCommand.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zandrel extract [--config FILE] [--insurer NAME|CODE]... [--all]
 #pragma once
 

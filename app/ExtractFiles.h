@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock that keeps two extraction runs on one header folder apart. (The new table itself is
 // written as every output is, through TOutputFile.)
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Extract_Data_F.h"
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "database/EDBEngineError.h"
 #include "database/FileNames.h"
 #include "database/Session.h"
+#include "database/TableStorage.h"
 #include "platform/Services.h"
 
 namespace zandrel {
@@ -198,6 +200,17 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
   TExtractCounts& count = counts ? *counts : ignored;
   count = {};
   TQuery& query = data.Rep_Header_Query;
+  // The storage each quote table leaves for the next: the run opens one after the other.
+  paradox::TTableStorage storage;
+  struct TQuoteTables {
+    TTable& table;
+    ~TQuoteTables() {
+      table.Close();
+      table.SetStorage(nullptr);
+    }
+  } quoteTables{data.General_Table};
+  data.General_Table.Close();
+  data.General_Table.SetStorage(&storage);
   try {
     // The folders first: one that is missing is one message, before anything is touched.
     CheckHeaderFolder();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extraction run without windows: the header query's SQL from the chosen insurers, the run
 // that copies each quote's contacts into Extract_Table.DB, and the path of a quote's general
 // table. The progress window and the command line's progress bar implement TExtractProgress.

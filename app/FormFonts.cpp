@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/FormFonts.h"
 
 #include <QPlainTextEdit>

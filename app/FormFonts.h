@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fonts the forms were designed with, mapped to the closest fonts on this machine, and the
 // red instruction memo the main menu and the selection window share.
 #pragma once

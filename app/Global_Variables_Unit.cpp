@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Global_Variables_Unit.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-wide values shared by the forms and the extraction run, and the two settings the
 // program needs from its configuration.
 #pragma once

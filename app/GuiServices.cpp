@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/GuiServices.h"
 
 #include <QApplication>

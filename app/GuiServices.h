@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's message boxes and "Open" verb, installed when the main menu starts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Main_Menu_F.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu: the program's only persistent window, with the File menu and the help text.
 #pragma once
 

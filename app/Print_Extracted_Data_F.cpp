@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Print_Extracted_Data_F.h"
 
 #include "platform/DataSet.h"

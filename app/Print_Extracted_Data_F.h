@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report of the extracted table: one landscape A4 line per row of Extract_Table, with the
 // column headings in a title band on the first page.
 #pragma once

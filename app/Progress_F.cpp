@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Progress_F.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress window of an extraction run: a "One moment, Please..." panel,
 // Panel1 with the current quote's caption and ProgressBar1, and a Stop button; and the run's
 // progress shown in it.

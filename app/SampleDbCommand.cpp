@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/SampleDbCommand.h"
 
 #include <signal.h>

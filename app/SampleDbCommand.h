@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zandrel sample-db DIR [--config FILE] [--insurers N] [--quotes N] [--password P] [--seed S] [--force]
 #pragma once
 

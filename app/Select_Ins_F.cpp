@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Select_Ins_F.h"
 
 #include <QApplication>

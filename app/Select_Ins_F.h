@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The insurer selection window: the instructions, the insurer grid with multi-row selection,
 // "Go Get the data !!" (runs the extraction) and Cancel.
 #pragma once

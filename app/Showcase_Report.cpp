@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The showcase report: its rows, its pictures (drawn here, so the report needs no files), its
 // three pages of controls, and the export options it is saved with.
 #include "app/Showcase_Report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The showcase report: a built-in three-page report on a small in-memory data set that uses
 // every kind of item the export formats write (pictures, shapes, lines, framed and coloured
 // text, a hyperlink, background colour and picture, aligned and non-Latin text), so a user can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The showcase's rich-text page: the policy notes (formatted paragraphs written into the
 // control's editor) and the policy's data-aware fields beside them.
 #include "app/Showcase_RichText.h"

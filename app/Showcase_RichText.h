@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The showcase's rich-text page: in the free lower part of page 3, a rich-text control with a
 // few formatted paragraphs that stretches and continues on page 4, and data-aware texts of a
 // policy, so that each rich-text encoding of the exports can be seen in each format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zandrel view FILE.QRP: a saved report in the preview, from which it prints.
 #pragma once
 

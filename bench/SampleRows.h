@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rows of the extract table for the benchmarks, made by the sample database's contact generator:
 // names, insurers and numbers vary from row to row as in an office's extract (a repeated row
 // compresses and measures faster than real data). Values are cut to the extract table's field

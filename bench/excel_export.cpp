@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Excel export of the extracted-data report over rows made by the sample database's contact
 // generator as they are read (so the data holds no memory of its own), against libxlsxwriter
 // writing the same cells as an .xlsx workbook (its default mode, and its constant-memory mode),

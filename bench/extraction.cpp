@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extraction run on a 100,000-quote database made by the sample database's generator,
 // against plain reading of the same general-table files (open, read, close), with the peak
 // memory of runs of two sizes: the run should cost at most twice the plain reading, and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extraction run with its progress window against the same run as the command line does it
 // (no display), on a generated database of 30,000 quotes on the offscreen platform: the window
 // refreshes by time, so its run should take at most 1.5 times the command line's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF export of the extracted-data report over 10,000 rows made by the sample database's
 // contact generator (names, insurers and numbers vary from row to row), against what bounds it.
 // One run measures every side interleaved, round after round, and keeps each side's best of

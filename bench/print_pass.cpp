@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The print pass of the extracted-data report over 10,000 rows, into a filter that discards
 // every call (the cost of layout, data reads and text runs) and into a recorded page set (what
 // the preview pays). Each kind runs in its own process so its peak memory is its own; the kinds

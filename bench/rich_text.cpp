@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rich-text control's costs: laying a long formatted text out page by page (the stretch
 // loop measures again after every 10 report units of growth), the RTF of each printed part,
 // and whole exports of a report whose rich text runs over many pages. Each figure is the best of

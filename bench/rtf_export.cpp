@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RTF export of the extracted-data report over rows made by the sample database's contact
 // generator as they are read (so the data holds no memory of its own): time, output bytes per
 // second and peak memory, for 10,000 and 100,000 rows, in both layouts, and at 100,000 rows with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TextExtent calls per second on the strings a report measures: client names, telephone
 // numbers and e-mail addresses, in the report's fonts. Each rate is the best of several runs
 // (three by default); the first calls, which read the font files, happen once.

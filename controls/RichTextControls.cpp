@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rich-text controls: the bracketed data-aware text, the editor's layout of a character
 // range into a rectangle, and the rich-text control's print with band stretching, continuation
 // and the export of each printed part.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Report controls that tell the document export where they begin and end: a data-aware text
 // and a rich-text control that prints formatted text, stretches its band while the text does
 // not fit, continues on the next page, and hands the export each printed part as a picture

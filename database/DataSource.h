@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data source: what a data-aware control is connected to, naming the data set it shows.
 #pragma once
 

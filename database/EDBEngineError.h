@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database engine's own error kind: every failure of a table, a query or the session.
 // Callers that skip a quote catch exactly this kind; everything else reaches the default handler.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Table files come from a Windows file system, where names ignore case: when the exact path
 // does not exist, each folder and file name is matched without regard to (ASCII) case.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/ParadoxModule.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SQLite virtual-table module that lets a query read Paradox tables: each table a query
 // names is declared as "CREATE VIRTUAL TABLE temp.name USING paradox('/path/name.DB')".
 #pragma once

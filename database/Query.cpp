@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/Query.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TQuery: a query in the local SQL dialect over the Paradox tables of an alias folder, run by
 // SQLite. The tables a query names are found in the folder with or without ".DB", in any case.
 #pragma once

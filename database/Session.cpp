@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/Session.h"
 
 #include "database/EDBEngineError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default database session: the table passwords, the keep-connections flag and the
 // aliases, whose parameter lines come from the settings file (Fenwa_Header=PATH=/folder).
 #pragma once

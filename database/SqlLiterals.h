@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local SQL dialect writes string literals in double quotes ("12"), with a double quote
 // inside a literal written twice. SQLite reads double quotes as identifiers, so every such
 // literal becomes a single-quoted SQL string before SQLite sees the text.

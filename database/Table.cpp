@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/Table.h"
 
 #include <algorithm>
@@ -153,8 +154,13 @@ std::string TTable::FileName() const {
 
 bool TTable::Exists() const { return FindPathIgnoringCase(NamedPath()).has_value(); }
 
+void TTable::SetStorage(paradox::TTableStorage* storage) {
+  CheckInactive("change the storage of");
+  storage_ = storage;
+}
+
 void TTable::OpenFile(bool writable) {
-  file_ = paradox::OpenTable(NamedPath(), writable);
+  file_ = paradox::OpenTable(NamedPath(), writable, storage_);
   writable_ = writable;
 }
 
@@ -168,7 +174,7 @@ void TTable::Open() {
 bool TTable::TryOpen(std::string& missing) {
   if (Active()) return true;
   const std::string path = NamedPath();
-  file_ = paradox::OpenTableIfExists(path, false);
+  file_ = paradox::OpenTableIfExists(path, false, storage_);
   if (!file_) {
     missing = paradox::MissingTableMessage(path);
     return false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TTable: one Paradox table, reached by alias plus file name or by a full path (the ".DB"
 // extension is added when the name has none). Reads and writes go through pxlib after our
 // own check of the file; text is UTF-8 here and in the table's code page in the file.
@@ -14,6 +15,7 @@ namespace zandrel {
 namespace paradox {
 class TParadoxFile;
 struct TFieldInfo;
+struct TTableStorage;
 }
 
 enum class TTableType { ttDefault, ttParadox };
@@ -63,6 +65,11 @@ class TTable : public TDataSet {
 
   TFieldDefs FieldDefs;
   TIndexDefs IndexDefs;
+
+  // Files opened from now on take their memory from storage and leave it there when they
+  // close, for the next one (null: each file its own). storage must outlive every file opened
+  // with it; the table must be closed.
+  void SetStorage(paradox::TTableStorage* storage);
 
   // The path of the table file: the existing file that matches without regard to case, or
   // the path as named when there is none.
@@ -128,6 +135,7 @@ class TTable : public TDataSet {
   std::string tableName_;
   TTableType tableType_ = ttDefault;
   std::unique_ptr<paradox::TParadoxFile> file_;
+  paradox::TTableStorage* storage_ = nullptr;
   bool writable_ = false;
   std::vector<std::unique_ptr<TTableField>> fields_;
   unsigned fieldsVersion_ = 0;

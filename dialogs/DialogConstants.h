@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the setup dialogs, in one table so every caption is set in one place. An "&"
 // marks the letter that selects the control with Alt; it is not shown.
 #pragma once

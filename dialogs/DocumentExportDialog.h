@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The second level of the setup dialogs: which kinds of report items are exported, how images
 // and rich text are encoded, and the document information. Base of the format dialogs.
 #pragma once

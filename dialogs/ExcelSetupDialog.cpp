@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/ExcelSetupDialog.h"
 
 #include <QCheckBox>

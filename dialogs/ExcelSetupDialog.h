@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Excel export's setup dialog: the document dialog without what worksheets cannot show,
 // its lists narrowed to what the Excel writer takes, plus grid formatting and worksheet options.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small window that shows the chosen background picture at its own size, and the picture
 // control it and the setup dialogs share.
 #pragma once

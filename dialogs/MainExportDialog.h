@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first level of the setup dialogs: the page range, the after-export actions and the
 // background picture and colour, with the controls and helpers every level shares (the
 // scrolling tab sheet, the colour swatch, the key filters of the edits).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF export's setup dialog: the document dialog plus compression, font encoding,
 // encryption with the user's permissions, viewer preferences and page transitions.
 #pragma once

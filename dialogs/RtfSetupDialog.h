@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTF export's setup dialog: the document dialog plus binary picture data and the
 // optimisation mode, its lists narrowed to what the RTF writer takes.
 #pragma once

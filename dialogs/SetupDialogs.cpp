@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/SetupDialogs.h"
 
 #include <QApplication>

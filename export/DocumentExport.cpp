@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Document settings and the document filter: page items, reading order, text controls, band
 // items and the flushes that hand the items to a writer.
 #include "export/DocumentExport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document layer of the export: the settings the PDF, Excel and RTF formats share, the
 // four kinds of page item, and the document filter that turns what the report prints on a
 // page into those items and hands them to a writer when the page ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image items and shape items as bitmaps, metafiles and JPEG data.
 #include "export/ExportImages.h"
 

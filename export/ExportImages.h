@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image routines the writers share: an image item as a bitmap or a metafile at the
 // document settings' resolution and pixel format, a graphic redrawn at a resolution, JPEG
 // data of a bitmap, and a shape item as a bitmap.

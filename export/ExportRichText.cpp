@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AddRichText: a rich-text control's printed portion as an image, as plain lines, or as its
 // RTF source.
 #include <QTextDocument>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/ExportUtils.h"
 
 #include <QAbstractSpinBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers shared by the export writers: text search and replacement, colour and number
 // formatting, hyperlink detection, file clean-up and enabling groups of dialog controls.
 // Text measurement (TextExtent) lives in platform/TextMetrics.h and is re-exported here.

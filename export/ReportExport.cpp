@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings, components, output streams and the filter base's job sequence.
 #include "export/ReportExport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export framework's common part: the settings every format shares, the components that
 // edit them, the output streams the writers append to, and the filter base that the report
 // engine drives through one export job.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spill buffer and its temporary file.
 #include "export/SpillBuffer.h"
 

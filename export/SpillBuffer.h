@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes that must wait until the end of an export before they can be written (the body of an RTF
 // document waits for its font and colour tables, an Excel workbook's worksheets for its
 // globals): in memory up to a limit, and beyond it in a temporary file without a name, so that no

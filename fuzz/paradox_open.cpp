@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens a table file from the fuzzer's bytes and reads every record and field, as a table
 // open and a scan of the program would. Broken files must end in EDatabaseError.
 #include <cstddef>

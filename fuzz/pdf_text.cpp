@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Report text is whatever the tables hold, so any bytes must give a complete file: the input
 // is split into text runs whose first byte picks the font's character set, style and
 // alignment, and the runs are written through the PDF filter. Run with

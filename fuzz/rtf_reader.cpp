@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the RTF reader and the line layout behind it. Seeds: fuzz/rtf_reader_corpus/.
 //   LSAN_OPTIONS=suppressions=fuzz/rtf_lsan.supp \
 //     build-fuzz/fuzz/fuzz_rtf_reader -max_len=8192 -rss_limit_mb=2048 fuzz/rtf_reader_corpus

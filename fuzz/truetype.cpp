@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Font files come from the machine, but a damaged or hostile one must not take the export
 // down: the table reader, the cmap lookup and the collection extractor on arbitrary bytes.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASCII helpers: the character classes, trimming and number texts that parsers of settings,
 // page lists and file formats share. Names compared without regard to case, as the Windows file system and the
 // database engine the tables come from compare them. Only ASCII letters fold: names are UTF-8,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows code pages: the machine's ANSI code page (the setting AnsiCodePage, 1252 by default)
 // and conversions between UTF-8, UTF-16 and the code pages, done by iconv (UTF-8 to ASCII text
 // and to 1252 without it).

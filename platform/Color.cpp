@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Color.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours as the report designer stores them: 0x00BBGGRR, or a system colour
 // (0x80000000 + index) that ColorToRGB resolves against a light desktop theme.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-set interface that reports read and the database's tables and queries implement,
 // with an in-memory data set for tests and tools.
 #pragma once

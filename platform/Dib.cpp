@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writers of DIB, BMP and bitmap-drawing Windows metafile bytes.
 #include "platform/Dib.h"
 

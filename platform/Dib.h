@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device-independent bitmap bytes, the BMP file form and a Windows metafile that draws a
 // bitmap. Other writers read offsets inside these bytes, so they are built here field by field
 // rather than by an image library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files on disk, read and written safely: what is read is a regular file of bounded size, opened
 // without blocking on a pipe or device; what is written appears whole under its name or not at all.
 #pragma once

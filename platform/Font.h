@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TFont, TPen and TBrush: the drawing attributes that report controls carry and that the
 // export writers read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/FontFile.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Font files: the file fontconfig finds for a family name and bold/italic, its bytes (the
 // "font data" a PDF embeds) and its parsed tables. Found files are parsed once and kept for
 // the life of the process, so every lookup after the first is a map hit.

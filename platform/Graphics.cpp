@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps, metafiles, pictures and the canvas that draws on them.
 #include "platform/Graphics.h"
 

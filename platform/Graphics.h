@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures: TGraphic with its two kinds, TBitmap (pixels on a QImage) and TMetafile (drawing
 // recorded as a QPicture), TPicture that holds one of them, and TCanvas that draws on either
 // with the report's pens, brushes and fonts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JPEG encoding through libjpeg, into memory.
 #include "platform/Jpeg.h"
 

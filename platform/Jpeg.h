@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JPEG encoding of bitmaps through libjpeg.
 #pragma once
 

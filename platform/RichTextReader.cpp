@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTF reader: a single pass over the bytes with a stack of group states. Every byte is
 // looked at a bounded number of times and every table it builds is capped, so broken or
 // hostile input costs time and memory in proportion to its length.

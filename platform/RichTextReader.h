@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads rich text (RTF) into a QTextDocument: paragraphs with their alignment, and runs with
 // font, size, bold, italic, underline, strike-out, colour and highlight. Everything else
 // (pictures, objects, style sheets, document information) is skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTF writer: the range is walked once to collect its fonts and colours, then once more to
 // write its paragraphs. Each run is a group of its own that sets all its formatting, so none
 // leaks into the next run or in from the document the text is embedded into.

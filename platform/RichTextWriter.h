@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a character range of a QTextDocument as rich text (RTF), as a rich-edit control streams
 // out its selection: a font table and a colour table, then one paragraph per block with its
 // alignment, and runs with font, size, bold, italic, underline, strike-out and colour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt keeps per-session files in $XDG_RUNTIME_DIR and warns on standard error when a session
 // has none (containers, su, cron, a fresh chroot). Every program of ours calls this first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes and the shell's "Open" verb, as replaceable services: the GUI installs
 // QMessageBox and QDesktopServices, the command line writes to standard error, tests record.
 // Until a program installs one, messages go nowhere: a library must not print into its host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: key=value lines ($XDG_CONFIG_HOME/zandrel/zandrel.ini, or --config FILE).
 // A database alias maps to its parameter line (Fenwa_Header=PATH=/srv/brokerage/header); keys
 // match without regard to case, as the office's alias names always have.

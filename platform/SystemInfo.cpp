@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/SystemInfo.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few facts about the machine and the user that the export needs: local time, the time
 // zone's bias, the logged-on user's name and temporary files.
 #pragma once

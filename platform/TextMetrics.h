@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text measurement on the "screen": glyph advances and font metrics from the font file at the
 // font's pixel height (ScreenPixelsPerInch), with the field names and the sign and rounding
 // conventions of the screen font engine the report was designed on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bounds-checked reader for the sfnt tables that metrics, text measurement and the PDF
 // writer use: head, hhea, hmtx, maxp, cmap, OS/2 and post. Every read is checked against the
 // file's length; a table that is missing or runs past the end is treated as absent, so a

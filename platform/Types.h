@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small value types and enumerations shared by every layer.
 #pragma once
 

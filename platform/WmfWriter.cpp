@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows metafile record writer: a paint device whose engine turns each drawing call of a
 // recorded QPicture into WMF records, with the pen, brush and font objects each call needs.
 #include "platform/WmfWriter.h"

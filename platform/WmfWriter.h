@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows metafile (WMF) records of a recorded drawing: the metafile header, one record per
 // drawing call (rectangles, ellipses, lines, polygons, text, stretched bitmaps, with the pens,
 // brushes and fonts they need) and the end record. Formats that embed a metafile picture

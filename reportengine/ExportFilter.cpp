@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reportengine/ExportFilter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's side of saving a report into another format: the filter base that a format
 // derives from, and the one library of filters that the preview's save dialog offers.
 #pragma once

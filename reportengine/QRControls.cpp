@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing of the frame, labels, data texts, shapes and images, and the word wrap of labels.
 #include "reportengine/QRControls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printable controls of a report: the frame every control and band draws, the printable
 // base with its size in report units, text labels (fixed caption or a data field), shapes and
 // images.

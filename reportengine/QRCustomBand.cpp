@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reportengine/QRCustomBand.h"
 
 #include <QPainter>

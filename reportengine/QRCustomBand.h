@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A band: a strip across the page that prints its controls once per occasion (once for the
 // title, once per row for the detail, once per page for headers and footers).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prepared pages and the engine's own file of them.
 //
 // .QRP file, version 1. Every integer is unsigned little-endian; text is UTF-8.

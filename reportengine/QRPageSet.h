@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prepared pages: every page of a pass kept as a recorded drawing, for the preview, printing,
 // images and the engine's own .QRP file.
 #pragma once

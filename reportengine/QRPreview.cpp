@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reportengine/QRPreview.h"
 
 #include <QApplication>
@@ -212,6 +213,7 @@ const TQRPageSource& TQRPreviewWindow::Pages() const {
 void TQRPreviewWindow::StartLayout() {
   progressPosted_ = false;
   failureShown_ = false;
+  countShown_ = 0;
   layout_ = std::make_unique<TQRBackgroundLayout>(*report_, [this] {
     // Many pages a second: the window hears of them once per turn of its event loop.
     if (!progressPosted_.exchange(true))
@@ -238,8 +240,9 @@ void TQRPreviewWindow::LayoutProgressed() {
   if (!status_) return;
   const int count = Pages().PageCount();
   UpdatePageBox();
-  // The first page arrives after the window was built around an empty source.
-  if (current_ >= count - 1) view_->update();
+  // The page on show was blank paper until it was laid out (the first, when the window opened).
+  if (current_ >= countShown_) view_->update();
+  countShown_ = count;
   UpdateStatus();
   if (LayoutComplete()) {
     cancel_->hide();

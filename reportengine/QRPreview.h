@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview: a modal window that shows prepared pages, zooms, pages, prints and saves, and
 // the printing of a report or of saved pages onto a printer. A report's pages are laid out on a
 // thread of their own while the window shows those already there.
@@ -138,6 +139,8 @@ class TQRPreviewWindow : public QDialog {
   std::unique_ptr<TQRPageSource> pages_;
   std::atomic<bool> progressPosted_{false};
   bool failureShown_ = false;
+  // The page count when the window last heard of the layout.
+  int countShown_ = 0;
   int current_ = 0;
   double scale_ = 1;
   TQRZoomState zoomState_ = qrZoomToFit;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reportengine/QRPrinter.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer object of a print pass: the device scale every control converts report units
 // with, the page count of the pass, the report's title, the painter of the current page and the
 // cancel request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reportengine/QRText.h"
 
 #include <algorithm>

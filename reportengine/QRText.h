@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text helpers of the controls: the split of a text into lines that fit a width, the fitting
 // of a line too long for its room (a smaller font, then a cut marked with an ellipsis), and the
 // Qt font that draws a report font at its pixel size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The print pass: bands laid out on pages in order (page header, title on the first page,
 // column header, a detail band per row, summary, page footer), drawn into a page sink and sent
 // to an export filter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report: paper, margins, default font, options, its bands and the print pass that lays
 // the bands out on pages, draws them and feeds an export filter.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by ctest after the discovered tests, so every test gets these whatever discovery passed
 # on (a list given to discovery as a property value loses all but its first element).
 # - The environment: Qt's offscreen platform and a UTF-8 locale that is not the user's.

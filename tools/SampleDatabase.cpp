@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/SampleDatabase.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A made-up brokerage database for trying the program and for tests: the insurer table and
 // the quote header table in DIR/header, one general table per quote under DIR/quote in the
 // office's folder scheme, all encrypted with the table password, and a settings file.

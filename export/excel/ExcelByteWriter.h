@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ByteWriter: the little-endian byte buffer every workbook record and the compound file are
 // built in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing objects of the worksheet: anchors on the grid, picture objects with their data,
 // shape and line objects.
 #include "export/excel/ExcelDrawing.h"

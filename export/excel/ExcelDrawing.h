@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TzrExcelDrawing: the worksheet's drawing objects. Pictures and shapes become OBJ records
 // (pictures with their data in IMDATA and CONTINUE records) anchored to the cell grid the
 // page's text was laid out on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Excel settings, component and filter: the job's life cycle, the page layout on the grid
 // and the hand-over to the workbook records and the compound file.
 #include "export/excel/ExcelExport.h"

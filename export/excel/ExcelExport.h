@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Excel export: its settings, the component that edits them, and the filter that lays a
 // report's text out on a worksheet grid and writes an Excel 5.0/95 workbook.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell grid: row grouping by font-height tolerance, row and column numbering in position
 // and spacing modes, and the stacking of pages in a worksheet.
 #include "export/excel/ExcelGrid.h"

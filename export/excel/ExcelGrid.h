@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TzrExcelGridLayout: places a page's text records on worksheet rows and columns and keeps the
 // page and worksheet position state between pages.
 #pragma once

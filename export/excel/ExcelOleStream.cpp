@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compound file container around the workbook stream: sizes, header, data area, DIFAT,
 // FAT and the four-entry directory.
 #include "export/excel/ExcelOleStream.h"

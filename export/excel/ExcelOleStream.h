@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TExcelOLEStream: the compound file that carries a finished workbook stream as "Book", with
 // two reserved property streams, written in one pass: the header, the stream's sectors, then the
 // allocation tables and the directory, so the stream itself can come from anywhere (a temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writers of the BIFF5 records: framing, worksheet header records, workbook globals and cells.
 #include "export/excel/ExcelRecords.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIFF5 records a workbook is made of, one writer per record. Each writer appends the
 // 4-byte record header and the record's data; the values that vary are its arguments.
 #pragma once

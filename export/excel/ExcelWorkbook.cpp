@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The workbook's registries, cell conversion, worksheet closing and the workbook globals.
 #include "export/excel/ExcelWorkbook.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TzrExcelWorkbook: the registries of fonts, colours and cell formats, the cell and worksheet
 // streams, and the assembly of the workbook stream (globals first, then the worksheets).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF writer's fixed texts: messages shown to the user and the format's name. The message
 // for a file that cannot be created is the framework's, which opens every output file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Content stream text for one page's drawing.
 #include "export/pdf/PdfContent.h"
 

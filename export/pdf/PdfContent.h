@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Content stream text for one page's drawing: frames, filled boxes, hatching, ellipses and
 // rounded rectangles, the page background, image placement and text runs. Every function
 // returns the operators for one element; coordinates are points from the page's bottom left.

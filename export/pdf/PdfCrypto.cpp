@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MD5 (RFC 1321), RC4 and the PDF standard security handler's key setup and object keys, for
 // revisions 2, 3 and 6. AES and SHA-2 come from libcrypto.
 #include "export/pdf/PdfCrypto.h"

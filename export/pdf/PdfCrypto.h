@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MD5 and RC4 as the PDF standard security handler (revision 2, 40-bit key) needs them, and
 // the handler's key setup and per-object encryption.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The deflate stage of PDF streams. Each deflater is set up once per level and thread and
 // reused: a report writes hundreds of page streams, and setting a stream up anew each time
 // costs a good part of compressing a page.

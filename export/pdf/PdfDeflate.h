@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The deflate stage of PDF streams: zlib-format data at the level the settings choose.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF settings and component, and the filter's document structure: opening the file,
 // pages with their content streams, the shared resources, document information, and the
 // end of the file. Page content is drawn by PdfContent.cpp, fonts by PdfFonts.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF format: its settings, the component a form places to edit them, and the filter that
 // writes a report's pages as a PDF 1.3 file in one forward pass.
 #pragma once

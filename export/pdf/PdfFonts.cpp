@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Font resources of the PDF writer: registration, metrics, glyph strings, the simple and
 // composite font objects with their embedded files, and the per-font ToUnicode maps.
 #include "export/pdf/PdfFonts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Font resources of the PDF writer: resource names, metrics, widths and glyph codes, and the
 // text of each composite font's ToUnicode map.
 #pragma once

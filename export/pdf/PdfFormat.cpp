@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers and text in the forms PDF operands and strings take.
 #include "export/pdf/PdfFormat.h"
 #include "platform/AsciiText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Indirect objects, the cross-reference table and the trailer.
 #include "export/pdf/PdfObjects.h"
 

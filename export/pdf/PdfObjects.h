@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF file's outer structure: an output that knows its size, indirect objects with their
 // recorded offsets, stream lengths in their own objects, the cross-reference table and the
 // trailer. Everything is written in one forward pass; no offset is ever patched.

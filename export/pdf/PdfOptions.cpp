@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Catalog and page transition text from the viewer preferences.
 #include "export/pdf/PdfOptions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF writer's option objects (viewer preferences, presentation mode, encryption
 // settings), the font record of each font resource, and the text the catalog and the page
 // objects get from the viewer preferences. The security handler itself is in PdfCrypto.h.

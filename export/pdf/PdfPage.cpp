@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's page content: the background, bands and boxes, shapes, images and text items
 // with their underlines and link annotations.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Header tables, page setup and page control words of the RTF writer.
 #include "export/rtf/RtfDocument.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document-level groups of the RTF writer: the header with its font, colour and
 // information tables and page setup, and the control words that open, break and close pages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing objects, pictures and background placement of the RTF writer.
 #include "export/rtf/RtfDrawing.h"
 

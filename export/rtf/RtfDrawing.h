@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing objects and pictures of the RTF writer: rectangles and lines anchored to the page,
 // shapes with their pens and brushes, picture groups (JPEG, or a bitmap wrapped in a Windows
 // metafile) and the placement of the background picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTF settings, component and filter: the job from BeginDocument to the finished file, and
 // how each page's items become the body's paragraphs, drawing objects and pictures.
 #include "export/rtf/RtfExport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTF format: its settings and preferences, the component a form places to edit them, and
 // the filter that writes a report's pages as one RTF document, either with every text at its
 // place on the page or as flowing lines that are easy to edit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run formatting, positioned paragraphs, hyperlink fields and line flow of the RTF writer.
 #include "export/rtf/RtfParagraphs.h"
 

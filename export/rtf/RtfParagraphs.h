@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text paragraphs of the RTF writer: run formatting, the positioned paragraph of a text item
 // with its border, shading and hyperlink fields, and the line-flow paragraphs that reproduce a
 // page's lines with exact line spacing and tab stops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Embedded rich text of the RTF writer: renumbering of fonts and colours, and the text box.
 #include "export/rtf/RtfRichText.h"
 

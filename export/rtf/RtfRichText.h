@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Embedding rich text into the RTF document: the source's fonts and colours join the document's
 // tables under new numbers, and the source itself becomes the text of a text box.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers, escaping and code pages of the RTF writer.
 #include "export/rtf/RtfSyntax.h"
 

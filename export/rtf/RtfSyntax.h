@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lexical layer of the RTF writer: numbers, text escaping with the document's code page,
 // and the character set a code page is declared with.
 #pragma once

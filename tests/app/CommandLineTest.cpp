@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line as a new user meets it: --config before or after the command word, a
 // sample database that is not replaced by accident, and no start-up noise on standard error.
 #include <gtest/gtest.h>

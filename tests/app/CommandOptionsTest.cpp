@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one parser of every command's options, its --help layout and the manual page that is
 // printed from the same tables.
 #include <gtest/gtest.h>

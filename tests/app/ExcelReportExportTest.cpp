@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extracted-data report saved as an Excel workbook with the main form's options, read back
 // by xlrd, olefile and LibreOffice.
 #include <gtest/gtest.h>

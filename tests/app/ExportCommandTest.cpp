@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `zandrel export` as a user runs it: its exit codes and what it says.
 #include <gtest/gtest.h>
 

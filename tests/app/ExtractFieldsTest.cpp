@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every field of the extract against the general table it came from, both read by pxlib rather
 // than by our own table code, so a field copied into its neighbour's column is seen.
 #include <cstring>

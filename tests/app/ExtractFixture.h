@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small sample brokerage database, loaded as the program's settings, with the session and
 // the program-wide values reset around each test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and inputs as an adversarial user meets them through `zandrel`: links, pipes, a
 // file-size limit, a kill during an export, standard output, bad settings files and passwords.
 #include <gtest/gtest.h>

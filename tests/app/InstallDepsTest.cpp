@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scripts/install-deps on a machine where nothing is installed yet, with apt, dpkg, id and
 // sudo replaced by stand-ins that only record what they are asked to do.
 #include <gtest/gtest.h>

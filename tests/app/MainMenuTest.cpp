@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop windows on the offscreen platform: the main menu's commands, the insurer
 // selection with its extraction run, and the report preview, on a small sample database.
 #include <gtest/gtest.h>

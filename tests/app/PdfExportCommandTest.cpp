@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `zandrel export --format pdf` options: encryption with passwords from the environment.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extracted-data report saved as PDF and read back by qpdf and poppler.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory Extract_Table with the table's eleven fields and numbered rows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report's whole definition against the office's layout: every band and control with its
 // place, size, alignment and font, so a column or heading moved by a few millimetres, a field
 // bound to its neighbour or a lost bold is seen here before anyone prints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the report as RTF from the preview of the desktop program, with the setup dialogs
 // installed as at start-up: the RTF dialog comes first, its page list limits the pages written,
 // and Cancel there writes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The showcase's rich-text page saved in each format with each rich-text encoding, as a user
 // runs the export, and opened with the format's independent readers.
 #include <gtest/gtest.h>

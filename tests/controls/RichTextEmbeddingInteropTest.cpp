@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A rich-text control exported as RTF source lands in the RTF document as a text box; the word
 // processor reads it back with the same text and formatting. LibreOffice converts each file to
 // .docx, whose text-box runs state their formatting plainly.

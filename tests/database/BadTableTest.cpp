@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Broken table files: every one must give an engine error naming the table, never a crash, a
 // hang or a read outside the file.
 #include <gtest/gtest.h>
@@ -16,13 +17,12 @@
 #include "database/EDBEngineError.h"
 #include "database/ParadoxFile.h"
 #include "database/Table.h"
+#include "database/TableStorage.h"
 
 using namespace zandrel;
 
 extern "C" {
 #include <paradox.h>
-void px_decrypt_db_block(unsigned char* in, unsigned char* out, unsigned long encryption, unsigned long size,
-                         unsigned long blockNumber);
 }
 
 namespace {
@@ -180,7 +180,7 @@ TEST_F(BadTableTest, WhatStandsInATablesPlaceIsOpenedOrRefusedByName) {
   }
 }
 
-// A table reuses the storage of the one closed before it: nothing of one table may show in
+// A table reuses the storage the one closed before it left: nothing of one table may show in
 // the next, whatever their layouts, encryption and sizes, and a broken one in between.
 TEST_F(BadTableTest, TablesOpenedOneAfterAnotherEachReadAsThemselves) {
   const std::string several = MakeTable(25, "k3Yz");  // encrypted, three blocks
@@ -203,8 +203,10 @@ TEST_F(BadTableTest, TablesOpenedOneAfterAnotherEachReadAsThemselves) {
   cyrillic[0x6A] = char(1251 & 0xFF);
   cyrillic[0x6B] = char(1251 >> 8);
   WriteFile(folder_ / "Cyrillic.DB", cyrillic);
+  paradox::TTableStorage storage;
   const auto read = [&](const std::string& name) {
     TTable table;
+    table.SetStorage(&storage);
     table.SetTableName(folder_ / name);
     std::string rows;
     try {
@@ -225,35 +227,6 @@ TEST_F(BadTableTest, TablesOpenedOneAfterAnotherEachReadAsThemselves) {
   for (const char* name : {"Several", "Narrow", "Cut", "Several", "Cut", "Narrow", "Narrow", "Renamed", "Narrow",
                            "Renamed", "Cyrillic", "Renamed", "Cyrillic", "Cut", "Cyrillic", "Several"})
     EXPECT_EQ(read(name), expected.at(name)) << name;
-}
-
-// The cipher learns the pieces that come often; what it gives must stay pxlib's decryption
-// before, while and after it learns, for every key, block and size, and with several pieces
-// learnt at once.
-TEST(BlockCipher, DecryptionIsPxlibsBeforeAndAfterAPieceIsLearnt) {
-  uint64_t state = 88172645463325252ull;
-  const auto next = [&] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
-  const struct {
-    uint32_t key;
-    int block;
-    size_t size;
-  } uses[] = {{0x625E1D4Fu, 1, 256}, {0x625E1D4Fu, 300, 256}, {0x00000001u, 1, 256},
-              {0xFFFFFFFFu, 65535, 256}, {0x625E1D4Fu, 1, 2048}, {0x9A3C0000u, 2, 256}};
-  for (int round = 0; round < 3; ++round)
-    for (const auto& use : uses)
-      for (int time = 0; time < 20; ++time) {  // long enough runs of one piece to learn it
-        unsigned char cipher[2048], ours[2048], theirs[2048];
-        for (auto& byte : cipher) byte = uint8_t(next());
-        paradox::DecryptBlock(cipher, ours, use.key, use.size, use.block);
-        px_decrypt_db_block(cipher, theirs, use.key, use.size, unsigned(use.block));
-        ASSERT_EQ(std::memcmp(ours, theirs, use.size), 0)
-            << std::hex << use.key << std::dec << " block " << use.block << " size " << use.size << " time " << time;
-      }
 }
 
 // Our block writer against pxlib's own reader.

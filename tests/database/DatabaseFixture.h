@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A temporary folder with aliases pointing into it, and the session reset around each test.
 #pragma once
 

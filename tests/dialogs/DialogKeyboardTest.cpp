@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every format dialog owes a keyboard user and a small screen: Enter is OK, Esc is
 // Cancel, each visible access key is unique on its tab, the focus goes through each tab in
 // reading order, and the dialog fits 1366 x 768 at scale 1 and at scale 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the dialog tests share: a dialog shown on a filter with fresh settings, a watcher that
 // answers modal windows (colour dialog, message boxes) while a test runs, and typing helpers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document level of the setup dialogs (included items, image and rich-text options,
 // document information) and the picture preview window.
 #include <QCheckBox>

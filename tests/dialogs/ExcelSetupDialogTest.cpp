@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Excel setup dialog: the range checks of the grid entries, continuous mode, and the
 // controls narrowed or hidden for worksheets.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first level of the setup dialogs: page range, after-export actions, background swatch.
 #include <QCheckBox>
 #include <QColorDialog>

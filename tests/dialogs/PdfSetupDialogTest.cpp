@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF setup dialog: encryption with its password checks, compression, viewer preferences
 // and page transitions.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTF setup dialog, and the dialog hooks through which an export shows it.
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small writer on the document filter that writes down what reaches it, a label that
 // announces itself to the filter as the export library's text controls do, and a report
 // fixture to print through them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Font lookup through fontconfig, the font data, and measurement checked against Qt's own
 // reading of the same font files.
 #include "platform/FontFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sfnt reader on a small hand-built font (so each cmap form is known exactly), on damaged
 // copies of it, and on files that are not TrueType at all.
 #include "platform/TrueType.h"

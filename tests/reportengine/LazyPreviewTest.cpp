@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -45,21 +46,29 @@ class TGatedRows : public TMemDataSet {
   }
   void Next() override {
     std::unique_lock lock(mutex_);
-    if (++row_ >= held_) opened_.wait(lock, [this] { return open_; });
+    ++row_;
+    opened_.wait(lock, [this] { return row_ < held_; });
     TMemDataSet::Next();
   }
-  void Release() {
+  // Lets the rows up to `rows` through (all of them by default).
+  void Release(int rows = 1 << 30) {
     std::lock_guard lock(mutex_);
-    open_ = true;
+    held_ = rows;
     opened_.notify_all();
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable opened_;
-  bool open_ = false;
   int row_ = 0;
   int held_;
+};
+
+// Opens the gate when it goes: declared after the window, it lets a held layout end before the
+// window waits for it, whatever a failing check left.
+struct TOpenGate {
+  TGatedRows& rows;
+  ~TOpenGate() { rows.Release(); }
 };
 
 // 10 rows a page.
@@ -161,6 +170,7 @@ TEST(BackgroundLayout, AWrongDesignIsRefusedBeforeAnythingIsLaidOut) {
 TEST(LazyPreview, ShowsTheFirstPageWhileTheCounterGrowsAndCancelKeepsThePagesSoFar) {
   TGatedReport r(200, 25);
   TQRPreviewWindow window(r.report);
+  const TOpenGate gate{r.data};
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.Pages().PageCount() >= 2; }, 5000));
   EXPECT_FALSE(window.LayoutComplete());
@@ -194,6 +204,35 @@ TEST(LazyPreview, ShowsTheFirstPageWhileTheCounterGrowsAndCancelKeepsThePagesSoF
   EXPECT_EQ(saved.PageCount(), 20);
 }
 
+// Counts the paints of a widget.
+class TPaints : public QObject {
+ public:
+  explicit TPaints(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+TEST(LazyPreview, TheBlankFirstPageIsDrawnWhenItArrivesHoweverManyPagesCameMeanwhile) {
+  TGatedReport r(200, 1);
+  TQRPreviewWindow window(r.report);
+  const TOpenGate gate{r.data};
+  TPaints paints(window.findChild<QScrollArea*>()->widget());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 5000));
+  QTest::qWait(200);  // the window settles: every paint of its showing is done
+  ASSERT_EQ(window.Pages().PageCount(), 0);
+  const int blank = paints.count;
+  // Several pages come before the window hears of any, and more are still to come.
+  r.data.Release(45);
+  while (window.Pages().PageCount() < 3) std::this_thread::yield();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > blank; }, 5000));
+}
+
 TEST(LazyPreview, SavingWaitsForTheLayoutAndWritesTheFileTheStreamedSaveWrites) {
   TGatedReport r(95, 15);
   QTemporaryDir dir;
@@ -204,6 +243,7 @@ TEST(LazyPreview, SavingWaitsForTheLayoutAndWritesTheFileTheStreamedSaveWrites) 
     SaveReportToFile(other.report, streamed);
   }
   TQRPreviewWindow window(r.report);
+  const TOpenGate gate{r.data};
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.Pages().PageCount() >= 1; }, 5000));
   r.data.Release();
   ASSERT_TRUE(window.SaveAs(fromPreview, 0));

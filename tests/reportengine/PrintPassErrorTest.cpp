@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reports that cannot print as designed, and passes that stop early.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A filter that writes down every call of a print pass as one line of text, so a test can
 // compare the whole sequence.
 #pragma once

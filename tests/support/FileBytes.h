@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of a file, read and written whole, and bytes shown as hexadecimal digits: what the
 // tests compare written files and records by.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Formatted documents for the rich-text tests, and a readable summary of a document's text and
 // formatting that two documents are compared by.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a command line (an independent reader such as qpdf, poppler or python, or a system tool)
 // and returns what it printed, standard error included.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every test program runs inside a Qt application on the offscreen platform, since measuring
 // and drawing text needs one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Permission tests mean nothing as root, which reads and writes everything; CI runs as root. For
 // the life of this object the process acts as the unprivileged user "nobody" (only its effective
 // ids change, so the destructor can take root back). As any other user it does nothing.

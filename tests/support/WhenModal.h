@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Widget tests act on a modal window from inside its own event loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Columns of runs printed by the engine's own controls, which carry no control box: their own
 // positions place them, so a line with an empty field keeps its later values in their columns.
 #include "export/excel/ExcelExport.h"

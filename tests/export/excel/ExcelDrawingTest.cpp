@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/excel/ExcelDrawing.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/excel/ExcelExport.h"
 
 #include <gtest/gtest.h>

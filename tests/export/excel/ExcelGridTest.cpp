@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/excel/ExcelGrid.h"
 
 using namespace zandrel;

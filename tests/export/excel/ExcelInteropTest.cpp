@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Workbooks written by the filter, read back by xlrd and LibreOffice.
 #include <gtest/gtest.h>
 

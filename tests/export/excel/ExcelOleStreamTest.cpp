@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/excel/ExcelOleStream.h"
 
 #include <gtest/gtest.h>

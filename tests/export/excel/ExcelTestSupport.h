@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the Excel writer's tests: hex views of bytes and little-endian reads.
 #pragma once
 

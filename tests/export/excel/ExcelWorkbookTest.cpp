@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/excel/ExcelWorkbook.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files of the PDF writer opened by independent readers: qpdf and poppler.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Page content the report's text runs do not produce alone: images, the background pattern,
 // link annotations, shapes and text lines.
 #include <gtest/gtest.h>

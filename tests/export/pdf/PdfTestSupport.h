@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the PDF writer's tests: a scratch folder, a job driven straight through the
 // filter's report calls, the file's indirect objects, and the independent readers.
 #pragma once

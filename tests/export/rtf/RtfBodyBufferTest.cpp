@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The body buffer: memory up to its limit, then the spill file, which is private and always
 // removed.
 #include <gtest/gtest.h>

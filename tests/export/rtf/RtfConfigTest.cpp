@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main form's RTF configuration, and `zandrel export --format rtf` with its options.
 #include <gtest/gtest.h>
 

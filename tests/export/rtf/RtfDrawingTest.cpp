@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte tests of the RTF writer's drawing objects, pictures and embedded rich text.
 #include <gtest/gtest.h>
 

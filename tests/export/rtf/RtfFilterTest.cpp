@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTF filter through whole jobs: the body's page and section structure, the header tables,
 // text items, pictures, the spill and the creation failure; and the RTF settings.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RTF files as a word processor reads them: LibreOffice converts our files to PDF, and the
 // PDF's text (pdftotext -layout) says what landed on which page and where.
 #include <gtest/gtest.h>

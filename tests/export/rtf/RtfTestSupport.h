@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the RTF writer's tests: a temporary folder of the test's own, a file read
 // whole, and settings that never wait for a setup dialog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte tests of the RTF writer's lexical layer, document groups and text paragraphs.
 #include <gtest/gtest.h>
 
