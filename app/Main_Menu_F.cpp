@@ -2,6 +2,7 @@
 #include "app/Main_Menu_F.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -121,24 +123,29 @@ TMain_Menu::TMain_Menu(QWidget* parent) : QMainWindow(parent) {
   // program looks.
   folders_ = new QLabel(this);
   folders_->setObjectName("AliasFolders");
-  folders_->setFont(FormFont());
+  folders_->setFont(FormFont(12, false));
   statusBar()->setSizeGripEnabled(false);
   statusBar()->addWidget(folders_, 1);
   ShowAliasFolders();
 }
 
 void TMain_Menu::ShowAliasFolders() {
-  QStringList lines;
+  QStringList lines, shown;
+  const QFontMetrics metrics(folders_->font());
+  // Each alias in half the window, a long folder shortened in its middle; the tip has them whole.
+  const int half = (width() - 24) / 2;
   for (const char* alias : {"Fenwa_Header", "Fenwa_Quote"}) {
-    QString line = QString(alias) + ": ";
+    QString folder;
     try {
-      line += QString::fromStdString(Session().AliasFolder(alias));
+      folder = QString::fromStdString(Session().AliasFolder(alias));
     } catch (const std::exception&) {
-      line += "not set";
+      folder = "not set";
     }
-    lines << line;
+    const QString name = QString(alias) + ": ";
+    lines << name + folder;
+    shown << name + metrics.elidedText(folder, Qt::ElideMiddle, std::max(half - metrics.horizontalAdvance(name), 40));
   }
-  folders_->setText(lines.join("    "));
+  folders_->setText(shown.join("  "));
   folders_->setToolTip(lines.join("\n"));
 }
 

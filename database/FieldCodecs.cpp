@@ -60,19 +60,8 @@ bool AllZero(const char* p, int size) {
   return true;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 [[noreturn]] void NotValid(std::string_view text, const TFieldInfo& field, const char* kind) {
   throw EDatabaseError("'" + std::string(text) + "' is not a valid " + kind + " value for field '" + field.name + "'");
-}
-
-std::string TwoDigits(int value) {
-  char text[3] = {char('0' + value / 10 % 10), char('0' + value % 10), 0};
-  return text;
 }
 
 std::string DateText(int64_t days) {
@@ -92,18 +81,6 @@ std::string NumberText(double value) {
   char text[32];
   auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
-}
-
-// The bytes of code-page text that fit in size without splitting a double-byte character.
-size_t LengthCutToSize(std::string_view text, size_t size, int codePage) {
-  if (text.size() <= size) return text.size();
-  size_t keep = 0;
-  while (keep < size) {
-    const size_t step = IsDBCSLeadByteEx(codePage, uint8_t(text[keep])) ? 2 : 1;
-    if (keep + step > size) break;
-    keep += step;
-  }
-  return keep;
 }
 
 // The conversions of text that is not ASCII, kept for the texts that come again and again (an
@@ -229,7 +206,7 @@ void SetFieldInteger(const TFieldInfo& field, char* record, int64_t value) {
 
 void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, int codePage) {
   char* p = record + field.offset;
-  const std::string_view value = field.type == kAlpha ? utf8 : Trimmed(utf8);
+  const std::string_view value = field.type == kAlpha ? utf8 : TrimBlanks(utf8);
   if (value.empty()) {
     std::memset(p, 0, size_t(field.size));
     return;
@@ -237,7 +214,7 @@ void SetFieldText(const TFieldInfo& field, char* record, std::string_view utf8, 
   switch (field.type) {
     case kAlpha: {
       const std::string_view bytes = IsAscii(value) ? value : std::string_view(MemoUtf8ToCodePage(value, codePage));
-      const size_t keep = LengthCutToSize(bytes, size_t(field.size), codePage);
+      const size_t keep = CodePageCutLength(bytes, size_t(field.size), codePage);
       std::memcpy(p, bytes.data(), keep);
       std::memset(p + keep, 0, size_t(field.size) - keep);
       return;

@@ -122,8 +122,10 @@ TEST_F(MainMenuTest, FileMenuListsTheCommandsInOrder) {
 // Where each alias points, on the status line; a header folder that is gone is said at start,
 // naming the folder and its alias.
 TEST_F(MainMenuTest, TheStatusLineNamesTheFoldersAndAMissingHeaderFolderIsSaidAtStart) {
-  EXPECT_EQ(menu_->AliasFolders()->text().toStdString(),
-            "Fenwa_Header: " + sample_.headerFolder + "    Fenwa_Quote: " + sample_.quoteFolder);
+  EXPECT_EQ(menu_->AliasFolders()->toolTip().toStdString(),
+            "Fenwa_Header: " + sample_.headerFolder + "\nFenwa_Quote: " + sample_.quoteFolder);
+  EXPECT_TRUE(menu_->AliasFolders()->text().startsWith("Fenwa_Header: ")) << menu_->AliasFolders()->text().toStdString();
+  EXPECT_LE(menu_->AliasFolders()->sizeHint().width(), menu_->width()) << "the line fits the window";
   menu_->ReportMissingFolders();
   EXPECT_TRUE(services_.Messages().messages.empty());
   fs::rename(sample_.headerFolder, sample_.headerFolder + ".moved");
