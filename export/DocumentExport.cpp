@@ -177,6 +177,7 @@ void ResetTextItem(TzrTextItem& item) {
   item.Frame = blank.Frame;
   item.Lines.clear();
   item.Opaque = blank.Opaque;
+  item.Transparent = blank.Transparent;
   item.IsRichText = blank.IsRichText;
   item.Alignment = blank.Alignment;
   item.ValueKind = blank.ValueKind;
@@ -194,7 +195,10 @@ void TzrDocumentExportFilter::NewTextItem() {
     ResetTextItem(*item);
   }
   // All runs of one control carry the control's box.
-  if (currentControl_ && currentTextItem_) item->Box = currentTextItem_->Box;
+  if (currentControl_ && currentTextItem_) {
+    item->Box = currentTextItem_->Box;
+    item->Transparent = currentTextItem_->Transparent;
+  }
   pendingTextItem_ = std::move(item);
   currentTextItem_ = pendingTextItem_.get();
 }
@@ -210,6 +214,12 @@ void TzrDocumentExportFilter::MeasuredTextOut(double x, double y, const TFont& f
   if (!Collecting() || !Included(ikText)) return;
   if (!currentControl_ || !currentTextItem_ || (lineMode_ && !currentTextItem_->Lines.empty())) NewTextItem();
   TzrTextItem& item = *currentTextItem_;
+  // The writers place a transparent run as on white paper; the flag tells those that paint a
+  // text's background to paint none.
+  if (backgroundColor == clNone) {
+    backgroundColor = clWhite;
+    item.Transparent = true;
+  }
   const TzrExtent size = ConvertSize(extent.cx, extent.cy);
   const bool pending = pendingTextItem_.get() == &item;
 
@@ -326,6 +336,7 @@ void TzrDocumentExportFilter::BeginTextControl(TQRPrintable& control, double x, 
   runCount_ = 0;
   NewTextItem();
   TzrTextItem& item = *currentTextItem_;
+  item.Transparent = LookOf(control, defaultFont_).transparent;
   if (lineMode_) {
     item.ValueKind = ValueKindOfControl();
     item.Box = RoundBox({x + control.Size.Left, y + control.Size.Top, control.Size.Width, control.Size.Height});

@@ -99,6 +99,8 @@ struct TzrTextItem {
   std::vector<std::string> Lines;
   // The control paints its background.
   bool Opaque = false;
+  // The control paints no background of its own: whatever lies behind it shows through.
+  bool Transparent = false;
   // Lines holds raw rich text.
   bool IsRichText = false;
   // The lines' alignment.

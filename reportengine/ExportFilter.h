@@ -46,7 +46,8 @@ class TQRExportFilter {
   virtual bool AcceptGraphic(double x, double y, TQRPrintable& control);
   virtual void PrintGraphic(double x, double y, TQRPrintable& control);
   // One run of text. X is the run's left edge for left alignment, its right edge for right
-  // alignment and its centre for centred text; Y is the top of the run.
+  // alignment and its centre for centred text; Y is the top of the run. The background is
+  // clNone for a transparent control.
   virtual void TextOut(double x, double y, const TFont& font, TColor backgroundColor,
                        TAlignment alignment, const std::string& text);
   // An opaque control paints its box over whatever was printed beneath it before (it comes

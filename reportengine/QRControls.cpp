@@ -305,7 +305,8 @@ void TQRCustomLabel::Print(double offsetX, double offsetY) {
     if (Alignment == taCenter) runX = x + Size.Width / 2;
     TQRExportFilter& filter = *report->ExportFilter();
     if (covers) filter.CoverBox(x, y, Size.Width, height);
-    const TColor background = Transparent ? clWhite : Color;
+    // A transparent control has no background of its own: what lies behind it shows.
+    const TColor background = Transparent ? clNone : Color;
     if (filter.WantsWholeText()) {
       // A filter that carries data gets each paragraph whole, as the data has it, in the
       // control's own font at the paragraph's first line; the paragraphs the control's height

@@ -340,6 +340,9 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
 }
 
 std::string TzrRTFExportFilter::ShadingWords(const TzrTextItem& item) {
+  // A transparent control shows what lies behind it, as the preview draws it: shading it in
+  // its own (white) colour would hide a light text on a coloured shape.
+  if (item.Transparent) return "\\dpfillpat0";
   if (item.Opaque || (item.BackColor == clWhite && !Settings().OptimizeBackgroundPainting()))
     return "\\shading10000\\cfpat" + std::to_string(ColorNumber(item.BackColor));
   return "\\dpfillpat0";

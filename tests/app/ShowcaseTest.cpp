@@ -213,6 +213,44 @@ TEST(ShowcaseInterop, RtfOpensInTheWordProcessorWithItsPictures) {
   const QImage shapes = PageInPoints(dir, pdf, 1);
   EXPECT_GT(DarkPixels(shapes, 230, 261, 40, 5), 8);
   EXPECT_EQ(DarkPixels(shapes, 184, 263, 3, 3), 0);
+
+  // The status badges: transparent white labels on a teal shape. Their paragraphs carry no
+  // shading of their own, so the word processor draws the white letters on the teal rather
+  // than a white bar over it. The first row's badge lies 240 to 275 mm right of its name and
+  // 7 to 14 mm below the name's top.
+  std::smatch name;
+  ASSERT_TRUE(std::regex_search(words, name, std::regex(R"re(xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>Jiří<)re")))
+      << words;
+  // No text is shaded in its own colour (each colour has one number in the file).
+  const std::string rtf = Shell("cat '" + dir.filePath("showcase.rtf").toStdString() + "'");
+  const std::regex shaded(R"(\\shading10000\\cfpat(\d+)\\q[lrcj]\{\\f\d+\\cf(\d+)|\\cf(\d+)\\fs\d+\\chshdng10000\\chcbpat(\d+))");
+  for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), shaded); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[1].matched)
+      EXPECT_NE(m[1].str(), m[2].str()) << m.str();
+    else
+      EXPECT_NE(m[3].str(), m[4].str()) << m.str();
+  }
+  constexpr double kPt = 72 / 25.4;
+  const int badgeLeft = int(std::stod(name[1]) + 242 * kPt), badgeTop = int(std::stod(name[2]) + 8 * kPt);
+  const int barTop = int(std::stod(name[2]) + 8 * kPt), barHeight = int(2 * kPt);
+  const int badgeWidth = int(31 * kPt), badgeHeight = int(5 * kPt);
+  int teal = 0;
+  for (int y = badgeTop; y < badgeTop + badgeHeight; ++y)
+    for (int x = badgeLeft; x < badgeLeft + badgeWidth; ++x) {
+      const QColor c = rows.pixelColor(x, y);
+      if (c.red() < 80 && c.green() > 90 && c.blue() > 90) ++teal;
+    }
+  EXPECT_GT(teal, badgeWidth * badgeHeight * 3 / 4);
+  // Letters leave teal between them and above and below them; a shaded label would make a
+  // light bar from its top to its bottom.
+  int lightColumns = 0;
+  for (int x = badgeLeft; x < badgeLeft + badgeWidth; ++x) {
+    bool light = true;
+    for (int y = barTop; y < barTop + barHeight && light; ++y) light = qGray(rows.pixel(x, y)) > 200;
+    lightColumns += light;
+  }
+  EXPECT_EQ(lightColumns, 0) << "the badge is covered by its label's background";
 }
 
 // The notes continued on page 4 as a text box after the page-high band: still one page each.

@@ -241,6 +241,17 @@ TEST(RtfFilter, TextItems) {
             "\\par}\\pard\\brdrb\\brdrs\\brdrw15\\brsp0\\brdrcf1\\pvpg\\phpg\\posy1134\\posx567\\shading10000\\cfpat2\\ql"
             "{\\f0\\cf1\\fs20 U\r\n");
 
+  // A transparent label shows what lies behind it, whatever its own colour; an opaque white
+  // one keeps its white background over what lies behind it.
+  TzrTextItem seeThrough = Label({"W"});
+  seeThrough.Font.SetColor(clWhite);
+  seeThrough.BackColor = clWhite;
+  seeThrough.Transparent = true;
+  EXPECT_NE(WriteOne(settings, path, seeThrough).find("\\posx567\\dpfillpat0\\ql{"), std::string::npos);
+  TzrTextItem whiteOnWhite = seeThrough;
+  whiteOnWhite.Transparent = false;
+  EXPECT_NE(WriteOne(settings, path, whiteOnWhite).find("\\posx567\\shading10000\\cfpat"), std::string::npos);
+
   TzrTextItem blank = Label({"  "});
   blank.Frame.DrawTop = true;
   std::string lines = rtftest::OldStyle(WriteOne(settings, path, blank));
