@@ -62,6 +62,8 @@ class TQRPageView : public QWidget {
       pages_->Render(index_, painter, scale_);
     } catch (const std::exception& error) {
       painter.fillRect(rect(), Qt::white);
+      // The view's own pen is its palette's, white on the grey around the page.
+      painter.setPen(Qt::black);
       painter.drawText(rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap, error.what());
     }
   }

@@ -3,12 +3,15 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include "support/CraftedReport.h"
 #include "support/FileBytes.h"
 #include "reportengine/QRControls.h"
 #include "reportengine/QRPageSet.h"
+#include "reportengine/QRPageSource.h"
+#include "reportengine/QRPreview.h"
 #include "reportengine/QRReportFile.h"
 
 using namespace zandrel;
@@ -142,4 +145,18 @@ TEST(ReportFile, AnImageUpToTheLimitIsDrawnAndOneRowMoreIsNot) {
       EXPECT_THROW(file->Page(0), EQRReportError);
     }
   }
+}
+
+// In the window a page that cannot be read says why where the page would be, in ink the user
+// can see.
+TEST(ReportFile, ThePreviewShowsWhyAPageCannotBeRead) {
+  auto pages = std::make_unique<TQRSavedPages>(TQRReportFile::FromBytes(SavedReport({Cases().front().page}), "bad.QRP"));
+  TQRPreviewWindow window(std::move(pages));
+  window.resize(900, 700);
+  window.show();
+  const QImage shown = window.findChild<QScrollArea*>()->widget()->grab().toImage();
+  int ink = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) ink += qGray(shown.pixel(x, y)) < 100 ? 1 : 0;
+  EXPECT_GT(ink, 100) << "no message on the page";
 }
