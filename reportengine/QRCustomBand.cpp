@@ -67,7 +67,10 @@ void TQRCustomBand::PrepareControls(bool continuing, bool layoutOnly) {
     TClaim& claim = claims_[j];
     claim.lines = label ? label->DesignSize() : control.Size;
     claim.box = label ? claim.lines : control.PrintedExtent();
-    claim.obstacle = control.Enabled && (!label || label->PrintsSomething());
+    // Texts keep apart from texts; a shape or picture takes no text's room, as a label may be
+    // laid on one (a caption on a coloured badge).
+    const bool drawing = dynamic_cast<const TQRShape*>(&control) || dynamic_cast<const TQRImage*>(&control);
+    claim.obstacle = control.Enabled && (label ? label->PrintsSomething() : !drawing);
   }
   for (size_t i = 0; i < controls_.size(); ++i) {
     TQRCustomLabel* label = controls_[i]->AsLabel();

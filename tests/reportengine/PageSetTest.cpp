@@ -239,6 +239,34 @@ TEST(PageSet, ALongWordStopsShortOfTheNextLabelWhereverThatIsPlaced) {
   EXPECT_TRUE(inkUnder(QRect(200, 2, 30, 12)));
 }
 
+// A caption laid on a shape or a picture keeps its whole text: drawings take no text's room.
+TEST(PageSet, ALabelOnAShapeOrPictureKeepsItsWholeText) {
+  TQuickRep report;
+  TQRCustomBand& title = report.AddBand("Title", rbTitle);
+  title.Size.Height = 200;
+  TQRShape& badge = title.Add<TQRShape>("Badge");
+  badge.Shape = qrsRoundRect;
+  badge.Brush = {clTeal, bsSolid};
+  badge.Size = {600, 10, 350, 70};
+  TQRImage& picture = title.Add<TQRImage>("Picture");
+  picture.Size = {0, 100, 350, 70};
+  TQRLabel& onBadge = title.Add<TQRLabel>("OnBadge");
+  TQRLabel& onPicture = title.Add<TQRLabel>("OnPicture");
+  for (auto [label, size] : {std::pair{&onBadge, TQRSize{600, 20, 350, 50}}, std::pair{&onPicture, TQRSize{0, 110, 350, 50}}}) {
+    label->Caption = "Quoted";
+    label->Alignment = taCenter;
+    label->Transparent = true;
+    label->WordWrap = false;
+    label->Size = size;
+  }
+  report.PreparePages();
+  for (const TQRLabel* label : {&onBadge, &onPicture}) {
+    ASSERT_EQ(label->Lines().size(), 1u) << label->Name;
+    EXPECT_EQ(label->Lines()[0].Text, "Quoted") << label->Name;
+    EXPECT_FALSE(label->Lines()[0].Cut) << label->Name;
+  }
+}
+
 TEST(PageSet, ADataImageDrawsThePictureOfEachRowAndSkipsBytesThatAreNone) {
   TBitmap black(40, 40);
   black.Canvas().Brush.Color = clBlack;
