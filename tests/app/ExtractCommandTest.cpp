@@ -147,6 +147,9 @@ namespace {
 // file's bytes reach the disk before its name does, and the folder's entry after the rename.
 TEST(ExtractCommand, TheNewFileIsSyncedBeforeItIsRenamedAndTheFolderAfter) {
   if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  // The program makes itself undumpable to keep passwords out of core files, after which only
+  // root may go on tracing it.
+  if (geteuid() != 0) GTEST_SKIP() << "only root can trace a process that has made itself undumpable";
   const TTempFolder folder("zandrel-cli");
   const std::string& root = folder.Path();
   TSampleOptions options;
