@@ -24,7 +24,6 @@
 
 using namespace zandrel;
 
-extern char** environ;
 
 namespace {
 
@@ -86,30 +85,10 @@ struct TKindResult {
 
 // One run of a kind in a process of its own; false when it failed.
 bool RunChild(const char* self, const char* kind, TKindResult& best) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  char* args[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(kind), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (spawned != 0) {
-    close(pipeFds[0]);
-    return false;
-  }
-  std::string output;
-  char buffer[256];
-  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(got));
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const std::optional<std::string> output = ChildOutput({self, "--child", kind});
   TKindResult run;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(output.c_str(), "%d %lf %ld %ld", &run.pages, &run.seconds, &run.peak, &run.before) != 4)
+  if (!output ||
+      std::sscanf(output->c_str(), "%d %lf %ld %ld", &run.pages, &run.seconds, &run.peak, &run.before) != 4)
     return false;
   const bool first = best.peak == 0;
   if (run.seconds < best.seconds) {

@@ -173,14 +173,14 @@ class TStream {
     return text;
   }
   QColor Color() {
-    const int8_t spec = I8();
+    const int8_t form = I8();  // 0: no colour, 1: RGB
     const uint16_t alpha = U16();
     const uint16_t red = U16();
     const uint16_t green = U16();
     const uint16_t blue = U16();
     U16();  // padding
-    if (spec == 0) return QColor();
-    if (spec != 1) Bad("it holds a colour in a form this program does not write");
+    if (form == 0) return QColor();
+    if (form != 1) Bad("it holds a colour in a form this program does not write");
     return QColor::fromRgba64(red, green, blue, alpha);
   }
   // A 3 x 3 matrix without perspective.
