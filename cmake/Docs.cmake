@@ -29,6 +29,10 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfOptions.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfTextCache.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelGrid.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelRecords.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelByteWriter.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelOleStream.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/SetupDialogs.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/MainExportDialog.h
