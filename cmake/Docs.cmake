@@ -36,7 +36,15 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/SetupDialogs.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/MainExportDialog.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/DocumentExportDialog.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/PdfSetupDialog.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/ExcelSetupDialog.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/RtfSetupDialog.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/ImagePreviewDialog.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/DialogConstants.h)
 set(zandrel_doc_pages ${CMAKE_CURRENT_SOURCE_DIR}/docs/using-the-library.md)
 
 find_package(Doxygen QUIET)
