@@ -36,6 +36,10 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelGrid.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelRecords.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelByteWriter.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelOleStream.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/SetupDialogs.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/MainExportDialog.h
