@@ -12,6 +12,22 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/Graphics.h
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/Types.h
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/Services.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/AsciiText.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Bytes.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Calendar.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/CodePage.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Dib.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Files.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/FontFile.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Jpeg.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/RichTextReader.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/RichTextWriter.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/RuntimeFolder.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Settings.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/SystemInfo.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/TextMetrics.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/TrueType.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/WmfWriter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QuickRep.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRCustomBand.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRControls.h
