@@ -20,6 +20,7 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/XlsxExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h)
 set(zandrel_doc_pages ${CMAKE_CURRENT_SOURCE_DIR}/docs/using-the-library.md)
 
