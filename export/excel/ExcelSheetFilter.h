@@ -30,6 +30,9 @@ int ExcelNumberFormatOfKind(uint8_t kind);
 // formats number them; 0 when the paper is none of the common sizes.
 uint16_t ExcelPaperSizeCode(int width, int height);
 
+// The filter both workbook writers derive from: it lays the report's text on the cell grid and
+// stacks the pages on worksheets; the writer gives it cell formats and writes the cells, the
+// worksheets and the drawings in its own format.
 class TzrExcelSheetFilter : public TzrDocumentExportFilter {
  public:
   // A save into that file with these settings; a worksheet of the writer's format has rows
