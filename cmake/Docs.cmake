@@ -31,6 +31,15 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QuickRep.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRCustomBand.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRControls.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/ExportFilter.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRLayout.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPageReader.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPageSet.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPageSource.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPreview.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPrinter.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRReportFile.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRText.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ReportExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ExportUtils.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
