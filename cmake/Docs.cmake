@@ -43,6 +43,8 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ReportExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ExportUtils.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/ExportImages.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/SpillBuffer.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelGrid.h
@@ -57,7 +59,8 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/ExcelSetupDialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/RtfSetupDialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/ImagePreviewDialog.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/DialogConstants.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/DialogConstants.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/controls/RichTextControls.h)
 set(zandrel_doc_pages ${CMAKE_CURRENT_SOURCE_DIR}/docs/using-the-library.md)
 
 find_package(Doxygen QUIET)
