@@ -46,6 +46,15 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ExportImages.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/SpillBuffer.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfConstants.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfContent.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfCrypto.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfDeflate.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfFonts.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfFormat.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfObjects.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfOptions.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfTextCache.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelGrid.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelRecords.h
