@@ -220,7 +220,7 @@ void TzrExcelExportFilter::WritePageObjects(int chunk, int base, bool rest) {
     setWord(at + kTopRow, top + shift);
     setWord(at + kBottomRow, word(at + kBottomRow) + shift);
     const size_t end = i + 1 < offsets.size() ? offsets[i + 1] : bytes.size();
-    AppendObjectRecords(std::string_view(bytes).substr(at, end - at));
+    AppendObjectRecords(std::string_view(bytes).substr(at, end - at), drawing_->ObjectSpans[i]);
     objectWritten_[i] = true;
   }
 }
@@ -261,6 +261,8 @@ void TzrExcelExportFilter::BeginDocument() {
   geometry.DrawingObjects = Included(ikImage) || Included(ikShape);
   grid_ = TzrExcelGridLayout();
   grid_.SetGeometry(geometry);
+  sheetObjects_.clear();
+  sheetColumns_.reset();
   documentOpen_ = true;
 }
 
@@ -340,30 +342,67 @@ void TzrExcelExportFilter::CloseWorksheet() {
   // The background picture sits at the top of its worksheet, under the first page's cells.
   const TGraphic* background = Settings().BackgroundImage().Graphic();
   if (drawing_ && background && !background->Empty()) {
-    PlaceDrawingItem(TzrBox{0, 0, double(background->Width()), double(background->Height())}, clWhite, clBlack);
+    const TzrBox box{0, 0, double(background->Width()), double(background->Height())};
+    PlaceDrawingItem(box, clWhite, clBlack);
     ByteWriter records;
     const std::vector<size_t> pageOffsets = std::move(drawing_->ObjectOffsets);
+    const std::vector<TzrSheetSpan> pageSpans = std::move(drawing_->ObjectSpans);
     drawing_->Output = &records;
     drawing_->RowHeights = nullptr;
     drawing_->WritePicture(background, nullptr, true, nullptr);
     drawing_->ObjectOffsets = pageOffsets;
+    drawing_->ObjectSpans = pageSpans;
     workbook_->AppendRecords(records.bytes());
+    NoteSheetObject(records.bytes(), {box.X, box.Width});
   }
   const int number = int(workbook_->SheetCount()) + 1;
   std::string name = "sheet" + std::to_string(number);
   if (const auto& handler = Settings().OnNeedSheetName()) handler(*this, name, number);
-  workbook_->CloseWorksheet(SheetOptions(), name);
+  const TzrExcelSheetOptions options = SheetOptions();
+  AnchorSheetObjects(options);
+  workbook_->CloseWorksheet(options, name);
   columnWidths_.clear();
 }
 
-void TzrExcelExportFilter::AppendObjectRecords(std::string_view records) {
+void TzrExcelExportFilter::AppendObjectRecords(std::string_view records, TzrSheetSpan span) {
   if (grid_.Geometry().ColumnSpacing != -1) {
-    heldObjects_.push_back({sheetCells_.size(), std::string(records)});
+    heldObjects_.push_back({sheetCells_.size(), std::string(records), span});
     return;
   }
   // The page's cells come before its objects.
   WriteSheetCells();
   workbook_->AppendRecords(records);
+  NoteSheetObject(records, span);
+}
+
+void TzrExcelExportFilter::NoteSheetObject(std::string_view records, TzrSheetSpan span) {
+  if (records.empty()) return;
+  sheetObjects_.push_back({workbook_->OpenSheetRecords().size() - records.size(), span});
+}
+
+TzrSheetColumns& TzrExcelExportFilter::SheetColumns() {
+  if (!sheetColumns_) {
+    // Spacing mode numbers the columns by their texts: the grid's pitch places none of them.
+    const bool positioned = grid_.Geometry().ColumnSpacing == -1;
+    sheetColumns_.emplace(defaultColumnWidth_ * digitWidth_ + kCellPadding, positioned ? columnPitch_ : 0,
+                          excel::kMaxColumn);
+  }
+  return *sheetColumns_;
+}
+
+void TzrExcelExportFilter::AnchorSheetObjects(const TzrExcelSheetOptions& options) {
+  TzrSheetColumns& columns = SheetColumns();
+  if (!sheetObjects_.empty()) {
+    // A width in 1/256 of a digit is that many page pixels of the job's font's digits, the
+    // measure the column was made wide enough for its text in.
+    for (const auto& [column, width256] : options.ColumnWidths) columns.SetWidth(column, width256 / 256.0 * digitWidth_);
+    std::string& records = workbook_->OpenSheetRecords();
+    for (const SheetObject& object : sheetObjects_)
+      if (object.at + 4 + 26 <= records.size())
+        OverwriteAnchorColumns(records.data() + object.at, columns, object.span.X, object.span.Width);
+  }
+  sheetObjects_.clear();
+  sheetColumns_.reset();
 }
 
 void TzrExcelExportFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
@@ -379,8 +418,10 @@ void TzrExcelExportFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
   // Cells come column by column, so the column's entry is looked up only when it changes.
   int column = -1;
   double* widest = nullptr;
+  TzrSheetColumns& sheetColumns = SheetColumns();
   for (const TzrExcelSheetCell& cell : cells) {
     workbook_->WriteCell(cell.Row, cell.Column, cell.ValueKind, cell.Text, cell.FormatIndex);
+    sheetColumns.AddText(cell.Column, cell.Anchor);
     if (!widest || cell.Column != column) {
       column = cell.Column;
       widest = &columnWidths_[column];
@@ -407,6 +448,7 @@ void TzrExcelExportFilter::WriteSheetCells() {
                    std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(held.cells)));
     WriteCells(stretch);
     workbook_->AppendRecords(held.records);
+    NoteSheetObject(held.records, held.span);
     from = held.cells;
   }
   stretch.assign(std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(from)),
@@ -564,6 +606,8 @@ void TzrExcelExportFilter::EndDocument() {
   sheetCells_.clear();
   heldObjects_.clear();
   columnWidths_.clear();
+  sheetObjects_.clear();
+  sheetColumns_.reset();
   grid_ = TzrExcelGridLayout();
 }
 

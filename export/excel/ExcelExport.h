@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "export/excel/ExcelAnchor.h"
 #include "export/excel/ExcelGrid.h"
 #include "export/excel/ExcelWorkbook.h"
 #include "export/DocumentExport.h"
@@ -215,7 +216,16 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   void WritePageCells();
   void WriteSheetCells();
   void WriteCells(std::vector<TzrExcelSheetCell>& cells);
-  void AppendObjectRecords(std::string_view records);
+  // Records of one drawing object after the page's cells; the span is the page pixels it
+  // covers across, by which its columns are set when the worksheet closes.
+  void AppendObjectRecords(std::string_view records, TzrSheetSpan span);
+  // The object's records went into the open worksheet just now.
+  void NoteSheetObject(std::string_view records, TzrSheetSpan span);
+  // The worksheet's drawing objects anchored on its columns as they really are: widths from the
+  // column widths, places from where the columns' texts start.
+  void AnchorSheetObjects(const TzrExcelSheetOptions& options);
+  // The open worksheet's columns as its cells so far placed them.
+  TzrSheetColumns& SheetColumns();
   void CloseWorksheet();
   TzrExcelSheetOptions SheetOptions() const;
   // Tells the user about cells whose letters or length the worksheet could not keep.
@@ -233,8 +243,17 @@ class TzrExcelExportFilter : public TzrDocumentExportFilter {
   struct HeldObjects {
     size_t cells;
     std::string records;
+    TzrSheetSpan span;
   };
   std::vector<HeldObjects> heldObjects_;
+  // The open worksheet's drawing objects: where each OBJ record starts among its records and
+  // the page pixels it covers across; and where its columns' texts start on the page.
+  struct SheetObject {
+    size_t at;
+    TzrSheetSpan span;
+  };
+  std::vector<SheetObject> sheetObjects_;
+  std::optional<TzrSheetColumns> sheetColumns_;
   std::map<int, double> columnWidths_;          // the widest text of each column, pixels
   int paperWidth_ = 0, paperHeight_ = 0;        // report units
   TFont jobFont_;              // the font the job started with
