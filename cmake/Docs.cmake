@@ -50,6 +50,13 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelByteWriter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelOleStream.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfBodyBuffer.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfDocument.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfDrawing.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfLineFrames.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfParagraphs.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfRichText.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfSyntax.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/SetupDialogs.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/MainExportDialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/DocumentExportDialog.h
