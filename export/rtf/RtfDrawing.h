@@ -21,6 +21,7 @@ namespace rtf {
 // put a band's fill over its lines). Without one a shape takes place 0.
 class StackingOrder {
  public:
+  // The place of the next shape, in front of every place given before.
   int Next() { return ++last_; }
 
  private:
