@@ -420,13 +420,11 @@ std::string TzrXlsxExportFilter::WriteShape(TzrShapeItem& item, const TPen&, con
       else
         painter.drawLine(QPointF(middle, 0), QPointF(middle, length));
     }
-    if (horizontal) {
-      at.Y -= thickness / 2;
+    // The picture starts where the .xls writer anchors the line.
+    if (horizontal)
       at.Height = thickness;
-    } else {
-      at.X -= thickness / 2;
+    else
       at.Width = thickness;
-    }
     TBitmap bitmap;
     bitmap.Assign(image);
     PlacePicture(at, bitmap);
@@ -512,14 +510,8 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
     book.cells->CopyTo(replay);
   }
   book.cells = std::make_unique<TzrSpillBuffer>();
-  // The settings' background picture lies behind the worksheet, tiled, as a workbook shows one.
-  if (!book.backgroundPng.empty())
-    Check(worksheet_set_background_buffer(sheet, reinterpret_cast<const unsigned char*>(book.backgroundPng.data()),
-                                          book.backgroundPng.size()),
-          "the background picture");
 
-  // The pictures: the anchor's cell, and its fractions of that cell's width and height as a
-  // reader of the .xls applies them, in pixels.
+  // The pictures: the anchor's cell, and where in it the picture starts.
   const double rowPixels = rowPoints * 96.0 / 72.0;
   for (const TPicture& picture : sheetPictures_) {
     const auto known = widths.find(picture.Column);
@@ -527,7 +519,11 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
     const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(picture.Png.data()), int(picture.Png.size()));
     if (image.isNull()) continue;
     lxw_image_options placing{};
-    placing.x_offset = int32_t(std::lround(picture.ColumnFraction * columnPixels));
+    // Across, the picture keeps its distance in pixels from the start of its column, where the
+    // column's text starts too (the column may be wider than the grid's pitch, to hold its
+    // widest text); down, its fraction of the row.
+    placing.x_offset = int32_t(std::clamp(std::lround(picture.ColumnFraction * ColumnPitch()), 0l,
+                                          std::max(0l, std::lround(columnPixels) - 1)));
     placing.y_offset = int32_t(std::lround(picture.RowFraction * rowPixels));
     placing.x_scale = picture.Width / image.width();
     placing.y_scale = picture.Height / image.height();
@@ -535,6 +531,15 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
                                             reinterpret_cast<const unsigned char*>(picture.Png.data()),
                                             picture.Png.size(), &placing),
           "a picture");
+  }
+  // The settings' background picture sits at the top of each worksheet, as the .xls writer
+  // places it. (A worksheet's own background would be tiled behind the cells, but
+  // libxlsxwriter 1.1.4 then names the sheet's first picture's file for it.)
+  if (!book.backgroundPng.empty()) {
+    lxw_image_options placing{};
+    Check(worksheet_insert_image_buffer_opt(sheet, 0, 0, reinterpret_cast<const unsigned char*>(book.backgroundPng.data()),
+                                            book.backgroundPng.size(), &placing),
+          "the background picture");
   }
   sheetPictures_.clear();
   return valid;
