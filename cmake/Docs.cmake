@@ -20,6 +20,7 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelWorkbook.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelGrid.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelRecords.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelByteWriter.h
