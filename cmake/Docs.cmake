@@ -12,6 +12,22 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/Graphics.h
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/Types.h
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/Services.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/AsciiText.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Bytes.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Calendar.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/CodePage.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Dib.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Files.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/FontFile.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Jpeg.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/RichTextReader.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/RichTextWriter.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/RuntimeFolder.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/Settings.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/SystemInfo.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/TextMetrics.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/TrueType.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/WmfWriter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QuickRep.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRCustomBand.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRControls.h
@@ -19,6 +35,15 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ExportUtils.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfConstants.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfContent.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfCrypto.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfDeflate.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfFonts.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfFormat.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfObjects.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfOptions.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfTextCache.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelWorkbook.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelGrid.h
@@ -26,6 +51,13 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelByteWriter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelOleStream.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfBodyBuffer.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfDocument.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfDrawing.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfLineFrames.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfParagraphs.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfRichText.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/rtf/RtfSyntax.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/SetupDialogs.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/MainExportDialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/DocumentExportDialog.h
