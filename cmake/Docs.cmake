@@ -31,9 +31,20 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QuickRep.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRCustomBand.h
   ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRControls.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/ExportFilter.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRLayout.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPageReader.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPageSet.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPageSource.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPreview.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRPrinter.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRReportFile.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reportengine/QRText.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ReportExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/ExportUtils.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/DocumentExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/ExportImages.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/SpillBuffer.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfExport.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfConstants.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfContent.h
@@ -45,6 +56,8 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfOptions.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/pdf/PdfTextCache.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/XlsxExport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelSheetFilter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelWorkbook.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelGrid.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelRecords.h
@@ -65,7 +78,8 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/ExcelSetupDialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/RtfSetupDialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/ImagePreviewDialog.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/DialogConstants.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/DialogConstants.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/controls/RichTextControls.h)
 set(zandrel_doc_pages ${CMAKE_CURRENT_SOURCE_DIR}/docs/using-the-library.md)
 
 find_package(Doxygen QUIET)
