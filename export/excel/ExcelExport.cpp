@@ -170,7 +170,7 @@ void TzrExcelExportFilter::WritePageObjects(int chunk, int base, bool rest) {
     setWord(at + kTopRow, top + shift);
     setWord(at + kBottomRow, word(at + kBottomRow) + shift);
     const size_t end = i + 1 < offsets.size() ? offsets[i + 1] : bytes.size();
-    AppendObjectRecords(std::string_view(bytes).substr(at, end - at));
+    AppendObjectRecords(std::string_view(bytes).substr(at, end - at), drawing_->ObjectSpans[i]);
     objectWritten_[i] = true;
   }
 }
@@ -179,6 +179,7 @@ void TzrExcelExportFilter::ClearPageObjects() {
   if (!drawing_) return;
   pageObjects_.Clear();
   drawing_->ObjectOffsets.clear();
+  drawing_->ObjectSpans.clear();
   objectWritten_.clear();
 }
 
@@ -187,6 +188,7 @@ void TzrExcelExportFilter::OpenWorkbook() {
   objectCount_ = 0;
   pageObjects_.Clear();
   objectWritten_.clear();
+  sheetObjects_.clear();
   if (!workbook_) workbook_ = std::make_unique<TzrExcelWorkbook>(AnsiCodePage());
   workbook_->SetNumberLocale(NumberLocale());
 }
@@ -214,23 +216,39 @@ void TzrExcelExportFilter::WriteCell(const TzrExcelSheetCell& cell) {
   workbook_->WriteCell(cell.Row, cell.Column, cell.ValueKind, cell.Text, cell.FormatIndex);
 }
 
-void TzrExcelExportFilter::AppendRecords(std::string_view records) { workbook_->AppendRecords(records); }
+void TzrExcelExportFilter::AppendRecords(std::string_view records, TzrSheetSpan span) {
+  workbook_->AppendRecords(records);
+  // Where the object's OBJ record starts among the worksheet's records.
+  if (!records.empty()) sheetObjects_.push_back({workbook_->OpenSheetRecords().size() - records.size(), span});
+}
 
 void TzrExcelExportFilter::WriteBackground() {
   // The background picture sits at the top of its worksheet, under the first page's cells.
   const TGraphic* background = Settings().BackgroundImage().Graphic();
   if (!drawing_ || !background || background->Empty()) return;
-  PlaceDrawingItem(TzrBox{0, 0, double(background->Width()), double(background->Height())}, clWhite, clBlack);
+  const TzrBox box{0, 0, double(background->Width()), double(background->Height())};
+  PlaceDrawingItem(box, clWhite, clBlack);
   ByteWriter records;
   const std::vector<size_t> pageOffsets = std::move(drawing_->ObjectOffsets);
+  const std::vector<TzrSheetSpan> pageSpans = std::move(drawing_->ObjectSpans);
   drawing_->Output = &records;
   drawing_->RowHeights = nullptr;
   drawing_->WritePicture(background, nullptr, true, nullptr);
   drawing_->ObjectOffsets = pageOffsets;
-  workbook_->AppendRecords(records.bytes());
+  drawing_->ObjectSpans = pageSpans;
+  AppendRecords(records.bytes(), {box.X, box.Width});
 }
 
 std::string TzrExcelExportFilter::CloseSheet(const TzrExcelSheetOptions& options, const std::string& name) {
+  // The objects were anchored on the grid's uniform columns; the worksheet's own are known now.
+  if (!sheetObjects_.empty()) {
+    const TzrSheetColumns columns = SheetColumns(options);
+    std::string& records = workbook_->OpenSheetRecords();
+    for (const SheetObject& object : sheetObjects_)
+      if (object.at + 4 + 26 <= records.size())
+        OverwriteAnchorColumns(records.data() + object.at, columns, object.span.X, object.span.Width);
+    sheetObjects_.clear();
+  }
   return workbook_->CloseWorksheet(options, name);
 }
 

@@ -199,7 +199,7 @@ class TzrExcelExportFilter : public TzrExcelSheetFilter {
   void WriteCell(const TzrExcelSheetCell& cell) override;
   void WritePageObjects(int chunk, int base, bool rest) override;
   void ClearPageObjects() override;
-  void AppendRecords(std::string_view records) override;
+  void AppendRecords(std::string_view records, TzrSheetSpan span) override;
   void WriteBackground() override;
   std::string CloseSheet(const TzrExcelSheetOptions& options, const std::string& name) override;
   size_t SheetCount() const override;
@@ -215,6 +215,14 @@ class TzrExcelExportFilter : public TzrExcelSheetFilter {
   std::unique_ptr<TzrExcelWorkbook> workbook_;
   std::unique_ptr<TzrExcelDrawing> drawing_;
   int objectCount_ = 0;
+  // The open worksheet's drawing objects: where each OBJ record starts among the worksheet's
+  // records, and the page pixels it covers across. Their columns are set on the worksheet's
+  // real columns when it closes.
+  struct SheetObject {
+    size_t at;
+    TzrSheetSpan span;
+  };
+  std::vector<SheetObject> sheetObjects_;
   // The page's drawing objects, anchored to page rows until the page's cells are placed.
   ByteWriter pageObjects_;
   std::vector<bool> objectWritten_;

@@ -75,6 +75,7 @@ void TzrExcelSheetFilter::Start(int paperWidth, int paperHeight, const TFont& fo
     sheetCells_.clear();
     heldObjects_.clear();
     columnWidths_.clear();
+    columnTexts_.reset();
     StartWorkbook();
   }
   TzrDocumentExportFilter::Start(paperWidth, paperHeight, font);
@@ -198,16 +199,36 @@ void TzrExcelSheetFilter::CloseWorksheet() {
   if (const auto& handler = Settings().OnNeedSheetName()) handler(*this, name, number);
   CloseSheet(SheetOptions(), name);
   columnWidths_.clear();
+  columnTexts_.reset();
 }
 
-void TzrExcelSheetFilter::AppendObjectRecords(std::string_view records) {
+void TzrExcelSheetFilter::AppendObjectRecords(std::string_view records, TzrSheetSpan span) {
   if (grid_.Geometry().ColumnSpacing != -1) {
-    heldObjects_.push_back({sheetCells_.size(), std::string(records)});
+    heldObjects_.push_back({sheetCells_.size(), std::string(records), span});
     return;
   }
   // The page's cells come before its objects.
   WriteSheetCells();
-  AppendRecords(records);
+  AppendRecords(records, span);
+}
+
+TzrSheetColumns TzrExcelSheetFilter::EmptyColumns() const {
+  // Spacing mode numbers the columns by their texts: the grid's pitch places none of them.
+  const bool positioned = grid_.Geometry().ColumnSpacing == -1;
+  return TzrSheetColumns(defaultColumnWidth_ * digitWidth_ + kCellPadding, positioned ? columnPitch_ : 0, maxColumn_);
+}
+
+TzrSheetColumns& TzrExcelSheetFilter::ColumnTexts() {
+  if (!columnTexts_) columnTexts_ = EmptyColumns();
+  return *columnTexts_;
+}
+
+TzrSheetColumns TzrExcelSheetFilter::SheetColumns(const TzrExcelSheetOptions& options) const {
+  TzrSheetColumns columns = columnTexts_ ? *columnTexts_ : EmptyColumns();
+  // A width in 1/256 of a digit is that many page pixels of the job's font's digits, the
+  // measure each column was made wide enough for its text in.
+  for (const auto& [column, width256] : options.ColumnWidths) columns.SetWidth(column, width256 / 256.0 * digitWidth_);
+  return columns;
 }
 
 void TzrExcelSheetFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
@@ -216,11 +237,13 @@ void TzrExcelSheetFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
   if (CellsInRowOrder() && grid_.Geometry().ColumnSpacing != -1)
     std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.Row < b.Row; });
   ReserveCells(cells);
+  TzrSheetColumns& texts = ColumnTexts();
   // Cells come column by column, so the column's entry is looked up only when it changes.
   int column = -1;
   double* widest = nullptr;
   for (const TzrExcelSheetCell& cell : cells) {
     WriteCell(cell);
+    texts.AddText(cell.Column, cell.Anchor);
     if (!widest || cell.Column != column) {
       column = cell.Column;
       widest = &columnWidths_[column];
@@ -246,7 +269,7 @@ void TzrExcelSheetFilter::WriteSheetCells() {
     stretch.assign(std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(from)),
                    std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(held.cells)));
     WriteCells(stretch);
-    AppendRecords(held.records);
+    AppendRecords(held.records, held.span);
     from = held.cells;
   }
   stretch.assign(std::make_move_iterator(sheetCells_.begin() + std::ptrdiff_t(from)),

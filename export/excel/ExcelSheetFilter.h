@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/excel/ExcelAnchor.h"
 #include "export/excel/ExcelGrid.h"
 #include "export/excel/ExcelWorkbook.h"
 #include "export/DocumentExport.h"
@@ -91,8 +92,9 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   virtual void WritePageObjects(int chunk, int base, bool rest) {}
   virtual void ClearPageObjects() {}
   // Drawing records that go after the cells written so far (held back in spacing mode until
-  // the worksheet's columns are numbered; see AppendObjectRecords).
-  virtual void AppendRecords(std::string_view records) {}
+  // the worksheet's columns are numbered; see AppendObjectRecords), with the page pixels the
+  // drawing covers across.
+  virtual void AppendRecords(std::string_view records, TzrSheetSpan span) {}
   // Before the open worksheet closes, after its cells: the settings' background picture.
   virtual void WriteBackground() {}
   // Closes the open worksheet with its header options under that name (the handler's, not yet
@@ -109,7 +111,12 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   TzrFileStream* OutputFile() const { return file_.get(); }
   // Records of the page's drawings after the page's cells; in spacing mode they wait with the
   // cells until the worksheet closes, so the worksheet keeps cells and drawings in page order.
-  void AppendObjectRecords(std::string_view records);
+  // The span is the page pixels the drawing covers across.
+  void AppendObjectRecords(std::string_view records, TzrSheetSpan span);
+  // The open worksheet's columns as its drawings are laid on them (see TzrSheetColumns): where
+  // each column's texts start on the page, and the widths of these header options in page
+  // pixels. Complete when CloseSheet is called.
+  TzrSheetColumns SheetColumns(const TzrExcelSheetOptions& options) const;
   // The header options of the open worksheet: row height, column widths, margins, grid lines,
   // paper and orientation.
   TzrExcelSheetOptions SheetOptions() const;
@@ -140,9 +147,14 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   struct HeldObjects {
     size_t cells;
     std::string records;
+    TzrSheetSpan span;
   };
   std::vector<HeldObjects> heldObjects_;
   std::map<int, double> columnWidths_;    // the widest text of each column, pixels
+  // Where the open worksheet's columns' texts start on the page (no widths yet).
+  std::optional<TzrSheetColumns> columnTexts_;
+  TzrSheetColumns EmptyColumns() const;
+  TzrSheetColumns& ColumnTexts();
   int paperWidth_ = 0, paperHeight_ = 0;  // report units
   TFont jobFont_;              // the font the job started with
   double columnPitch_ = 1;     // page pixels; the setting itself stays in characters

@@ -141,6 +141,9 @@ class TzrExcelWorkbook {
     SpillClosedWorksheet();
     cellStream_.Bytes(records);
   }
+  // The open worksheet's records so far, cells and drawing objects: the filter sets an object's
+  // columns in them once the worksheet's column widths are known.
+  std::string& OpenSheetRecords() { return cellStream_.bytes(); }
   // Room for this many more bytes of the open worksheet's cells.
   void ReserveCellBytes(size_t bytes) { cellStream_.Reserve(cellStream_.Size() + bytes); }
   // Moves the worksheet closed last from memory to the spill buffer; the filter calls it when
