@@ -79,7 +79,7 @@ class TTableReadAhead {
   // The caller's alone:
   std::chrono::nanoseconds slowRead_;
   bool engaged_;
-  std::array<std::chrono::nanoseconds, 8> times_{};  // of the caller's last reads
+  std::array<std::chrono::nanoseconds, 3> times_{};  // of the caller's last reads
   size_t timed_ = 0;
 };
 

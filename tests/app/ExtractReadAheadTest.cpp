@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 #include <map>
 #include <set>
 
@@ -32,7 +33,14 @@ std::string WithoutPointerFields(std::string bytes) {
   return bytes;
 }
 
+// The threads of the process. A thread is started and ended first, so that a sanitizer's own
+// thread, which comes with the first, is counted before and after alike.
 int Threads() {
+  static const bool warmed = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmed;
   int count = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
   return count;
@@ -184,9 +192,8 @@ TEST_F(ExtractReadAheadTest, AStopDropsWhatWasReadAheadAndReadsNothingAfter) {
       p += sizeof(inotify_event) + event->len;
     }
   close(watch);
-  for (int i = 0; i < 9; ++i) {
-    if (!missing.count(i)) EXPECT_TRUE(opened.count(i)) << "the table of quote " << i << " was not opened";
-  }
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(opened.count(i), missing.count(i) ? 0u : 1u) << "the table of quote " << i;
   ASSERT_FALSE(opened.empty());
   EXPECT_LT(*opened.rbegin(), 9 + 8) << "a table past those read ahead was opened";
   for (const auto& entry : fs::directory_iterator(summary_.headerFolder))

@@ -2,6 +2,7 @@
 #include "database/TableReadAhead.h"
 
 #include <filesystem>
+#include <thread>
 
 #include "DatabaseFixture.h"
 #include "database/EDBEngineError.h"
@@ -11,7 +12,14 @@ using namespace zandrel;
 
 namespace {
 
+// The threads of the process. A thread is started and ended first, so that a sanitizer's own
+// thread, which comes with the first, is counted before and after alike.
 int Threads() {
+  static const bool warmed = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmed;
   int count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
   return count;
