@@ -124,7 +124,8 @@ TCommandSyntax ExportSyntax(TExportRequest& into) {
       "the main form configures for the format.\n";
   syntax.Groups.push_back(
       {"",
-       {{"--format", "", "FORMAT", "qrp (the report's pages, for 'zandrel view'), pdf, xls or rtf",
+       {{"--format", "", "FORMAT", "qrp (the report's pages, for 'zandrel view'), pdf, xls (Excel\n"
+                                         "5.0/95), xlsx (Excel workbook) or rtf",
          [&into](const std::string& value) { into.Format = Lower(value); }, FormatNames()},
         {"--output", "-o", "FILE", "the file to write; - writes it to standard output",
          [&into](const std::string& value) { into.OutputFile = value; }},
@@ -178,7 +179,7 @@ TExportRequest ParseExportArguments(const TArguments& args) {
     if (!RichTextEncodingNamed(request.RichText))
       throw EExportUsage("--rich-text '" + request.RichText + "': give image, plain or rtf");
     if (request.Report != "showcase") throw EExportUsage("--rich-text needs --report showcase");
-    if (request.Format == "qrp") throw EExportUsage("--rich-text applies to pdf, xls and rtf, not to qrp");
+    if (request.Format == "qrp") throw EExportUsage("--rich-text applies to pdf, xls, xlsx and rtf, not to qrp");
   }
   if (!request.Pages.empty() && !TzrExportFilterSettings::ValidPages(request.Pages))
     throw EExportUsage("--pages '" + request.Pages +

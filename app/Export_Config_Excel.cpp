@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The main form's Excel export component: saves at once, without a setup dialog, text and
 // rich text only, every cell in the general format, all pages on one worksheet with grid
-// lines and page margins, and opens the file afterwards. The command line's xls options.
+// lines and page margins, and opens the file afterwards. The command line's options of the
+// xls and xlsx formats, which share these settings.
 #include <charconv>
 
 #include <QProcess>
@@ -41,9 +42,9 @@ void ConfigureMainFormExcelExport() {
 
 namespace {
 
-const bool kExcelOptions = AddExportFormatOptions(
-    {"xls",
-     {{"--open", "", "",
+// The options of both workbook formats, which share their settings.
+std::vector<TOption> ExcelOptions() {
+  return {{"--open", "", "",
        "open the workbook with the desktop's program for it when it is\n"
        "written (without it the command line opens nothing)",
        [](const std::string&) {
@@ -63,8 +64,11 @@ const bool kExcelOptions = AddExportFormatOptions(
          // Continuous output keeps every page on one worksheet, so it gives way here.
          settings.Preferences().SetContinuousMode(false);
          settings.Preferences().SetPagesPerWorksheet(pages);
-       }}},
-     22});
+       }}};
+}
+
+const bool kExcelOptions = AddExportFormatOptions({"xls", ExcelOptions(), 22});
+const bool kXlsxOptions = AddExportFormatOptions({"xlsx", ExcelOptions(), 22});
 
 }  // namespace
 

@@ -166,7 +166,7 @@ set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(zandrel_pc_module_packages
     Qt6Core=qt6-base-dev Qt6Gui=qt6-base-dev Qt6Widgets=qt6-base-dev Qt6PrintSupport=qt6-base-dev
     fontconfig=libfontconfig-dev zlib=zlib1g-dev libjpeg=libjpeg-dev libdeflate=libdeflate-dev
-    libcrypto=libssl-dev)
+    libcrypto=libssl-dev xlsxwriter=libxlsxwriter-dev)
 file(STRINGS cmake/zandrel-report.pc.in zandrel_pc_requires REGEX "^Requires(\\.private)?:")
 set(zandrel_dev_depends)
 foreach(line IN LISTS zandrel_pc_requires)

@@ -64,22 +64,24 @@ class TzrRichEdit {
   const TRect& Bounds() const { return bounds_; }
   void SetBounds(int left, int top, int width, int height) { bounds_ = {left, top, left + width, top + height}; }
 
+  // What FormatRange lays out, and where.
+  struct TFormatRange {
+    QPainter* Canvas = nullptr;  // where the lines are drawn; null to measure only
+    // The device's resolution, which turns the twips into its pixels.
+    int PixelsPerInchX = 96;
+    int PixelsPerInchY = 96;
+    TRect Target;  // twips
+    TRect Page;    // twips; the target is cut to it
+    int From = 0;  // the first character
+    int To = -1;   // one past the last character; -1 for the end of the text
+    bool AtLeastOneLine = false;  // take the first line even when it is too tall
+  };
   // Formats the characters [From, To) (To -1: to the end) into a rectangle in twips of a device
   // of the given resolution, line by line from the top, and returns the first character that
   // did not fit (TextLength() when everything did). With a canvas the lines that fit are drawn
   // on it, in its device pixels; without one the range is only measured. With AtLeastOneLine
   // the first line is taken even when it is taller than the rectangle, so that a caller that
-  // must make progress does.
-  struct TFormatRange {
-    QPainter* Canvas = nullptr;
-    int PixelsPerInchX = 96;
-    int PixelsPerInchY = 96;
-    TRect Target;  // twips
-    TRect Page;    // twips; the target is cut to it
-    int From = 0;
-    int To = -1;
-    bool AtLeastOneLine = false;
-  };
+  // must make progress does. The layout is kept for the next request over the same text.
   int FormatRange(const TFormatRange& range);
   // Drops the layout kept between format requests.
   void ReleaseFormatCache();
@@ -115,17 +117,24 @@ class TzrRichEdit {
 // also goes to the filter as a white-backed picture and as its RTF source.
 class TzrCustomRichText : public TQRPrintable, public TzrTextControl {
  public:
+  // An empty control, 100 by 100 screen pixels at the band's top left; a band makes one with
+  // TQRCustomBand::Add<TzrCustomRichText>(name) and owns it.
   explicit TzrCustomRichText(std::string name);
   ~TzrCustomRichText() override;
 
+  // Grow the band while the text does not fit, and go on on the next page; without it the
+  // text is cut at the control's box.
   bool AutoStretch = false;
 
+  // The control's own editor, which it owns: load the text into it.
   TzrRichEdit& Editor() { return *editor_; }
   const TzrRichEdit& Editor() const { return *editor_; }
   // An editor whose text prints instead of the own editor's; not owned. Null prints the own.
   TzrRichEdit* LinkedEditor() const { return linkedEditor_; }
   void SetLinkedEditor(TzrRichEdit* editor) { linkedEditor_ = editor; }
 
+  // The own editor's alignment, default colour and default font (see TzrRichEdit), also when a
+  // linked editor prints.
   TAlignment Alignment() const { return editor_->Alignment(); }
   void SetAlignment(TAlignment value) { editor_->SetAlignment(value); }
   TColor Color() const { return editor_->Color(); }

@@ -20,7 +20,7 @@ inline constexpr const char* kPageListKeys = ",-0123456789";
 inline constexpr const char* kDecimalKeys = ".0123456789";
 inline constexpr const char* kDigitKeys = "0123456789";
 
-// Main export dialog
+// The main export dialog's captions and lists (TzrMainDlg).
 inline constexpr const char* SPreferences = "Preferences";
 inline constexpr const char* SPageRange = "Page Range:";
 inline constexpr const char* SAllPages = "&All Pages";
@@ -44,7 +44,8 @@ inline constexpr const char* SDisplayTypes[] = {"Tile",          "Top-Left",    
                                                 "Center-Left",   "Center",        "Center-Right",
                                                 "Bottom-Left",   "Bottom-Center", "Bottom-Right"};
 
-// Document export dialog
+// The document export dialog's (TzrDocumentDlg), and the message of an edit that needs a whole
+// number (EditNumber).
 inline constexpr const char* SActiveHyperlinks = "Active &Hyperlinks";
 inline constexpr const char* SContent = "Content";
 inline constexpr const char* SIncludedItems = "Included Items:";
@@ -73,11 +74,12 @@ inline constexpr const char* SAsSource = "As Source";
 inline constexpr const char* SDPIValues[] = {"As Source", "100", "200", "300", "400", "500", "600"};
 inline constexpr const char* SNotANumber = "%1: \"%2\" is not a whole number.";
 
-// Image preview
+// The preview window's caption and border in pixels (TzrImgPrvwDlg).
 inline constexpr const char* SPreview = "Preview";
 inline constexpr int kPreviewBorder = 5;
 
-// PDF setup dialog
+// The PDF setup dialog's (TzrPDFDlg), with the message of a password and its differing
+// confirmation.
 inline constexpr const char* SPDFExportSetup = "PDF Export Setup";
 inline constexpr const char* SEmbedTrueTypeFonts = "Embed &TrueType Fonts";
 inline constexpr const char* SAdvanced = "Advanced";
@@ -112,6 +114,7 @@ inline constexpr const char* SNone = "None";
 inline constexpr const char* SCompressionLevels[] = {"Fastest", "Normal", "Maximum"};
 // In the order of TzrPDFEncryptionMethod, each with its key length.
 inline constexpr const char* SEncryptionMethods[] = {"RC4, 40-bit key (weak)", "RC4, 128-bit key", "AES, 256-bit key"};
+// The other lists, each in the order of its enumeration.
 inline constexpr const char* SFontEncodings[] = {"WinAnsiEncoding", "MacRomanEncoding", "MacExpertEncoding",
                                                  "StandardEncoding", "PDFDocEncoding"};
 inline constexpr const char* SPageLayouts[] = {"Single Page", "One Column", "Two Column Left", "Two Column Right"};
@@ -122,7 +125,8 @@ inline constexpr const char* STransitionEffects[] = {
     "Wipe Left To Right", "Wipe Bottom To Top", "Wipe Right To Left", "Wipe Top To Bottom", "Dissolve",
     "Glitter Left To Right", "Glitter Top To Bottom", "Glitter Top-Left To Bottom-Right"};
 
-// Excel setup dialog
+// The Excel setup dialog's (TzrExcelDlg), with the range message and the names it gives the
+// entries.
 inline constexpr const char* SExcelExportSetup = "Excel Export Setup";
 inline constexpr const char* SFormatting = "Formatting";
 inline constexpr const char* SColumnSpacing = "Col&umn Spacing";
@@ -146,7 +150,7 @@ inline constexpr const char* SRowSpacingName = "RowSpacing";
 inline constexpr const char* SGridWidthName = "Grid dimension Width";
 inline constexpr const char* SGridHeightName = "Grid dimension Height";
 
-// RTF setup dialog
+// The RTF setup dialog's (TzrRTFDlg).
 inline constexpr const char* SRTFExportSetup = "RTF Export Setup";
 inline constexpr const char* SGraphicDataInBinary = "&Graphic Data in Binary";
 inline constexpr const char* SOptimizationMode = "O&ptimization Mode";

@@ -42,10 +42,15 @@ class TzrTabSheet : public QScrollArea {
   Q_OBJECT
 
  public:
+  // Appends itself to the pages as a tab without a caption (ApplyCaptions gives it one); the
+  // name is its object name, and that of its content with "Content" added.
   TzrTabSheet(QTabWidget* pages, const char* name);
+  // The widget the tab's controls go on, and its top-to-bottom layout.
   QWidget* Content() const { return widget(); }
   QVBoxLayout* Layout() const { return layout_; }
+  // The whole content, so the dialog grows to show it unscrolled.
   QSize sizeHint() const override;
+  // Small, so a small screen gets a scrolling sheet rather than a dialog past its edges.
   QSize minimumSizeHint() const override;
 
  private:
@@ -58,7 +63,11 @@ class TzrKeyFilter : public QValidator {
   Q_OBJECT
 
  public:
+  // The characters allowed (dlg::kPageListKeys, kDecimalKeys, kDigitKeys); the parent, the
+  // edit as a rule, owns the filter.
   TzrKeyFilter(const char* keys, QObject* parent) : QValidator(parent), keys_(keys) {}
+  // Acceptable or Invalid, never Intermediate: deleting is always accepted, and what the edit
+  // holds is checked again where it is stored.
   State validate(QString& input, int& position) const override;
 
  private:
@@ -71,7 +80,9 @@ class TzrColorSwatch : public QFrame {
   Q_OBJECT
 
  public:
+  // A white swatch that takes the focus and shows a pointing hand.
   explicit TzrColorSwatch(QWidget* parent);
+  // The colour shown; setting it repaints.
   TColor Color() const { return color_; }
   void SetColor(TColor color);
 
@@ -80,6 +91,8 @@ class TzrColorSwatch : public QFrame {
   void Released(bool click);
 
  protected:
+  // Paints the colour, with a dotted frame while it has the focus; the press, the release and
+  // Space make Released.
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -90,14 +103,24 @@ class TzrColorSwatch : public QFrame {
   QPoint pressPosition_{-1, -1};
 };
 
+// The first level of the setup dialogs, and the base of every format's dialog (TzrPDFDlg,
+// TzrExcelDlg, TzrRTFDlg), which is what a user is shown. The life of one: built with its lists
+// filled (FormCreate), Filter set and shown modally (ExecSetupDialog), filled from the filter's
+// settings each time it is shown (FormShow); OK writes the controls back, level by level
+// (btnOKClick), and closes only when every level accepted what it stored; Cancel writes
+// nothing. A rejected OK may have stored a level's values already. GUI thread only.
 class TzrMainDlg : public QDialog {
   Q_OBJECT
 
  public:
+  // A dialog over the parent (none: a window of its own), its controls built and its lists
+  // filled; set Filter before showing it.
   explicit TzrMainDlg(QWidget* parent = nullptr);
   ~TzrMainDlg() override;
 
-  // The filter being set up; its settings are what the dialog edits. Not owned.
+  // The filter being set up; its settings are what the dialog edits. Not owned; it must
+  // outlive the dialog's showing. Without one the dialog shows its defaults and OK only
+  // closes it.
   TzrExportFilter* Filter = nullptr;
 
   // Sets the captions from the text table and widens the check boxes to their captions.
@@ -112,42 +135,57 @@ class TzrMainDlg : public QDialog {
   const TPicture& BackgroundPicture() const;
   void SetBackgroundPicture(const TPicture& picture);
   // What a confirmed picture dialog does with the chosen file: loads it as the background
-  // picture, or says why it cannot.
+  // picture, or says why it cannot in an error box and answers false (not a regular file,
+  // larger than 256 MiB, or no picture it can read).
   bool LoadBackgroundPicture(const std::string& path);
 
-  QTabWidget* pcExport = nullptr;
-  TzrTabSheet* tsMain = nullptr;
-  QGroupBox* gbGeneral = nullptr;
-  QGroupBox* gbPageRange = nullptr;
-  QRadioButton* rbtnAll = nullptr;
-  QRadioButton* rbtnPages = nullptr;
-  QLineEdit* edPages = nullptr;
-  QLabel* lblPageExample = nullptr;
-  QCheckBox* chkOpenAfterGenerate = nullptr;
-  QCheckBox* chkEMailAfterGenerate = nullptr;
-  TzrTabSheet* tsBackground = nullptr;
-  QLabel* lblBackgroundImage = nullptr;
-  QFrame* pnlBackgroundImage = nullptr;
-  TzrImage* imgBackgroundImage = nullptr;
-  QPushButton* btnSelectImage = nullptr;
-  QPushButton* btnImgPrvw = nullptr;
-  QPushButton* btnClear = nullptr;
-  QLabel* lblBackgroundDisplayType = nullptr;
-  QComboBox* cbBackgroundDisplayType = nullptr;
-  QLabel* lblBackgroundColor = nullptr;
-  TzrColorSwatch* shpBackgroundColor = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
-  QFileDialog* OpenPictureDialog = nullptr;
-  QColorDialog* ColorDialog = nullptr;
+  // The controls, public as on a designed form: the levels above and the tests reach them by
+  // these names, and the dialog owns them. Each says the setting it shows and OK writes. The
+  // lists hold the setting's enumeration value as each item's data (SelectObject).
+
+  QTabWidget* pcExport = nullptr;          // the tabs: Preferences, Background, then the levels'
+  TzrTabSheet* tsMain = nullptr;           // "Preferences"
+  QGroupBox* gbGeneral = nullptr;          // the levels above add their check boxes to it
+  QGroupBox* gbPageRange = nullptr;        // "Page Range:"
+  QRadioButton* rbtnAll = nullptr;         // every page: OK stores an empty Pages
+  QRadioButton* rbtnPages = nullptr;       // OK stores edPages as Pages and sets RestrictToPages
+  QLineEdit* edPages = nullptr;            // the list, as 1,3,5-12; takes digits, "," and "-"
+  QLabel* lblPageExample = nullptr;        // how the list is written
+  QCheckBox* chkOpenAfterGenerate = nullptr;   // Preferences.OpenAfterGenerate
+  QCheckBox* chkEMailAfterGenerate = nullptr;  // Preferences.EMailAfterGenerate; shown only with OnEMail
+
+  TzrTabSheet* tsBackground = nullptr;     // "Background"; the format dialogs read and write its values
+  QLabel* lblBackgroundImage = nullptr;    // "Background Image"
+  QFrame* pnlBackgroundImage = nullptr;    // the sunken frame around the picture
+  TzrImage* imgBackgroundImage = nullptr;  // BackgroundImage, stretched over the frame
+  QPushButton* btnSelectImage = nullptr;   // asks for a picture file
+  QPushButton* btnImgPrvw = nullptr;       // shows the picture at its own size; needs a picture
+  QPushButton* btnClear = nullptr;         // removes the picture; needs one
+  QLabel* lblBackgroundDisplayType = nullptr;     // "Background Display Type"; needs a picture
+  QComboBox* cbBackgroundDisplayType = nullptr;   // BackgroundImageDisplayType; needs a picture
+  QLabel* lblBackgroundColor = nullptr;           // "Background Color"; only the PDF dialog shows it
+  TzrColorSwatch* shpBackgroundColor = nullptr;   // BackgroundColor; a click asks for a colour
+
+  QPushButton* btnOK = nullptr;            // the default button: btnOKClick, then closes if accepted
+  QPushButton* btnCancel = nullptr;        // closes and writes nothing
+  QFileDialog* OpenPictureDialog = nullptr;  // Select Image's dialog: an existing .bmp, .png or .jpg
+  QColorDialog* ColorDialog = nullptr;       // the swatch's dialog
 
  public slots:
+  // All Pages: empties the page list.
   void rbtnAllClick();
+  // Pages: puts the focus in the page list.
   void rbtnPagesClick();
+  // A typed list checks Pages; an emptied one checks All Pages and takes the focus there.
   void edPagesChange(const QString& text);
+  // Asks for a picture file and loads it (LoadBackgroundPicture).
   void btnSelectImageClick();
+  // Removes the picture and disables the controls that need one.
   void btnClearClick();
+  // Shows the picture in the preview window, modally.
   void btnImgPrvwClick();
+  // After a release on the swatch: a click (not a drag) asks for a colour, and a confirmed one
+  // becomes the swatch's.
   void shpBackgroundColorRelease(bool click);
 
  protected:
@@ -157,6 +195,8 @@ class TzrMainDlg : public QDialog {
   // Runs once, when the whole chain of forms is built: captions, list contents, first tab.
   virtual void FormCreate();
 
+  // Each time the program shows the dialog (not when the window system shows it again): fills
+  // the controls (FormShow) and fits the dialog to the screen.
   void showEvent(QShowEvent* event) override;
 
   // Settings of the filter; null without one.
@@ -164,7 +204,7 @@ class TzrMainDlg : public QDialog {
   // Marks the click as accepted; the dialog closes with OK once the click handler returns.
   void CloseWithOK() { closeWithOK_ = true; }
 
-  // A new tab with a scrolling sheet, before the dialog's own last tabs.
+  // A new tab with a scrolling sheet, after the tabs already there.
   TzrTabSheet* AddTab(const char* name);
   // The layout of gbGeneral, where the levels above add their check boxes.
   QVBoxLayout* GeneralLayout() const { return generalLayout_; }
@@ -216,7 +256,8 @@ void SetEditColor(QWidget* edit, bool enabled);
 // The whole number in a digits-only edit; when it is none (empty, or too large) the error box
 // names the field, the focus goes to the edit and nothing is returned.
 std::optional<long long> EditNumber(QLineEdit* edit, const QString& fieldCaption);
-// Runs the pending events, shows the dialog modally and answers mrOk or mrCancel.
+// Sets the dialog's Filter, lets what waits to be painted be painted, shows the dialog modally
+// and answers mrOk (closed with OK) or mrCancel (Cancel, or the window closed).
 int ExecSetupDialog(TzrMainDlg& dialog, TzrExportFilter& filter);
 
 }  // namespace zandrel

@@ -215,12 +215,19 @@ TzrExportFilterSettings::~TzrExportFilterSettings() { generatedFiles_.clear(); }
 void TzrExportFilterSettings::SetVisible(bool value) {
   if (!filterClass_) return;
   TQRExportFilterLibrary& library = QRExportFilterLibrary();
-  if (value) {
-    if (!library.HasFilterClass(filterClass_.ClassName)) library.AddFilter(filterClass_);
-  } else {
-    library.RemoveFilter(filterClass_);
-  }
+  auto apply = [&](const TQRExportFilterClass& filterClass) {
+    if (!value)
+      library.RemoveFilter(filterClass);
+    else if (!library.HasFilterClass(filterClass.ClassName))
+      library.AddFilter(filterClass);
+  };
+  apply(filterClass_);
+  for (const TQRExportFilterClass& more : moreFilterClasses_) apply(more);
   visible_ = value;
+}
+
+void TzrExportFilterSettings::AddFilterClass(TQRExportFilterClass filterClass) {
+  if (filterClass) moreFilterClasses_.push_back(std::move(filterClass));
 }
 
 void TzrExportFilterSettings::ReplacePreferences(std::unique_ptr<TzrPreferences> preferences) {

@@ -285,9 +285,13 @@ class TzrExportFilterSettings : public TzrExportBaseSettings {
  protected:
   // For the format's constructor: its own kind of preferences.
   void ReplacePreferences(std::unique_ptr<TzrPreferences> preferences);
+  // For the format's constructor: one more filter class of the format, for another kind of
+  // file written with the same settings; Visible registers and removes it with the first.
+  void AddFilterClass(TQRExportFilterClass filterClass);
 
  private:
   TQRExportFilterClass filterClass_;
+  std::vector<TQRExportFilterClass> moreFilterClasses_;
   TColor backgroundColor_ = clWhite;
   TPicture backgroundImage_;
   TzrBackgroundDisplayType backgroundImageDisplayType_ = dtCenter;
@@ -469,6 +473,7 @@ class TzrExportFilter : public TQRExportFilter {
   // job is cancelled (its files dropped) and the failure reported. Finish runs it after the
   // writer has completed its file.
   void CloseOutputFiles();
+  // Whether the job has begun a page: true from its first NewPage until Finish.
   bool PageStarted() const { return pageStarted_; }
 
  private:

@@ -14,11 +14,16 @@
 
 namespace zandrel {
 
+// A stream that holds what is written to it until CopyTo, in memory up to memoryLimit bytes and
+// in an unnamed file in the temporary folder (TMPDIR or /tmp) beyond. Used once: written, then
+// copied out; the spill file goes with the copy or the buffer, whichever comes first.
 class TzrSpillBuffer final : public TzrStream {
  public:
-  // Spilling costs no measurable time at 100,000 rows (bench_rtf_export), so memory stays small.
+  // 1 MiB. Spilling costs no measurable time at 100,000 rows (bench_rtf_export), so memory
+  // stays small.
   static constexpr uint64_t kDefaultLimit = 1ull << 20;
 
+  // A buffer that keeps at most memoryLimit bytes in memory.
   explicit TzrSpillBuffer(uint64_t memoryLimit = kDefaultLimit) : limit_(memoryLimit) {}
   ~TzrSpillBuffer() override;
   TzrSpillBuffer(const TzrSpillBuffer&) = delete;
@@ -33,11 +38,13 @@ class TzrSpillBuffer final : public TzrStream {
   // Writes the whole content, spilled part first, to the stream, then closes the spill file.
   void CopyTo(TzrStream& out);
 
+  // Whether any bytes went to the spill file.
   bool Spilled() const { return fd_ >= 0 || spilledBytes_ > 0; }
   // The spill file's descriptor while it is open; -1 before the first spill and after the copy.
   int SpillDescriptor() const { return fd_; }
   // The part still in memory.
   std::string Memory() const;
+  // The limit it was made with.
   uint64_t MemoryLimit() const { return limit_; }
 
  private:

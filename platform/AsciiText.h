@@ -12,6 +12,8 @@
 
 namespace zandrel {
 
+// '0' to '9', and a to z or A to Z: no digit or letter of another script counts, nor any byte
+// of a multi-byte character.
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -46,25 +48,25 @@ inline std::string TwoDigits(int value) {
   return digits;
 }
 
+// The character, or a copy of the text, with A to Z lowered and every other byte as it was.
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 inline std::string AsciiLowered(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = AsciiLower(c);
   return lower;
 }
 
+// Equal, or starting or ending with the other text, when A to Z and a to z count as the same
+// letters; every other byte must match exactly.
 constexpr bool SameTextNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
 }
-
 constexpr bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameTextNoCase(text.substr(0, prefix.size()), prefix);
 }
-
 constexpr bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && SameTextNoCase(text.substr(text.size() - suffix.size()), suffix);
 }

@@ -31,6 +31,8 @@ std::string CodePageToUtf8(std::string_view bytes, int codePage);
 // byte without its trail byte gives nothing.
 std::u16string MultiByteToUtf16(std::string_view bytes, int codePage);
 
+// UTF-8 to UTF-16 with surrogate pairs above U+FFFF, and back. An invalid UTF-8 byte, and a
+// lone surrogate, become U+FFFD; nothing throws.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // Decodes one code point at pos and advances pos; an invalid byte gives U+FFFD and advances 1.

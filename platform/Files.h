@@ -16,6 +16,8 @@ namespace zandrel {
 // in front ("Cannot read the settings file ").
 class EFileError : public std::runtime_error {
  public:
+  // The file as it was named, the reason in words ("Permission denied", "it is a folder, not a
+  // file") and the system's error number, which is 0 for a file refused for what it is.
   EFileError(const std::string& path, const std::string& reason, int error = 0)
       : std::runtime_error(path + ": " + reason), path_(path), reason_(reason), error_(error) {}
   const std::string& Path() const { return path_; }
@@ -29,16 +31,21 @@ class EFileError : public std::runtime_error {
   int error_;
 };
 
-// A descriptor that is closed when it goes.
+// A descriptor that is closed when it goes. It moves, never copies, so one handle owns it.
 class TFileHandle {
  public:
+  // None (-1), or one the handle now owns.
   TFileHandle() = default;
   explicit TFileHandle(int fd) : fd_(fd) {}
+  // Takes the other's descriptor and leaves it with none; assigning closes the one held before.
   TFileHandle(TFileHandle&& other) noexcept : fd_(other.Release()) {}
   TFileHandle& operator=(TFileHandle&& other) noexcept;
   ~TFileHandle();
+  // The descriptor, still owned; -1 when there is none.
   int Get() const { return fd_; }
+  // Hands the descriptor to the caller, who must close it; the handle keeps none.
   int Release() { return std::exchange(fd_, -1); }
+  // Whether it holds a descriptor.
   explicit operator bool() const { return fd_ >= 0; }
 
  private:
@@ -67,6 +74,7 @@ std::string ReadRegularFile(const std::string& path, uint64_t maxSize);
 // removed. A folder is refused.
 class TOutputFile {
  public:
+  // What happens to a pipe or device at the name.
   enum class TTarget {
     kFileOrDevice,  // exports: a pipe or device is written in place
     kFileOnly,      // secrets and tables: whatever is at the name is replaced, nothing written through it
@@ -93,11 +101,13 @@ class TOutputFile {
   // Drops the temporary file; the name keeps what it held. Bytes written in place stay written.
   void Discard();
 
+  // The name the file gets, as given to Create.
   const std::string& Path() const { return path_; }
   // The temporary file's name; empty when the output is written in place.
   const std::string& TemporaryPath() const { return tempPath_; }
   // True when the bytes go straight to a pipe, device or standard output.
   bool InPlace() const { return inPlace_; }
+  // Whether Commit (or a successful CommitIfAbsent) has made the file the named one.
   bool Committed() const { return committed_; }
 
  private:

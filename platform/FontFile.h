@@ -16,6 +16,9 @@ namespace zandrel {
 // The family every name that fontconfig cannot match falls back to (Arial's stand-in).
 inline constexpr std::string_view kDefaultFontFamily = "Liberation Sans";
 
+// One font file: its name, the family it stands for, its bytes and its tables. The files
+// FindFontFile gives are the cache's, shared and kept until the process ends, so a reference to
+// one stays valid; Load and FromBytes make one the caller owns.
 class TFontFile {
  public:
   // Reads and parses a file; a file that cannot be read gives an empty object. A collection
@@ -34,6 +37,7 @@ class TFontFile {
   // as the system reports no font data for fonts that are not TrueType. A damaged (truncated)
   // file has no font data either, so it is never embedded.
   const std::string& Data() const { return IsTrueType() ? bytes_ : empty_; }
+  // Whether Data() has the bytes: complete tables with TrueType outlines.
   bool IsTrueType() const {
     return tables_.Valid() && tables_.Complete() && tables_.HasTrueTypeOutlines();
   }
@@ -53,6 +57,7 @@ class TFontFile {
 // (or matches only with an unrelated family) gives kDefaultFontFamily in the same style; when
 // even that is missing, the best file fontconfig has, and with no fonts at all an empty object.
 // Arial, Times New Roman and Courier New resolve to their metric-compatible Liberation faces.
+// Names match whatever their case. Safe to call from any thread (the cache is locked).
 const TFontFile& FindFontFile(std::string_view family, bool bold, bool italic);
 inline const TFontFile& FindFontFile(const TFont& font) {
   return FindFontFile(font.Name(), font.Bold(), font.Italic());

@@ -13,6 +13,7 @@ class QTextDocument;
 
 namespace zandrel {
 
+// How WriteRichText encodes what it writes.
 struct TRichTextWriteOptions {
   // The code page that the header declares; characters outside it are written as "\uN?".
   int CodePage = 1252;

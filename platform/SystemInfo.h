@@ -9,12 +9,19 @@
 
 namespace zandrel {
 
+// A moment on the machine's local clock, in its time zone with daylight saving time applied.
 struct TLocalTime {
-  int Year = 0, Month = 0, Day = 0;  // Month and Day 1-based
-  int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
-  int DayOfWeek = 0;  // 0 = Sunday
+  int Year = 0;         // as 2027
+  int Month = 0;        // 1 to 12
+  int Day = 0;          // 1 to 31
+  int Hour = 0;         // 0 to 23
+  int Minute = 0;       // 0 to 59
+  int Second = 0;       // 0 to 60 (a leap second)
+  int Millisecond = 0;  // 0 to 999
+  int DayOfWeek = 0;    // 0 = Sunday
 };
 
+// Now, to the millisecond; and a moment given in seconds since 1970 (Millisecond 0).
 TLocalTime LocalTime();
 TLocalTime LocalTimeAt(std::time_t when);
 

@@ -34,41 +34,44 @@ struct TTextMetric {
   int tmHeight = 0;   // tmAscent + tmDescent: the line height
   int tmAscent = 0;   // above the baseline, positive
   int tmDescent = 0;  // below the baseline, positive
-  int tmInternalLeading = 0;
-  int tmExternalLeading = 0;
-  int tmAveCharWidth = 0;
-  int tmMaxCharWidth = 0;
-  int tmWeight = 400;
+  int tmInternalLeading = 0;  // the line height less the em: room for accents inside the line
+  int tmExternalLeading = 0;  // extra room the font asks for between lines
+  int tmAveCharWidth = 0;     // the average advance (the OS/2 table's, else all glyphs')
+  int tmMaxCharWidth = 0;     // the widest advance
+  int tmWeight = 400;         // 100 to 900; 400 regular, 700 bold
+  // The font's style, as asked for.
   bool tmItalic = false;
   bool tmUnderlined = false;
   bool tmStruckOut = false;
-  char16_t tmFirstChar = 0x20;
-  char16_t tmLastChar = 0xFF;
-  uint8_t tmPitchAndFamily = 0;
-  uint8_t tmCharSet = 0;
+  char16_t tmFirstChar = 0x20;   // the first character the font covers
+  char16_t tmLastChar = 0xFF;    // the last one, at most U+FFFF
+  uint8_t tmPitchAndFamily = 0;  // TMPF_ bits with an FF_ family
+  uint8_t tmCharSet = 0;         // the character set byte (0 ANSI, 2 symbol, ...)
 };
 
 // Outline metrics of a TrueType font, in pixels at the font's height.
 struct TOutlineTextMetric {
-  TTextMetric otmTextMetrics;
-  std::array<uint8_t, 10> otmPanoseNumber{};
+  TTextMetric otmTextMetrics;                // what GetTextMetrics gives
+  std::array<uint8_t, 10> otmPanoseNumber{};  // the PANOSE classification of the face
   unsigned otmEMSquare = 0;     // font units per em
   int otmItalicAngle = 0;       // tenths of a degree, negative for a right-leaning face
   int otmAscent = 0;            // typographic ascender
   int otmDescent = 0;           // typographic descender, negative
-  unsigned otmLineGap = 0;
-  unsigned otmsCapEmHeight = 0; // 0 when the file does not say
-  unsigned otmsXHeight = 0;
+  unsigned otmLineGap = 0;      // typographic line gap
+  unsigned otmsCapEmHeight = 0; // the height of capitals; 0 when the file does not say
+  unsigned otmsXHeight = 0;     // the height of a lower-case x; 0 when the file does not say
   TRect otmrcFontBox;           // Left = xMin, Top = yMax, Right = xMax, Bottom = yMin
+  // The horizontal header's ascender, descender (negative) and line gap.
   int otmMacAscent = 0;
   int otmMacDescent = 0;
   unsigned otmMacLineGap = 0;
-  unsigned otmsStrikeoutSize = 0;
-  int otmsStrikeoutPosition = 0;
-  int otmsUnderscoreSize = 0;
-  int otmsUnderscorePosition = 0;  // negative: below the baseline
-  unsigned otmfsSelection = 0;
-  unsigned otmfsType = 0;
+
+  unsigned otmsStrikeoutSize = 0;  // the strike-out stroke's thickness
+  int otmsStrikeoutPosition = 0;   // its position above the baseline
+  int otmsUnderscoreSize = 0;      // the underline's thickness
+  int otmsUnderscorePosition = 0;  // its position; negative: below the baseline
+  unsigned otmfsSelection = 0;     // the OS/2 table's style bits (italic, bold, regular, ...)
+  unsigned otmfsType = 0;          // the OS/2 table's embedding permissions
 };
 
 // The font's size in pixels per em: |Height| for a negative (character) height, Height scaled
@@ -93,8 +96,9 @@ int CharAdvance(const TFont& font, char32_t codePoint);
 // unrounded outline advances at the larger of the font's pixel height and its size in points,
 // as a printer or a PDF viewer draws it. Both add up over pieces of a text split at characters.
 struct TTextWidth {
-  int Rounded = 0;
-  double Outline = 0;
+  int Rounded = 0;     // as the screen draws it: the rounded advances
+  double Outline = 0;  // as paper and a PDF viewer draw it, unrounded
+  // Adds the widths of the next piece of the text.
   TTextWidth& operator+=(const TTextWidth& other) {
     Rounded += other.Rounded;
     Outline += other.Outline;
@@ -103,6 +107,9 @@ struct TTextWidth {
   // The room the text needs to be drawn whole on the screen, on paper and in a PDF.
   int Drawn() const { return std::max(Rounded, int(std::ceil(Outline - 1e-6))); }
 };
+
+// The text's widths, and the room it needs drawn (TTextWidth::Drawn), in screen pixels; empty
+// text, or a font with nothing to measure by, gives 0.
 TTextWidth MeasureTextWidth(const TFont& font, std::string_view utf8);
 int DrawnTextWidth(const TFont& font, std::string_view utf8);
 

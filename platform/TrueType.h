@@ -14,43 +14,70 @@
 
 namespace zandrel {
 
+// The tables' fields keep their names in the font file format. Lengths are font units
+// (head.unitsPerEm to the em); a table the file lacks keeps every field's default.
+
+// The font header.
 struct TTrueTypeHead {
-  bool present = false;
-  uint16_t unitsPerEm = 0;
-  int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  uint16_t macStyle = 0;
+  bool present = false;     // the file has the table
+  uint16_t unitsPerEm = 0;  // font units per em (2048 or 1000 in most fonts)
+  // The box around every glyph, y up from the baseline.
+  int16_t xMin = 0;
+  int16_t yMin = 0;
+  int16_t xMax = 0;
+  int16_t yMax = 0;
+
+  uint16_t macStyle = 0;  // bit 0 bold, bit 1 italic
 };
 
+// The horizontal header.
 struct TTrueTypeHhea {
-  bool present = false;
-  int16_t ascender = 0, descender = 0, lineGap = 0;
-  uint16_t advanceWidthMax = 0;
-  uint16_t numberOfHMetrics = 0;
+  bool present = false;           // the file has the table
+  int16_t ascender = 0;           // above the baseline
+  int16_t descender = 0;          // below the baseline, negative
+  int16_t lineGap = 0;            // the gap between lines
+  uint16_t advanceWidthMax = 0;   // the widest advance
+  uint16_t numberOfHMetrics = 0;  // advances listed in hmtx; later glyphs take the last one
 };
 
+// The OS/2 and Windows metrics table.
 struct TTrueTypeOS2 {
-  bool present = false;
-  uint16_t version = 0;
-  int16_t xAvgCharWidth = 0;
-  uint16_t usWeightClass = 400;
-  uint16_t fsType = 0;
-  int16_t yStrikeoutSize = 0, yStrikeoutPosition = 0;
-  int16_t sFamilyClass = 0;
-  std::array<uint8_t, 10> panose{};
-  uint16_t fsSelection = 0;
-  uint16_t usFirstCharIndex = 0, usLastCharIndex = 0;
-  int16_t sTypoAscender = 0, sTypoDescender = 0, sTypoLineGap = 0;
-  uint16_t usWinAscent = 0, usWinDescent = 0;
-  int16_t sxHeight = 0, sCapHeight = 0;  // version 2 and later; 0 otherwise
+  bool present = false;              // the file has the table
+  uint16_t version = 0;              // the table's version, which decides which fields it has
+  int16_t xAvgCharWidth = 0;         // the average advance
+  uint16_t usWeightClass = 400;      // 100 to 900; 400 regular, 700 bold
+  uint16_t fsType = 0;               // embedding permissions (0 installable, bit 1 restricted, ...)
+  int16_t yStrikeoutSize = 0;        // the strike-out stroke's thickness
+  int16_t yStrikeoutPosition = 0;    // its position above the baseline
+  int16_t sFamilyClass = 0;          // the IBM font class and subclass
+  std::array<uint8_t, 10> panose{};  // the PANOSE classification
+  uint16_t fsSelection = 0;          // style bits: 0 italic, 5 bold, 6 regular, ...
+  // The first and the last character the font maps, capped at U+FFFF.
+  uint16_t usFirstCharIndex = 0;
+  uint16_t usLastCharIndex = 0;
+  // The typographic ascender, descender (negative) and line gap.
+  int16_t sTypoAscender = 0;
+  int16_t sTypoDescender = 0;
+  int16_t sTypoLineGap = 0;
+  // The extent Windows clips and spaces lines by: above and below (positive) the baseline.
+  uint16_t usWinAscent = 0;
+  uint16_t usWinDescent = 0;
+  // The height of a lower-case x and of capitals: version 2 and later; 0 otherwise.
+  int16_t sxHeight = 0;
+  int16_t sCapHeight = 0;
 };
 
+// The PostScript table.
 struct TTrueTypePost {
-  bool present = false;
+  bool present = false;     // the file has the table
   int32_t italicAngle = 0;  // 16.16 fixed point, degrees counter-clockwise from vertical
-  int16_t underlinePosition = 0, underlineThickness = 0;
-  bool isFixedPitch = false;
+  int16_t underlinePosition = 0;   // the underline's top, negative below the baseline
+  int16_t underlineThickness = 0;  // the underline's thickness
+  bool isFixedPitch = false;  // every glyph has the same advance
 };
 
+// A font file's tables as the measuring and the PDF writer read them. A plain value: it copies
+// and keeps no pointer into the bytes it was parsed from.
 class TTrueTypeFont {
  public:
   // Parses a whole font file. Files that are not sfnt files, or are truncated, give an object
@@ -67,10 +94,12 @@ class TTrueTypeFont {
   // The file can measure text: head, hhea and hmtx are all there and consistent.
   bool CanMeasure() const { return head.present && head.unitsPerEm > 0 && !advances_.empty(); }
 
+  // The tables read; each one's present tells whether the file has it.
   TTrueTypeHead head;
   TTrueTypeHhea hhea;
   TTrueTypeOS2 os2;
   TTrueTypePost post;
+
   uint16_t numGlyphs = 0;  // from maxp; 0 when absent
 
   // Advance width of a glyph in font units; glyphs past numberOfHMetrics take the last one.

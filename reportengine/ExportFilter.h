@@ -26,23 +26,34 @@ class TQRPrintable;
 // Then the engine frees it. Positions and sizes are report units (0.1 mm).
 class TQRExportFilter {
  public:
-  // The virtual operations are declared in the order formats rely on.
+  // What the format says of itself: a description, its file extension without the dot ("pdf"),
+  // its name in the save dialog ("Adobe Acrobat Document") and its vendor; the base's are empty.
+  // (The virtual operations are declared in the order formats rely on.)
   virtual std::string GetDescription();
   virtual std::string GetExtension();
   virtual std::string GetFilterName();
   virtual std::string GetVendorName();
   // True when the filter writes as it goes; the engine keeps no state on it either way.
   virtual bool GetStreaming();
+  // A filter for one save into fileName. The filter library makes one with an empty name only
+  // to ask its names, and never starts it.
   explicit TQRExportFilter(const std::string& fileName);
   virtual ~TQRExportFilter();
-  // Sets Active.
+  // The pass begins: the paper as oriented, in whole report units, and the report's default
+  // font. The base sets Active. A filter may cancel the pass here (Printer()->Cancel()): then no
+  // page comes, and Finish follows.
   virtual void Start(int paperWidth, int paperHeight, const TFont& font);
+  // The page begun by the last NewPage is complete.
   virtual void EndPage();
-  // Clears Active.
+  // The pass is over, after the last EndPage. It also comes when the pass failed or was
+  // cancelled, with Printer()->Cancelled() true, and then the filter discards what it wrote.
+  // The base clears Active.
   virtual void Finish();
+  // A page begins; the base counts it for SavedPages.
   virtual void NewPage();
-  // Asked before the engine's shape and image controls print; a filter that answers true
-  // receives them through PrintGraphic. The base declines.
+  // Asked before the engine's shape and image controls print, with the offset of the control's
+  // band (the control's Size adds to it); a filter that answers true receives the control
+  // through PrintGraphic. The base declines.
   virtual bool AcceptGraphic(double x, double y, TQRPrintable& control);
   virtual void PrintGraphic(double x, double y, TQRPrintable& control);
   // One run of text. X is the run's left edge for left alignment, its right edge for right
@@ -65,7 +76,9 @@ class TQRExportFilter {
   // The report being exported; null until the engine starts a pass with this filter.
   TQuickRep* Owner() const { return owner_; }
   void SetOwner(TQuickRep* report) { owner_ = report; }
+  // The output file's name as the filter was made with it.
   const std::string& FileName() const { return fileName_; }
+  // Between Start and Finish.
   bool Active() const { return active_; }
   // The owner's printer object, or null without an owner.
   TQRPrinter* Printer() const;
@@ -92,18 +105,25 @@ using TQRExportFilterFactory = std::function<std::unique_ptr<TQRExportFilter>(co
 
 // What stands for a filter class: its class name and how to make one. Empty when no class is set.
 struct TQRExportFilterClass {
-  std::string ClassName;
-  TQRExportFilterFactory Create;
+  std::string ClassName;          // the filter class's name ("TzrPDFExportFilter"), its key
+  TQRExportFilterFactory Create;  // makes a filter of the class
+  // Whether both are set.
   explicit operator bool() const { return !ClassName.empty() && bool(Create); }
 };
 
+// A format the filter library offers: its class, the names its filter gave when it was added,
+// and how to make one.
 struct TQRExportFilterEntry {
-  std::string ClassName;
-  std::string FilterName;
-  std::string Extension;
-  TQRExportFilterFactory Create;
+  std::string ClassName;          // the key, as in TQRExportFilterClass
+  std::string FilterName;         // the save dialog's name of the format
+  std::string Extension;          // without the dot ("xls")
+  TQRExportFilterFactory Create;  // makes the format's filter for a file name
 };
 
+// The formats the preview's save dialog offers, in the order they were added. A format's
+// settings add it when SetVisible(true) is called on them (a program does that for each format
+// it offers) and remove it with SetVisible(false). Not locked: use it from the one thread that
+// runs reports.
 class TQRExportFilterLibrary {
  public:
   // Makes a temporary filter (with an empty file name) to read its name and extension, and
@@ -112,13 +132,19 @@ class TQRExportFilterLibrary {
   void AddFilter(const TQRExportFilterClass& filterClass);
   // Makes a temporary filter and removes the entry whose filter name equals its filter name.
   void RemoveFilter(const TQRExportFilterClass& filterClass);
+  // Removes the entry of that filter name, if there is one.
   void RemoveFilterNamed(const std::string& filterName);
+  // Whether an entry has that class name.
   bool HasFilterClass(const std::string& className) const;
 
+  // The entries in the order they were added. Adding or removing one invalidates the
+  // references and pointers into them that this and the finders gave.
   const std::vector<TQRExportFilterEntry>& Filters() const { return entries_; }
   // The entry whose extension matches without regard to case (no dot), or null.
   const TQRExportFilterEntry* FindByExtension(const std::string& extension) const;
+  // The entry of exactly that filter name, or null.
   const TQRExportFilterEntry* FindByName(const std::string& filterName) const;
+  // Forgets every entry.
   void Clear() { entries_.clear(); }
 
   // The save dialog's list: the engine's own format first, then "name (*.ext)" per filter.

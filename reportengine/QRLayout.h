@@ -16,9 +16,13 @@ namespace zandrel {
 
 class TQuickRep;
 
+// Where a background layout is: still running, every page laid out, stopped by Cancel after
+// the pages so far, or ended by an error (Failure() says which).
 enum class TQRLayoutState : uint8_t { lsRunning, lsDone, lsCancelled, lsFailed };
 using enum TQRLayoutState;
 
+// One layout of a report on a thread of its own, into a page file that may be read meanwhile.
+// Made and destroyed on one thread; Pages(), State() and Failure() may be read from any.
 class TQRBackgroundLayout {
  public:
   // Checks the report's design first, on the caller's thread (throws EQRReportError), then
@@ -31,10 +35,12 @@ class TQRBackgroundLayout {
   TQRBackgroundLayout(const TQRBackgroundLayout&) = delete;
   TQRBackgroundLayout& operator=(const TQRBackgroundLayout&) = delete;
 
+  // The pages laid out so far, readable while more are appended; Complete() once every page is.
   const TQRPageFile& Pages() const { return *pages_; }
+  // Where it is; Running() is State() == lsRunning.
   TQRLayoutState State() const { return state_; }
   bool Running() const { return state_ == lsRunning; }
-  // Why the layout failed.
+  // Why the layout failed (the error's message); empty unless State() is lsFailed.
   std::string Failure() const;
 
   // The layout stops after the page it is on; the pages so far stay.

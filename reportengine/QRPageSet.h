@@ -19,6 +19,8 @@ namespace zandrel {
 
 class TQRReportFile;
 
+// The pages of a report in memory (TQuickRep::PreparePages makes them), with the paper they
+// are for. A plain value, used from one thread at a time.
 class TQRPageSet {
  public:
   // Paper size in report units (as oriented) and the report's title.
@@ -26,10 +28,13 @@ class TQRPageSet {
   double PaperLength = 0;
   std::string Title;
 
+  // The pages held.
   int PageCount() const { return int(pages_.size()); }
-  // A recording in pixels at DotsPerInch.
+  // A recording in pixels at DotsPerInch; index from 0, std::out_of_range outside the pages.
   const QPicture& Page(int index) const { return pages_.at(size_t(index)); }
+  // Appends a page after the others.
   void AddPage(QPicture page) { pages_.push_back(std::move(page)); }
+  // Drops every page; the paper and the title stay.
   void Clear() { pages_.clear(); }
 
   // The resolution pages are kept at, whatever the screen's.
@@ -70,8 +75,10 @@ int SaveReportToFile(TQuickRep& report, const std::string& path, const std::func
 // A sink that records every page of a pass into a page set.
 class TQRPageRecorder : public TQRPageSink {
  public:
+  // Records into pages, which must outlive the recorder.
   explicit TQRPageRecorder(TQRPageSet& pages);
   ~TQRPageRecorder() override;
+  // A page begins and ends: its recording is added to the set at EndPage.
   QPainter* BeginPage(int pageNumber, int widthPixels, int heightPixels) override;
   void EndPage() override;
 

@@ -22,6 +22,8 @@ namespace zandrel {
 class TQRPageSet;
 class TQRReportFile;
 
+// Where the preview and printing get pages from. Every source may be read from several threads
+// at once.
 class TQRPageSource {
  public:
   virtual ~TQRPageSource() = default;
@@ -30,6 +32,8 @@ class TQRPageSource {
   virtual double PaperWidth() const = 0;
   virtual double PaperLength() const = 0;
   virtual std::string Title() const = 0;
+  // The pages there now; and whether no more will come (only a page file still being laid out
+  // into answers false).
   virtual int PageCount() const = 0;
   virtual bool Complete() const { return true; }
   // A recording in pixels at 96 per inch. Throws EQRReportError when the page cannot be read.
@@ -48,8 +52,10 @@ void RenderPage(const QPicture& page, int pixelWidth, int pixelHeight, QPainter&
 // A page set held in memory.
 class TQRMemoryPages final : public TQRPageSource {
  public:
+  // Takes the pages over; they are not to change while the source exists.
   explicit TQRMemoryPages(std::unique_ptr<TQRPageSet> pages);
   ~TQRMemoryPages() override;
+  // TQRPageSource's answers from the page set.
   double PaperWidth() const override;
   double PaperLength() const override;
   std::string Title() const override;
@@ -64,13 +70,17 @@ class TQRMemoryPages final : public TQRPageSource {
 // holds the page shown last.
 class TQRSavedPages final : public TQRPageSource {
  public:
+  // Takes the opened file over (TQRReportFile::Open).
   explicit TQRSavedPages(std::unique_ptr<TQRReportFile> file);
   ~TQRSavedPages() override;
+  // TQRPageSource's answers from the file; Page throws EQRReportError for a page that fails
+  // its check.
   double PaperWidth() const override;
   double PaperLength() const override;
   std::string Title() const override;
   int PageCount() const override;
   QPicture Page(int index) const override;
+  // The file the pages are read from.
   const TQRReportFile& File() const { return *file_; }
 
  private:
@@ -97,6 +107,8 @@ class TQRPageFile final : public TQRPageSource {
   // No page will follow.
   void SetComplete() { complete_ = true; }
 
+  // TQRPageSource's answers; Page reads the page back from the file and throws EQRReportError
+  // when it cannot.
   double PaperWidth() const override { return paperWidth_; }
   double PaperLength() const override { return paperLength_; }
   std::string Title() const override { return title_; }

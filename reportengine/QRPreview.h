@@ -29,7 +29,8 @@ class TQRPageView;
 
 // Prints every page of the report in the printer's page range with a live pass.
 void PrintReport(TQuickRep& report, QPrinter& printer);
-// Prints kept pages in the printer's page range.
+// Prints kept pages in the printer's page range. Both throw EQRReportError when a page cannot be
+// read or printed.
 void PrintPages(const TQRPageSource& pages, QPrinter& printer);
 void PrintPages(const TQRPageSet& pages, QPrinter& printer);
 // Sets the printer's paper, orientation and copies from the report (margins are the report's).
@@ -40,14 +41,20 @@ void SetUpPrinter(QPrinter& printer, double paperWidth, double paperLength, int 
 // Throws EQRReportError naming the file and the fault.
 std::unique_ptr<TQRPageSource> OpenSavedPages(const std::string& path);
 
+// The preview window (TQuickRep::Preview opens one): the pages, a toolbar to page, zoom, print,
+// save and open saved reports, and a status line. Made, shown (exec()) and destroyed on the GUI
+// thread; every call below is for that thread. Errors of its buttons are shown as message
+// boxes through the message service.
 class TQRPreviewWindow : public QDialog {
   Q_OBJECT
 
  public:
   // The report's pages, laid out from now on; saving can export through the filter library.
-  // Throws EQRReportError when the report's design is wrong.
+  // The report must outlive the window and is not to be touched while LayoutComplete() is
+  // false. Throws EQRReportError when the report's design is wrong.
   explicit TQRPreviewWindow(TQuickRep& report, QWidget* parent = nullptr);
-  // Saved pages; they can be printed and saved again as a .QRP file.
+  // Saved or kept pages, which the window owns; they can be printed and saved again as a .QRP
+  // file.
   explicit TQRPreviewWindow(std::unique_ptr<TQRPageSource> pages, QWidget* parent = nullptr);
   explicit TQRPreviewWindow(std::unique_ptr<TQRPageSet> pages, QWidget* parent = nullptr);
   ~TQRPreviewWindow() override;
@@ -64,18 +71,25 @@ class TQRPreviewWindow : public QDialog {
   // The state of the report's layout; lsDone for saved pages.
   TQRLayoutState LayoutState() const;
 
-  // 0-based.
+  // The page shown, counted from 0.
   int CurrentPage() const { return current_; }
+  // Shows a page (from 0); an index outside the pages there shows the first or the last.
   void ShowPage(int index);
   void NextPage() { ShowPage(current_ + 1); }
   void PreviousPage() { ShowPage(current_ - 1); }
 
   // Scale of the page on screen, 1 = 100 %.
   double Scale() const { return scale_; }
+  // Whether the page is kept fitted whole into the window.
   bool ZoomedToFit() const { return zoomState_ == qrZoomToFit; }
+  // Fits the whole page, or its width, into the window, and keeps it fitted as the window
+  // changes size.
   void ZoomToFit();
   void ZoomToWidth();
+  // A fixed scale in percent, 5 to 800 (other values are brought into that range).
   void SetZoom(int percent);
+  // The next larger or smaller of the steps 10, 25, 50, 75, 100, 125, 150, 200, 300 and 400 %;
+  // nothing beyond the last.
   void ZoomIn();
   void ZoomOut();
 
@@ -103,6 +117,8 @@ class TQRPreviewWindow : public QDialog {
   void WatchDataFile(const std::string& path, std::function<void()> reopen);
   // True while the window offers to reload.
   bool ReloadOffered() const;
+  // Calls reopen and lays the report out again from the first page; an error reopening is shown,
+  // and the window then shows no pages.
   void Reload();
 
   // The folder and type the save and open dialogs start with: the last ones chosen in this run.
@@ -110,6 +126,9 @@ class TQRPreviewWindow : public QDialog {
   static QString LastSaveFilter();
 
  public slots:
+  // The toolbar's buttons. Print waits for the layout, asks the print dialog and prints; Save
+  // asks for a file and a format (confirming before it replaces a file) and calls SaveAs; Open
+  // asks for a saved report and calls OpenFile. Each returns when its work is done or refused.
   void Print();
   void Save();
   void Open();
@@ -118,6 +137,7 @@ class TQRPreviewWindow : public QDialog {
   // Keeps "zoom to fit" and "page width" fitted whenever the page area changes size, and turns
   // the wheel into pages and zoom.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Closing stops the layout (the pages so far stay with the window until it goes).
   void done(int result) override;
 
  private:

@@ -10,14 +10,18 @@ class QPainter;
 
 namespace zandrel {
 
+// Each report has one (TQuickRep::Printer()); the engine sets it up at the start of every pass,
+// and controls and filters read it during the pass.
 class TQRPrinter {
  public:
+  // At the screen resolution, with no pages, no title and no canvas.
   TQRPrinter();
 
   // Pixels per report unit (0.1 mm). The pass always runs at the screen resolution
   // (ScreenPixelsPerInch / 254); a printer or image device is reached by scaling the painter.
   double XFactor() const { return xFactor_; }
   double YFactor() const { return yFactor_; }
+  // That resolution in pixels per inch (ScreenPixelsPerInch).
   int PixelsPerInch() const { return pixelsPerInch_; }
 
   // Report units to device pixels, rounded ties-to-even.
@@ -34,6 +38,7 @@ class TQRPrinter {
   int PageNumber() const { return pageNumber_; }
   void SetPageNumber(int number) { pageNumber_ = number; }
 
+  // The report's ReportTitle, set at the start of each pass.
   const std::string& Title() const { return title_; }
   void SetTitle(std::string title) { title_ = std::move(title); }
 
@@ -48,7 +53,9 @@ class TQRPrinter {
   void SetCanvas(QPainter* canvas) { canvas_ = canvas; }
 
   // A cancel request stops the pass after the band being printed; the pass still ends the
-  // current page and finishes its filter, so the filter can clean up.
+  // current page and finishes its filter, so the filter can clean up. Every pass starts with
+  // the request cleared (ResetCancel). Not atomic: a request comes from the pass's own thread
+  // (a filter, a sink, a control).
   void Cancel() { cancelled_ = true; }
   bool Cancelled() const { return cancelled_; }
   void ResetCancel() { cancelled_ = false; }

@@ -17,6 +17,8 @@
 
 namespace zandrel {
 
+// An open saved report. It keeps the file open (or its bytes, when made from memory) until it
+// is destroyed; Open and FromBytes are the only ways to make one.
 class TQRReportFile {
  public:
   // Opens a saved report and checks its header and the frame of every page (not yet their
@@ -34,6 +36,7 @@ class TQRReportFile {
   int PixelWidth() const;
   int PixelHeight() const;
   const std::string& Title() const { return title_; }
+  // The pages the file holds, as its header and page frames say.
   int PageCount() const { return int(pages_.size()); }
 
   // Reads page `index` (from 0) and checks it; the picture is drawn again from the checked

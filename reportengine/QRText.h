@@ -20,9 +20,11 @@ namespace zandrel {
 enum class TQRLineBreak : uint8_t { lbParagraph, lbBlank, lbHyphen };
 using enum TQRLineBreak;
 
+// One line of WrapLines.
 struct TQRWrappedLine {
-  std::string Text;
-  TQRLineBreak Break = lbParagraph;
+  std::string Text;                  // the line, UTF-8, without the blanks it broke at
+  TQRLineBreak Break = lbParagraph;  // how it ends
+  // Equal when the text and the break are.
   bool operator==(const TQRWrappedLine&) const = default;
 };
 
@@ -47,10 +49,11 @@ std::string JoinWrappedLines(const std::vector<TQRWrappedLine>& lines);
 // pixel height, down to kSmallestFontPixels, at which it fits; at the smallest size, as much of
 // it as fits followed by kCutMark.
 struct TQRFittedLine {
-  std::string Text;
+  std::string Text;    // what is drawn: the line, or its cut with kCutMark
   int FontHeight = 0;  // the font's Height (negative pixels) the line is drawn at
-  bool Cut = false;
+  bool Cut = false;    // the line did not fit even at the smallest size
 };
+// The line fitted into roomWidth screen pixels (as DrawnTextWidth measures).
 TQRFittedLine FitLine(const TFont& font, std::string_view line, int roomWidth);
 
 // The font at its pixel size per em, unhinted, so drawn text matches the measured extents.

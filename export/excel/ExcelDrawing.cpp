@@ -36,7 +36,46 @@ void ColumnAnchor(double position, double pitch, uint16_t& column, uint16_t& off
   offset = uint16_t(fraction);
 }
 
+// A place on the columns as a column and its offset in 1/1024 of the column's width.
+void ColumnWords(const TzrSheetColumns& columns, TzrSheetPlace place, uint16_t& column, uint16_t& offset) {
+  double fraction = std::nearbyint(place.Offset / columns.Width(place.Cell) * 1024);
+  int whole = place.Cell;
+  if (fraction >= 1024) {
+    ++whole;
+    fraction = 0;
+  }
+  if (whole > kMaxColumn) {
+    whole = kMaxColumn;
+    fraction = 1023;
+  }
+  column = uint16_t(whole);
+  offset = uint16_t(fraction);
+}
+
+void PutWord(char* at, uint16_t value) {
+  at[0] = char(value & 0xFF);
+  at[1] = char(value >> 8);
+}
+
 }  // namespace
+
+void SetAnchorColumns(TzrExcelAnchor& anchor, const TzrSheetColumns& columns, double x, double width) {
+  const TzrSheetPlace left = columns.Place(x);
+  ColumnWords(columns, left, anchor.LeftColumn, anchor.LeftOffset);
+  ColumnWords(columns, columns.Advance(left, width), anchor.RightColumn, anchor.RightOffset);
+}
+
+void OverwriteAnchorColumns(char* objRecord, const TzrSheetColumns& columns, double x, double width) {
+  TzrExcelAnchor anchor;
+  SetAnchorColumns(anchor, columns, x, width);
+  // The record header (4 bytes), then the anchor from data offset 10: left column and offset,
+  // top row and offset, right column and offset.
+  char* words = objRecord + 4 + 10;
+  PutWord(words, anchor.LeftColumn);
+  PutWord(words + 2, anchor.LeftOffset);
+  PutWord(words + 8, anchor.RightColumn);
+  PutWord(words + 10, anchor.RightOffset);
+}
 
 uint8_t FillPatternOf(TBrushStyle style) {
   switch (style) {
@@ -182,6 +221,7 @@ void TzrExcelDrawing::WritePicture(const TGraphic* graphic, const TBitmap* bitma
   }
 
   ObjectOffsets.push_back(Output->Size());
+  ObjectSpans.push_back({Box.X, Box.Width});
   const TzrExcelAnchor anchor = Anchor();
   ByteWriter obj;
   WriteObjectHeader(obj, ObjectId, otPicture, anchor);
@@ -252,6 +292,7 @@ void TzrExcelDrawing::WriteShapeObject(const TBrush& brush, const TPen& pen, uin
   if (!Output) return;
   ++ObjectId;
   ObjectOffsets.push_back(Output->Size());
+  ObjectSpans.push_back({Box.X, Box.Width});
   const TzrExcelAnchor anchor = Anchor();
   const uint8_t width = uint8_t(std::clamp(pen.Width, 0, 3));
   const uint8_t style = uint8_t(pen.Style);

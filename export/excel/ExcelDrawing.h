@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/DocumentExport.h"
+#include "export/excel/ExcelAnchor.h"
 #include "export/excel/ExcelByteWriter.h"
 
 namespace zandrel {
@@ -37,6 +38,12 @@ struct TzrExcelAnchorRows {
   bool operator==(const TzrExcelAnchorRows&) const = default;
 };
 
+// The column half of an anchor (left column and offset, right column and offset) for a drawing
+// that starts at page pixel x and is that wide, on the worksheet's real columns.
+void SetAnchorColumns(TzrExcelAnchor& anchor, const TzrSheetColumns& columns, double x, double width);
+// The same written over an OBJ record (from its header on) in a record stream.
+void OverwriteAnchorColumns(char* objRecord, const TzrSheetColumns& columns, double x, double width);
+
 // The fill pattern byte of an OBJ record for a brush style.
 uint8_t FillPatternOf(TBrushStyle style);
 
@@ -54,8 +61,11 @@ class TzrExcelDrawing {
   double RowPitch = 12.7;
   // Palette entries (colour index - 8) of the fill colour, the line colour and white.
   int FillColor = 0, PenColor = 0, White = 0;
-  // Where each OBJ record starts in Output, so the filter can move an object's rows.
+  // Where each OBJ record starts in Output, so the filter can move an object's rows, and the
+  // page pixels each covers across (left edge and width): its columns are anchored on the
+  // uniform grid here and again on the worksheet's real columns once the worksheet closes.
   std::vector<size_t> ObjectOffsets;
+  std::vector<TzrSheetSpan> ObjectSpans;
 
   TzrExcelAnchorRows AnchorRows(double top, double height);
   TzrExcelAnchor Anchor();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/excel/ExcelGrid.h"
+#include "export/excel/ExcelSheetFilter.h"
 #include "export/excel/ExcelWorkbook.h"
 #include "export/DocumentExport.h"
 
@@ -20,9 +21,10 @@ namespace zandrel {
 class TzrExcelExportFilter;
 class TzrExcelDrawing;
 
-// Called for each new worksheet with its default name, which the handler may change.
+// Called for each new worksheet with its default name, which the handler may change; the sender
+// is the .xls or the .xlsx filter.
 using TExcelNeedSheetName =
-    std::function<void(TzrExcelExportFilter& sender, std::string& sheetName, int pageNo)>;
+    std::function<void(TzrExcelSheetFilter& sender, std::string& sheetName, int pageNo)>;
 
 // The messages of a picture format and a background placement the format refuses.
 extern const char* const SExcelImageFormatError;
@@ -168,82 +170,59 @@ class TzrExcelExport : public TzrDocumentExport {
 
 // Saves a report as an Excel 5.0/95 workbook (.xls): the text on a cell grid, pictures and
 // shapes as drawing objects. One filter per save (see TzrExportFilter::Export).
-class TzrExcelExportFilter : public TzrDocumentExportFilter {
+class TzrExcelExportFilter : public TzrExcelSheetFilter {
  public:
   // A save into that file with these settings (by default the process's Excel settings).
   explicit TzrExcelExportFilter(const std::string& fileName,
                                   TzrExcelExportSettings& settings = ExcelExportSettings());
   ~TzrExcelExportFilter() override;
 
-  // The settings of the save.
-  TzrExcelExportSettings& Settings() const {
-    return static_cast<TzrExcelExportSettings&>(TzrExportFilter::Settings());
-  }
-
   // The document filter's operations, as the Excel writer does them (see
   // TzrDocumentExportFilter): the report engine and the framework call them during a save.
   std::string GetExtension() override { return "xls"; }
   std::string GetFilterName() override { return "Microsoft Excel Worksheet"; }
-  bool GetStreaming() override;
-  void Start(int paperWidth, int paperHeight, const TFont& font) override;
-  void EndPage() override;
-  int RunSetupDialog() override;
   std::string WriteImage(TzrImageItem& item, TGraphic* graphic, int one, const TzrBox& box) override;
   std::string WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) override;
-  void BeginDocument() override;
-  void WriteText(TzrTextItem& item) override;
-  void EndTextControl(TQRPrintable& control, double x, bool continuing, double y) override {}
-  void EndDocument() override;
-
-  // The separators cell numbers are read with; the process's locale unless set.
-  void SetNumberLocale(TzrExcelNumberLocale locale) { numberLocale_ = std::move(locale); }
 
   // Job state, for the drawing objects and for tests.
   TzrExcelWorkbook* Workbook() const { return workbook_.get(); }
-  TzrExcelGridLayout& Grid() { return grid_; }
-  std::vector<TzrExcelTextRec>& PageCells() { return pageCells_; }
-  double ColumnPitch() const { return columnPitch_; }
   int ObjectCount() const { return objectCount_; }
+
+ protected:
+  // The .xls writer's part of the shared filter (see TzrExcelSheetFilter): BIFF5 records in a
+  // compound file.
+  void StartWorkbook() override;
+  void OpenWorkbook() override;
+  uint16_t RegisterCellFormat(const TFont& font, TAlignment alignment, int numberFormat) override;
+  void StartPageCells() override;
+  void ReserveCells(const std::vector<TzrExcelSheetCell>& cells) override;
+  void WriteCell(const TzrExcelSheetCell& cell) override;
+  void WritePageObjects(int chunk, int base, bool rest) override;
+  void ClearPageObjects() override;
+  void AppendRecords(std::string_view records, TzrSheetSpan span) override;
+  void WriteBackground() override;
+  std::string CloseSheet(const TzrExcelSheetOptions& options, const std::string& name) override;
+  size_t SheetCount() const override;
+  void WriteWorkbook() override;
+  void CloseWorkbook() override;
 
  private:
   // Counts the item and hands its box, colours and the grid to the drawing-object writer.
   void PlaceDrawingItem(const TzrBox& box, TColor fillColor, TColor lineColor);
-  // The page's drawing objects whose rows lie in that part of a page split over worksheets,
-  // moved to the worksheet's rows.
-  void WritePageObjects(int chunk, int base, bool rest);
-  void ReserveSheetCells(size_t pageCells, int base, int pageLastRow);
-  void WritePageCells();
-  void WriteSheetCells();
-  void WriteCells(std::vector<TzrExcelSheetCell>& cells);
-  void AppendObjectRecords(std::string_view records);
-  void CloseWorksheet();
-  TzrExcelSheetOptions SheetOptions() const;
   // Tells the user about cells whose letters or length the worksheet could not keep.
   void ShowCellNotice(const TzrExcelWorkbook& workbook);
 
   std::unique_ptr<TzrExcelWorkbook> workbook_;
-  std::unique_ptr<TzrFileStream> file_;
   std::unique_ptr<TzrExcelDrawing> drawing_;
-  std::optional<TzrExcelNumberLocale> numberLocale_;
-  TzrExcelGridLayout grid_;
-  std::vector<TzrExcelTextRec> pageCells_;
-  std::vector<TzrExcelSheetCell> sheetCells_;  // the open worksheet's cells not yet written
-  // Spacing mode: drawing-object records held back with the cells, each after the first
-  // `cells` of sheetCells_, so the worksheet keeps cells and objects in page order.
-  struct HeldObjects {
-    size_t cells;
-    std::string records;
-  };
-  std::vector<HeldObjects> heldObjects_;
-  std::map<int, double> columnWidths_;          // the widest text of each column, pixels
-  int paperWidth_ = 0, paperHeight_ = 0;        // report units
-  TFont jobFont_;              // the font the job started with
-  double columnPitch_ = 1;     // page pixels; the setting itself stays in characters
-  double charWidth_ = 1;       // pixel width of "W" in the job's font
-  double digitWidth_ = 1;      // pixel width of "0" in it, the unit of column widths
-  uint16_t defaultColumnWidth_ = 8;
-  bool documentOpen_ = false;
   int objectCount_ = 0;
+  // The open worksheet's drawing objects: where each OBJ record starts among the worksheet's
+  // records, and the page pixels it covers across. Their columns are set on the worksheet's
+  // real columns when it closes.
+  struct SheetObject {
+    size_t at;
+    TzrSheetSpan span;
+  };
+  std::vector<SheetObject> sheetObjects_;
   // The page's drawing objects, anchored to page rows until the page's cells are placed.
   ByteWriter pageObjects_;
   std::vector<bool> objectWritten_;

@@ -19,20 +19,24 @@ namespace zandrel {
 struct TzrExcelTextRec {
   // Made in place for every text run; a constructor of its own keeps that from zeroing it first.
   TzrExcelTextRec() {}
-  double X = 0;
-  double Y = 0;
+
+  double X = 0;  // Anchor, then the column
+  double Y = 0;  // the run's top, then its page-relative row
   // The page pixel the run's control anchors it by: its left edge, its right edge when right
   // aligned, its centre when centred. It stays while X becomes the column.
   double Anchor = 0;
-  double TextWidth = 0;
-  double TextHeight = 0;
-  TFont Font;
-  TAlignment Alignment = taLeftJustify;
-  uint8_t ValueKind = 0;
-  std::string Text;
-  uint16_t FormatIndex = 0;
+
+  double TextWidth = 0;   // the text's extent in page pixels
+  double TextHeight = 0;  // (the height is kept, not used for placing)
+  TFont Font;             // the run's font, which the cell's format takes
+  TAlignment Alignment = taLeftJustify;  // the run's alignment, which its cell format keeps
+  uint8_t ValueKind = 0;  // as TzrTextItem's; 0 when the text is to stay text
+  std::string Text;       // the run's first line, UTF-8
+  uint16_t FormatIndex = 0;  // the cell's XF in the workbook
 };
 
+// How the grid is laid over the page, fixed for a job: the pitches and spacings come from the
+// Excel settings' formatting, converted to page pixels.
 struct TzrExcelGridGeometry {
   double ColumnPitch = 1;  // page pixels per grid column
   double RowPitch = 12.7;  // page pixels per grid row
@@ -43,22 +47,22 @@ struct TzrExcelGridGeometry {
 
 // Where one record goes on the page: page-relative row and column, and the record.
 struct TzrExcelCellPlace {
-  int Row = 0;
-  int Column = 0;
-  size_t Record = 0;
+  int Row = 0;        // the page-relative row
+  int Column = 0;     // the column
+  size_t Record = 0;  // the index of the record in the page's records
 };
 
 // A cell on its way into the open worksheet: its worksheet row, its column (not yet known in
 // spacing mode, where the worksheet's columns are numbered once all its pages are in), the
 // anchor of its run in page pixels and the pixel width of its text.
 struct TzrExcelSheetCell {
-  int Row = 0;
-  int Column = 0;
-  double Anchor = 0;
-  double Width = 0;
-  std::string Text;
-  uint8_t ValueKind = 0;
-  uint16_t FormatIndex = 0;
+  int Row = 0;               // the worksheet row
+  int Column = 0;            // the column, once known
+  double Anchor = 0;         // TzrExcelTextRec::Anchor
+  double Width = 0;          // the text's width in page pixels
+  std::string Text;          // the text, UTF-8
+  uint8_t ValueKind = 0;     // as TzrExcelTextRec's; 0 for text
+  uint16_t FormatIndex = 0;  // the cell's XF
 };
 
 // Spacing mode: numbers the distinct anchors of a whole worksheet as its columns 0, S+1,
@@ -78,8 +82,13 @@ void SeparateRunsAtOneAnchor(std::span<TzrExcelSheetCell> cells);
 // text of the row's cell in that last column.
 void JoinCellsBeyondLastColumn(std::vector<TzrExcelSheetCell>& cells, int lastColumn);
 
+// The grid of one job: lays each page's text records out in rows and columns and keeps where
+// the next page goes. The Excel filter drives it, page by page: AssignPage, CellPlaces,
+// FinishPage, and StartWorksheet when a new worksheet begins. Page rows count from the page's
+// first row; SheetRowBase turns them into worksheet rows.
 class TzrExcelGridLayout {
  public:
+  // The job's geometry, set before the first page.
   void SetGeometry(const TzrExcelGridGeometry& geometry) { geometry_ = geometry; }
   const TzrExcelGridGeometry& Geometry() const { return geometry_; }
 
@@ -97,14 +106,16 @@ class TzrExcelGridLayout {
   // A drawing object covers rows up to this page-relative row.
   void CoverRow(double row) { PageLastRow = std::max(PageLastRow, row); }
 
-  double SheetRowBase = 0;
-  double PageLastRow = 0;
-  double RowAnchor = 0;
-  int RowSpacingShift = 0;
-  int LastRow = -1;
-  int LastColumn = -1;
-  int PagesDone = 0;
-  std::vector<int> RowHeights;
+  // The layout's state, public for the filter, the drawing objects and the tests.
+
+  double SheetRowBase = 0;      // the worksheet row of the page's row 0
+  double PageLastRow = 0;       // the page's last row used, by cells or drawing objects
+  double RowAnchor = 0;         // page pixels taken off a run's top before dividing by the pitch
+  int RowSpacingShift = 0;      // the rows spacing mode has added on the page so far
+  int LastRow = -1;             // the last page row given out; -1 before the first
+  int LastColumn = -1;          // the last column given out in the row; -1 before the first
+  int PagesDone = 0;            // the pages finished in the job
+  std::vector<int> RowHeights;  // each page row's height in pixels, for the drawing objects
 
  private:
   void AssignRows(std::vector<size_t>& row, int n, std::vector<TzrExcelTextRec>& cells);

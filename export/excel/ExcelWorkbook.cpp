@@ -216,15 +216,15 @@ uint16_t TzrExcelWorkbook::ColorIndex(int colorTableIndex) const {
   return uint16_t(best + kFirstPaletteIndex);
 }
 
-bool TzrExcelWorkbook::CellNumber(int kind, std::string_view text, double& value) const {
-  const std::string plain = ReplaceAllText(text, locale_.ThousandSeparator, "");
+bool ExcelCellNumber(int kind, std::string_view text, const TzrExcelNumberLocale& locale, double& value) {
+  const std::string plain = ReplaceAllText(text, locale.ThousandSeparator, "");
   const std::string_view trimmed = TrimBlanks(plain);
-  if (kind == 1 || kind == 2) return ParseLocaleFloat(trimmed, locale_, value);
+  if (kind == 1 || kind == 2) return ParseLocaleFloat(trimmed, locale, value);
   // Currency: the amount's digits and decimal separator; a minus sign or parentheses keep the
   // amount negative, and a text without digits stays text.
-  const std::string_view sep = locale_.DecimalSeparator.empty()
+  const std::string_view sep = locale.DecimalSeparator.empty()
                                     ? std::string_view(".")
-                                    : std::string_view(locale_.DecimalSeparator);
+                                    : std::string_view(locale.DecimalSeparator);
   std::string normalized;
   bool negative = trimmed.find('-') != std::string_view::npos ||
                   (!trimmed.empty() && trimmed.front() == '(' && trimmed.back() == ')');
@@ -245,6 +245,10 @@ bool TzrExcelWorkbook::CellNumber(int kind, std::string_view text, double& value
   if (!ToDouble(normalized, parsed) || !std::isfinite(parsed)) return false;
   value = negative ? -parsed : parsed;
   return true;
+}
+
+bool TzrExcelWorkbook::CellNumber(int kind, std::string_view text, double& value) const {
+  return ExcelCellNumber(kind, text, locale_, value);
 }
 
 size_t DirectLabelBytes(std::string_view utf8Text, int codePage, char* out) {
@@ -416,18 +420,18 @@ void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {
   if (options.PageSetup) WriteSetup(sheetStream_, options.PaperSize, options.Landscape);
 }
 
-std::string TzrExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
-  // A character the code page lacks would be written as "?", which a sheet name may not hold.
+std::string ValidExcelSheetName(std::string_view utf8Name, const std::vector<std::string>& used,
+                                const std::function<bool(const std::string&)>& writable) {
   QString name;
   for (char32_t code : QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size())).toUcs4()) {
     bool kept = code >= 0x20 && !QStringView(u":\\/?*[]").contains(QChar(code));
     const QString character = QString::fromUcs4(&code, 1);
-    if (kept && code >= 0x80) Utf8ToCodePage(character.toStdString(), codePage_, &kept);
+    if (kept && code >= 0x80 && writable) kept = writable(character.toStdString());
     name += kept ? character : QStringLiteral("_");
   }
   while (name.startsWith(u'\'')) name.remove(0, 1);
   while (name.endsWith(u'\'')) name.chop(1);
-  if (name.trimmed().isEmpty()) name = QStringLiteral("sheet%1").arg(sheetNames_.size() + 1);
+  if (name.trimmed().isEmpty()) name = QStringLiteral("sheet%1").arg(used.size() + 1);
   auto cut = [](QString text, qsizetype length) {
     if (text.size() > length) {
       text.truncate(length);
@@ -439,8 +443,8 @@ std::string TzrExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
   name = cut(name, qsizetype(kMaxSheetNameLength));
   auto taken = [&](const QString& candidate) {
     const QString folded = candidate.toCaseFolded();
-    for (const std::string& used : sheetNamesUtf8_)
-      if (QString::fromStdString(used).toCaseFolded() == folded) return true;
+    for (const std::string& name : used)
+      if (QString::fromStdString(name).toCaseFolded() == folded) return true;
     return false;
   };
   QString candidate = name;
@@ -449,6 +453,15 @@ std::string TzrExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
     candidate = cut(name, qsizetype(kMaxSheetNameLength) - suffix.size()) + suffix;
   }
   return candidate.toStdString();
+}
+
+std::string TzrExcelWorkbook::ValidSheetName(std::string_view utf8Name) const {
+  // A character the code page lacks would be written as "?", which a sheet name may not hold.
+  return ValidExcelSheetName(utf8Name, sheetNamesUtf8_, [&](const std::string& character) {
+    bool kept = true;
+    Utf8ToCodePage(character, codePage_, &kept);
+    return kept;
+  });
 }
 
 std::string TzrExcelWorkbook::CloseWorksheet(const TzrExcelSheetOptions& options,

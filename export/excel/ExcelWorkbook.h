@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,18 @@ bool ParseLocaleFloat(std::string_view text, const TzrExcelNumberLocale& locale,
 size_t DirectLabelBytes(std::string_view utf8Text, int codePage, char* out);
 // The same for any text, through the code page's converter.
 std::string ConvertedLabelBytes(std::string_view utf8Text, int codePage);
+// The value of a number cell's text under the locale: kinds 1 and 2 (integer, float) without
+// the thousands separators (ParseLocaleFloat); kind 3 (currency) its digits and decimal
+// separator, negative with a minus sign or in parentheses. False when the text is no number.
+bool ExcelCellNumber(int kind, std::string_view text, const TzrExcelNumberLocale& locale, double& value);
+
+// A sheet name both workbook formats accept: no : \ / ? * [ ], no apostrophe at either end,
+// at most 31 characters, not empty, and unlike every name in `used` (without regard to case).
+// A character past ASCII for which `writable` (when given) says false becomes "_", like the
+// forbidden ones.
+std::string ValidExcelSheetName(std::string_view utf8Name, const std::vector<std::string>& used,
+                                const std::function<bool(const std::string&)>& writable);
+
 // The characters of text that are "." or "0".."9", in their order.
 std::string KeepNumberChars(std::string_view text);
 
@@ -105,6 +118,9 @@ class TzrExcelWorkbook {
     SpillClosedWorksheet();
     cellStream_.Bytes(records);
   }
+  // The open worksheet's records so far, cells and drawing objects: the filter sets an object's
+  // columns in them once the worksheet's column widths are known.
+  std::string& OpenSheetRecords() { return cellStream_.bytes(); }
   // Room for this many more bytes of the open worksheet's cells.
   void ReserveCellBytes(size_t bytes) { cellStream_.Reserve(cellStream_.Size() + bytes); }
   // Moves the worksheet closed last from memory to the spill buffer; the filter calls it when

@@ -39,12 +39,17 @@ std::string HatchBlock(const TBrush& brush, double left, double top, double righ
                        bool strokeClip = true);
 // Whether a frame or line pen is drawn with a dash pattern.
 bool IsDashedStyle(TPenStyle style);
+// Whether a brush is drawn as hatch lines (HatchBlock) rather than a fill.
 bool IsHatchStyle(TBrushStyle style);
 // "b*", "f", "s" or "n" for a closed path by what the brush and pen paint.
 std::string PaintOperator(const TBrush& brush, TPenStyle penStyle);
+// A shape's outline dash, width (pixels, written as points) and colour, and its fill colour; a
+// filled shape's outline is drawn at width 0, the thinnest line the device shows.
 std::string PenPrefix(TPenStyle penStyle, int penWidthPixels, TColor penColor, const TBrush& brush);
 // A cubic curve; the "y" form when the second control point is the end point.
 std::string CurveText(double x1, double y1, double x2, double y2, double x3, double y3);
+// An ellipse in the box (points), outlined with the pen and filled or hatched with the brush,
+// in a graphics state of its own.
 std::string EllipseText(double left, double top, double right, double bottom, TPenStyle penStyle,
                         int penWidthPixels, TColor penColor, const TBrush& brush);
 // The path of a rectangle with rounded corners; box in points, corner size in points.
@@ -79,7 +84,10 @@ namespace pdf {
 
 // A rectangle in points: left, bottom, right, top.
 struct PdfRect {
-  double Left = 0, Bottom = 0, Right = 0, Top = 0;
+  double Left = 0;    // the lowest x
+  double Bottom = 0;  // the lowest y
+  double Right = 0;   // the highest x
+  double Top = 0;     // the highest y
 };
 
 // A clipping path that keeps the area but leaves out every cover: the visible parts as

@@ -17,16 +17,20 @@ namespace pdf {
 // RFC 1321 message digest.
 class TMD5 {
  public:
-  using Digest = std::array<uint8_t, 16>;
+  using Digest = std::array<uint8_t, 16>;  // the 16 bytes of a digest
 
+  // A context ready for input; the destructor wipes it.
   TMD5() { Reset(); }
   ~TMD5();
+  // Starts again, as for a new message.
   void Reset();
+  // Adds bytes to the message; any number of calls, of any lengths.
   void Update(const void* data, size_t length);
   void Update(std::string_view data) { Update(data.data(), data.size()); }
   // Returns the digest and clears the context, so no state of the input stays behind.
   Digest Final();
 
+  // The digest of one whole message.
   static Digest Of(std::string_view data);
 
  private:
@@ -55,21 +59,28 @@ class TRC4 {
 
 }  // namespace pdf
 
+// What a reader that opened an encrypted file with the user password may do: copy its text and
+// pictures, change it, print it.
 enum class TzrUserPermissionsType : uint8_t { AllowCopy, AllowModify, AllowPrint };
 using enum TzrUserPermissionsType;
 
 // A set of TzrUserPermissionsType, bit n = element n.
 class TzrUserPermissions {
  public:
+  // No permission, or those listed: TzrUserPermissions{AllowPrint}.
   constexpr TzrUserPermissions() = default;
   constexpr TzrUserPermissions(std::initializer_list<TzrUserPermissionsType> items) {
     for (auto item : items) Include(item);
   }
+  // Whether the set holds a permission, and adding or taking one away.
   constexpr bool Contains(TzrUserPermissionsType p) const { return bits_ & (1u << unsigned(p)); }
   constexpr void Include(TzrUserPermissionsType p) { bits_ |= uint8_t(1u << unsigned(p)); }
   constexpr void Exclude(TzrUserPermissionsType p) { bits_ &= uint8_t(~(1u << unsigned(p))); }
+  // The set as bits: bit 0 copy, 1 modify, 2 print.
   constexpr uint8_t Bits() const { return bits_; }
+  // Every permission, the default of the PDF settings.
   static constexpr TzrUserPermissions All() { return {AllowCopy, AllowModify, AllowPrint}; }
+  // Equal when they hold the same permissions.
   constexpr bool operator==(const TzrUserPermissions&) const = default;
 
  private:
@@ -106,7 +117,7 @@ std::string HashR6(std::string_view password, std::string_view salt, std::string
 // initialisation vector (AES-256).
 class TzrPDFEncrypt {
  public:
-  using Value32 = std::array<uint8_t, 32>;
+  using Value32 = std::array<uint8_t, 32>;  // a padded password, or the padding itself
 
   TzrPDFEncrypt() = default;
   ~TzrPDFEncrypt();
@@ -125,8 +136,10 @@ class TzrPDFEncrypt {
   void SetupAES256(TzrUserPermissions permissions, std::string_view ownerPassword,
                    std::string_view userPassword, std::string_view random = {});
 
+  // The revision the last Setup made; emRC4_40 before any.
   TzrPDFEncryptionMethod Method() const { return method_; }
-  // Revision 2 and 3 keep the length; AES-256 puts the 16-byte vector in front and pads the
+  // Encrypts a string's or a stream's bytes for the object of that number, once a Setup has
+  // run. Revision 2 and 3 keep the length; AES-256 puts the 16-byte vector in front and pads the
   // data to whole blocks. Generation 0.
   std::string EncryptString(std::string_view text, int objectNumber) const;
   void EncryptStream(std::string& data, int objectNumber) const;
@@ -136,18 +149,23 @@ class TzrPDFEncrypt {
   // The version line the method needs.
   std::string_view Header() const;
 
+  // The dictionary's values as bytes: the owner and user password entries (32 bytes, or 48 for
+  // revision 6), and revision 6's encrypted file keys (32 bytes each) and permissions
+  // (16 bytes), empty for the other revisions.
   const std::string& O() const { return o_; }
   const std::string& U() const { return u_; }
   const std::string& OE() const { return oe_; }
   const std::string& UE() const { return ue_; }
   const std::string& Perms() const { return perms_; }
+  // The file key: 5 bytes for revision 2, 16 for 3, 32 for 6. Secret; wiped with the object.
   const std::string& DocumentKey() const { return key_; }
   // /P as a signed 32-bit value. Revision 2: -64 plus 4 (print), 8 (modify), 16 (copy).
   // Revisions 3 and 6 also give each right the later bits that revision 2 left to it: print
   // at full quality with print, assembling with modify, extraction for accessibility with copy.
   int32_t P() const { return p_; }
 
-  // The padding of the standard security handler.
+  // The padding of the standard security handler, and a password cut to 32 bytes or filled up
+  // to them with it (revisions 2 and 3).
   static const Value32& Padding();
   static Value32 PadPassword(std::string_view password);
 

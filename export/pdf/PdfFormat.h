@@ -23,6 +23,8 @@ char* WritePdfNumber(char* buffer, double value);
 // making it again.
 class TPdfNumberCache {
  public:
+  // As WritePdfNumber: the number's text into a buffer of at least kPdfNumberSize bytes;
+  // returns the end.
   char* Write(char* buffer, double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);

@@ -16,29 +16,34 @@ namespace zandrel {
 
 namespace pdf {
 
+// The answers a save's text runs reuse. The PDF filter keeps one and clears it when a document
+// begins; each part holds its last answer and gives it again while the question is the same.
 struct TPdfTextCache {
   // The last run's font by name, face (underline and strike-out are lines, not faces) and
   // character set: whether it has a font file, and its entry where it has one.
   struct FontFace {
-    std::string Name;
-    TFontStyles Style;
-    uint8_t Charset = 0;
-    bool Valid = false;
-    bool HasData = false;
-    int Index = -1;  // -1: not yet looked up
+    std::string Name;     // the font's name
+    TFontStyles Style;    // its face: bold and italic only
+    uint8_t Charset = 0;  // its character set
+    bool Valid = false;   // a font has been taken
+    bool HasData = false;  // a TrueType file was found for it
+    int Index = -1;  // its entry in the filter's fonts; -1: not yet looked up
 
+    // Whether the font in that face is the one taken.
     bool Is(const TFont& font, TFontStyles face) const {
       return Valid && Name == font.Name() && Style == face && Charset == font.Charset();
     }
+    // Takes the font in that face, its entry not yet looked up.
     void Take(const TFont& font, TFontStyles face, bool hasData) {
       *this = {font.Name(), face, font.Charset(), true, hasData, -1};
     }
-  } Font;
+  } Font;  // the last run's font
 
   // The colour operands of the last colour.
   struct ColorOperands {
-    TColor Color = 0;
-    std::string Text;
+    TColor Color = 0;  // the colour
+    std::string Text;  // its operands (ColorToRGBText); empty before the first colour
+    // The operands of the colour, made again only for a new colour.
     const std::string& For(TColor color) {
       if (Text.empty() || Color != color) {
         Color = color;
@@ -46,11 +51,13 @@ struct TPdfTextCache {
       }
       return Text;
     }
-  } Color;
+  } Color;  // the last run's colour
 
   // The font size in points of the last font height.
   struct SizeOfHeight {
-    int Height = 0, Size = 0;
+    int Height = 0;  // the font's height (TFont::Height)
+    int Size = 0;    // its size in points; 0 before the first font
+    // The font's size, asked of the font again only for a new height.
     int For(const TFont& font) {
       if (Size == 0 || Height != font.Height()) {
         Height = font.Height();
@@ -58,13 +65,16 @@ struct TPdfTextCache {
       }
       return Size;
     }
-  } Size;
+  } Size;  // the last run's size
 
   // The head of the last simple run: its colour, font and size.
   struct RunHead {
-    std::string Text;
-    TColor Color = 0;
-    int Index = -1, Size = 0;
+    std::string Text;  // SimpleTextRunHead's text; empty before the first run
+    TColor Color = 0;  // the colour it sets
+    int Index = -1;    // the font entry it selects
+    int Size = 0;      // the size in points
+    // The head for that colour (colorText its operands), font entry and size, made again only
+    // when one of them changes.
     const std::string& For(std::string_view colorText, TColor color, int index, int size) {
       if (Text.empty() || Color != color || Index != index || Size != size) {
         Text = SimpleTextRunHead(colorText, index, size);
@@ -74,9 +84,9 @@ struct TPdfTextCache {
       }
       return Text;
     }
-  } Head;
+  } Head;  // the last simple run's head
 
-  TPdfNumberCache Numbers;
+  TPdfNumberCache Numbers;  // the text of the positions written last
 };
 
 }  // namespace pdf

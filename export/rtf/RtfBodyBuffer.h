@@ -7,6 +7,7 @@
 
 namespace zandrel {
 
+// In memory up to the settings' BodyBufferLimit, then in a temporary file without a name.
 using TRtfBodyBuffer = TzrSpillBuffer;
 
 }  // namespace zandrel

@@ -14,8 +14,11 @@ namespace zandrel {
 
 namespace rtf {
 
+// One font of the font table; its index is the font's number (\fN).
 struct FontEntry {
   std::string Name;  // UTF-8
+  // The Windows character set written as \fcharset; 1, the default set, writes none. A
+  // document in another code page than 1252 declares that code page's set for every font.
   uint8_t Charset = 1;
 };
 
@@ -24,9 +27,15 @@ inline constexpr std::string_view kReservedFontName = "RTFDummyFont";
 
 // A frame in the file's terms: which sides are drawn, the colour and the width in twips.
 struct FrameLines {
-  bool Top = false, Right = false, Bottom = false, Left = false;
-  TColor Color = clBlack;
-  double Width = 0;  // twips
+  // The sides drawn.
+  bool Top = false;
+  bool Right = false;
+  bool Bottom = false;
+  bool Left = false;
+
+  TColor Color = clBlack;  // the lines' colour
+  double Width = 0;        // twips
+  // Whether any side is drawn, and whether all four are.
   bool Any() const { return Top || Right || Bottom || Left; }
   bool All() const { return Top && Right && Bottom && Left; }
 };
@@ -39,18 +48,36 @@ std::string FontTable(const std::vector<FontEntry>& fonts, int codePage, std::st
 // "{\colortbl;" ... "}": entries are six hexadecimal digits (RGB) or a copied definition.
 std::string ColorTable(const std::vector<std::string>& colors);
 
+// What the information group says about the document.
 struct DocumentInfo {
-  std::string Title, Subject, Author, Keywords;  // UTF-8, escaped here
-  std::string Producer;                          // written as it is
-  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0;
+  // UTF-8, escaped here. An empty subject is left out; the others are written even when empty.
+  std::string Title;
+  std::string Subject;
+  std::string Author;
+  std::string Keywords;
+
+  std::string Producer;  // the document comment, written as it is
+  // When the document was created, local time: the year in full, the month and day from 1.
+  int Year = 0;
+  int Month = 0;
+  int Day = 0;
+  int Hour = 0;
+  int Minute = 0;
 };
 // "{\info{\title ...}...{\creatim...}}"
 std::string InfoGroup(const DocumentInfo& info, int codePage);
 
+// The document's paper and margins: the first page's, which the sections after it change.
 struct PageSetup {
-  double PaperWidth = 0, PaperHeight = 0;  // twips
-  double LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;
-  bool Landscape = false;
+  // The paper's size and the margins, in twips.
+  double PaperWidth = 0;
+  double PaperHeight = 0;
+  double LeftMargin = 0;
+  double RightMargin = 0;
+  double TopMargin = 0;
+  double BottomMargin = 0;
+
+  bool Landscape = false;  // the paper turned: \landscape
 };
 // "\viewkind1\paperw..\margb..[\landscape]\headery0\footery0"
 std::string PageSetupWords(const PageSetup& page);
@@ -70,11 +97,17 @@ inline constexpr std::string_view kFlowPageEndParagraph = "\\pard\\plain\\sl-1\\
 inline constexpr std::string_view kEndPictureParagraph = "\\par\\pard\r\n";
 // Closes the last page.
 std::string LastPageEnd(std::string_view endParagraph = kPageEndParagraph);
-// Closes the open page and opens the next one in a new section of the given size.
+// The page that a new section starts.
 struct SectionSetup {
-  double PageWidth = 0, PageHeight = 0, RightMargin = 0;  // twips
-  bool Landscape = false;
+  // Its size and right margin, in twips.
+  double PageWidth = 0;
+  double PageHeight = 0;
+  double RightMargin = 0;
+
+  bool Landscape = false;  // the page turned: \lndscpsxn
 };
+// Closes the open page with the page end paragraph (closePage off: no page is open), and opens
+// the next one in a new section of the given size.
 std::string SectionBreak(const SectionSetup& section, bool closePage = true,
                          std::string_view endParagraph = kPageEndParagraph);
 

@@ -161,18 +161,28 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   const std::string& RunClose() const { return runClose_; }
   // The body while the job runs; null before BeginDocument and once the job is cancelled.
   TRtfBodyBuffer* BodyBuffer() const { return dynamic_cast<TRtfBodyBuffer*>(OutputStream()); }
+  // The first page's paper in twips, which the document's page setup declares.
   double PaperWidth() const { return paperWidth_; }
   double PaperHeight() const { return paperHeight_; }
   // The top margin the header declares: 0 once the line flow has reached the top of a page.
   double HeaderTopMargin() const { return topMarginZero_ ? 0 : TopMargin(); }
 
-  // Part writers, public for the setup dialog's preview and for tests.
+  // The part writers, public for the setup dialog's preview and for tests.
+
+  // A frame's sides and colour, and its width in twips (widthFactor times the frame's).
   rtf::FrameLines FrameLinesOf(const TQRFrame& frame, double widthFactor = 1);
+  // Rich text (RTF source) in a text box over the box (twips), its fonts and colours joined to
+  // the job's tables (rtf::EmbedRichText).
   std::string EmbedRichText(const std::string& source, const TzrBox& box, TColor background);
-  // paperBox: where a header picture stands on the paper (twips).
+  // A picture in the settings' image format (rtf::PictureGroup), the box in twips, drawn at
+  // targetWidth by targetHeight pixels; inHeader for the page background, with paperBox where
+  // it stands on the paper (twips).
   std::string WritePicture(const TBitmap& bitmap, const TzrBox& box, bool inHeader, double targetWidth,
                            double targetHeight, const TzrBox& paperBox = {});
+  // The settings' background picture, for the header; empty without one.
   std::string WriteBackground();
+  // Writes a page's text items into the body as flowing lines (rtf::FlowLines); rich text goes
+  // into text boxes at its place.
   void LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>>& items);
 
  private:

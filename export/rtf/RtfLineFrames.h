@@ -25,14 +25,18 @@ namespace rtf {
 
 // One text of a page as the lines see it. Lengths are twips from the paper's edges.
 struct LineText {
-  double Baseline = 0;
-  double Start = 0, End = 0;  // where the word processor draws it, at the width it gives the text
+  double Baseline = 0;  // from the paper's top edge
+  // Where the word processor draws it, at the width it gives the text: its left and right ends.
+  double Start = 0;
+  double End = 0;
+
   double Stop = 0;            // its tab stop: its left edge, right edge or centre
-  TAlignment Alignment = taLeftJustify;
+  TAlignment Alignment = taLeftJustify;  // the text's, and so the kind of its tab stop
   std::string Key;            // what the texts of one line share: font face and size, shading
   bool Alone = false;         // it needs a positioned paragraph of its own
 };
 
+// Texts of the page that are written together.
 struct LineGroup {
   std::vector<size_t> Texts;  // indices, left to right
   bool Line = false;          // a line of the page frame; otherwise one text on its own
@@ -51,27 +55,37 @@ double WordProcessorWidth(const TFont& font, std::string_view utf8);
 // where the word processor puts the baseline in a line of that exact height (four fifths of
 // it down), and the font's own ascent, where a line of natural height has its baseline.
 struct LineMetrics {
-  int Height = 0;
-  int ExactBaseline = 0;
-  double Ascent = 0;
+  int Height = 0;         // the line's natural height
+  int ExactBaseline = 0;  // the baseline's depth in a line of exactly that height
+  double Ascent = 0;      // the baseline's depth in a line of natural height
 };
+// The metrics of a line of the font, from its TrueType file (the default family's proportions
+// for a font without one).
 LineMetrics WordProcessorLine(const TFont& font);
 
+// One text of a line of the page frame.
 struct LineSegment {
   bool Tab = false;    // it stands at a tab stop; otherwise at the frame's left edge
   double TabStop = 0;  // twips from the frame's left edge
-  TAlignment Alignment = taLeftJustify;
-  RunWords Run;
+  TAlignment Alignment = taLeftJustify;  // the kind of tab stop (TabStopWord)
+  RunWords Run;      // the words around the text
   std::string Text;  // escaped, one line
 };
+// One line of the page frame: a paragraph of its own.
 struct FrameLine {
   double SpaceBefore = 0;  // twips
   int Height = 0;          // twips, exact
-  std::vector<LineSegment> Segments;
+  std::vector<LineSegment> Segments;  // left to right
 };
+// A frame of consecutive lines of a page: one per page, or more where drawings lie between
+// its lines.
 struct PageFrame {
-  double X = 0, Y = 0, Width = 0;  // twips
-  std::vector<FrameLine> Lines;
+  // Its left edge and top, twips from the paper's edges, and its width in twips.
+  double X = 0;
+  double Y = 0;
+  double Width = 0;
+
+  std::vector<FrameLine> Lines;  // from the top
 };
 // One paragraph per line, each closing the previous paragraph's group and repeating the frame's
 // position words, which is what makes them one frame; like a text item's paragraph the last

@@ -16,8 +16,11 @@ namespace zandrel {
 
 namespace rtf {
 
+// The control words around a run of text: those that set its font, colour, size and style
+// after the run's opening brace, and those that end its style after the text.
 struct RunWords {
-  std::string Open, Close;
+  std::string Open;   // "\fN\cfC\fsS" and the style words
+  std::string Close;  // the words that end the style
 };
 // Opening words "\fN\cfC\fsS" with the style words, and the closing style words.
 RunWords RunFormatting(const TFont& font, int fontNumber, int colorNumber);
@@ -30,6 +33,7 @@ int HalfPoints(const TFont& font);
 // Paragraph border words of a control's frame; the colour is a colour number.
 std::string FrameBorderWords(const FrameLines& frame, int colorNumber);
 
+// "\ql", "\qr" or "\qc": the paragraph aligned left, right or centred.
 std::string AlignmentWord(TAlignment alignment);
 // "\txN", "\tqr\txN" for a right-aligned text, "\tqc\txN" for a centred one.
 std::string TabStopWord(TAlignment alignment, double x);
@@ -46,13 +50,15 @@ std::string ReplaceAddresses(std::string_view text, const std::vector<std::strin
 // lines of a multi-line item.
 std::string ParagraphText(const std::vector<std::string>& lines, int codePage);
 
+// A text item's paragraph in a frame of its own, at its place on the paper.
 struct PositionedParagraph {
   std::string Border;     // FrameBorderWords
   std::string SizeWords;  // "\abswN" and "\abshN" or empty
-  double X = 0, Y = 0;    // twips
+  double X = 0;           // the frame's left edge, twips from the paper's left edge
+  double Y = 0;           // its top, twips from the paper's top edge
   std::string Shading;    // "\shading10000\cfpatN" or "\dpfillpat0"
-  std::string Alignment;
-  RunWords Run;
+  std::string Alignment;  // AlignmentWord
+  RunWords Run;           // the words around the text
   std::string Text;       // ready for the body
 };
 // Closes the previous paragraph's group, places this one and leaves its run group open.
@@ -64,7 +70,7 @@ std::string PositionedParagraphText(const PositionedParagraph& p);
 struct FlowRun {
   double Y = 0;          // the run's top
   double TabX = 0;       // its tab stop, from the left margin
-  TAlignment Alignment = taLeftJustify;
+  TAlignment Alignment = taLeftJustify;  // the kind of its tab stop (TabStopWord)
   int Height = 0;        // the natural height of a line in the run's font
   int ExactBaseline = 0; // where a line of exactly that height has its baseline
   double Ascent = 0;     // where a line of natural height has it

@@ -265,3 +265,40 @@ TEST(ExcelReport, MainFormConfiguration) {
   ExcelExportSettings().Preferences().SetPagesPerWorksheet(0);
   ExcelExportSettings().Preferences().SetContinuousMode(true);
 }
+
+// `zandrel export --format xlsx`: the report's cells in the places the .xls has them, with its
+// sheet name, as openpyxl and xlrd read the two files.
+TEST(ExcelReportInterop, XlsxExportHasTheCellsOfTheXls) {
+  constexpr int kRows = 60;
+  const fs::path dir = fs::temp_directory_path() / ("zandrel-xlsx-report-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  TServiceRecorder services;
+  auto table = MakeTableWithGaps(kRows);
+  for (const char* format : {"xls", "xlsx"}) {
+    const TExportRequest request =
+        ParseExportArguments({"--format", format, "-o", (dir / (std::string("report.") + format)).string()});
+    PrepareExportFormats(request);
+    std::ostringstream out;
+    ExportReport(request, *table, out);
+    EXPECT_NE(out.str().find("Saved 3 pages"), std::string::npos) << out.str();
+  }
+  EXPECT_TRUE(services.Messages().messages.empty());
+  const fs::path script = dir / "compare.py";
+  std::ofstream(script) << "import sys, xlrd, openpyxl\n"
+                           "old = xlrd.open_workbook(sys.argv[1])\n"
+                           "new = openpyxl.load_workbook(sys.argv[2])\n"
+                           "print(old.sheet_names(), new.sheetnames)\n"
+                           "s, ws = old.sheet_by_index(0), new.worksheets[0]\n"
+                           "a = {(r, c): s.cell_value(r, c) for r in range(s.nrows) for c in range(s.ncols) if s.cell_value(r, c) != ''}\n"
+                           "b = {(c.row - 1, c.column - 1): c.value for row in ws.iter_rows() for c in row if c.value is not None}\n"
+                           "print(len(a), a == b)\n"
+                           "print(ws.page_setup.orientation, ws.page_setup.paperSize, ws.print_options.gridLines)\n";
+  int status = -1;
+  const std::string result =
+      Shell("/usr/bin/python3 " + script.string() + " " + (dir / "report.xls").string() + " " + (dir / "report.xlsx").string(),
+            &status);
+  ASSERT_EQ(status, 0) << result;
+  // 60 rows of up to eleven values and their headings.
+  EXPECT_EQ(result, "['sheet1'] ['sheet1']\n649 True\nlandscape 9 True\n");
+  fs::remove_all(dir);
+}

@@ -288,7 +288,7 @@ TEST_F(MainMenuTest, AWrongPasswordIsAMessageNamingTheTable) {
 }
 
 // The preview's Save with the main form's export values: each file passes its reader, and the
-// Excel file, which the main form opens after saving, reaches the shell once.
+// Excel files, which the main form opens after saving, reach the shell once each.
 TEST_F(MainMenuTest, SavingFromThePreviewInEveryFormatInterop) {
   WhenModal<TSelect_Ins>([](TSelect_Ins& window) {
     SelectRows(window, {0, 1, 2});
@@ -308,8 +308,9 @@ TEST_F(MainMenuTest, SavingFromThePreviewInEveryFormatInterop) {
     preview.close();
   });
   menu_->PrintTheData();
-  EXPECT_EQ(saved, (std::map<std::string, bool>{{"pdf", true}, {"rtf", true}, {"xls", true}}));
-  EXPECT_EQ(services_.OpenedFiles(), std::vector<std::string>{(out / "report.xls").string()});
+  EXPECT_EQ(saved, (std::map<std::string, bool>{{"pdf", true}, {"rtf", true}, {"xls", true}, {"xlsx", true}}));
+  EXPECT_EQ(services_.OpenedFiles(),
+            (std::vector<std::string>{(out / "report.xls").string(), (out / "report.xlsx").string()}));
 
   const std::string pdf = (out / "report.pdf").string();
   EXPECT_NE(RunTool("qpdf --check '" + pdf + "'").find("No syntax or stream encoding errors"), std::string::npos);
@@ -318,6 +319,10 @@ TEST_F(MainMenuTest, SavingFromThePreviewInEveryFormatInterop) {
                                    "print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows)' '" +
                                    (out / "report.xls").string() + "'");
   EXPECT_GE(std::atoi(rows.c_str()), int(sample_.quotes.size())) << rows;
+  const std::string xlsxRows = RunTool("/usr/bin/python3 -c 'import sys, openpyxl; "
+                                       "print(openpyxl.load_workbook(sys.argv[1]).worksheets[0].max_row)' '" +
+                                       (out / "report.xlsx").string() + "'");
+  EXPECT_EQ(xlsxRows, rows);
   const std::string rtf = RunTool("head -c 6 '" + (out / "report.rtf").string() + "'");
   EXPECT_EQ(rtf, "{\\rtf1");
 }

@@ -71,7 +71,7 @@ TEST(ProgramDocuments, CompletionOffersCommandsOptionsValuesAndFiles) {
       {{"zandrel", "ex"}, "export\nextract\n"},
       {{"zandrel", "--config", "x.ini", "vi"}, "view\n"},
       {{"zandrel", "--"}, "--config\n--help\n--version\n"},
-      {{"zandrel", "export", "--format", ""}, "pdf\nqrp\nrtf\nxls\n"},
+      {{"zandrel", "export", "--format", ""}, "pdf\nqrp\nrtf\nxls\nxlsx\n"},
       {{"zandrel", "export", "--format=r"}, "rtf\n"},
       {{"zandrel", "export", "--format", "pdf", "--encryption", "rc4"}, "rc4-128\nrc4-40\n"},
       {{"zandrel", "export", "--format", "rtf", "--mode", ""}, "editing\npositional\n"},

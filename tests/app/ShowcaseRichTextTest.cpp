@@ -125,7 +125,7 @@ TEST(ShowcaseRichTextOption, RefusesWhatItCannotDo) {
       {"--report showcase --format pdf --rich-text rtf", "the format pdf cannot export rich text as rtf"},
       {"--report showcase --format pdf --rich-text html", "--rich-text 'html': give image, plain or rtf"},
       {"--format pdf --rich-text plain", "--rich-text needs --report showcase"},
-      {"--report showcase --format qrp --rich-text plain", "--rich-text applies to pdf, xls and rtf, not to qrp"},
+      {"--report showcase --format qrp --rich-text plain", "--rich-text applies to pdf, xls, xlsx and rtf, not to qrp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
+#include <cstring>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -144,6 +148,112 @@ TEST(ShowcaseInterop, WorkbookOpensWithItsCellsAndPictures) {
   // come through as pictures of the spreadsheet's PDF.
   const std::string list = Shell("pdfimages -list '" + dir.filePath("showcase.pdf").toStdString() + "'");
   EXPECT_GE(CountOf(list, "\n") - 2, 3) << list;
+}
+
+namespace {
+
+// A worksheet as the spreadsheet lays it out (from its own flat document): the left edge of
+// each column and the top of each row, in millimetres, the cells' texts, and where each
+// drawing's top-left corner and bottom edge lie.
+struct SpreadsheetLayout {
+  std::vector<double> columnLeft{0}, rowTop{0};
+  std::map<std::string, std::pair<int, int>> cells;  // text -> row, column
+  struct Drawing {
+    std::string name;
+    double x, y, bottom;
+  };
+  std::vector<Drawing> drawings;
+};
+
+double Millimetres(const QStringView length) {
+  static const std::pair<const char*, double> kUnits[] = {{"in", 25.4}, {"cm", 10}, {"mm", 1}, {"pt", 25.4 / 72}};
+  for (const auto& [unit, mm] : kUnits)
+    if (length.endsWith(QLatin1String(unit))) return length.chopped(int(std::strlen(unit))).toDouble() * mm;
+  return 0;
+}
+
+SpreadsheetLayout ReadSpreadsheetLayout(const QString& fods) {
+  QFile file(fods);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fods.toStdString();
+  QXmlStreamReader xml(&file);
+  SpreadsheetLayout layout;
+  std::map<QString, double> widths, heights;
+  QString style;
+  int tables = 0, row = -1, column = 0, cellRepeats = 1;
+  QString text;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    const QStringView name = xml.qualifiedName();
+    const QXmlStreamAttributes a = xml.attributes();
+    if (xml.isStartElement()) {
+      if (name == u"style:style") style = a.value("style:name").toString();
+      if (name == u"style:table-column-properties") widths[style] = Millimetres(a.value("style:column-width"));
+      if (name == u"style:table-row-properties") heights[style] = Millimetres(a.value("style:row-height"));
+      if (name == u"table:table") ++tables;
+      if (tables != 1) continue;
+      // Repeats are capped: a worksheet's empty columns and rows run on to its last ones.
+      auto repeats = [&](const char* attribute) { return std::clamp(a.value(attribute).toInt(), 1, 2000); };
+      if (name == u"table:table-column")
+        for (int n = repeats("table:number-columns-repeated"); n > 0; --n)
+          layout.columnLeft.push_back(layout.columnLeft.back() + widths[a.value("table:style-name").toString()]);
+      if (name == u"table:table-row") {
+        row = int(layout.rowTop.size()) - 1;
+        column = 0;
+        for (int n = repeats("table:number-rows-repeated"); n > 0; --n)
+          layout.rowTop.push_back(layout.rowTop.back() + heights[a.value("table:style-name").toString()]);
+      }
+      if (name == u"table:table-cell" || name == u"table:covered-table-cell") cellRepeats = repeats("table:number-columns-repeated");
+      if (name == u"table:table-cell" || name == u"table:covered-table-cell") text.clear();
+      if (name == u"text:p") text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+      if (a.hasAttribute("svg:x") && a.hasAttribute("svg:height"))
+        layout.drawings.push_back({a.value("draw:name").toString().toStdString(), Millimetres(a.value("svg:x")),
+                                   Millimetres(a.value("svg:y")),
+                                   Millimetres(a.value("svg:y")) + Millimetres(a.value("svg:height"))});
+    }
+    if (xml.isEndElement() && tables == 1 && (name == u"table:table-cell" || name == u"table:covered-table-cell")) {
+      if (!text.isEmpty()) layout.cells.emplace(text.trimmed().toStdString(), std::make_pair(row, column));
+      column += cellRepeats;
+    }
+  }
+  return layout;
+}
+
+}  // namespace
+
+// In the spreadsheet every picture and shape of page 1 stands right above its caption: its left
+// edge within 2 mm of the caption cell's, its bottom above the caption's row, and its top below
+// the section title's row.
+TEST(ShowcaseInterop, WorkbookDrawingsStandAboveTheirCaptions) {
+  QTemporaryDir dir;
+  Export(dir, "xls");
+  int status = -1;
+  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
+            dir.path().toStdString() + "/profile --headless --convert-to fods showcase.xls",
+        &status);
+  ASSERT_EQ(status, 0);
+  const SpreadsheetLayout layout = ReadSpreadsheetLayout(dir.filePath("showcase.fods"));
+  const std::pair<const char*, const char*> captions[] = {
+      {"JPEG photo, stretched", "Pictures"},
+      {"256-colour bitmap, centred", "Pictures"},
+      {"Metafile drawing", "Pictures"},
+      {"Rectangle, solid fill", "Shapes, pens and brushes"},
+      {"Rounded, hatched, dashed pen", "Shapes, pens and brushes"},
+      {"Ellipse, cross hatch, 5-pixel pen", "Shapes, pens and brushes"},
+      {"Horizontal", "Shapes, pens and brushes"},
+      {"Backward diagonal", "Shapes, pens and brushes"},
+  };
+  for (const auto& [caption, title] : captions) {
+    SCOPED_TRACE(caption);
+    ASSERT_EQ(layout.cells.count(caption), 1u);
+    ASSERT_EQ(layout.cells.count(title), 1u);
+    const auto [row, column] = layout.cells.at(caption);
+    const double left = layout.columnLeft.at(size_t(column)), top = layout.rowTop.at(size_t(row));
+    const double titleBottom = layout.rowTop.at(size_t(layout.cells.at(title).first) + 1);
+    bool found = false;
+    for (const SpreadsheetLayout::Drawing& d : layout.drawings)
+      found |= std::abs(d.x - left) <= 2 && d.bottom <= top + 0.5 && d.y >= titleBottom && d.y < top;
+    EXPECT_TRUE(found) << "caption cell at " << left << " mm, " << top << " mm";
+  }
 }
 
 namespace {

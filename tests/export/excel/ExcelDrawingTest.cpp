@@ -7,6 +7,7 @@
 #include "export/excel/ExcelExport.h"
 #include "platform/Dib.h"
 #include "platform/Services.h"
+#include "platform/TextMetrics.h"
 #include "platform/WmfWriter.h"
 
 using namespace zandrel;
@@ -400,4 +401,59 @@ TEST(ExcelDrawing, ObjectsOfASplitPageGoWithTheirRows) {
       if (r.number == 0x005D) rows[s].push_back(AnchorOf(r).TopRow);
   EXPECT_EQ(rows[0], std::vector<int>{2});
   EXPECT_EQ(rows[1], std::vector<int>{5});
+}
+
+// The worksheet widens a column to its widest text; a picture is anchored on the widths the
+// worksheet has, from where the column's text starts: a picture at a long text's left edge,
+// three quarters across its grid column, starts at the column's left edge (not three quarters
+// across the wide column), and reaches as far into it as the picture is wide.
+TEST(ExcelDrawing, PicturesAreAnchoredOnTheColumnsRealWidthsFromWhereTheirTextStarts) {
+  DrawingJob job;
+  const TFont font("Arial", 10);
+  double pitch = 0, longLeft = 0, captionLeft = 0;
+  const auto sheets = job.Run(1, [&](TzrExcelExportFilter& f, int) {
+    pitch = f.ColumnPitch();
+    const double unitsPerPixel = 1 / f.XFactor();
+    f.TextOut(0.75 * pitch * unitsPerPixel, 100, font, clWhite, taLeftJustify, std::string(100, 'W'));
+    f.TextOut(5.4 * pitch * unitsPerPixel, 100, font, clWhite, taLeftJustify, "Caption");
+    longLeft = f.ConvertX(0.75 * pitch * unitsPerPixel);
+    captionLeft = f.ConvertX(5.4 * pitch * unitsPerPixel);
+    for (double left : {longLeft, captionLeft, 3.5 * pitch}) {
+      auto picture = Picture(12.7 * 5, 25.4);
+      picture->Box.X = left;
+      f.ImageList().push_back(std::move(picture));
+    }
+  });
+  ASSERT_EQ(sheets.size(), 1u);
+  std::map<int, double> widths;  // COLINFO, in pixels of the font's digit
+  std::vector<exceltest::Record> pictures;
+  const double digit = TextExtent(font, "0").cx;
+  for (const auto& r : sheets[0].records) {
+    if (r.number == 0x007D) widths[U16At(r.data, 0)] = U16At(r.data, 4) / 256.0 * digit;
+    if (r.number == 0x005D) pictures.push_back(r);
+  }
+  ASSERT_EQ(pictures.size(), 3u);
+  ASSERT_GT(widths[0], 30 * digit) << "the long text widens column 0";
+  ASSERT_GT(widths.count(5), 0u);
+  auto fraction = [](double pixels, double width) { return uint16_t(std::nearbyint(pixels / width * 1024)); };
+  auto columnWords = [](const exceltest::Record& obj) {
+    return Hex(obj.data.substr(10, 4)) + " " + Hex(obj.data.substr(18, 4));
+  };
+  auto words = [](uint16_t leftColumn, uint16_t leftOffset, uint16_t rightColumn, uint16_t rightOffset) {
+    ByteWriter left, right;
+    left.U16(leftColumn);
+    left.U16(leftOffset);
+    right.U16(rightColumn);
+    right.U16(rightOffset);
+    return Hex(left.bytes()) + " " + Hex(right.bytes());
+  };
+  EXPECT_EQ(columnWords(pictures[0]), words(0, 0, 0, fraction(40, widths[0])));
+  EXPECT_EQ(columnWords(pictures[1]), words(5, 0, 5, fraction(40, widths[5])));
+  // An empty grid column is as wide as the grid's default width (and its cell's padding).
+  const double defaultWidth = 8 * digit + 5;
+  const TzrExcelAnchor empty = AnchorOf(pictures[2]);
+  EXPECT_EQ(empty.LeftColumn, 3);
+  EXPECT_EQ(empty.LeftOffset, fraction(0.5 * pitch, defaultWidth));
+  EXPECT_EQ(empty.TopRow, 5);
+  EXPECT_EQ(empty.TopOffset, 0);
 }

@@ -164,7 +164,7 @@ TEST(ExcelExport, SheetNamesFromTheHandlerAreMadeValid) {
   ExcelJob job;
   job.settings.Preferences().SetPagesPerWorksheet(1);
   std::vector<int> numbers;
-  job.settings.SetOnNeedSheetName([&](TzrExcelExportFilter&, std::string& name, int pageNo) {
+  job.settings.SetOnNeedSheetName([&](TzrExcelSheetFilter&, std::string& name, int pageNo) {
     numbers.push_back(pageNo);
     if (pageNo == 1) name = "Quotes";
     if (pageNo == 2) name = "QUOTES";
@@ -317,7 +317,7 @@ TEST(ExcelExport, AFileThatCannotBeCreatedCancelsTheJob) {
 // not leave an empty file that looks like the export.
 TEST(ExcelExport, AJobThatFailsWhileFinishingLeavesNoFile) {
   ExcelJob job;
-  job.settings.SetOnNeedSheetName([](TzrExcelExportFilter&, std::string&, int) {
+  job.settings.SetOnNeedSheetName([](TzrExcelSheetFilter&, std::string&, int) {
     throw std::runtime_error("no name for the sheet");
   });
   EXPECT_THROW(job.Run({Lines(2)}), std::runtime_error);

@@ -33,7 +33,7 @@ std::string WriteSampleWorkbook(const fs::path& dir) {
   settings.Preferences().SetPagesPerWorksheet(2);
   settings.Formatting().SetRowSpacing(0);
   settings.Formatting().SetColumnSpacing(0);
-  settings.SetOnNeedSheetName([](TzrExcelExportFilter&, std::string& name, int pageNo) {
+  settings.SetOnNeedSheetName([](TzrExcelSheetFilter&, std::string& name, int pageNo) {
     name = "Quotes " + std::to_string(pageNo);
   });
   const std::string file = (dir / "sample.xls").string();

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// Where a page's drawings go on the worksheet's columns: both workbook writers anchor a picture
+// or a shape at a cell and an offset into it, taken from the widths the worksheet really has.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace zandrel {
+
+// A cell of the worksheet (a column or a row) and a distance into it, in page pixels.
+struct TzrSheetPlace {
+  int Cell = 0;
+  double Offset = 0;
+  bool operator==(const TzrSheetPlace&) const = default;
+};
+
+// The stretch of the page a drawing covers across: its left edge and its width, page pixels.
+struct TzrSheetSpan {
+  double X = 0;
+  double Width = 0;
+};
+
+// The worksheet's columns as its drawings are laid on them. The worksheet widens a column to its
+// widest text, so the page's uniform grid says nothing about where a column ends; what it keeps
+// is the texts' own place: every text of a column starts at the column's left edge, wherever
+// inside the column's stretch of the grid the page has it. A drawing is therefore placed by its
+// page distance from the nearest text start left of it in the column it lies in (a picture
+// above its caption lands above the caption's cell), and reaches as far over the following
+// columns as it is wide.
+class TzrSheetColumns {
+ public:
+  // Columns 0..lastColumn. Columns without a width of their own are defaultWidth page pixels
+  // wide. With a pitch above 0 (columns from positions) column k starts on the page at k times
+  // the pitch unless its text says otherwise; with 0 (columns numbered by their texts) only a
+  // column's text gives it a place on the page.
+  TzrSheetColumns(double defaultWidth, double pitch, int lastColumn);
+
+  // A column's width on the worksheet, page pixels.
+  void SetWidth(int column, double width);
+  // A text of the column starts at that page pixel. With a pitch only a text inside the column's
+  // own stretch of the grid counts: one the grid moved right, off a neighbour's column, says
+  // nothing about where this column is.
+  void AddText(int column, double x);
+
+  // The column a page position lies in and the distance into it. A position left of every
+  // column's start is at the start of column 0; one past a column's width goes on into the next.
+  TzrSheetPlace Place(double x) const;
+  // The place a page distance further right on the worksheet, over the columns' widths.
+  TzrSheetPlace Advance(TzrSheetPlace from, double distance) const;
+  // A column's width on the worksheet, page pixels (at least one pixel).
+  double Width(int column) const;
+
+ private:
+  struct Column {
+    std::optional<double> width;
+    std::set<double> starts;  // of its texts, page pixels
+  };
+  // The page pixel the column starts at, if it has a place on the page.
+  std::optional<double> Start(int column) const;
+  // The page pixel the column's left edge stands for at page position x: its rightmost text
+  // start at or left of x, else where the column starts.
+  double EdgeBefore(int column, double x) const;
+
+  double defaultWidth_;
+  double pitch_;
+  int lastColumn_;
+  std::map<int, Column> columns_;
+  int lastTextColumn_ = -1;  // the text AddText had last, to pass over repeats cheaply
+  double lastTextX_ = 0;
+};
+
+}  // namespace zandrel
