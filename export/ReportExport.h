@@ -473,6 +473,7 @@ class TzrExportFilter : public TQRExportFilter {
   // job is cancelled (its files dropped) and the failure reported. Finish runs it after the
   // writer has completed its file.
   void CloseOutputFiles();
+  // Whether the job has begun a page: true from its first NewPage until Finish.
   bool PageStarted() const { return pageStarted_; }
 
  private:

@@ -172,9 +172,12 @@ class TQRCustomLabel : public TQRPrintable {
   // a word too wide for the box run on into the room, fits what is still too wide, and sizes
   // an auto-sized control to its lines within the room.
   void Arrange(const TQRRoom& room);
+  // Draws the lines that fit (all of them when stretching) and hands each to the export filter
+  // as one text run.
   void Print(double offsetX, double offsetY) override;
   // Only stretching lines move the band's bottom.
   bool ShapesLayout() const override { return AutoStretch; }
+  // This control.
   const TQRCustomLabel* AsLabel() const final { return this; }
 
   // One laid-out line: its text, the font height it is drawn at (the control's own, or a
@@ -193,6 +196,8 @@ class TQRCustomLabel : public TQRPrintable {
   double LineHeight() const { return lineHeight_; }
   // The lines that fit the control's height (all of them when stretching); at least one.
   int PrintedLineCount() const;
+  // The box, widened to the widest line where a line runs on past it (to the side the
+  // alignment leaves open).
   TQRSize PrintedExtent() const override;
   // The box as designed: for an auto-sized control the size it was given, not the size the
   // last text made it.
@@ -240,14 +245,19 @@ class TQRDBText : public TQRCustomLabel {
   // A field control of that name; it keeps its width (AutoSize off).
   explicit TQRDBText(std::string name) : TQRCustomLabel(std::move(name)) { AutoSize = false; }
 
-  // The data set (not owned) and the name of its field that the control prints.
+  // The data set (not owned; null: the report's) and the name of its field that the control
+  // prints.
   TDataSet* DataSet = nullptr;
   std::string DataField;
 
   // The field the control prints, or null without a data set or field name.
   TField* Field() const;
+  // The field's text in the current record; empty without a field name. Throws EQRReportError
+  // when the data set lacks the field or cannot read it.
   std::string Text() const override;
+  // Also checks that the data set has the field.
   void Validate() const override;
+  // Finds the field once for the pass.
   void BindData(bool bind) override;
 
  private:
@@ -307,7 +317,8 @@ class TQRImage : public TQRPrintable {
 class TQRDBImage : public TQRImage {
  public:
   using TQRImage::TQRImage;
-  // The data set (not owned) and the name of its field that holds the picture.
+  // The data set (not owned; null: the report's) and the name of its field that holds the
+  // picture.
   TDataSet* DataSet = nullptr;
   std::string DataField;
 

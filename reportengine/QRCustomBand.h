@@ -32,9 +32,13 @@ class TQRCustomBand {
   std::string Name;
   // Width and Height in report units; Left and Top are not used (the report places bands).
   TQRSize Size;
+  // The background (clNone: none) and the frame drawn around the band.
   TColor Color = clWhite;
   TQRFrame Frame;
+  // The fill the export's band item carries with the colour; printing fills with Color alone.
   TBrush Brush;
+  // A band that is not enabled does not print: the report takes the first enabled band of
+  // each kind.
   bool Enabled = true;
 
   // The kind of band, which says where it prints.
@@ -52,7 +56,9 @@ class TQRCustomBand {
     Adopt(std::move(control));
     return result;
   }
+  // Puts a control made elsewhere on the band, which then owns it.
   void Adopt(std::unique_ptr<TQRPrintable> control);
+  // The controls, in the order they were added; index from 0.
   int ControlCount() const { return int(controls_.size()); }
   TQRPrintable& Controls(int index) const { return *controls_.at(size_t(index)); }
   // The control of that name, or null.
@@ -62,7 +68,8 @@ class TQRCustomBand {
   // printed height is Size.Height + HeightGained().
   double HeightGained() const { return gained_; }
   double PrintedHeight() const { return Size.Height + gained_; }
-  // Whether the band can grow by that much and still end above the page's bottom limit.
+  // Whether the band can grow by that much (report units) and still end above the page's
+  // bottom limit; and the growth itself, which a stretching control asks for while it prints.
   bool CanExpand(double amount) const;
   void Expand(double amount);
 

@@ -73,7 +73,9 @@ struct TQRPreviewSettings {
   int Zoom = 100;  // percent, for qrZoomOther
 };
 
-// What the print dialog starts with when the report is printed.
+// Printer settings kept with the report. The preview's print dialog starts with Copies; the
+// others are kept for the designer and not yet applied (the dialog starts one-sided, with all
+// pages).
 struct TQRPrinterSettings {
   // Copies, and printing on both sides.
   int Copies = 1;
@@ -125,6 +127,7 @@ class TQuickRep {
   // Designer settings; they do not change printing.
   bool SnapToGrid = true;
   TQRUnit Units = TQRUnit::MM;
+  // How Preview opens its window, and what its print dialog starts with.
   TQRPreviewSettings PreviewSettings;
   TQRPrinterSettings PrinterSettings;
 

@@ -86,15 +86,15 @@ struct PictureLayout {
   bool InHeader = false;
   // Twips on the paper: where a header picture stands in the shape group.
   TzrBox PaperBox;
-  // The flowing layout: in a text box, not a positioned paragraph.
+  // The flowing layout: the picture's paragraph goes into a text box.
   bool EaseOfEditing = false;
   // A JPEG's bytes as they are, after "\binN", instead of hexadecimal text; a bitmap is always
   // hexadecimal.
   bool Binary = false;
 };
-// The picture (its "{\pict ...}" group) in a positioned paragraph at Box; in the flowing layout
-// and the header in a text box instead, and in the header also in a picture frame behind the
-// text.
+// The picture (its "{\pict ...}" group) in a positioned paragraph at Box, which the flowing
+// layout and the header put into a text box; the header also puts the picture in a frame
+// behind the text.
 std::string PictureGroup(const PictureData& data, const PictureLayout& layout);
 
 // Where the background picture's top-left corner stands on the paper, in twips.
