@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/ExportUtils.h"
@@ -421,6 +422,11 @@ class TzrDocumentExportFilter : public TzrExportFilter {
   // with the image routines.
   virtual void AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing,
                            double y, double x, const std::string& richText);
+  // How the writer's file shows a run of text in the font, in report units: its width (the
+  // room plain rich-text lines are wrapped to), and how far its glyphs rise above the run's
+  // top. Here the screen's: the room the text takes drawn there and on paper, and no rise.
+  virtual double WrittenTextWidth(const TFont& font, std::string_view utf8);
+  virtual double WrittenTextRise(const TFont& font);
 
   // A shape control (band corner at x, y, report units) as a shape item, and an image control
   // as an image item of the picture it prints.

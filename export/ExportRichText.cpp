@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: MIT
 // AddRichText: a rich-text control's printed portion as an image, as plain lines, or as its
 // RTF source.
+#include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "export/DocumentExport.h"
 #include "platform/RichTextReader.h"
 #include "platform/TextMetrics.h"
 
 namespace zandrel {
+
+namespace {
+// Report units between a plain rich-text line and its frame's line (or its box's edge).
+constexpr double kPlainTextPadding = 10;
+}  // namespace
 
 void TzrDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile& rendering, bool continuing,
                                             double y, double x, const std::string& richText) {
@@ -37,15 +46,28 @@ void TzrDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile
     case rtPlainText: {
       QTextDocument document;
       ReadRichText(richText, document);
-      const std::vector<std::string> lines = LaidOutLines(document, rendering.Width());
+      // The lines are drawn in one font, so they are broken again in it, at the room inside
+      // the frame that the writer's own measure of the text leaves.
+      const double frame = control.Frame.AnySide() ? std::max(1, control.Frame.Width) / XFactor() : 0;
+      const double inset = frame + kPlainTextPadding;
+      const double room = std::max(0.0, box.Width - 2 * inset);
+      const auto measure = [&](std::string_view text) { return WrittenTextWidth(font, text); };
+      std::vector<std::string> lines;
+      for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (const QString& paragraph : block.text().split(QChar(QChar::LineSeparator))) {
+          const std::vector<std::string> wrapped = WrapToWidth(paragraph.toStdString(), room, measure);
+          lines.insert(lines.end(), wrapped.begin(), wrapped.end());
+        }
+      if (document.isEmpty()) lines.clear();
       const double lineHeight = TextExtent(font, "W").cy / YFactor();
       // The text-control notices take the band's offset, as the control's own print passes
       // it; X and Y are the control's place on the page.
       const double offsetX = x - control.Size.Left, offsetY = y - control.Size.Top;
       BeginTextControl(control, offsetX, offsetY);
-      double lineY = y;
+      // The first line's glyphs stay below the frame's line, however high the writer draws them.
+      double lineY = y + inset + WrittenTextRise(font);
       for (const std::string& line : lines) {
-        TextOut(x, lineY, font, color, taLeftJustify, line);
+        TextOut(x + inset, lineY, font, color, taLeftJustify, line);
         lineY += lineHeight;
       }
       // The band item was decided above with the print's own continuation flag; the one that
@@ -73,5 +95,15 @@ void TzrDocumentExportFilter::AddRichText(TQRPrintable& control, const TMetafile
     }
   }
 }
+
+}  // namespace zandrel
+
+namespace zandrel {
+
+double TzrDocumentExportFilter::WrittenTextWidth(const TFont& font, std::string_view utf8) {
+  return DrawnTextWidth(font, utf8) / XFactor();
+}
+
+double TzrDocumentExportFilter::WrittenTextRise(const TFont&) { return 0; }
 
 }  // namespace zandrel

@@ -282,4 +282,41 @@ TTextWidth MeasureTextWidth(const TFont& font, std::string_view utf8) {
 
 int DrawnTextWidth(const TFont& font, std::string_view utf8) { return MeasureTextWidth(font, utf8).Drawn(); }
 
+std::vector<std::string> WrapToWidth(std::string_view paragraph, double width,
+                                     const std::function<double(std::string_view)>& measure) {
+  std::vector<std::string> lines;
+  // A hair of tolerance, so that a text measured exactly as wide as the room stays whole.
+  constexpr double kTolerance = 1e-6;
+  auto fits = [&](std::string_view text) { return measure(text) <= width + kTolerance; };
+  size_t start = 0;
+  while (true) {
+    while (start < paragraph.size() && paragraph[start] == ' ' && !lines.empty()) ++start;
+    const std::string_view rest = paragraph.substr(start);
+    if (rest.empty() || fits(rest)) {
+      if (!rest.empty() || lines.empty()) lines.emplace_back(rest);
+      return lines;
+    }
+    // The longest run of whole words that fits, else the longest run of characters.
+    size_t end = std::string_view::npos;
+    for (size_t blank = rest.find(' '); blank != std::string_view::npos; blank = rest.find(' ', blank + 1)) {
+      const size_t last = rest.find_last_not_of(' ', blank);
+      if (last == std::string_view::npos) continue;
+      if (!fits(rest.substr(0, last + 1))) break;
+      end = last + 1;
+    }
+    if (end == std::string_view::npos) {
+      size_t pos = 0;
+      NextCodePoint(rest, pos);
+      end = pos;  // one character, even where it alone is too wide
+      while (pos < rest.size()) {
+        NextCodePoint(rest, pos);
+        if (!fits(rest.substr(0, pos))) break;
+        end = pos;
+      }
+    }
+    lines.emplace_back(rest.substr(0, end));
+    start += end;
+  }
+}
+
 }  // namespace zandrel

@@ -8,8 +8,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Font.h"
 #include "platform/Types.h"
@@ -112,5 +115,12 @@ struct TTextWidth {
 // text, or a font with nothing to measure by, gives 0.
 TTextWidth MeasureTextWidth(const TFont& font, std::string_view utf8);
 int DrawnTextWidth(const TFont& font, std::string_view utf8);
+
+// A paragraph (UTF-8, no line breaks) broken into lines no wider than `width` as `measure`
+// gives widths: at blanks where it can, inside a word only where the word alone is wider.
+// Blanks at a break are dropped; a line always holds at least one character, so nothing is
+// lost however narrow the width. An empty paragraph is one empty line.
+std::vector<std::string> WrapToWidth(std::string_view paragraph, double width,
+                                     const std::function<double(std::string_view)>& measure);
 
 }  // namespace zandrel

@@ -34,9 +34,6 @@ namespace {
 constexpr const char* kFilterClassName = "TzrXlsxExportFilter";
 constexpr const char kEllipsis[] = "\xE2\x80\xA6";
 
-// The default column of a workbook libxlsxwriter writes: 8.43 characters, 64 pixels.
-constexpr double kDefaultColumnPixels = 64;
-constexpr double kDefaultColumnCharacters = 8.43;
 // The default row: 15 points, 20 pixels.
 constexpr double kDefaultRowPoints = 15;
 
@@ -367,14 +364,12 @@ void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const TBitmap& bitmap)
   drawing.RowHeights = &Grid().RowHeights;
   drawing.ColumnPitch = ColumnPitch();
   drawing.RowPitch = Grid().Geometry().RowPitch;
-  const TzrExcelAnchor anchor = drawing.Anchor();
   const TzrExcelAnchorRows rows = drawing.AnchorRows(box.Y, box.Height);
   Grid().CoverRow(drawing.LastRow);
   TPicture picture;
   picture.Row = rows.TopRow;
   picture.RowFraction = rows.TopOffset / 256.0;
-  picture.Column = anchor.LeftColumn;
-  picture.ColumnFraction = anchor.LeftOffset / 1024.0;
+  picture.X = box.X;
   picture.Width = std::max(1.0, box.Width);
   picture.Height = std::max(1.0, box.Height);
   picture.Png = PngBytes(bitmap.Image());
@@ -420,13 +415,11 @@ std::string TzrXlsxExportFilter::WriteShape(TzrShapeItem& item, const TPen&, con
       else
         painter.drawLine(QPointF(middle, 0), QPointF(middle, length));
     }
-    if (horizontal) {
-      at.Y -= thickness / 2;
+    // The picture starts where the .xls writer anchors the line.
+    if (horizontal)
       at.Height = thickness;
-    } else {
-      at.X -= thickness / 2;
+    else
       at.Width = thickness;
-    }
     TBitmap bitmap;
     bitmap.Assign(image);
     PlacePicture(at, bitmap);
@@ -478,18 +471,17 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
   std::unordered_map<int, double> widths;
   for (const auto& [column, width256] : options.ColumnWidths)
     widths[column] = std::max(1.0, std::round(width256 / 256.0 * DigitWidth()));
-  const double width = Settings().Formatting().DefaultGridDimension().Width();
-  const bool ownDefault = std::abs(width - kDefaultColumnCharacters) > 0.005;
-  const double defaultPixels = ownDefault ? std::max(1.0, std::round(width * DigitWidth() + 5)) : kDefaultColumnPixels;
+  // The other columns as wide as the .xls writer's default column shows in the same unit.
+  const double defaultPixels = std::max(1.0, std::round(options.DefaultColumnWidth * DigitWidth() + 5));
   int last = -1;
   for (const auto& [column, width256] : options.ColumnWidths) {
-    if (ownDefault && column > last + 1)
+    if (column > last + 1)
       Check(worksheet_set_column_pixels(sheet, lxw_col_t(last + 1), lxw_col_t(column - 1), uint32_t(defaultPixels), nullptr),
             "column widths");
     Check(worksheet_set_column_pixels(sheet, column, column, uint32_t(widths[column]), nullptr), "column widths");
     last = column;
   }
-  if (ownDefault && last < kXlsxMaxColumn)
+  if (last < kXlsxMaxColumn)
     Check(worksheet_set_column_pixels(sheet, lxw_col_t(last + 1), kXlsxMaxColumn, uint32_t(defaultPixels), nullptr),
           "column widths");
   const double rowPoints = options.RowHeightPoints > 12.7 ? options.RowHeightPoints : kDefaultRowPoints;
@@ -512,29 +504,34 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
     book.cells->CopyTo(replay);
   }
   book.cells = std::make_unique<TzrSpillBuffer>();
-  // The settings' background picture lies behind the worksheet, tiled, as a workbook shows one.
-  if (!book.backgroundPng.empty())
-    Check(worksheet_set_background_buffer(sheet, reinterpret_cast<const unsigned char*>(book.backgroundPng.data()),
-                                          book.backgroundPng.size()),
-          "the background picture");
 
-  // The pictures: the anchor's cell, and its fractions of that cell's width and height as a
-  // reader of the .xls applies them, in pixels.
+  // The pictures: the anchor's cell, and where in it the picture starts.
+  const TzrSheetColumns columns = SheetColumns(options);
   const double rowPixels = rowPoints * 96.0 / 72.0;
   for (const TPicture& picture : sheetPictures_) {
-    const auto known = widths.find(picture.Column);
-    const double columnPixels = known != widths.end() ? known->second : defaultPixels;
+    // The column and the distance into it, on the worksheet's real columns as the .xls
+    // writer takes them; the row and its fraction as the .xls anchors it.
+    const TzrSheetPlace place = columns.Place(picture.X);
     const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(picture.Png.data()), int(picture.Png.size()));
     if (image.isNull()) continue;
     lxw_image_options placing{};
-    placing.x_offset = int32_t(std::lround(picture.ColumnFraction * columnPixels));
+    placing.x_offset = int32_t(std::clamp(std::lround(place.Offset), 0l, std::max(0l, std::lround(columns.Width(place.Cell)) - 1)));
     placing.y_offset = int32_t(std::lround(picture.RowFraction * rowPixels));
     placing.x_scale = picture.Width / image.width();
     placing.y_scale = picture.Height / image.height();
-    Check(worksheet_insert_image_buffer_opt(sheet, lxw_row_t(picture.Row), lxw_col_t(picture.Column),
+    Check(worksheet_insert_image_buffer_opt(sheet, lxw_row_t(picture.Row), lxw_col_t(std::min(place.Cell, kXlsxMaxColumn)),
                                             reinterpret_cast<const unsigned char*>(picture.Png.data()),
                                             picture.Png.size(), &placing),
           "a picture");
+  }
+  // The settings' background picture sits at the top of each worksheet, as the .xls writer
+  // places it. (A worksheet's own background would be tiled behind the cells, but
+  // libxlsxwriter 1.1.4 then names the sheet's first picture's file for it.)
+  if (!book.backgroundPng.empty()) {
+    lxw_image_options placing{};
+    Check(worksheet_insert_image_buffer_opt(sheet, 0, 0, reinterpret_cast<const unsigned char*>(book.backgroundPng.data()),
+                                            book.backgroundPng.size(), &placing),
+          "the background picture");
   }
   sheetPictures_.clear();
   return valid;

@@ -60,11 +60,13 @@ class TzrXlsxExportFilter : public TzrExcelSheetFilter {
 
  private:
   struct TBook;
-  // One picture of the page or the worksheet: where its top-left corner sits (row and column
-  // with their fractions, as the .xls writer anchors it), its size in pixels and its PNG bytes.
+  // One picture of the page or the worksheet: its top row with the fraction of it above the
+  // picture (as the .xls writer anchors it), its left edge in page pixels, its size in pixels
+  // and its PNG bytes.
   struct TPicture {
-    int Row = 0, Column = 0;
-    double RowFraction = 0, ColumnFraction = 0;
+    int Row = 0;
+    double RowFraction = 0;
+    double X = 0;
     double Width = 0, Height = 0;
     std::string Png;
     bool Moved = false;

@@ -3,6 +3,7 @@
 // writes a report's pages as a PDF 1.3 file in one forward pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -163,6 +164,11 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
   void BeginDocument() override;
   void WriteText(TzrTextItem& item) override;
   void EndDocument() override;
+  // The width a viewer gives the run, from the widths this file declares for its font (the
+  // simple font's widths, or the composite font's glyph widths), and how far the run's
+  // glyphs rise above its top at the baseline WriteText puts it on.
+  double WrittenTextWidth(const TFont& font, std::string_view utf8) override;
+  double WrittenTextRise(const TFont& font) override;
 
   // One font resource ("/F" + its index).
   struct FontEntry {
@@ -216,6 +222,8 @@ class TzrPDFExportFilter : public TzrDocumentExportFilter {
   void ReportNoTrueTypeFont();
 
   pdf::TPdfTextCache textCache_;
+  // The simple font's widths of each face measured (1/1000 em, codes 0 .. 255), by resource name.
+  std::map<std::string, std::array<int32_t, 256>> simpleWidths_;
 
   // Sizes ConvertSize gave, by pixels and factor.
   struct SizeCache {

@@ -324,4 +324,73 @@ void TzrPDFExportFilter::WriteText(TzrTextItem& item) {
   if (Settings().Preferences().ActiveHyperLinks()) WriteLinkAnnotations(item, line, x, y, size);
 }
 
+// The run's font as WriteText takes it: a face without a TrueType file gives way to Arial.
+namespace {
+TFont WrittenFont(const TFont& font) {
+  TFont written = font;
+  written.SetSize(std::abs(font.Size()));
+  if (FindFontFile(written).Data().empty()) written.SetName("Arial");
+  return written;
+}
+}  // namespace
+
+double TzrPDFExportFilter::WrittenTextWidth(const TFont& runFont, std::string_view utf8) {
+  const TFont font = WrittenFont(runFont);
+  // Tabs are written as eight blanks.
+  std::string text;
+  text.reserve(utf8.size());
+  for (char c : utf8) {
+    if (c == '\t')
+      text.append(8, ' ');
+    else
+      text += c;
+  }
+  int64_t thousandths = 0;
+  bool lossless = true;
+  // The report's own font (font 0) is simple whatever its character set.
+  const bool simple = IsSimpleCharset(font.Charset()) ||
+                      (!fonts_.empty() && fonts_[0]->ResourceName == PdfFontName(font) && fonts_[0]->Charset == font.Charset());
+  const std::string singleByte = simple ? Utf8ToCodePage(text, 1252, &lossless) : std::string();
+  if (simple && lossless) {
+    auto [it, added] = simpleWidths_.try_emplace(PdfFontName(font));
+    if (added) {
+      const TzrPDFFontInfo info = MeasureFontInfo(font);
+      it->second.fill(0);  // codes below the first written one take no room
+      for (int code = 32; code < 256; ++code)
+        it->second[size_t(code)] = info.Widths[size_t(code - TzrPDFFontInfo::kFirstWidth)];
+    }
+    for (char byte : singleByte) thousandths += it->second[uint8_t(byte)];
+  } else {
+    // Composite runs (and those the single-byte encoding cannot hold) draw glyphs at the
+    // widths the descendant font declares; characters without a glyph are left out.
+    const TTrueTypeFont& tables = FindFontFile(font).Tables();
+    if (!tables.head.present || tables.head.unitsPerEm == 0) return 0;
+    const auto& advances = tables.Advances();
+    for (size_t pos = 0; pos < text.size();) {
+      const uint16_t glyph = tables.GlyphIndex(NextCodePoint(text, pos));
+      if (glyph == 0) continue;
+      thousandths += glyph < advances.size() ? advances[glyph] * 1000 / tables.head.unitsPerEm : 1000;
+    }
+  }
+  const double points = double(thousandths) * font.Size() / 1000;
+  return points / 72 * 254;
+}
+
+double TzrPDFExportFilter::WrittenTextRise(const TFont& runFont) {
+  const TFont font = WrittenFont(runFont);
+  const TSize extent = TextExtent(font, "W");
+  // WriteText's baseline lies 3 points above the bottom of the run's converted height.
+  const double baselineDepth = ConvertSize(extent.cx, extent.cy).Height - 3;
+  const TTrueTypeFont& tables = MetricsFontFile(font).Tables();
+  double ascent = 0.905;  // the default family's, for a font without tables
+  if (tables.head.present && tables.head.unitsPerEm > 0) {
+    if (tables.os2.present && tables.os2.usWinAscent > 0)
+      ascent = double(tables.os2.usWinAscent) / tables.head.unitsPerEm;
+    else if (tables.hhea.present && tables.hhea.ascender > 0)
+      ascent = double(tables.hhea.ascender) / tables.head.unitsPerEm;
+  }
+  const double rise = ascent * font.Size() - baselineDepth;
+  return std::max(0.0, rise) / 72 * 254;
+}
+
 }  // namespace zandrel

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <regex>
+#include <fstream>
 #include <sstream>
 
 #include "support/ShellCommand.h"
@@ -148,6 +149,55 @@ TEST(ShowcaseInterop, WorkbookOpensWithItsCellsAndPictures) {
   // come through as pictures of the spreadsheet's PDF.
   const std::string list = Shell("pdfimages -list '" + dir.filePath("showcase.pdf").toStdString() + "'");
   EXPECT_GE(CountOf(list, "\n") - 2, 3) << list;
+}
+
+// The .xlsx: the cells of the .xls, and every picture, shape and line a picture whose top-left
+// corner sits in the cell where the .xls anchors the same object; LibreOffice shows them.
+TEST(ShowcaseInterop, XlsxPicturesSitInTheCellsOfTheXls) {
+  QTemporaryDir dir;
+  const std::string xls = Export(dir, "xls");
+  const std::string xlsx = Export(dir, "xlsx");
+  const std::string script = dir.filePath("anchors.py").toStdString();
+  std::ofstream(script) << R"(import re, struct, sys, zipfile, olefile, openpyxl, xlrd
+book = olefile.OleFileIO(sys.argv[1]).openstream('Book').read()
+old, at = [], 0
+while at + 4 <= len(book):
+    number, length = struct.unpack_from('<HH', book, at)
+    if number == 0x5D:
+        column, _, row = struct.unpack_from('<HHH', book, at + 4 + 10)
+        old.append((column, row))
+    at += 4 + length
+package = zipfile.ZipFile(sys.argv[2])
+drawing = package.read('xl/drawings/drawing1.xml').decode()
+new = [(int(c), int(r)) for c, r in re.findall(r'<xdr:from><xdr:col>(\d+)</xdr:col><xdr:colOff>\d+</xdr:colOff><xdr:row>(\d+)</xdr:row>', drawing)]
+print(len(old), sorted(old) == sorted(new))
+s, ws = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0), openpyxl.load_workbook(sys.argv[2]).worksheets[0]
+a = {(r, c): s.cell_value(r, c) for r in range(s.nrows) for c in range(s.ncols) if s.cell_value(r, c) != ''}
+b = {(c.row - 1, c.column - 1): c.value for row in ws.iter_rows() for c in row if c.value is not None}
+def latin(text):
+    try:
+        str(text).encode('cp1252')
+        return True
+    except UnicodeEncodeError:
+        return False
+# xlrd reads every cell in the workbook's one code page: names of other alphabets differ there.
+differ = [k for k in a if a[k] != b[k]]
+print(a.keys() == b.keys(), len(differ), all(not latin(b[k]) for k in differ))
+)";
+  int status = -1;
+  const std::string out = Shell("/usr/bin/python3 '" + script + "' '" + xls + "' '" + xlsx + "'", &status);
+  ASSERT_EQ(status, 0) << out;
+  // 20 objects on the worksheet's pages and the background picture; the cells differ only where
+  // the .xls lost letters its code pages do not have.
+  // 32 objects: pictures, shapes, lines and the background picture; the cells differ
+  // only where the .xls has names of other alphabets that xlrd does not read.
+  EXPECT_EQ(out, "32 True\nTrue 11 True\n");
+  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
+            dir.path().toStdString() + "/profile --headless --convert-to pdf showcase.xlsx",
+        &status);
+  ASSERT_EQ(status, 0);
+  const std::string list = Shell("pdfimages -list '" + dir.filePath("showcase.pdf").toStdString() + "'");
+  EXPECT_GE(CountOf(list, "\n") - 2, 20) << list;
 }
 
 namespace {

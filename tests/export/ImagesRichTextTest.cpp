@@ -114,11 +114,16 @@ TEST_F(RichTextReport, PlainTextGivesOneLeftAlignedRunPerLineOneLineHeightApart)
   report.ExportToFilter(writer);
   const double lineHeight = TextExtent(writer.DefaultFont(), "W").cy / writer.YFactor();
   const char* lines[] = {"one", "two", "three"};
+  // The lines keep a padding inside the control's box, the same on the left and at the top.
+  ASSERT_EQ(TextsOf("one").size(), 1u);
+  const double inset = TextsOf("one")[0]->X - rich.x;
+  EXPECT_GT(inset, 0);
+  EXPECT_LT(inset, 20);
   for (int i = 0; i < 3; ++i) {
     auto found = TextsOf(lines[i]);
     ASSERT_EQ(found.size(), 1u) << lines[i];
-    EXPECT_DOUBLE_EQ(found[0]->X, rich.x);
-    EXPECT_DOUBLE_EQ(found[0]->Y, rich.y + i * lineHeight);
+    EXPECT_DOUBLE_EQ(found[0]->X, rich.x + inset);
+    EXPECT_DOUBLE_EQ(found[0]->Y, rich.y + inset + i * lineHeight);
     EXPECT_EQ(found[0]->Alignment, taLeftJustify);
     EXPECT_EQ(found[0]->BackColor, clYellow);
     EXPECT_EQ(found[0]->Font.Name(), writer.DefaultFont().Name());
@@ -135,6 +140,55 @@ TEST_F(RichTextReport, PlainTextGivesOneLeftAlignedRunPerLineOneLineHeightApart)
   int richRuns = 0;
   for (const auto& text : narrow.texts) richRuns += text.BackColor == clYellow;
   EXPECT_GT(richRuns, 2);
+}
+
+// The plain lines are broken at the room inside the frame as the writer measures text, and
+// begin below the frame's line by as much as the writer's glyphs rise above a run's top.
+class TWideWriter : public TImageRecorder {
+ public:
+  using TImageRecorder::TImageRecorder;
+  // Every byte 12 report units wide; the glyphs rise 7 units above the run.
+  double WrittenTextWidth(const TFont&, std::string_view utf8) override { return 12.0 * double(utf8.size()); }
+  double WrittenTextRise(const TFont&) override { return 7; }
+};
+
+TEST_F(RichTextReport, PlainTextKeepsToItsFrameAsTheWriterMeasures) {
+  settings.SetRichTextEncodingType(rtPlainText);
+  rich.Rtf = R"({\rtf1 alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\par nu xi omicron})";
+  rich.Size.Width = 400;
+  for (int frameWidth : {0, 3}) {
+    SCOPED_TRACE(frameWidth);
+    rich.Frame = TQRFrame{};
+    if (frameWidth) rich.Frame = TQRFrame{clBlack, true, true, true, true, psSolid, frameWidth};
+    TWideWriter wide{"", settings};
+    report.ExportToFilter(wide);
+    std::vector<const TzrTextItem*> runs;
+    for (const auto& text : wide.texts)
+      if (text.BackColor == clYellow) runs.push_back(&text);
+    ASSERT_GT(runs.size(), 3u);
+    const double frame = frameWidth / wide.XFactor();
+    const double left = runs[0]->X;
+    EXPECT_GE(left, rich.x + frame);
+    // The room on the right is the room on the left.
+    const double room = rich.Size.Width - 2 * (left - rich.x);
+    std::string words;
+    for (const TzrTextItem* run : runs) {
+      EXPECT_DOUBLE_EQ(run->X, left);
+      EXPECT_LE(12.0 * double(run->Lines[0].size()), room) << run->Lines[0];
+      EXPECT_FALSE(run->Lines[0].empty());
+      EXPECT_NE(run->Lines[0].front(), ' ');
+      EXPECT_NE(run->Lines[0].back(), ' ');
+      words += (words.empty() ? "" : " ") + run->Lines[0];
+    }
+    // Nothing lost, and each line as full as the room allows: the next word would not fit.
+    EXPECT_EQ(words, "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron");
+    for (size_t i = 0; i + 2 < runs.size(); ++i) {
+      const std::string& next = runs[i + 1]->Lines[0];
+      EXPECT_GT(12.0 * double(runs[i]->Lines[0].size() + 1 + next.substr(0, next.find(' ')).size()), room)
+          << runs[i]->Lines[0];
+    }
+    EXPECT_DOUBLE_EQ(runs[0]->Y, rich.y + (left - rich.x) + 7);
+  }
 }
 
 TEST_F(RichTextReport, ImageGivesAnImageItemOfTheRenderingsSize) {

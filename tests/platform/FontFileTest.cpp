@@ -153,3 +153,34 @@ TEST(TextMetrics, OutlineMetricsAtSize1000) {
   EXPECT_GT(regular->otmrcFontBox.Top, regular->otmTextMetrics.tmAscent / 2);
   EXPECT_EQ(regular->otmTextMetrics.tmAscent, GetTextMetrics(TFont("Arial", 1000)).tmAscent);
 }
+
+// Lines broken at a width, each character one unit wide (a UTF-8 character is one unit too).
+TEST(WrapToWidth, BreaksAtBlanksThenInsideWordsAndLosesNothing) {
+  const auto units = [](std::string_view text) {
+    double n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  struct Case {
+    const char* text;
+    double width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", 5, {""}},
+      {"short", 10, {"short"}},
+      {"exactly10!", 10, {"exactly10!"}},
+      {"one two three four", 9, {"one two", "three", "four"}},
+      // Blanks at a break go; the paragraph's own leading blanks stay.
+      {"  one   two", 6, {"  one", "two"}},
+      // A word wider than the room breaks at characters, never inside one.
+      {"abcdefghij k", 4, {"abcd", "efgh", "ij k"}},
+      {"žluťoučký", 3, {"žlu", "ťou", "čký"}},
+      // No room at all still shows every character, one a line.
+      {"ab", 0, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WrapToWidth(c.text, c.width, units), c.lines);
+  }
+}
