@@ -256,3 +256,31 @@ TEST(XlsxInterop, LibreOfficeReadsTheWorkbook) {
   }
   EXPECT_EQ(exceltest::ReadFile((dir.path / "sample.csv").string()), expected);
 }
+
+// Both workbook formats are set up in the Excel setup dialog; a cancelled dialog writes nothing.
+TEST(XlsxExport, ShowsTheExcelSetupDialogAndCancelsWithIt) {
+  XlsxDir dir;
+  TServiceRecorder services;
+  TzrExcelExportSettings settings;
+  settings.SetShowSetupDialog(true);
+  std::vector<std::string> asked;
+  int answer = mrCancel;
+  const TzrSetupDialogHook previous = SetSetupDialogHook("TzrExcelExportFilter", [&](TzrExportFilter& filter) {
+    asked.push_back(filter.GetExtension());
+    return answer;
+  });
+  const std::string file = (dir.path / "asked.xlsx").string();
+  for (int result : {mrCancel, mrOk}) {
+    answer = result;
+    TzrXlsxExportFilter filter(file, settings);
+    TFont font("Arial", 10);
+    filter.Start(2970, 2100, font);
+    filter.NewPage();
+    filter.TextOut(100, 100, font, clWhite, taLeftJustify, "asked");
+    filter.EndPage();
+    filter.Finish();
+    EXPECT_EQ(fs::exists(file), result == mrOk);
+  }
+  SetSetupDialogHook("TzrExcelExportFilter", previous);
+  EXPECT_EQ(asked, (std::vector<std::string>{"xlsx", "xlsx"}));
+}
