@@ -9,8 +9,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "app/Data_Module_F.h"
 #include "app/ExtractFiles.h"
@@ -18,7 +21,9 @@
 #include "database/EDBEngineError.h"
 #include "database/FileNames.h"
 #include "database/Session.h"
+#include "database/TableReadAhead.h"
 #include "database/TableStorage.h"
+#include "platform/Settings.h"
 #include "platform/Services.h"
 
 namespace zandrel {
@@ -61,11 +66,22 @@ std::string PadDrNumber(const std::string& text) {
 namespace {
 
 // The general table of the quote padded, under the quote folder root, written into path (a
-// buffer the run reuses). Sets QuoteFolder.
-void BuildQuoteTablePath(const std::string& root, std::string_view padded, std::string& path) {
-  QuoteFolder.assign(root).append("/").append(padded.substr(0, 6));
+// buffer the run reuses), and its folder into folder.
+void BuildQuoteTablePath(const std::string& root, std::string_view padded, std::string& path, std::string& folder) {
+  folder.assign(root).append("/").append(padded.substr(0, 6));
   const size_t firstDigit = std::min(padded.find_first_not_of('0'), padded.size() - 1);
-  path.assign(QuoteFolder).append("/").append(padded.substr(firstDigit)).append("/G").append(padded.substr(1, 7));
+  path.assign(folder).append("/").append(padded.substr(firstDigit)).append("/G").append(padded.substr(1, 7));
+}
+
+// The DR number in decimal, padded as PadDrNumber does, in buffer (of at least 24 characters).
+std::string_view PaddedDrNumber(int drNumber, char* buffer) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, drNumber).ptr;
+  const size_t length = size_t(end - digits);
+  std::memcpy(buffer, "00000000", 8);
+  const size_t zeros = length >= 8 ? 0 : 8 - length;
+  std::memcpy(buffer + zeros, digits, length);
+  return std::string_view(buffer, zeros + length);
 }
 
 // Opens General_Table on the quote's table under root, the Fenwa_Quote folder; with no root
@@ -73,19 +89,37 @@ void BuildQuoteTablePath(const std::string& root, std::string_view padded, std::
 // folder once, before its first quote).
 bool TryOpenQuoteTableIn(TData_Module& data, const std::string* root, int drNumber, std::string& path,
                          std::string& error) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, drNumber).ptr;
-  const size_t length = size_t(end - digits);
-  char padded[24] = "00000000";
-  const size_t zeros = length >= 8 ? 0 : 8 - length;
-  std::memcpy(padded + zeros, digits, length);
+  char padded[24];
   try {
     data.General_Table.Close();
     // A line without PATH= names no folder; cutting its first five characters would make one up.
-    BuildQuoteTablePath(root ? *root : Session().AliasFolder("Fenwa_Quote"), std::string_view(padded, zeros + length),
-                        path);
+    BuildQuoteTablePath(root ? *root : Session().AliasFolder("Fenwa_Quote"), PaddedDrNumber(drNumber, padded), path,
+                        QuoteFolder);
     data.General_Table.SetTableName(path);
     return data.General_Table.TryOpen(error);
+  } catch (const EDBEngineError& failure) {
+    error = failure.what();
+    return false;
+  }
+}
+
+// The file of the quote's table under root, as the quote table reader fetches it.
+std::string QuoteTableFile(const std::string& root, int drNumber) {
+  char padded[24];
+  std::string path, folder;
+  BuildQuoteTablePath(root, PaddedDrNumber(drNumber, padded), path, folder);
+  return TableFilePath(path);
+}
+
+// TryOpenQuoteTableIn on the quote's table file read ahead: the same table, the same errors.
+bool TryOpenFetchedQuoteTable(TData_Module& data, const std::string& root, int drNumber,
+                              paradox::TFetchedTable fetched, std::string& path, std::string& error) {
+  char padded[24];
+  try {
+    data.General_Table.Close();
+    BuildQuoteTablePath(root, PaddedDrNumber(drNumber, padded), path, QuoteFolder);
+    data.General_Table.SetTableName(path);
+    return data.General_Table.TryOpenFetched(std::move(fetched), error);
   } catch (const EDBEngineError& failure) {
     error = failure.what();
     return false;
@@ -96,7 +130,7 @@ bool TryOpenQuoteTableIn(TData_Module& data, const std::string* root, int drNumb
 
 std::string QuoteTablePath(const std::string& padded) {
   std::string path;
-  BuildQuoteTablePath(Session().AliasFolder("Fenwa_Quote"), padded, path);
+  BuildQuoteTablePath(Session().AliasFolder("Fenwa_Quote"), padded, path, QuoteFolder);
   return path;
 }
 
@@ -195,6 +229,89 @@ void CheckHeaderFolder() {
     throw EDBEngineError("The header folder " + folder + " (alias Fenwa_Header) " + problem + ".");
 }
 
+namespace {
+std::chrono::nanoseconds quoteReadAheadThreshold = std::chrono::microseconds(50);
+}
+
+std::chrono::nanoseconds QuoteReadAheadThreshold() { return quoteReadAheadThreshold; }
+void SetQuoteReadAheadThreshold(std::chrono::nanoseconds threshold) { quoteReadAheadThreshold = threshold; }
+
+int QuoteReadsInFlight() {
+  return Settings().IntValue("QuoteReadsInFlight", kDefaultQuoteReadsInFlight, 1, kMaxQuoteReadsInFlight);
+}
+
+namespace {
+
+// The quotes of the header query in its order, each with its general table. With reads in
+// flight, the query is read ahead of the run by as many rows and their tables are fetched on
+// the reader's threads; everything else (the query, the checks, the messages) stays on the
+// run's thread and in the query's order, and an error of the query met ahead is raised when the
+// run reaches it, as it would have been without reading ahead.
+class TQuoteSource {
+ public:
+  TQuoteSource(TQuery& query, TField& drNo, const std::string& root, int inFlight)
+      : query_(query), drNo_(drNo), root_(root) {
+    if (inFlight > 1) ahead_.emplace(size_t(inFlight), QuoteReadAheadThreshold());
+    batch_ = size_t(std::max(1, inFlight / 4));
+  }
+
+  // The next quote's DR number; false at the end of the query.
+  bool Next(int& drNumber) {
+    if (!ahead_) {
+      if (query_.Eof()) return false;
+      drNumber = drNo_.AsInteger();
+      return true;
+    }
+    if (asked_.empty()) Ask();
+    if (asked_.empty()) {
+      if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+      return false;
+    }
+    drNumber = asked_.front();
+    return true;
+  }
+  // Opens General_Table on the quote Next gave, as TryOpenQuoteTableIn does; once per quote.
+  bool Open(TData_Module& data, int drNumber, std::string& path, std::string& error) {
+    if (!ahead_) return TryOpenQuoteTableIn(data, &root_, drNumber, path, error);
+    paradox::TFetchedTable fetched = ahead_->Take();
+    asked_.pop_front();
+    Ask();  // the readers go on while this one is copied
+    return TryOpenFetchedQuoteTable(data, root_, drNumber, std::move(fetched), path, error);
+  }
+  // To the quote after the one Next gave, which was opened.
+  void Advance() {
+    if (!ahead_) query_.Next();
+  }
+  // Drops what was read ahead; the reader's threads are gone when it returns.
+  void Stop() { ahead_.reset(); }
+
+ private:
+  // Asks for tables while there is room, in batches: the readers are woken once per batch.
+  void Ask() {
+    if (!asked_.empty() && ahead_->Room() < batch_) return;
+    while (!failure_ && !query_.Eof() && ahead_->Room() > 0) {
+      try {
+        const int drNumber = drNo_.AsInteger();
+        ahead_->Request(QuoteTableFile(root_, drNumber));
+        asked_.push_back(drNumber);
+        query_.Next();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    }
+  }
+
+  TQuery& query_;
+  TField& drNo_;
+  const std::string& root_;
+  std::optional<paradox::TTableReadAhead> ahead_;
+  std::deque<int> asked_;  // the DR numbers whose tables are asked for, in the query's order
+  std::exception_ptr failure_;
+  size_t batch_ = 1;
+};
+
+}  // namespace
+
 bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCounts* counts) {
   TExtractCounts ignored;
   TExtractCounts& count = counts ? *counts : ignored;
@@ -257,18 +374,18 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
     bool skipRest = false;
     std::string firstError;
     std::string path;
-    while (!query.Eof()) {
-      const int drNumber = queryDrNo.AsInteger();
+    TQuoteSource source(query, queryDrNo, quoteRoot, std::min(QuoteReadsInFlight(), quotes));
+    for (int drNumber = 0; source.Next(drNumber); source.Advance()) {
       progress.Step("DR No : " + std::to_string(drNumber));
       // A stop asked for while the progress was shown (or a box was up): no further quote is
-      // read and no further box comes.
+      // read and no further box comes; what was read ahead goes unread.
       if (progress.StopRequested()) {
         count.stopped = true;
         break;
       }
       ++count.quotesRead;
       std::string error;
-      if (TryOpenQuoteTableIn(data, &quoteRoot, drNumber, path, error)) {
+      if (source.Open(data, drNumber, path, error)) {
         TTable& general = data.General_Table;
         if (sourcesVersion != general.FieldsVersion()) {
           for (size_t i = 0; i < std::size(copies); ++i) sources[i] = &general.FieldByName(copies[i].first);
@@ -288,8 +405,8 @@ bool ExtractQuotes(TData_Module& data, TExtractProgress& progress, TExtractCount
         // One box per missing table, until the user has seen enough of them.
         if (!skipRest) skipRest = MessageDlg(error, mtError, mbOK | mbSkipRest) == mrSkipRest;
       }
-      query.Next();
     }
+    source.Stop();
     query.Close();
     query.UnPrepare();
     rows.Close();

@@ -4,6 +4,7 @@
 // table. The progress window and the command line's progress bar implement TExtractProgress.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,20 @@ std::string HeaderSqlFor(const std::vector<std::string>& insurerCodes);
 // The Ins_Code of the selected rows (record numbers from 0) of the insurer data set, in table
 // order whatever order they were picked in. Leaves the data set on its first row.
 std::vector<std::string> SelectedInsurerCodes(TDataSet& insurers, std::vector<int> selectedRows);
+
+// The setting QuoteReadsInFlight: how many quote tables a run reads ahead of the one it copies,
+// on as many threads (1 to kMaxQuoteReadsInFlight). On a file server each table's open, read
+// and close wait for the server; reading ahead overlaps those waits. 1 reads each table in its
+// turn, on the run's thread.
+int QuoteReadsInFlight();
+constexpr int kDefaultQuoteReadsInFlight = 16;
+constexpr int kMaxQuoteReadsInFlight = 64;
+// How slow the run's own reads of quote tables must be before it reads ahead (the middle of
+// the last few; see paradox::TTableReadAhead): 50 µs by default, ten times a read from a warm
+// local disk and less than one round trip to a file server, where reading ahead only costs.
+// Tests and benchmarks set 0 to read ahead from the first quote.
+std::chrono::nanoseconds QuoteReadAheadThreshold();
+void SetQuoteReadAheadThreshold(std::chrono::nanoseconds threshold);
 
 // Replaces the rows of Extract_Table.DB with one row per quote of HeaderSql whose general table
 // opens. The new rows go into a staging file beside it, which replaces Extract_Table.DB only

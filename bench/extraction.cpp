@@ -2,7 +2,9 @@
 // The extraction run on a 100,000-quote database made by the sample database's generator,
 // against plain reading of the same general-table files (open, read, close), with the peak
 // memory of runs of two sizes: the run should cost at most twice the plain reading, and its
-// memory should not grow with the number of quotes. The run and the plain reading alternate,
+// memory should not grow with the number of quotes. The run is timed reading each quote table
+// in its turn (one read in flight) and reading ahead (the default number in flight, or
+// --in-flight). The run and the plain reading alternate,
 // round after round, and each keeps its best of five rounds (other work on the machine only
 // ever adds time, and a single timing of each moved the ratio by a third).
 //
@@ -89,9 +91,10 @@ struct TRun {
   TExtractCounts counts;
 };
 
-TRun Extract(const TSampleSummary& summary) {
+TRun Extract(const TSampleSummary& summary, int inFlight) {
   Settings().Clear();
   Settings().LoadFile(summary.settingsFile);
+  Settings().SetValue("QuoteReadsInFlight", std::to_string(inFlight));
   Session().RemoveAllPasswords();
   PrepareDatabaseSession();
   TData_Module data;
@@ -120,9 +123,10 @@ int main(int argc, char** argv) {
   bool profile = false;
   int quotes = 100000;
   int rounds = 5;
+  int inFlight = kDefaultQuoteReadsInFlight;
   TCommandSyntax syntax;
   syntax.Program = "bench_extraction";
-  syntax.Usage = {"[--rounds N] [--profile] [QUOTES]"};
+  syntax.Usage = {"[--rounds N] [--in-flight N] [--profile] [QUOTES]"};
   syntax.Description =
       "Times the extraction run on a generated database of QUOTES quotes (default 100000)\n"
       "against plain reading of the same general tables, and measures the peak memory of runs\n"
@@ -130,6 +134,9 @@ int main(int argc, char** argv) {
   syntax.Groups = {{"",
                     {{"--rounds", "", "N", "alternating rounds, each side's best kept (default 5)",
                       TakeCount("--rounds", rounds)},
+                     {"--in-flight", "", "N",
+                      "quote tables read ahead (default " + std::to_string(kDefaultQuoteReadsInFlight) + "; 1 reads none ahead)",
+                      TakeCount("--in-flight", inFlight)},
                      {"--profile", "", "", "only the extraction, twenty times (for a profiler)",
                       [&](const std::string&) { profile = true; }}},
                     17}};
@@ -157,20 +164,24 @@ int main(int argc, char** argv) {
 
   if (profile) {
     // For a profiler: the extraction alone, again and again, after the generation.
-    for (int round = 0; round < 20; ++round) Extract(large);
+    for (int round = 0; round < 20; ++round) Extract(large, inFlight);
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
     return 0;
   }
-  const TRun smallRun = Extract(small);
+  const TRun smallRun = Extract(small, inFlight);
   long bytes = 0;
   PlainRead(large, bytes);  // brings the files into the page cache for both timings
   const int kRounds = rounds;
-  TRun run;
+  // Each in its turn, round after round: one read in flight (the run as it was), reading ahead,
+  // the plain reading.
+  TRun single, ahead;
   double plain = 1e30, plainUser = 0, plainSystem = 0;
   for (int round = 0; round < kRounds; ++round) {
-    const TRun next = Extract(large);
-    if (round == 0 || next.seconds < run.seconds) run = next;
+    const TRun one = Extract(large, 1);
+    if (round == 0 || one.seconds < single.seconds) single = one;
+    const TRun next = Extract(large, inFlight);
+    if (round == 0 || next.seconds < ahead.seconds) ahead = next;
     double user = 0, system = 0;
     const double seconds = PlainRead(large, bytes, &user, &system);
     if (seconds < plain) {
@@ -181,17 +192,22 @@ int main(int argc, char** argv) {
   }
 
   std::printf("generation:    %d quotes in %.2f s\n", quotes, generation);
-  std::printf("extraction:    %.2f s, %.0f quotes/s (%d read, %d rows, %d skipped)\n", run.seconds,
-              run.counts.quotesRead / run.seconds, run.counts.quotesRead, run.counts.rowsWritten,
-              run.counts.quotesSkipped);
-  std::printf("plain reading: %.2f s for %ld bytes of the same general tables\n", plain, bytes);
-  std::printf("processor:     extraction %.2f s user, %.2f s system; plain reading %.2f s user, %.2f s system\n",
-              run.user, run.system, plainUser, plainSystem);
-  std::printf("ratio:         %.2f (goal: at most 2; best of %d alternating rounds)\n", run.seconds / plain, kRounds);
-  std::printf("peak memory:   %ld KiB for %d quotes, %ld KiB for %d quotes\n", smallRun.peakKiB,
-              smallRun.counts.quotesRead, run.peakKiB, run.counts.quotesRead);
+  const auto report = [&](const char* label, const TRun& run) {
+    std::printf("%s%.2f s, %.0f quotes/s (%d read, %d rows, %d skipped); %.2f s user, %.2f s system; ratio %.2f\n",
+                label, run.seconds, run.counts.quotesRead / run.seconds, run.counts.quotesRead,
+                run.counts.rowsWritten, run.counts.quotesSkipped, run.user, run.system, run.seconds / plain);
+  };
+  report("extraction, 1 read in flight:  ", single);
+  const std::string label = "extraction, " + std::to_string(inFlight) + " in flight:    ";
+  report(label.substr(0, 31).c_str(), ahead);
+  std::printf("plain reading: %.2f s for %ld bytes of the same general tables; %.2f s user, %.2f s system\n", plain,
+              bytes, plainUser, plainSystem);
+  std::printf("ratio:         %.2f with %d in flight, %.2f with 1 (goal: at most 2; best of %d alternating rounds)\n",
+              ahead.seconds / plain, inFlight, single.seconds / plain, kRounds);
+  std::printf("peak memory:   %ld KiB for %d quotes, %ld KiB for %d quotes (%d in flight)\n", smallRun.peakKiB,
+              smallRun.counts.quotesRead, ahead.peakKiB, ahead.counts.quotesRead, inFlight);
   std::printf("run's growth:  %ld KiB for %d quotes, %ld KiB for %d quotes (above the memory in use before it)\n",
-              smallRun.growthKiB, smallRun.counts.quotesRead, run.growthKiB, run.counts.quotesRead);
+              smallRun.growthKiB, smallRun.counts.quotesRead, ahead.growthKiB, ahead.counts.quotesRead);
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return 0;

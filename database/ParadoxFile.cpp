@@ -413,12 +413,41 @@ std::unique_ptr<TParadoxFile> OpenTable(const std::string& path, bool writable, 
 
 std::string MissingTableMessage(const std::string& path) { return "Table does not exist: " + path; }
 
-std::unique_ptr<TParadoxFile> OpenTableIfExists(const std::string& path, bool writable, TTableStorage* storage) {
-  auto bytes = OpenTableBytes(path, writable, storage);
-  if (!bytes) return nullptr;
+namespace {
+
+std::unique_ptr<TParadoxFile> OpenCheckedTable(std::unique_ptr<TTableBytes> bytes, const std::string& path,
+                                               TTableStorage* storage) {
   THeader header = CheckTable(*bytes, path, storage);
   CheckPassword(header, path);
   return std::make_unique<TParadoxFile>(std::move(bytes), std::move(header), path, storage);
+}
+
+}  // namespace
+
+std::unique_ptr<TParadoxFile> OpenTableIfExists(const std::string& path, bool writable, TTableStorage* storage) {
+  auto bytes = OpenTableBytes(path, writable, storage);
+  if (!bytes) return nullptr;
+  return OpenCheckedTable(std::move(bytes), path, storage);
+}
+
+TFetchedTable FetchTable(const std::string& path) {
+  TFetchedTable fetched;
+  try {
+    fetched.path = path;
+    fetched.bytes = TTableBytes::ReadFile(path);
+    if (!fetched.bytes)
+      if (auto found = FindPathIgnoringCaseAfterMiss(path)) fetched.bytes = TTableBytes::ReadFile(*found);
+  } catch (...) {
+    fetched.bytes.reset();
+    fetched.error = std::current_exception();
+  }
+  return fetched;
+}
+
+std::unique_ptr<TParadoxFile> OpenFetchedTable(TFetchedTable fetched, TTableStorage* storage) {
+  if (fetched.error) std::rethrow_exception(fetched.error);
+  if (!fetched.bytes) return nullptr;
+  return OpenCheckedTable(std::move(fetched.bytes), fetched.path, storage);
 }
 
 }  // namespace paradox

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,22 @@ std::unique_ptr<TParadoxFile> OpenTableIfExists(const std::string& path, bool wr
                                                 TTableStorage* storage = nullptr);
 // The engine's words for a table that does not exist.
 std::string MissingTableMessage(const std::string& path);
+
+// A table file read ahead of its opening, for reading: what the file system said, while the
+// checks of the bytes and the password wait for OpenFetchedTable.
+struct TFetchedTable {
+  std::string path;                    // as named, which messages name
+  std::unique_ptr<TTableBytes> bytes;  // null when the file does not exist or error is set
+  std::exception_ptr error;            // what opening or reading the file threw
+};
+// The file-system part of OpenTableIfExists(path, false): finds the file without regard to
+// case, checks that it is a regular file and reads it (see TTableBytes::ReadFile). Touches no
+// session and no storage, so it may run on any thread; it throws nothing.
+TFetchedTable FetchTable(const std::string& path);
+// The rest of OpenTableIfExists for a fetched table, on the thread that uses the session and
+// storage: throws what fetching it threw, or checks the bytes and the password as
+// OpenTableIfExists does. Null when the file does not exist.
+std::unique_ptr<TParadoxFile> OpenFetchedTable(TFetchedTable fetched, TTableStorage* storage = nullptr);
 
 // A checked table: records read from its blocks, and added at its end.
 class TParadoxFile {

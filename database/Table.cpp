@@ -140,11 +140,11 @@ std::string TTable::DisplayName() const {
   return HasExtension(path) ? path : path + ".DB";
 }
 
+std::string TableFilePath(const std::string& path) { return HasExtension(path) ? path : path + ".DB"; }
+
 std::string TTable::NamedPath() const {
   if (tableName_.empty()) throw EDBEngineError("No table name given");
-  std::string path = databaseName_.empty() ? tableName_ : Session().AliasFolder(databaseName_) + "/" + tableName_;
-  if (!HasExtension(path)) path += ".DB";
-  return path;
+  return TableFilePath(databaseName_.empty() ? tableName_ : Session().AliasFolder(databaseName_) + "/" + tableName_);
 }
 
 std::string TTable::FileName() const {
@@ -175,6 +175,22 @@ bool TTable::TryOpen(std::string& missing) {
   if (Active()) return true;
   const std::string path = NamedPath();
   file_ = paradox::OpenTableIfExists(path, false, storage_);
+  if (!file_) {
+    missing = paradox::MissingTableMessage(path);
+    return false;
+  }
+  writable_ = false;
+  BindFields();
+  First();
+  return true;
+}
+
+bool TTable::TryOpenFetched(paradox::TFetchedTable&& fetched, std::string& missing) {
+  if (Active()) throw EDatabaseError("Cannot open table " + DisplayName() + " on a fetched file: it is open");
+  const std::string path = NamedPath();
+  if (fetched.path != path)
+    throw EDatabaseError("Table " + DisplayName() + " cannot open the file fetched for " + fetched.path);
+  file_ = paradox::OpenFetchedTable(std::move(fetched), storage_);
   if (!file_) {
     missing = paradox::MissingTableMessage(path);
     return false;

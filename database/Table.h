@@ -14,6 +14,7 @@ namespace zandrel {
 
 namespace paradox {
 class TParadoxFile;
+struct TFetchedTable;
 struct TFieldInfo;
 struct TTableStorage;
 }
@@ -80,6 +81,9 @@ class TTable : public TDataSet {
   // Opens the table as Open does, but a table that does not exist gives false and the engine's
   // message in missing instead of an exception: a run that skips missing tables meets many.
   bool TryOpen(std::string& missing);
+  // TryOpen on the file fetched ahead for this table (paradox::FetchTable of TableFilePath of
+  // its name, which has no alias): the same result, the same errors, without the file system.
+  bool TryOpenFetched(paradox::TFetchedTable&& fetched, std::string& missing);
   void Close() override;
   bool Active() const override { return file_ != nullptr; }
   void First() override;
@@ -144,6 +148,10 @@ class TTable : public TDataSet {
   int64_t current_ = 0;
   bool inserting_ = false;
 };
+
+// The file a table named by a full path opens: the path, with ".DB" added when its file name
+// has no extension.
+std::string TableFilePath(const std::string& path);
 
 // Opens a table file held in memory, reads every record and every field as text and closes
 // it, as the program would (an encrypted table as if its password were registered): the path

@@ -88,6 +88,17 @@ std::unique_ptr<TTableBytes> TTableBytes::OpenFile(const std::string& path, bool
   return bytes;
 }
 
+std::unique_ptr<TTableBytes> TTableBytes::ReadFile(const std::string& path) {
+  std::unique_ptr<TTableBytes> bytes = OpenFile(path, false);
+  if (!bytes || bytes->size_ > kMaxPages * kPageSize) return bytes;
+  // The pages past the first are read now, and stay: no page is ever dropped while all of them
+  // fit. The file is read as it is, so a file that shrank reads as OpenFile's would.
+  for (uint64_t index = 1; index * kPageSize < bytes->size_; ++index) bytes->PageAt(index);
+  ::close(bytes->fd_);
+  bytes->fd_ = -1;
+  return bytes;
+}
+
 std::unique_ptr<TTableBytes> TTableBytes::CreateFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw EDBEngineError("Cannot create table " + path + ": " + SystemReason(errno));

@@ -34,6 +34,10 @@ class TTableBytes {
   // any other failure. With a storage, the pages come from it and go back to it.
   static std::unique_ptr<TTableBytes> OpenFile(const std::string& path, bool writable,
                                                TTableStorage* storage = nullptr);
+  // Opens the file for reading as OpenFile does and, when it fits in the page cache (most
+  // tables do), reads all of it and closes the file: what is left is memory, which another
+  // thread may then take over. Uses no storage, so any thread may call it.
+  static std::unique_ptr<TTableBytes> ReadFile(const std::string& path);
   // Creates the file, or empties an existing one.
   static std::unique_ptr<TTableBytes> CreateFile(const std::string& path);
   // A new, empty file the caller created and opened for reading and writing; the object owns

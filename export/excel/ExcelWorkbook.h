@@ -21,17 +21,21 @@
 
 namespace zandrel {
 
+// What a FONT record of the workbook says of a report font.
 struct TzrExcelFontAttrib {
-  std::string Name;
-  int Charset = 0;
-  TColor Color = clBlack;
-  int Size = 10;
-  TFontStyles Style;
+  std::string Name;        // the face name, UTF-8
+  int Charset = 0;         // the Windows character set the cells in this font are read in
+  TColor Color = clBlack;  // the text colour; the window colour becomes the window text's
+  int Size = 10;           // points
+  TFontStyles Style;       // bold, italic, underline, strike-out
 };
 
 // The separators numbers are written with in the cells' texts.
 struct TzrExcelNumberLocale {
+  // The decimal separator; empty reads as ".".
   std::string DecimalSeparator = ".";
+  // The thousands separator, dropped from number cells' texts before they are read; may be
+  // empty.
   std::string ThousandSeparator = ",";
   // The process's LC_NUMERIC conventions.
   static TzrExcelNumberLocale System();
@@ -66,35 +70,54 @@ std::string KeepNumberChars(std::string_view text);
 // What a worksheet's header records depend on.
 struct TzrExcelSheetOptions {
   double RowHeightPoints = 12.7;  // DEFAULTROWHEIGHT only above 12.7
-  uint16_t DefaultColumnWidth = 8;
-  bool SetPageMargins = false;
-  double LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;  // inches
-  bool PrintGridLines = false;
+  uint16_t DefaultColumnWidth = 8;  // DEFCOLWIDTH, characters
+  bool SetPageMargins = false;      // whether the four margin records are written
+  double LeftMargin = 0,            // the report's left margin in inches (LEFTMARGIN)
+         RightMargin = 0,           // its right margin in inches (RIGHTMARGIN)
+         TopMargin = 0,             // its top margin in inches (TOPMARGIN)
+         BottomMargin = 0;          // its bottom margin in inches (BOTTOMMARGIN)
+  bool PrintGridLines = false;      // whether PRINTGRIDLINES is written
   // The widths of the columns that hold text (COLINFO), in 1/256 of a digit's width, by column.
   std::vector<std::pair<uint16_t, uint16_t>> ColumnWidths;
   // The report's paper (SETUP): a paper size code, 0 when it has none, and the orientation.
   uint16_t PaperSize = 0;
   bool Landscape = false;
+  // Whether SETUP and a WSBOOL that fits the sheet to the page's width are written.
   bool PageSetup = false;
 };
 
+// One Excel 5.0/95 workbook being built: the fonts, colours and cell formats its cells use,
+// the open worksheet's cells, and the worksheets closed so far, which wait in a spill buffer
+// rather than in memory. The Excel filter makes one per save: cells go to the open worksheet
+// (WriteCell, AppendRecords), CloseWorksheet ends each, and the globals and the worksheets then
+// make the workbook stream. Not thread-safe.
 class TzrExcelWorkbook {
  public:
   // Text is written in this code page (the workbook's CODEPAGE).
   explicit TzrExcelWorkbook(int codePage);
 
+  // The workbook's code page.
   int CodePage() const { return codePage_; }
+  // The separators number cells' texts are read with; the default locale's "." and ",".
   void SetNumberLocale(TzrExcelNumberLocale locale) { locale_ = std::move(locale); }
   const TzrExcelNumberLocale& NumberLocale() const { return locale_; }
 
+  // The colour's entry in the colour table, added when new; the table becomes the PALETTE.
   int RegisterColor(TColor color);
+  // The font's entry in the font table, added when new; its FONT record's number is the entry
+  // plus 5 (four copies of the default font and the unused number 4 come first).
   int RegisterFont(const TFont& font);
+  // The entry of a cell format, added when new; its XF is the entry plus 16 (the 15 style XFs
+  // and the default cell XF come first). Alignments other than right and centre share the
+  // left-aligned format. numberFormat is a built-in number format's index (0 General).
   int RegisterCellFormat(int fontNumber, TAlignment alignment, int numberFormat);
   // The colour index a FONT record gives the ColorTable entry: entries past the palette's 56
   // take the nearest colour that has a palette slot.
   uint16_t ColorIndex(int colorTableIndex) const;
+  // The colour table's entry of a registered colour; 0 for one never registered.
   int ColorTableIndex(TColor color) const;
 
+  // The number of colours, fonts and cell formats registered, and one font's entry.
   size_t ColorCount() const { return colors_.size(); }
   size_t FontCount() const { return fonts_.size(); }
   size_t CellFormatCount() const { return cellFormats_.size(); }
@@ -129,6 +152,7 @@ class TzrExcelWorkbook {
   // Ends the open worksheet: its header, its cells and EOF go to the worksheet stream. The
   // name is made valid and unique first; the name used is returned.
   std::string CloseWorksheet(const TzrExcelSheetOptions& options, std::string_view utf8Name);
+  // The worksheets closed so far, and their names (UTF-8) in order.
   size_t SheetCount() const { return sheetNames_.size(); }
   const std::vector<std::string>& SheetNames() const { return sheetNamesUtf8_; }
 
