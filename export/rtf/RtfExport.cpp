@@ -373,8 +373,8 @@ bool TzrRTFExportFilter::OverDrawing(const TzrBox& area) const {
 }
 
 bool TzrRTFExportFilter::FloatsOverDrawing(const TzrTextItem& item) {
-  return item.Transparent && !item.IsRichText && !TrimBlanks(JoinLines(item.Lines)).empty() &&
-         OverDrawing(TextArea(item));
+  return item.Transparent && !item.IsRichText && !drawingBoxes_.empty() &&
+         !TrimBlanks(JoinLines(item.Lines)).empty() && OverDrawing(TextArea(item));
 }
 
 void TzrRTFExportFilter::WriteFloatingText(const TzrTextItem& item) {
