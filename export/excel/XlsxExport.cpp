@@ -524,12 +524,14 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
                                             picture.Png.size(), &placing),
           "a picture");
   }
-  // The settings' background picture sits at the top of each worksheet, as the .xls writer
-  // places it. (A worksheet's own background would be tiled behind the cells, but
-  // libxlsxwriter 1.1.4 then names the sheet's first picture's file for it.)
+  // The settings' background picture goes on the rows after the worksheet's last page, as the
+  // .xls writer places it: there it covers no cell. (A worksheet's own background would be
+  // tiled behind the cells, but libxlsxwriter 1.1.4 then names the sheet's first picture's file
+  // for it.)
   if (!book.backgroundPng.empty()) {
     lxw_image_options placing{};
-    Check(worksheet_insert_image_buffer_opt(sheet, 0, 0, reinterpret_cast<const unsigned char*>(book.backgroundPng.data()),
+    const auto row = lxw_row_t(std::clamp(std::nearbyint(Grid().SheetRowBase), 0.0, double(MaxRow())));
+    Check(worksheet_insert_image_buffer_opt(sheet, row, 0, reinterpret_cast<const unsigned char*>(book.backgroundPng.data()),
                                             book.backgroundPng.size(), &placing),
           "the background picture");
   }

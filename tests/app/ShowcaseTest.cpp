@@ -304,6 +304,42 @@ TEST(ShowcaseInterop, WorkbookDrawingsStandAboveTheirCaptions) {
       found |= std::abs(d.x - left) <= 2 && d.bottom <= top + 0.5 && d.y >= titleBottom && d.y < top;
     EXPECT_TRUE(found) << "caption cell at " << left << " mm, " << top << " mm";
   }
+
+  // Drawings stay off the text: the titles of the sheet's first page are not under the
+  // background picture, nor the framed note under its filled box. Each word's letters show in
+  // their own colour in the spreadsheet's print (the middle of the word's box, clear of lines).
+  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
+            dir.path().toStdString() + "/profile --headless --convert-to pdf showcase.xls",
+        &status);
+  ASSERT_EQ(status, 0);
+  const std::string pdf = dir.filePath("showcase.pdf").toStdString();
+  const std::string words = Shell("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+  constexpr int kDpi = 300;
+  Shell("pdftoppm -png -r " + std::to_string(kDpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
+        dir.filePath("sheet").toStdString() + "'");
+  const QImage sheet(dir.filePath("sheet.png"));
+  ASSERT_FALSE(sheet.isNull());
+  const std::regex box(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(Zandrel|note:)<)re");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(words.begin(), words.end(), box); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    SCOPED_TRACE(m.str());
+    ++seen;
+    const double scale = kDpi / 72.0;
+    const int x0 = int(std::stod(m[1]) * scale), x1 = int(std::stod(m[3]) * scale);
+    const double top = std::stod(m[2]) * scale, bottom = std::stod(m[4]) * scale;
+    const int y0 = int(top + (bottom - top) / 4), y1 = int(bottom - (bottom - top) / 4);
+    const bool title = m[5] == "Zandrel";
+    int letters = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const QColor c = sheet.pixelColor(x, y);
+        letters += title ? c.blue() > c.red() + 60 && c.blue() > c.green() + 60
+                         : c.red() > 150 && c.green() < 110 && c.blue() < 110;
+      }
+    EXPECT_GT(letters, (x1 - x0) * (y1 - y0) / 20);
+  }
+  EXPECT_GE(seen, 2);
 }
 
 namespace {
