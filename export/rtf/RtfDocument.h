@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Color.h"
+#include "platform/Font.h"
 
 namespace zandrel {
 
@@ -35,6 +36,7 @@ struct FrameLines {
 
   TColor Color = clBlack;  // the lines' colour
   double Width = 0;        // twips
+  TPenStyle Style = psSolid;  // dashed, dotted or solid, as the pen draws them
   // Whether any side is drawn, and whether all four are.
   bool Any() const { return Top || Right || Bottom || Left; }
   bool All() const { return Top && Right && Bottom && Left; }

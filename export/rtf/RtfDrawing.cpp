@@ -17,6 +17,17 @@ std::string Components(std::string_view r, std::string_view g, std::string_view 
          std::string(b) + std::to_string(GetBValue(rgb));
 }
 
+// The shape group's dashing of a pen style: 0 solid.
+int Dashing(TPenStyle style) {
+  switch (style) {
+    case psDash: return 1;
+    case psDot: return 2;
+    case psDashDot: return 3;
+    case psDashDotDot: return 4;
+    default: return 0;
+  }
+}
+
 std::string Le(uint32_t value, int bytes) {
   std::string raw;
   for (int i = 0; i < bytes; ++i) raw += char((value >> (8 * i)) & 0xFF);
@@ -74,6 +85,7 @@ std::string FrameSideLines(const TzrBox& box, const FrameLines& frame, std::stri
   look.Line = true;
   look.LineColor = frame.Color;
   look.LineWidth = frame.Width;
+  look.Dashing = Dashing(frame.Style);
   auto side = [&](double x1, double y1, double x2, double y2) {
     look.Z = order ? order->Next() : 0;
     return FloatingShape({x1, y1, x2 - x1, y2 - y1}, look, DrawLine(x1, y1, x2, y2, lineWords) + "}");
@@ -97,15 +109,6 @@ std::string ShapeColor(TColor color) {
   return std::to_string(GetRValue(rgb) + 256 * GetGValue(rgb) + 65536 * GetBValue(rgb));
 }
 
-int Dashing(TPenStyle style) {
-  switch (style) {
-    case psDash: return 1;
-    case psDot: return 2;
-    case psDashDot: return 3;
-    case psDashDotDot: return 4;
-    default: return 0;
-  }
-}
 }  // namespace
 
 std::string FloatingShape(const TzrBox& box, const FloatingLook& look, std::string_view oldStyle) {
@@ -166,6 +169,7 @@ std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLi
     look.Line = line;
     look.LineColor = frame.Color;
     look.LineWidth = frame.Width;
+    look.Dashing = Dashing(frame.Style);
     look.Z = order ? order->Next() : 0;
     out += FloatingShape(box, look, rect);
   }

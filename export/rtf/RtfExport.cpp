@@ -155,6 +155,7 @@ rtf::FrameLines TzrRTFExportFilter::FrameLinesOf(const TQRFrame& frame, double w
   lines.Left = frame.DrawLeft;
   lines.Color = frame.Color;
   lines.Width = ConvertX(widthFactor * frame.Width / XFactor());
+  lines.Style = frame.Style;
   return lines;
 }
 

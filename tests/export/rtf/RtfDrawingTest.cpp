@@ -115,6 +115,14 @@ TEST(RtfDrawing, ShapesAlsoFloatInTheShapeGroup) {
             "\\shpwr3\\shpwrk0\\shpfblwtxt0\\shpz0{\\sp{\\sn shapeType}{\\sv 20}}");
   EXPECT_EQ(property(side, "lineColor"), "16711680");
   EXPECT_EQ(property(side, "lineWidth"), "9525");
+  EXPECT_EQ(property(side, "lineDashing"), "none");
+  // A dashed or dotted line, and a dashed closed frame, keep their pen's dashes.
+  FrameLines dashed = bottom, dotted = bottom, closed{true, true, true, true, clRed, 15, psDash};
+  dashed.Style = psDash;
+  dotted.Style = psDot;
+  EXPECT_EQ(property(FrameSideLines({10, 20, 100, 50}, dashed, ""), "lineDashing"), "1");
+  EXPECT_EQ(property(FrameSideLines({10, 20, 100, 50}, dotted, ""), "lineDashing"), "2");
+  EXPECT_EQ(property(BoxObject({10, 20, 100, 50}, clWhite, false, closed), "lineDashing"), "1");
 }
 
 // A text over a drawing: a text box with neither fill nor line nor insets, in the shape group
