@@ -112,6 +112,7 @@ void TzrExcelExportFilter::PlaceDrawingItem(const TzrBox& box, TColor fillColor,
   d.RowHeights = &Grid().RowHeights;
   d.ColumnPitch = ColumnPitch();
   d.RowPitch = Grid().Geometry().RowPitch;
+  d.Rows = PageRows();
   // Colours past the 56 palette entries take the nearest entry, as the fonts' colours do.
   d.FillColor = workbook_->ColorIndex(fill) - excel::kFirstPaletteIndex;
   d.PenColor = workbook_->ColorIndex(line) - excel::kFirstPaletteIndex;
@@ -250,6 +251,7 @@ void TzrExcelExportFilter::WriteBackground() {
   const TzrBox box{0, 0, double(background->Width()), double(background->Height())};
   PlaceDrawingItem(box, clWhite, clBlack);
   drawing_->RowHeights = nullptr;
+  drawing_->Rows = nullptr;
   // On a full worksheet it ends on the last row instead of past it.
   const int rows = drawing_->AnchorRows(box.Y, box.Height).BottomRow;
   drawing_->SheetRowBase = std::max(0.0, std::min(Grid().SheetRowBase, double(excel::kMaxRow - rows)));

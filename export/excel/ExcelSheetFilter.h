@@ -125,7 +125,11 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   // each column's texts start on the page, and the widths of these header options in page
   // pixels. Complete when CloseSheet is called.
   TzrSheetColumns SheetColumns(const TzrExcelSheetOptions& options) const;
-  // The header options of the open worksheet: row height, column widths, margins, grid lines,
+  // The rows of the page being ended as its drawings are laid on them (see TzrSheetRows), while
+  // its pictures and shapes are flushed; null when the job exports no drawings or numbers its
+  // rows by spacing, whose worksheets keep the reader's own row heights.
+  const TzrSheetRows* PageRows() const { return pageRows_ ? &*pageRows_ : nullptr; }
+  // The header options of the open worksheet: row heights, column widths, margins, grid lines,
   // paper and orientation.
   TzrExcelSheetOptions SheetOptions() const;
   // The pixel width of "0" in the job's font, the unit of column widths.
@@ -168,6 +172,17 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   std::optional<TzrSheetColumns> columnTexts_;
   TzrSheetColumns EmptyColumns() const;
   TzrSheetColumns& ColumnTexts();
+  // With drawings: the page's rows, the page tops of its records before they get rows, and the
+  // heights of the open worksheet's text rows (page pixels, by worksheet row).
+  void PlacePageRows();
+  // Whether the worksheet's rows are written to the page's grid: with drawings, rows from
+  // positions.
+  bool RowsOnGrid() const;
+  double RowPixels(const TFont& font) const;
+  std::optional<TzrSheetRows> pageRows_;
+  std::vector<double> pageTops_;
+  std::map<int, double> sheetRowHeights_;
+  double defaultRowPixels_ = 13;
   int paperWidth_ = 0, paperHeight_ = 0;  // report units
   TFont jobFont_;              // the font the job started with
   double columnPitch_ = 1;     // page pixels; the setting itself stays in characters

@@ -207,8 +207,10 @@ namespace {
 // texts past the last column joined into it.
 class TCellReplay final : public TzrStream {
  public:
-  TCellReplay(lxw_worksheet* sheet, const std::vector<lxw_format*>& formats, const std::vector<int>& columnOf)
-      : sheet_(sheet), formats_(formats), columnOf_(columnOf) {}
+  // rowPoints: the heights of the rows that have their own, points by row.
+  TCellReplay(lxw_worksheet* sheet, const std::vector<lxw_format*>& formats, const std::vector<int>& columnOf,
+              const std::unordered_map<int, double>& rowPoints)
+      : sheet_(sheet), formats_(formats), columnOf_(columnOf), rowPoints_(rowPoints) {}
 
   void Write(std::string_view bytes) override {
     size_ += bytes.size();
@@ -236,10 +238,14 @@ class TCellReplay final : public TzrStream {
       }
       at += need + (number ? 0 : length + 1);
       // constant_memory mode drops a cell of a row it has written; rows only ever go on.
-      if (row != row_) {
+      if (row != row_ || !started_) {
         if (row < row_) throw std::logic_error("xlsx cells out of row order");
         FlushRow();
         row_ = row;
+        started_ = true;
+        // A row's height goes with its first cell: the mode keeps no earlier row.
+        if (const auto it = rowPoints_.find(int(row)); it != rowPoints_.end())
+          Check(worksheet_set_row(sheet_, row, it->second, nullptr), "row heights");
       }
       lxw_format* cellFormat = format < formats_.size() ? formats_[format] : nullptr;
       // Most cells go straight on; those past the last column wait for the row's end.
@@ -302,6 +308,8 @@ class TCellReplay final : public TzrStream {
   const std::vector<lxw_format*>& formats_;
   const std::vector<int>& columnOf_;
   uint32_t row_ = 0;
+  bool started_ = false;
+  const std::unordered_map<int, double>& rowPoints_;
   std::vector<TCell> beyond_;
   std::string carry_;
   uint64_t size_ = 0;
@@ -437,6 +445,7 @@ void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const TBitmap& bitmap)
   drawing.RowHeights = &Grid().RowHeights;
   drawing.ColumnPitch = ColumnPitch();
   drawing.RowPitch = Grid().Geometry().RowPitch;
+  drawing.Rows = PageRows();
   const TzrExcelAnchorRows rows = drawing.AnchorRows(box.Y, box.Height);
   Grid().CoverRow(drawing.LastRow);
   TPicture picture;
@@ -557,8 +566,15 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
   if (last < kXlsxMaxColumn)
     Check(worksheet_set_column_pixels(sheet, lxw_col_t(last + 1), kXlsxMaxColumn, uint32_t(defaultPixels), nullptr),
           "column widths");
-  const double rowPoints = options.RowHeightPoints > 12.7 ? options.RowHeightPoints : kDefaultRowPoints;
-  if (options.RowHeightPoints > 12.7) worksheet_set_default_row(sheet, rowPoints, LXW_FALSE);
+  const bool ownDefault = options.RowsOnGrid || options.RowHeightPoints > 12.7;
+  const double rowPoints = ownDefault ? options.RowHeightPoints : kDefaultRowPoints;
+  if (ownDefault) worksheet_set_default_row(sheet, rowPoints, LXW_FALSE);
+  // With drawings the rows that hold text have heights of their own, as in the .xls.
+  std::unordered_map<int, double> ownRowPoints, rowHeights;
+  for (const auto& [row, twips] : options.RowHeights) {
+    ownRowPoints[row] = twips / 20.0;
+    rowHeights[row] = twips / 20.0 * 96.0 / 72.0;
+  }
   if (options.SetPageMargins)
     worksheet_set_margins(sheet, options.LeftMargin, options.RightMargin, options.TopMargin, options.BottomMargin);
   if (options.PrintGridLines) worksheet_gridlines(sheet, LXW_SHOW_ALL_GRIDLINES);
@@ -573,7 +589,7 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
 
   // The cells, row by row as they were gathered.
   {
-    TCellReplay replay(sheet, book.formats, book.columnOf);
+    TCellReplay replay(sheet, book.formats, book.columnOf, ownRowPoints);
     book.cells->CopyTo(replay);
     replay.Finish();
   }
@@ -583,6 +599,10 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
   // The pictures: the anchor's cell, and where in it the picture starts.
   const TzrSheetColumns columns = SheetColumns(options);
   const double rowPixels = rowPoints * 96.0 / 72.0;
+  auto rowPixelsOf = [&](int row) {
+    const auto it = rowHeights.find(row);
+    return it != rowHeights.end() ? it->second : rowPixels;
+  };
   for (const TPicture& picture : sheetPictures_) {
     // The column and the distance into it, on the worksheet's real columns as the .xls
     // writer takes them; the row and its fraction as the .xls anchors it.
@@ -591,7 +611,7 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
     if (image.isNull()) continue;
     lxw_image_options placing{};
     placing.x_offset = int32_t(std::clamp(std::lround(place.Offset), 0l, std::max(0l, std::lround(columns.Width(place.Cell)) - 1)));
-    placing.y_offset = int32_t(std::lround(picture.RowFraction * rowPixels));
+    placing.y_offset = int32_t(std::lround(picture.RowFraction * rowPixelsOf(picture.Row)));
     placing.x_scale = picture.Width / image.width();
     placing.y_scale = picture.Height / image.height();
     Check(worksheet_insert_image_buffer_opt(sheet, lxw_row_t(picture.Row), lxw_col_t(std::min(place.Cell, kXlsxMaxColumn)),

@@ -230,6 +230,7 @@ SpreadsheetLayout ReadSpreadsheetLayout(const QString& fods) {
   std::map<QString, double> widths, heights;
   QString style;
   int tables = 0, row = -1, column = 0, cellRepeats = 1;
+  bool inCell = false;  // a drawing in a cell is placed from the cell's corner
   QString text;
   while (!xml.atEnd()) {
     xml.readNext();
@@ -254,13 +255,18 @@ SpreadsheetLayout ReadSpreadsheetLayout(const QString& fods) {
       }
       if (name == u"table:table-cell" || name == u"table:covered-table-cell") cellRepeats = repeats("table:number-columns-repeated");
       if (name == u"table:table-cell" || name == u"table:covered-table-cell") text.clear();
+      if (name == u"table:table-cell" || name == u"table:covered-table-cell") inCell = true;
       if (name == u"text:p") text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-      if (a.hasAttribute("svg:x") && a.hasAttribute("svg:height"))
-        layout.drawings.push_back({a.value("draw:name").toString().toStdString(), Millimetres(a.value("svg:x")),
-                                   Millimetres(a.value("svg:y")),
-                                   Millimetres(a.value("svg:y")) + Millimetres(a.value("svg:height"))});
+      if (a.hasAttribute("svg:x") && a.hasAttribute("svg:height")) {
+        const bool placed = inCell && row >= 0 && size_t(column) < layout.columnLeft.size();
+        const double x = placed ? layout.columnLeft[size_t(column)] : 0, y = placed ? layout.rowTop[size_t(row)] : 0;
+        layout.drawings.push_back({a.value("draw:name").toString().toStdString(), x + Millimetres(a.value("svg:x")),
+                                   y + Millimetres(a.value("svg:y")),
+                                   y + Millimetres(a.value("svg:y")) + Millimetres(a.value("svg:height"))});
+      }
     }
     if (xml.isEndElement() && tables == 1 && (name == u"table:table-cell" || name == u"table:covered-table-cell")) {
+      inCell = false;
       if (!text.isEmpty()) layout.cells.emplace(text.trimmed().toStdString(), std::make_pair(row, column));
       column += cellRepeats;
     }
@@ -272,37 +278,62 @@ SpreadsheetLayout ReadSpreadsheetLayout(const QString& fods) {
 
 // In the spreadsheet every picture and shape of page 1 stands right above its caption: its left
 // edge within 2 mm of the caption cell's, its bottom above the caption's row, and its top below
-// the section title's row.
+// the section title's row. It is as tall as on the page, and as far below its title (8 mm) as
+// there, within 2 mm; page 2's status badge keeps its outline 1 mm above its label, 7 mm tall.
+// The .xlsx places its pictures in the same way.
 TEST(ShowcaseInterop, WorkbookDrawingsStandAboveTheirCaptions) {
   QTemporaryDir dir;
   Export(dir, "xls");
+  Export(dir, "xlsx");
   int status = -1;
-  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
-            dir.path().toStdString() + "/profile --headless --convert-to fods showcase.xls",
-        &status);
-  ASSERT_EQ(status, 0);
-  const SpreadsheetLayout layout = ReadSpreadsheetLayout(dir.filePath("showcase.fods"));
-  const std::pair<const char*, const char*> captions[] = {
-      {"JPEG photo, stretched", "Pictures"},
-      {"256-colour bitmap, centred", "Pictures"},
-      {"Metafile drawing", "Pictures"},
-      {"Rectangle, solid fill", "Shapes, pens and brushes"},
-      {"Rounded, hatched, dashed pen", "Shapes, pens and brushes"},
-      {"Ellipse, cross hatch, 5-pixel pen", "Shapes, pens and brushes"},
-      {"Horizontal", "Shapes, pens and brushes"},
-      {"Backward diagonal", "Shapes, pens and brushes"},
-  };
-  for (const auto& [caption, title] : captions) {
-    SCOPED_TRACE(caption);
-    ASSERT_EQ(layout.cells.count(caption), 1u);
-    ASSERT_EQ(layout.cells.count(title), 1u);
-    const auto [row, column] = layout.cells.at(caption);
-    const double left = layout.columnLeft.at(size_t(column)), top = layout.rowTop.at(size_t(row));
-    const double titleBottom = layout.rowTop.at(size_t(layout.cells.at(title).first) + 1);
-    bool found = false;
+  for (const char* format : {"xls", "xlsx"}) {
+    SCOPED_TRACE(format);
+    const QString sub = dir.filePath(format);
+    Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
+              dir.path().toStdString() + "/profile --headless --convert-to fods --outdir '" + sub.toStdString() +
+              "' showcase." + format,
+          &status);
+    ASSERT_EQ(status, 0);
+    const SpreadsheetLayout layout = ReadSpreadsheetLayout(sub + "/showcase.fods");
+    struct Captioned {
+      const char* caption;
+      const char* title;
+      double height;  // on the page, mm
+    };
+    const Captioned captions[] = {
+        {"JPEG photo, stretched", "Pictures", 40},
+        {"256-colour bitmap, centred", "Pictures", 40},
+        {"Metafile drawing", "Pictures", 40},
+        {"Rectangle, solid fill", "Shapes, pens and brushes", 28},
+        {"Rounded, hatched, dashed pen", "Shapes, pens and brushes", 28},
+        {"Ellipse, cross hatch, 5-pixel pen", "Shapes, pens and brushes", 28},
+        {"Horizontal", "Shapes, pens and brushes", 28},
+        {"Backward diagonal", "Shapes, pens and brushes", 28},
+    };
+    for (const auto& [caption, title, height] : captions) {
+      SCOPED_TRACE(caption);
+      ASSERT_EQ(layout.cells.count(caption), 1u);
+      ASSERT_EQ(layout.cells.count(title), 1u);
+      const auto [row, column] = layout.cells.at(caption);
+      const double left = layout.columnLeft.at(size_t(column)), top = layout.rowTop.at(size_t(row));
+      const double titleTop = layout.rowTop.at(size_t(layout.cells.at(title).first));
+      const double titleBottom = layout.rowTop.at(size_t(layout.cells.at(title).first) + 1);
+      bool found = false, placed = false;
+      for (const SpreadsheetLayout::Drawing& d : layout.drawings) {
+        if (std::abs(d.x - left) > 2) continue;
+        found |= d.bottom <= top + 0.5 && d.y >= titleBottom && d.y < top;
+        placed |= std::abs(d.bottom - d.y - height) <= 2 && std::abs(d.y - (titleTop + 8)) <= 2;
+      }
+      EXPECT_TRUE(found) << "caption cell at " << left << " mm, " << top << " mm";
+      EXPECT_TRUE(placed) << "title's row at " << titleTop << " mm";
+    }
+    ASSERT_EQ(layout.cells.count("Placed"), 1u);
+    const auto [badgeRow, badgeColumn] = layout.cells.at("Placed");
+    const double badgeTop = layout.rowTop.at(size_t(badgeRow));
+    bool badge = false;
     for (const SpreadsheetLayout::Drawing& d : layout.drawings)
-      found |= std::abs(d.x - left) <= 2 && d.bottom <= top + 0.5 && d.y >= titleBottom && d.y < top;
-    EXPECT_TRUE(found) << "caption cell at " << left << " mm, " << top << " mm";
+      badge |= std::abs(d.y - (badgeTop - 1)) <= 2 && std::abs(d.bottom - d.y - 7) <= 2;
+    EXPECT_TRUE(badge) << "label's row at " << badgeTop << " mm";
   }
 
   // Drawings stay off the text: the titles of the sheet's first page are not under the
