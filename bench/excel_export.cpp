@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The Excel export of the extracted-data report over rows made by the sample database's contact
-// generator as they are read (so the data holds no memory of its own), against libxlsxwriter
-// writing the same cells as an .xlsx workbook (its default mode, and its constant-memory mode),
-// and against the same print pass into a filter that writes nothing (what the writer adds).
+// The Excel exports (.xls and .xlsx) of the extracted-data report over rows made by the sample
+// database's contact generator as they are read (so the data holds no memory of its own),
+// against libxlsxwriter writing the same cells as an .xlsx workbook (its default mode, and its
+// constant-memory mode), and against the same print pass into a filter that writes nothing
+// (what the writer adds).
 // Each measurement runs in a child process, so that its peak memory is its own; the
 // measurements run interleaved, round after round, and each keeps its best of five rounds: the
 // report at 10,000 rows (one worksheet) and at 100,000 rows (more rows than a worksheet holds,
 // so several). It prints the time against libxlsxwriter's constant-memory mode and the peak
-// memory of 100,000 rows against 10,000. The timed exports read rows made beforehand (the
+// memory of 100,000 rows against 10,000, for each format (an .xlsx worksheet holds all 100,000). The timed exports read rows made beforehand (the
 // generator's time is not the export's); the peak memory comes from exports over rows made as
 // they are read, which hold no memory of their own. libxlsxwriter's input is the cells read back
 // from our workbook: the memory they take is the benchmark's, not libxlsxwriter's, so its peak
 // is counted from after they are read, less what they hold.
 // With --once it runs one measurement in this process and prints its time, for a profiler:
 // `valgrind --tool=callgrind --collect-atstart=no bench_excel_export --once xls 10000` counts
-// only the timed export (the print pass and the writer), `--once pass 10000` only the print pass
+// only the timed export (the print pass and the writer; `--once xlsx` the same as .xlsx),
+// `--once pass 10000` only the print pass
 // into the filter that writes nothing; `--once read 10000` is the export over rows made as
 // they are read, for a memory profiler.
 #include <QGuiApplication>
@@ -39,6 +41,7 @@
 #include "app/Export_Config.h"
 #include "app/Print_Extracted_Data_F.h"
 #include "export/excel/ExcelExport.h"
+#include "export/excel/XlsxExport.h"
 #include "platform/CodePage.h"
 #include "platform/Services.h"
 #include "bench/BenchCommon.h"
@@ -173,7 +176,14 @@ void PrintReport(int rows, const std::function<std::unique_ptr<TQRExportFilter>(
 
 void ExportReport(int rows, const std::string& path, Result& result,
                   TSampleExtractRows::TMaking making = TSampleExtractRows::mkHeld) {
-  PrintReport(rows, [&] { return std::make_unique<TzrExcelExportFilter>(path); }, result, making);
+  const bool xlsx = path.ends_with(".xlsx");
+  PrintReport(
+      rows,
+      [&]() -> std::unique_ptr<TQRExportFilter> {
+        if (xlsx) return std::make_unique<TzrXlsxExportFilter>(path);
+        return std::make_unique<TzrExcelExportFilter>(path);
+      },
+      result, making);
   result.bytes = fs::file_size(path);
 }
 
@@ -232,15 +242,16 @@ void Print(const char* what, const Result& r) {
 
 }  // namespace
 
-// --once xls|read|pass: one export of held rows (or rows made as read) to FILE or a temporary
-// file, or one print pass that writes nothing, in this process.
+// --once xls|xlsx|read|pass: one export of held rows (or rows made as read, as .xls) to FILE or a
+// temporary file, or one print pass that writes nothing, in this process.
 int RunOnce(const std::string& what, int rows, const std::string& file) {
   Result result;
   if (what == "pass") {
     DiscardReport(rows, result);
   } else {
     const fs::path path = !file.empty() ? fs::path(file)
-                                        : fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()) + ".xls");
+                                        : fs::temp_directory_path() / ("zandrel-bench-excel-" + std::to_string(getpid()) +
+                                                                       (what == "xlsx" ? ".xlsx" : ".xls"));
     ExportReport(rows, path.string(), result, what == "read" ? TSampleExtractRows::mkAsRead : TSampleExtractRows::mkHeld);
     if (file.empty()) fs::remove(path);
   }
@@ -254,21 +265,22 @@ int main(int argc, char** argv) {
   int rounds = 5;
   TCommandSyntax syntax;
   syntax.Program = "bench_excel_export";
-  syntax.Usage = {"[--rounds N] [ROWS [DIR]]", "--once xls|read|pass ROWS [FILE]"};
+  syntax.Usage = {"[--rounds N] [ROWS [DIR]]", "--once xls|xlsx|read|pass ROWS [FILE]"};
   syntax.Description =
-      "Times the .xls export of the extracted-data report at 10,000 and 100,000 generated rows\n"
-      "(or ROWS only, the files kept in DIR) against libxlsxwriter writing the same cells, each\n"
-      "measurement in a child process of its own, and prints their peak memory.\n";
+      "Times the .xls and .xlsx exports of the extracted-data report at 10,000 and 100,000\n"
+      "generated rows (or ROWS only, the files kept in DIR) against libxlsxwriter writing the\n"
+      "same cells, each measurement in a child process of its own, and prints their peak memory.\n";
   syntax.Groups = {{"",
                     {{"--rounds", "", "N", "interleaved rounds, each measurement's best kept (default 5)",
                       TakeCount("--rounds", rounds)},
                      {"--once", "", "WHAT",
-                      "one measurement in this process, for a profiler: xls (the export of\n"
-                      "ROWS held rows, kept in FILE when given), read (the same over rows made\n"
-                      "as read) or pass (the print pass into a filter that writes nothing)",
+                      "one measurement in this process, for a profiler: xls or xlsx (the\n"
+                      "export of ROWS held rows, kept in FILE when given), read (the .xls over\n"
+                      "rows made as read) or pass (the print pass into a filter that writes\n"
+                      "nothing)",
                       [&](const std::string& value) {
-                        if (value != "xls" && value != "read" && value != "pass")
-                          throw EUsage("--once takes xls, read or pass, not '" + value + "'");
+                        if (value != "xls" && value != "xlsx" && value != "read" && value != "pass")
+                          throw EUsage("--once takes xls, xlsx, read or pass, not '" + value + "'");
                         once = value;
                       }}},
                     20}};
@@ -293,13 +305,14 @@ int main(int argc, char** argv) {
   if (!words.empty()) sizes = {std::atoi(words[0].c_str())};
   struct Size {
     int rows;
-    std::string xls, xlsx;
-    Result ours, memory, pass, peer, lean;
+    std::string xls, xlsx, report;
+    Result ours, memory, pass, peer, lean, book, bookMemory;
   };
   std::vector<Size> runs;
   for (int rows : sizes)
     runs.push_back({rows, (dir / ("report" + std::to_string(rows) + ".xls")).string(),
-                    (dir / ("cells" + std::to_string(rows) + ".xlsx")).string(), {}, {}, {}, {}, {}});
+                    (dir / ("cells" + std::to_string(rows) + ".xlsx")).string(),
+                    (dir / ("report" + std::to_string(rows) + ".xlsx")).string(), {}, {}, {}, {}, {}, {}, {}});
   // Keeps the quickest run's figures and the smallest peak.
   auto keepBest = [](Result& best, const Result& next, bool first) {
     if (first) {
@@ -320,6 +333,9 @@ int main(int argc, char** argv) {
       keepBest(r.pass, InChild([&](Result& x) { DiscardReport(r.rows, x); }), first);
       keepBest(r.lean, InChild([&](Result& x) { WriteXlsx(r.xls, r.xlsx, true, x); }), first);
       keepBest(r.peer, InChild([&](Result& x) { WriteXlsx(r.xls, r.xlsx, false, x); }), first);
+      keepBest(r.book, InChild([&](Result& x) { ExportReport(r.rows, r.report, x); }), first);
+      keepBest(r.bookMemory,
+               InChild([&](Result& x) { ExportReport(r.rows, r.report, x, TSampleExtractRows::mkAsRead); }), first);
     }
   std::printf("best of %d interleaved rounds\n", kRounds);
   for (Size& r : runs) {
@@ -343,11 +359,27 @@ int main(int argc, char** argv) {
     const double writer = r.ours.seconds - r.pass.seconds;
     std::printf("  the workbook writer's own time: %.3f s; against libxlsxwriter: %.2f (default), %.2f (constant memory)\n",
                 writer, writer / r.peer.seconds, writer / r.lean.seconds);
+    r.book.cells = r.peer.cells;
+    r.book.sheets = 1;
+    Print("report exported as .xlsx", r.book);
+    Print("  the same over rows made as read", r.bookMemory);
+    // The print pass alone takes a good part of libxlsxwriter's time, so the export is also
+    // set against the print pass and libxlsxwriter one after the other: what the layout adds.
+    std::printf("  time .xlsx / libxlsxwriter constant memory: %.2f (goal at most 1.2)\n"
+                "  time .xlsx / (print pass + libxlsxwriter constant memory): %.2f\n"
+                "  the .xlsx writer's own time (less the print pass): %.3f s, %.2f of libxlsxwriter's\n",
+                r.book.seconds / r.lean.seconds, r.book.seconds / (r.pass.seconds + r.lean.seconds),
+                r.book.seconds - r.pass.seconds, (r.book.seconds - r.pass.seconds) / r.lean.seconds);
   }
   if (runs.size() == 2)
     std::printf("peak memory of the .xls export, %d / %d rows: %.2f (%.1f -> %.1f MiB; goal at most 1.5)\n",
                 runs[1].rows, runs[0].rows, double(runs[1].memory.peakKilobytes) / double(runs[0].memory.peakKilobytes),
                 runs[0].memory.peakKilobytes / 1024.0, runs[1].memory.peakKilobytes / 1024.0);
+  if (runs.size() == 2)
+    std::printf("peak memory of the .xlsx export, %d / %d rows: %.2f (%.1f -> %.1f MiB; goal at most 1.5)\n",
+                runs[1].rows, runs[0].rows,
+                double(runs[1].bookMemory.peakKilobytes) / double(runs[0].bookMemory.peakKilobytes),
+                runs[0].bookMemory.peakKilobytes / 1024.0, runs[1].bookMemory.peakKilobytes / 1024.0);
   if (!keep) fs::remove_all(dir);
   return 0;
 }

@@ -60,6 +60,8 @@ set(ZANDREL_PUBLIC_HEADERS
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelSheetFilter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelWorkbook.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelGrid.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelAnchor.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelDrawing.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelRecords.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelByteWriter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/export/excel/ExcelOleStream.h

@@ -248,6 +248,9 @@ void TzrDocumentExportFilter::MeasuredTextOut(double x, double y, const TFont& f
     }
     item.Font = font;
     item.BackColor = backgroundColor;
+    // A run of the engine's own controls has no control to say whether it paints its
+    // background: its colour does, as in line mode, so an opaque label keeps its colour.
+    if (!currentControl_) item.Opaque = backgroundColor != clWhite;
     item.Alignment = alignment;
     item.TextWidth = size.Width;
     item.TextHeight = size.Height;

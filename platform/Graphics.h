@@ -53,6 +53,8 @@ class TCanvas {
   void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
   // x3, y3: width and height of the corner ellipse.
   void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);
+  // Moves the pen's position; draws a line with the pen from there to (x, y), which stops one
+  // pixel short of its end as on the screen, and moves the position there.
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
   // Text with the canvas font, top-left at (x, y); the brush fills the text's box unless clear.
@@ -98,6 +100,7 @@ class TGraphic {
 
   // Draws the graphic stretched onto the rectangle (in the painter's coordinates).
   virtual void Draw(QPainter& painter, const QRectF& rect) const = 0;
+  // A copy of the same kind, which the caller owns.
   virtual std::unique_ptr<TGraphic> Clone() const = 0;
 
   // Stored form: BMP file bytes for a bitmap, the recording for a metafile.
@@ -128,7 +131,9 @@ class TBitmap final : public TGraphic {
   int Height() const override;
   // Keeps the pixels that still fit; new pixels are white.
   void SetSize(int width, int height) override;
+  // No pixels: zero width or height.
   bool Empty() const override;
+  // As TGraphic's; the pixels stay as they are.
   void SetTransparent(bool on) override;
   // With Transparent on, pixels of this colour are not drawn. By default the colour of the
   // bottom-left pixel.
@@ -150,6 +155,7 @@ class TBitmap final : public TGraphic {
   QImage ToImage() const;
   // Replaces the pixels; the pixel format follows the image's depth.
   void Assign(const QImage& image);
+  // The colour of one pixel as drawn; clNone outside the bitmap.
   TColor Pixel(int x, int y) const;
 
   void Draw(QPainter& painter, const QRectF& rect) const override;
@@ -188,6 +194,7 @@ class TMetafile final : public TGraphic {
   int MMWidth() const { return mmWidth_; }
   int MMHeight() const { return mmHeight_; }
   void SetMMSize(int mmWidth, int mmHeight);
+  // No frame: zero width or height.
   bool Empty() const override { return width_ <= 0 || height_ <= 0; }
   // Enhanced or Windows form; both are recorded the same way here.
   bool Enhanced() const { return enhanced_; }
@@ -234,9 +241,12 @@ class TPicture {
   TGraphic* Graphic() const { return graphic_.get(); }
   // Takes a copy of the graphic; null clears the picture.
   void SetGraphic(const TGraphic* graphic);
+  // Takes the graphic over.
   void SetGraphic(std::unique_ptr<TGraphic> graphic) { graphic_ = std::move(graphic); }
+  // Copies another picture's graphic, or a graphic; nothing (null) clears the picture.
   void Assign(const TPicture& other);
   void Assign(const TGraphic* graphic) { SetGraphic(graphic); }
+  // Empties the picture.
   void Clear() { graphic_.reset(); }
 
   // The graphic's size; 0 for an empty picture.

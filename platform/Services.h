@@ -83,6 +83,8 @@ std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageServi
 
 // An information box with an OK button.
 void ShowMessage(const std::string& text);
+// A message of that kind with those buttons, through the installed service; returns the modal
+// result of the button pressed (the silent service's cautious answer when none is installed).
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
 int MessageDlgWithDetails(const std::string& text, const std::string& details, TMsgDlgType type,
                           TMsgDlgButtons buttons);
@@ -91,6 +93,7 @@ int MessageDlgWithDetails(const std::string& text, const std::string& details, T
 // opened and false is returned, so command-line runs and CI never start other programs.
 using TShellOpenHandler = std::function<bool(const std::string& file)>;
 bool ShellOpen(const std::string& file);
+// Installs the handler ShellOpen calls (empty: none) and returns the previous one.
 TShellOpenHandler SetShellOpenHandler(TShellOpenHandler handler);
 
 // Installs a recording message service and shell-open handler for the life of the object,

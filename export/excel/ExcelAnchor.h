@@ -11,15 +11,16 @@ namespace zandrel {
 
 // A cell of the worksheet (a column or a row) and a distance into it, in page pixels.
 struct TzrSheetPlace {
-  int Cell = 0;
-  double Offset = 0;
+  int Cell = 0;        // the column or row
+  double Offset = 0;   // page pixels into it
+  // Equal when both values are.
   bool operator==(const TzrSheetPlace&) const = default;
 };
 
 // The stretch of the page a drawing covers across: its left edge and its width, page pixels.
 struct TzrSheetSpan {
-  double X = 0;
-  double Width = 0;
+  double X = 0;      // the left edge
+  double Width = 0;  // the width
 };
 
 // The worksheet's columns as its drawings are laid on them. The worksheet widens a column to its

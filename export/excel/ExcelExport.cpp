@@ -136,14 +136,33 @@ std::string TzrExcelExportFilter::WriteShape(TzrShapeItem& item, const TPen&, co
   // A text control's background would float over its own cell and hide the text; the cell is
   // the text's box here.
   if (!drawing_ || !workbook_ || item.IsTextBackground) return {};
-  PlaceDrawingItem(ConvertBox(item.Box), brush.Color, item.PenColor);
+  const TzrBox box = ConvertBox(item.Box);
+  PlaceDrawingItem(box, brush.Color, item.PenColor);
   const TPen pen{item.PenColor, item.PenWidth, item.PenStyle, item.PenMode};
-  drawing_->WriteShapeItem(brush, pen, item.Shape);
+  // The page prints its text over the shapes; the worksheet draws its objects over the cells.
+  // A shape filled under the page's text would hide it: it keeps its outline but no fill.
+  TBrush fill = brush;
+  const bool filled = fill.Style != bsClear && (item.Shape == qrsRectangle || item.Shape == qrsCircle ||
+                                                item.Shape == qrsRoundRect);
+  if (filled && LiesUnderText(box)) fill.Style = bsClear;
+  drawing_->WriteShapeItem(fill, pen, item.Shape);
   Grid().CoverRow(drawing_->LastRow);
   // The shape's records took the numbers after the item's; the next item starts past them,
   // so no two objects of the job share a number.
   objectCount_ = int(drawing_->ObjectId);
   return {};
+}
+
+bool TzrExcelExportFilter::LiesUnderText(const TzrBox& box) {
+  // The page's cells are on their rows and columns now; each keeps its page X and width. A
+  // text lies on the box when the middle of its row does.
+  const TzrExcelAnchorRows rows = drawing_->AnchorRows(box.Y, box.Height);
+  const double top = rows.TopRow + rows.TopOffset / 256.0, bottom = rows.BottomRow + rows.BottomOffset / 256.0;
+  for (const TzrExcelTextRec& rec : PageCells())
+    if (!rec.Text.empty() && rec.Y + 0.5 > top && rec.Y + 0.5 < bottom && rec.Anchor < box.X + box.Width &&
+        rec.Anchor + rec.TextWidth > box.X)
+      return true;
+  return false;
 }
 
 void TzrExcelExportFilter::WritePageObjects(int chunk, int base, bool rest) {
@@ -223,11 +242,14 @@ void TzrExcelExportFilter::AppendRecords(std::string_view records, TzrSheetSpan 
 }
 
 void TzrExcelExportFilter::WriteBackground() {
-  // The background picture sits at the top of its worksheet, under the first page's cells.
+  // A worksheet draws its objects over its cells, whatever their order or flags, so no place
+  // on the pages' rows keeps the background picture behind their text: it goes on the rows
+  // after the worksheet's last page, where it covers no cell.
   const TGraphic* background = Settings().BackgroundImage().Graphic();
   if (!drawing_ || !background || background->Empty()) return;
   const TzrBox box{0, 0, double(background->Width()), double(background->Height())};
   PlaceDrawingItem(box, clWhite, clBlack);
+  drawing_->SheetRowBase = Grid().SheetRowBase;
   ByteWriter records;
   const std::vector<size_t> pageOffsets = std::move(drawing_->ObjectOffsets);
   const std::vector<TzrSheetSpan> pageSpans = std::move(drawing_->ObjectSpans);

@@ -209,6 +209,9 @@ class TzrExcelExportFilter : public TzrExcelSheetFilter {
  private:
   // Counts the item and hands its box, colours and the grid to the drawing-object writer.
   void PlaceDrawingItem(const TzrBox& box, TColor fillColor, TColor lineColor);
+  // Whether some text of the page lies on the box (page pixels), once the page's cells are on
+  // their rows (the drawing-object writer holds the page's rows).
+  bool LiesUnderText(const TzrBox& box);
   // Tells the user about cells whose letters or length the worksheet could not keep.
   void ShowCellNotice(const TzrExcelWorkbook& workbook);
 

@@ -200,44 +200,37 @@ void SeparateRunsAtOneAnchor(std::span<TzrExcelSheetCell> cells) {
   }
 }
 
-void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth,
-                            bool runsSeparated) {
-  if (cells.empty()) return;
-  if (!runsSeparated) SeparateRunsAtOneAnchor(cells);
-
-  // The distinct anchors; what a position knows of its cells does not depend on their order.
+uint32_t TzrExcelColumnPositions::Add(double anchor, int row, double width) {
   // A page's cells come column by column, so most share the anchor of the one before.
-  std::vector<TzrColumnPosition> positions;
-  std::vector<uint32_t> positionOf(cells.size());
-  {
-    std::unordered_map<double, uint32_t> known;
-    uint32_t last = 0;
-    for (size_t i = 0; i < cells.size(); ++i) {
-      const TzrExcelSheetCell& cell = cells[i];
-      if (positions.empty() || positions[last].Anchor != cell.Anchor) {
-        auto [it, added] = known.try_emplace(cell.Anchor, uint32_t(positions.size()));
-        if (added) positions.push_back({cell.Anchor, cell.Row, cell.Row, 0, 0});
-        last = it->second;
-      }
-      TzrColumnPosition& position = positions[last];
-      position.FirstRow = std::min(position.FirstRow, cell.Row);
-      position.LastRow = std::max(position.LastRow, cell.Row);
-      position.Widest = std::max(position.Widest, cell.Width);
-      positionOf[i] = last;
-    }
-    std::vector<uint32_t> byAnchor(positions.size());
-    for (size_t p = 0; p < byAnchor.size(); ++p) byAnchor[p] = uint32_t(p);
-    std::sort(byAnchor.begin(), byAnchor.end(),
-              [&](uint32_t a, uint32_t b) { return positions[a].Anchor < positions[b].Anchor; });
-    std::vector<TzrColumnPosition> sorted(positions.size());
-    std::vector<uint32_t> rank(positions.size());
-    for (size_t k = 0; k < byAnchor.size(); ++k) {
-      sorted[k] = positions[byAnchor[k]];
-      sorted[k].Group = k;
-      rank[byAnchor[k]] = uint32_t(k);
-    }
-    positions = std::move(sorted);
-    for (uint32_t& p : positionOf) p = rank[p];
+  if (positions_.empty() || positions_[last_].Anchor != anchor) {
+    auto [it, added] = known_.try_emplace(anchor, uint32_t(positions_.size()));
+    if (added) positions_.push_back({anchor, row, row, 0});
+    last_ = it->second;
+  }
+  Position& position = positions_[last_];
+  position.FirstRow = std::min(position.FirstRow, row);
+  position.LastRow = std::max(position.LastRow, row);
+  position.Widest = std::max(position.Widest, width);
+  return last_;
+}
+
+void TzrExcelColumnPositions::Clear() {
+  positions_.clear();
+  known_.clear();
+  last_ = 0;
+}
+
+std::vector<int> TzrExcelColumnPositions::Columns(int columnSpacing, double characterWidth) const {
+  // What a position knows of its cells does not depend on their order: the positions are taken
+  // in anchor order.
+  std::vector<TzrColumnPosition> positions(positions_.size());
+  std::vector<uint32_t> byAnchor(positions_.size());
+  for (size_t p = 0; p < byAnchor.size(); ++p) byAnchor[p] = uint32_t(p);
+  std::sort(byAnchor.begin(), byAnchor.end(),
+            [&](uint32_t a, uint32_t b) { return positions_[a].Anchor < positions_[b].Anchor; });
+  for (size_t k = 0; k < byAnchor.size(); ++k) {
+    const Position& from = positions_[byAnchor[k]];
+    positions[k] = {from.Anchor, from.FirstRow, from.LastRow, from.Widest, k};
   }
 
   // Headings first: the positions highest on the worksheet find the column below them.
@@ -275,8 +268,20 @@ void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpa
     columnOfGroup[i] = column;
     column += columnSpacing + 1;
   }
-  for (size_t p = 0; p < positions.size(); ++p) columnOfGroup[p] = columnOfGroup[GroupOf(positions, p)];
-  for (size_t i = 0; i < cells.size(); ++i) cells[i].Column = columnOfGroup[positionOf[i]];
+  std::vector<int> columns(positions.size());
+  for (size_t k = 0; k < positions.size(); ++k) columns[byAnchor[k]] = columnOfGroup[GroupOf(positions, k)];
+  return columns;
+}
+
+void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth,
+                            bool runsSeparated) {
+  if (cells.empty()) return;
+  if (!runsSeparated) SeparateRunsAtOneAnchor(cells);
+  TzrExcelColumnPositions positions;
+  std::vector<uint32_t> positionOf(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) positionOf[i] = positions.Add(cells[i].Anchor, cells[i].Row, cells[i].Width);
+  const std::vector<int> columns = positions.Columns(columnSpacing, characterWidth);
+  for (size_t i = 0; i < cells.size(); ++i) cells[i].Column = columns[positionOf[i]];
 }
 
 void JoinCellsBeyondLastColumn(std::vector<TzrExcelSheetCell>& cells, int lastColumn) {

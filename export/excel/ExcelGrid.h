@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Font.h"
@@ -73,6 +74,33 @@ struct TzrExcelSheetCell {
 // runsSeparated: SeparateRunsAtOneAnchor has been run over the cells already.
 void NumberWorksheetColumns(std::vector<TzrExcelSheetCell>& cells, int columnSpacing, double characterWidth,
                             bool runsSeparated = false);
+// The distinct anchors of a worksheet's cells and the rows and widths of their texts: what
+// NumberWorksheetColumns numbers the columns by, gathered cell by cell, so that a writer need
+// not hold the worksheet's cells until it closes.
+class TzrExcelColumnPositions {
+ public:
+  // Counts a cell in; returns its anchor's position (positions are numbered as they first come).
+  uint32_t Add(double anchor, int row, double width);
+  // The worksheet column of each position, in the order they were numbered (see
+  // NumberWorksheetColumns).
+  std::vector<int> Columns(int columnSpacing, double characterWidth) const;
+  size_t Count() const { return positions_.size(); }
+  // A position's anchor (page pixels) and the width of its widest text.
+  double Anchor(uint32_t position) const { return positions_[position].Anchor; }
+  double Widest(uint32_t position) const { return positions_[position].Widest; }
+  void Clear();
+
+ private:
+  struct Position {
+    double Anchor;
+    int FirstRow, LastRow;
+    double Widest;
+  };
+  std::vector<Position> positions_;
+  std::unordered_map<double, uint32_t> known_;
+  uint32_t last_ = 0;
+};
+
 // The first step of the numbering: of the runs of one row at one anchor, each later one moves
 // just right of the one before. Rows are never shared between pages, so the filter does this
 // page by page while a page's cells are at hand.

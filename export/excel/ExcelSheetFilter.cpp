@@ -76,6 +76,7 @@ void TzrExcelSheetFilter::Start(int paperWidth, int paperHeight, const TFont& fo
     heldObjects_.clear();
     columnWidths_.clear();
     columnTexts_.reset();
+    positions_.Clear();
     StartWorkbook();
   }
   TzrDocumentExportFilter::Start(paperWidth, paperHeight, font);
@@ -252,8 +253,36 @@ void TzrExcelSheetFilter::WriteCells(std::vector<TzrExcelSheetCell>& cells) {
   }
 }
 
+void TzrExcelSheetFilter::StreamSpacedCells(size_t from) {
+  const auto first = sheetCells_.begin() + std::ptrdiff_t(from);
+  for (auto cell = first; cell != sheetCells_.end(); ++cell)
+    cell->Column = int(positions_.Add(cell->Anchor, cell->Row, cell->Width));
+  std::stable_sort(first, sheetCells_.end(), [](const auto& a, const auto& b) { return a.Row < b.Row; });
+  for (auto cell = first; cell != sheetCells_.end(); ++cell) WriteCell(*cell);
+  sheetCells_.erase(first, sheetCells_.end());
+}
+
+void TzrExcelSheetFilter::NumberStreamedColumns() {
+  const std::vector<int> columns = positions_.Columns(grid_.Geometry().ColumnSpacing, charWidth_);
+  // What the cells would have told the widths and the drawings' columns, told by their positions.
+  TzrSheetColumns& texts = ColumnTexts();
+  for (uint32_t p = 0; p < columns.size(); ++p) {
+    const int column = std::min(columns[p], maxColumn_);
+    double& widest = columnWidths_[column];
+    widest = std::max(widest, positions_.Widest(p));
+    texts.AddText(column, positions_.Anchor(p));
+  }
+  NumberSheetColumns(columns);
+  positions_.Clear();
+}
+
 void TzrExcelSheetFilter::WriteSheetCells() {
   const int spacing = grid_.Geometry().ColumnSpacing;
+  if (spacing != -1 && StreamsSpacedCells()) {
+    // The cells went to the writer page by page; their columns are known now.
+    NumberStreamedColumns();
+    return;
+  }
   if (spacing == -1 || heldObjects_.empty()) {
     if (spacing != -1) NumberWorksheetColumns(sheetCells_, spacing, charWidth_, true);
     WriteCells(sheetCells_);
@@ -306,7 +335,8 @@ void TzrExcelSheetFilter::WritePageCells() {
     base = 0;
   }
   const bool spacing = grid_.Geometry().ColumnSpacing != -1;
-  if (spacing) ReserveSheetCells(places.size(), base, lastRow);
+  const bool streaming = spacing && StreamsSpacedCells();
+  if (spacing && !streaming) ReserveSheetCells(places.size(), base, lastRow);
   std::vector<TzrExcelCellPlace> byChunk;
   if (lastRow > maxRow) {
     byChunk = places;
@@ -317,7 +347,9 @@ void TzrExcelSheetFilter::WritePageCells() {
   // Spacing mode: the runs of one row at one anchor are told apart while the page is at hand.
   size_t pageStart = sheetCells_.size();
   auto separate = [&] {
-    if (spacing) SeparateRunsAtOneAnchor(std::span(sheetCells_).subspan(pageStart));
+    if (!spacing) return;
+    SeparateRunsAtOneAnchor(std::span(sheetCells_).subspan(pageStart));
+    if (streaming) StreamSpacedCells(pageStart);
   };
   int chunk = 0;
   for (const auto& p : lastRow > maxRow ? byChunk : places) {

@@ -86,6 +86,14 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   // row where CellsInRowOrder() says so, else page by page as the pages place them.
   virtual void WriteCell(const TzrExcelSheetCell& cell) = 0;
   virtual bool CellsInRowOrder() const { return false; }
+  // Spacing mode numbers a worksheet's columns once all its pages are in. A writer that says
+  // true here is handed each page's cells as the page ends, row by row, with the index of the
+  // cell's anchor among the worksheet's (TzrExcelColumnPositions) as its column, and before
+  // CloseSheet the worksheet column of each index (NumberSheetColumns), which may lie past
+  // MaxColumn(): the writer joins such cells into the last column as JoinCellsBeyondLastColumn
+  // does. The worksheet's cells then need not wait in memory.
+  virtual bool StreamsSpacedCells() const { return false; }
+  virtual void NumberSheetColumns(const std::vector<int>& columnOfPosition) {}
   // The page's drawings whose rows lie on part `chunk` of a page split over worksheets (each of
   // MaxRow() + 1 rows), moved to the worksheet's rows from `base` on; with `rest`, those of the
   // later parts too. Then, at the page's end, the page's drawings are dropped.
@@ -125,6 +133,7 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   // The paper of the report, report units.
   int PaperWidth() const { return paperWidth_; }
   int PaperHeight() const { return paperHeight_; }
+  // The font the job started with, the report's base font.
   const TFont& JobFont() const { return jobFont_; }
 
  private:
@@ -132,6 +141,9 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   void WritePageCells();
   void WriteSheetCells();
   void WriteCells(std::vector<TzrExcelSheetCell>& cells);
+  // Hands the cells of sheetCells_ from `from` on to a writer that streams spaced cells.
+  void StreamSpacedCells(size_t from);
+  void NumberStreamedColumns();
   void CloseWorksheet();
 
   int maxRow_;
@@ -150,6 +162,7 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
     TzrSheetSpan span;
   };
   std::vector<HeldObjects> heldObjects_;
+  TzrExcelColumnPositions positions_;  // spacing mode, streamed cells: the worksheet's anchors
   std::map<int, double> columnWidths_;    // the widest text of each column, pixels
   // Where the open worksheet's columns' texts start on the page (no widths yet).
   std::optional<TzrSheetColumns> columnTexts_;

@@ -8,10 +8,12 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -129,9 +131,10 @@ Qt::PenStyle QtPenStyle(TPenStyle style) {
   }
 }
 
-// One cell as it waits in the spill buffer: row (4), column (2), format (2), kind (1: 0 text, 1
-// number), then the number (8) or the text's length (4) and its bytes.
-constexpr size_t kCellHead = 9;
+// One cell as it waits in the spill buffer: row (4), column (4), format (2), kind (1: 0 text,
+// 1 number), then the number (8) or the text's length (4), its bytes and a zero byte (so that
+// libxlsxwriter takes it where it lies).
+constexpr size_t kCellHead = 11;
 
 void PutU16(std::string& out, uint16_t value) {
   out += char(value & 0xFF);
@@ -182,11 +185,15 @@ struct TzrXlsxExportFilter::TBook {
   std::string packagePath;
   std::vector<lxw_format*> formats;
   std::unordered_map<std::string, uint16_t> formatIndex;
-  std::string lastKey;
+  std::optional<TFont> lastFont;
+  TAlignment lastAlignment = taLeftJustify;
+  int lastNumberFormat = 0;
   uint16_t lastFormat = 0;
   std::unique_ptr<TzrSpillBuffer> cells = std::make_unique<TzrSpillBuffer>();
   std::string record;
   std::string backgroundPng;
+  // Spacing mode: the worksheet column of each anchor number the cells carry.
+  std::vector<int> columnOf;
 
   ~TBook() {
     if (workbook) lxw_workbook_free(workbook);
@@ -195,10 +202,13 @@ struct TzrXlsxExportFilter::TBook {
 
 namespace {
 
-// Hands the spilled cells of a worksheet to libxlsxwriter as they are copied out.
+// Hands the spilled cells of a worksheet to libxlsxwriter as they are copied out, a row at a
+// time: in column order, the columns of spacing mode given by their anchors' numbers, and the
+// texts past the last column joined into it.
 class TCellReplay final : public TzrStream {
  public:
-  TCellReplay(lxw_worksheet* sheet, const std::vector<lxw_format*>& formats) : sheet_(sheet), formats_(formats) {}
+  TCellReplay(lxw_worksheet* sheet, const std::vector<lxw_format*>& formats, const std::vector<int>& columnOf)
+      : sheet_(sheet), formats_(formats), columnOf_(columnOf) {}
 
   void Write(std::string_view bytes) override {
     size_ += bytes.size();
@@ -207,39 +217,94 @@ class TCellReplay final : public TzrStream {
     while (carry_.size() - at >= kCellHead) {
       const char* head = carry_.data() + at;
       const uint32_t row = GetU32(head);
-      const uint16_t column = GetU16(head + 4);
-      const uint16_t format = GetU16(head + 6);
-      const bool number = head[8] != 0;
+      const uint32_t index = GetU32(head + 4);
+      const int64_t column = index < columnOf_.size() ? int64_t(columnOf_[index]) : int64_t(index);
+      const uint16_t format = GetU16(head + 8);
+      const bool number = head[10] != 0;
       const size_t need = kCellHead + (number ? 8 : 4);
       if (carry_.size() - at < need) break;
-      lxw_format* cellFormat = format < formats_.size() ? formats_[format] : nullptr;
-      // constant_memory mode drops a cell of a row it has written; rows only ever go on.
-      if (row < lastRow_) throw std::logic_error("xlsx cells out of row order");
-      lastRow_ = row;
+      double value = 0;
+      const char* text = nullptr;
+      uint32_t length = 0;
       if (number) {
-        double value;
         std::memcpy(&value, head + kCellHead, 8);
-        Check(worksheet_write_number(sheet_, row, column, value, cellFormat), "a number cell");
-        at += need;
-        continue;
+      } else {
+        length = GetU32(head + kCellHead);
+        // The text and the zero byte after it.
+        if (carry_.size() - at < need + length + 1) break;
+        text = head + need;
       }
-      const uint32_t length = GetU32(head + kCellHead);
-      if (carry_.size() - at < need + length) break;
-      text_.assign(head + need, length);
-      Check(worksheet_write_string(sheet_, row, column, text_.c_str(), cellFormat), "a text cell");
-      at += need + length;
+      at += need + (number ? 0 : length + 1);
+      // constant_memory mode drops a cell of a row it has written; rows only ever go on.
+      if (row != row_) {
+        if (row < row_) throw std::logic_error("xlsx cells out of row order");
+        FlushRow();
+        row_ = row;
+      }
+      lxw_format* cellFormat = format < formats_.size() ? formats_[format] : nullptr;
+      // Most cells go straight on; those past the last column wait for the row's end.
+      if (column >= kXlsxMaxColumn)
+        beyond_.push_back({row, column, format, number, value, number ? std::string() : std::string(text, length)});
+      else if (number)
+        Check(worksheet_write_number(sheet_, row, lxw_col_t(column), value, cellFormat), "a number cell");
+      else
+        Check(worksheet_write_string(sheet_, row, lxw_col_t(column), text, cellFormat), "a text cell");
     }
     carry_.erase(0, at);
   }
   uint64_t Size() const override { return size_; }
+  // Writes the last row.
+  void Finish() { FlushRow(); }
 
  private:
+  struct TCell {
+    uint32_t row = 0;
+    int64_t column = 0;
+    uint16_t format = 0;
+    bool number = false;
+    double value = 0;
+    std::string text;
+  };
+
+  static std::string NumberText(double value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+  }
+
+  void WriteOne(const TCell& cell) {
+    lxw_format* format = cell.format < formats_.size() ? formats_[cell.format] : nullptr;
+    const lxw_col_t column = lxw_col_t(cell.column);
+    if (cell.number)
+      Check(worksheet_write_number(sheet_, cell.row, column, cell.value, format), "a number cell");
+    else
+      Check(worksheet_write_string(sheet_, cell.row, column, cell.text.c_str(), format), "a text cell");
+  }
+
+  // Past the last column the texts of a row join in it, in column order, as the .xls does.
+  void FlushRow() {
+    if (beyond_.empty()) return;
+    std::stable_sort(beyond_.begin(), beyond_.end(), [](const TCell& a, const TCell& b) { return a.column < b.column; });
+    TCell& edge = beyond_.front();
+    if (beyond_.size() > 1) {
+      if (edge.number) edge.text = NumberText(edge.value);
+      edge.number = false;
+      for (auto other = beyond_.begin() + 1; other != beyond_.end(); ++other)
+        edge.text += ' ' + (other->number ? NumberText(other->value) : other->text);
+      edge.text = XlsxCellText(edge.text);
+    }
+    edge.column = kXlsxMaxColumn;
+    WriteOne(edge);
+    beyond_.clear();
+  }
+
   lxw_worksheet* sheet_;
   const std::vector<lxw_format*>& formats_;
+  const std::vector<int>& columnOf_;
+  uint32_t row_ = 0;
+  std::vector<TCell> beyond_;
   std::string carry_;
-  std::string text_;
   uint64_t size_ = 0;
-  uint32_t lastRow_ = 0;
 };
 
 }  // namespace
@@ -290,9 +355,10 @@ void TzrXlsxExportFilter::OpenWorkbook() {
 
 uint16_t TzrXlsxExportFilter::RegisterCellFormat(const TFont& font, TAlignment alignment, int numberFormat) {
   TBook& book = *book_;
-  std::string key = FormatKey(font, alignment, numberFormat);
   // A report's runs mostly repeat the format before them.
-  if (key == book.lastKey) return book.lastFormat;
+  if (book.lastFont && *book.lastFont == font && book.lastAlignment == alignment && book.lastNumberFormat == numberFormat)
+    return book.lastFormat;
+  const std::string key = FormatKey(font, alignment, numberFormat);
   auto [it, added] = book.formatIndex.try_emplace(key, uint16_t(book.formats.size()));
   if (added) {
     if (book.formats.size() >= 0xFFFF) {
@@ -315,7 +381,9 @@ uint16_t TzrXlsxExportFilter::RegisterCellFormat(const TFont& font, TAlignment a
       book.formats.push_back(format);
     }
   }
-  book.lastKey = std::move(key);
+  book.lastFont = font;
+  book.lastAlignment = alignment;
+  book.lastNumberFormat = numberFormat;
   book.lastFormat = it->second;
   return it->second;
 }
@@ -325,7 +393,7 @@ void TzrXlsxExportFilter::WriteCell(const TzrExcelSheetCell& cell) {
   std::string& record = book.record;
   record.clear();
   PutU32(record, uint32_t(cell.Row));
-  PutU16(record, uint16_t(cell.Column));
+  PutU32(record, uint32_t(cell.Column));
   PutU16(record, cell.FormatIndex);
   double value = 0;
   if (cell.ValueKind >= 1 && cell.ValueKind <= 3 && ExcelCellNumber(cell.ValueKind, cell.Text, NumberLocale(), value)) {
@@ -350,8 +418,13 @@ void TzrXlsxExportFilter::WriteCell(const TzrExcelSheetCell& cell) {
     }
     PutU32(record, uint32_t(bytes.size()));
     record.append(bytes);
+    record += '\0';
   }
   book.cells->Write(record);
+}
+
+void TzrXlsxExportFilter::NumberSheetColumns(const std::vector<int>& columnOfPosition) {
+  book_->columnOf = columnOfPosition;
 }
 
 void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const TBitmap& bitmap) {
@@ -500,9 +573,11 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
 
   // The cells, row by row as they were gathered.
   {
-    TCellReplay replay(sheet, book.formats);
+    TCellReplay replay(sheet, book.formats, book.columnOf);
     book.cells->CopyTo(replay);
+    replay.Finish();
   }
+  book.columnOf.clear();
   book.cells = std::make_unique<TzrSpillBuffer>();
 
   // The pictures: the anchor's cell, and where in it the picture starts.
@@ -524,12 +599,14 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
                                             picture.Png.size(), &placing),
           "a picture");
   }
-  // The settings' background picture sits at the top of each worksheet, as the .xls writer
-  // places it. (A worksheet's own background would be tiled behind the cells, but
-  // libxlsxwriter 1.1.4 then names the sheet's first picture's file for it.)
+  // The settings' background picture goes on the rows after the worksheet's last page, as the
+  // .xls writer places it: there it covers no cell. (A worksheet's own background would be
+  // tiled behind the cells, but libxlsxwriter 1.1.4 then names the sheet's first picture's file
+  // for it.)
   if (!book.backgroundPng.empty()) {
     lxw_image_options placing{};
-    Check(worksheet_insert_image_buffer_opt(sheet, 0, 0, reinterpret_cast<const unsigned char*>(book.backgroundPng.data()),
+    const auto row = lxw_row_t(std::clamp(std::nearbyint(Grid().SheetRowBase), 0.0, double(MaxRow())));
+    Check(worksheet_insert_image_buffer_opt(sheet, row, 0, reinterpret_cast<const unsigned char*>(book.backgroundPng.data()),
                                             book.backgroundPng.size(), &placing),
           "the background picture");
   }

@@ -51,6 +51,8 @@ class TzrXlsxExportFilter : public TzrExcelSheetFilter {
   uint16_t RegisterCellFormat(const TFont& font, TAlignment alignment, int numberFormat) override;
   void WriteCell(const TzrExcelSheetCell& cell) override;
   bool CellsInRowOrder() const override { return true; }
+  bool StreamsSpacedCells() const override { return true; }
+  void NumberSheetColumns(const std::vector<int>& columnOfPosition) override;
   void WritePageObjects(int chunk, int base, bool rest) override;
   void ClearPageObjects() override;
   std::string CloseSheet(const TzrExcelSheetOptions& options, const std::string& name) override;

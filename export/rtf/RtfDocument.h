@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Color.h"
+#include "platform/Font.h"
 
 namespace zandrel {
 
@@ -35,6 +36,7 @@ struct FrameLines {
 
   TColor Color = clBlack;  // the lines' colour
   double Width = 0;        // twips
+  TPenStyle Style = psSolid;  // dashed, dotted or solid, as the pen draws them
   // Whether any side is drawn, and whether all four are.
   bool Any() const { return Top || Right || Bottom || Left; }
   bool All() const { return Top && Right && Bottom && Left; }
@@ -105,6 +107,8 @@ struct SectionSetup {
   double RightMargin = 0;
 
   bool Landscape = false;  // the page turned: \lndscpsxn
+  // Its page borders (PageBorderWords): a new section starts without the document's.
+  std::string PageBorder;
 };
 // Closes the open page with the page end paragraph (closePage off: no page is open), and opens
 // the next one in a new section of the given size.

@@ -17,6 +17,17 @@ std::string Components(std::string_view r, std::string_view g, std::string_view 
          std::string(b) + std::to_string(GetBValue(rgb));
 }
 
+// The shape group's dashing of a pen style: 0 solid.
+int Dashing(TPenStyle style) {
+  switch (style) {
+    case psDash: return 1;
+    case psDot: return 2;
+    case psDashDot: return 3;
+    case psDashDotDot: return 4;
+    default: return 0;
+  }
+}
+
 std::string Le(uint32_t value, int bytes) {
   std::string raw;
   for (int i = 0; i < bytes; ++i) raw += char((value >> (8 * i)) & 0xFF);
@@ -66,14 +77,17 @@ std::string DrawLine(double x1, double y1, double x2, double y2, std::string_vie
          "\\dplinesolid" + std::string(lineWords);
 }
 
-std::string FrameSideLines(const TzrBox& box, const FrameLines& frame, std::string_view lineWords) {
+std::string FrameSideLines(const TzrBox& box, const FrameLines& frame, std::string_view lineWords,
+                           StackingOrder* order) {
   const double x = box.X, y = box.Y, w = box.Width, h = box.Height;
   FloatingLook look;
   look.ShapeType = 20;
   look.Line = true;
   look.LineColor = frame.Color;
   look.LineWidth = frame.Width;
+  look.Dashing = Dashing(frame.Style);
   auto side = [&](double x1, double y1, double x2, double y2) {
+    look.Z = order ? order->Next() : 0;
     return FloatingShape({x1, y1, x2 - x1, y2 - y1}, look, DrawLine(x1, y1, x2, y2, lineWords) + "}");
   };
   std::string out;
@@ -95,15 +109,6 @@ std::string ShapeColor(TColor color) {
   return std::to_string(GetRValue(rgb) + 256 * GetGValue(rgb) + 65536 * GetBValue(rgb));
 }
 
-int Dashing(TPenStyle style) {
-  switch (style) {
-    case psDash: return 1;
-    case psDot: return 2;
-    case psDashDot: return 3;
-    case psDashDotDot: return 4;
-    default: return 0;
-  }
-}
 }  // namespace
 
 std::string FloatingShape(const TzrBox& box, const FloatingLook& look, std::string_view oldStyle) {
@@ -113,10 +118,12 @@ std::string FloatingShape(const TzrBox& box, const FloatingLook& look, std::stri
   // Wrap "none": the shape floats and never moves the text.
   out += "\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt";
   out += look.Behind ? "1" : "0";
-  out += "\\shpz0";
+  out += "\\shpz" + std::to_string(look.Z);
   out += Property("shapeType", std::to_string(look.ShapeType));
   if (look.Behind) out += Property("fBehindDocument", "1");
   if (!look.Picture.empty()) out += Property("pib", look.Picture);
+  if (!look.Text.empty())
+    for (const char* inset : {"dxTextLeft", "dyTextTop", "dxTextRight", "dyTextBottom"}) out += Property(inset, "0");
   out += Property("fFilled", look.Filled ? "1" : "0");
   if (look.Filled) out += Property("fillColor", ShapeColor(look.FillColor));
   out += Property("fLine", look.Line ? "1" : "0");
@@ -125,13 +132,25 @@ std::string FloatingShape(const TzrBox& box, const FloatingLook& look, std::stri
     out += Property("lineWidth", Num(look.LineWidth * 635));  // EMU
     if (look.Dashing != 0) out += Property("lineDashing", std::to_string(look.Dashing));
   }
+  if (!look.Text.empty()) out += "{\\shptxt " + look.Text + "}";
   out += "}{\\shprslt ";
   out += oldStyle;
   out += "}}";
   return out;
 }
 
-std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLines& frame) {
+std::string FloatingText(const TzrBox& box, std::string_view paragraphs, StackingOrder* order) {
+  const std::string oldStyle = "{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext " + std::string(paragraphs) +
+                               "}\\dptxbxmar0\\dpx" + Num(box.X) + "\\dpy" + Num(box.Y) + "\\dpxsize" + Num(box.Width) +
+                               "\\dpysize" + Num(box.Height) + "\\dplinehollow\\dpfillpat0}";
+  FloatingLook look;
+  look.ShapeType = 202;
+  look.Text = std::string(paragraphs);
+  look.Z = order ? order->Next() : 0;
+  return "{\\lang1024 " + FloatingShape(box, look, oldStyle) + "}";
+}
+
+std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLines& frame, StackingOrder* order) {
   std::string fillWords = "\\dpfillpat0";
   if (filled)
     fillWords = Components("\\dpfillfgcr", "\\dpfillfgcg", "\\dpfillfgcb", fill) +
@@ -150,14 +169,17 @@ std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLi
     look.Line = line;
     look.LineColor = frame.Color;
     look.LineWidth = frame.Width;
+    look.Dashing = Dashing(frame.Style);
+    look.Z = order ? order->Next() : 0;
     out += FloatingShape(box, look, rect);
   }
-  if (frame.Any() && !frame.All()) out += FrameSideLines(box, frame, lineWords);
+  if (frame.Any() && !frame.All()) out += FrameSideLines(box, frame, lineWords, order);
   out += "}";
   return out;
 }
 
-std::string ShapeObject(ShapeKind kind, const TzrBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush) {
+std::string ShapeObject(ShapeKind kind, const TzrBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush,
+                        StackingOrder* order) {
   std::string word = kind == ShapeKind::Ellipse ? "\\dpellipse" : kind == ShapeKind::RoundRect ? "\\dprect\\dproundr"
                                                                                                : "\\dprect";
   std::string object = "{\\*\\do\\dobxpage\\dobypage" + word + "\\dpx" + Num(box.X) + "\\dpy" + Num(box.Y) +
@@ -175,6 +197,7 @@ std::string ShapeObject(ShapeKind kind, const TzrBox& box, const TPen& pen, doub
   look.LineColor = pen.Color;
   look.LineWidth = penWidthTwips;
   look.Dashing = Dashing(pen.Style);
+  look.Z = order ? order->Next() : 0;
   return "{\\lang1024 " + FloatingShape(box, look, object) + "}";
 }
 

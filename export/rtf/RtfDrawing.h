@@ -16,6 +16,18 @@ namespace zandrel {
 
 namespace rtf {
 
+// The stacking order of the body's shapes: each shape written goes in front of those written
+// before it, as the preview paints them (readers stack shapes of one place in any order, which
+// put a band's fill over its lines). Without one a shape takes place 0.
+class StackingOrder {
+ public:
+  // The place of the next shape, in front of every place given before.
+  int Next() { return ++last_; }
+
+ private:
+  int last_ = 0;
+};
+
 // "\dplinecorR\dplinecogG\dplinecobB\dplinewW": the colour and width of a frame's lines.
 std::string LineAttributes(const FrameLines& frame);
 // "\dplinesolid", "\dplinedash", "\dplinedot", "\dplinedado" or "\dplinedadodo" by the pen's
@@ -30,9 +42,11 @@ std::string BrushFill(const TBrush& brush);
 // One line object, left open for the caller's "}". Coordinates in twips.
 std::string DrawLine(double x1, double y1, double x2, double y2, std::string_view lineWords);
 // The drawn sides of a frame that is not closed, top, right, bottom, left, each a closed line.
-std::string FrameSideLines(const TzrBox& box, const FrameLines& frame, std::string_view lineWords);
+std::string FrameSideLines(const TzrBox& box, const FrameLines& frame, std::string_view lineWords,
+                           StackingOrder* order = nullptr);
 // A band's or frame's rectangle: filled and/or framed; the box is in twips.
-std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLines& frame);
+std::string BoxObject(const TzrBox& box, TColor fill, bool filled, const FrameLines& frame,
+                      StackingOrder* order = nullptr);
 
 // The drawing object a shape of the report becomes.
 enum class ShapeKind { Rectangle, Ellipse, RoundRect };
@@ -42,7 +56,7 @@ enum class ShapeKind { Rectangle, Ellipse, RoundRect };
 // corners or put a header picture behind the text. Readers that do not know the group read the
 // old-style object given as its result.
 struct FloatingLook {
-  int ShapeType = 1;  // 1 rectangle, 2 rounded rectangle, 3 ellipse, 20 line, 75 picture frame
+  int ShapeType = 1;  // 1 rectangle, 2 rounded rectangle, 3 ellipse, 20 line, 75 picture, 202 text box
   bool Filled = false;         // filled with FillColor; otherwise transparent
   TColor FillColor = clWhite;  // the fill
   bool Line = false;           // outlined with LineColor; otherwise no outline
@@ -52,12 +66,19 @@ struct FloatingLook {
   bool InHeader = false;       // the shape stands in the page header (a background picture)
   bool Behind = false;  // behind the text, as a page background
   std::string Picture;  // the "{\pict ...}" group of a picture frame
+  std::string Text;     // the paragraphs of a text box, laid from its edges without insets
+  int Z = 0;            // its place in the stacking order
 };
 // The shape group of the look over the box (twips from the paper's edges), with oldStyle, the
 // old-style object, as its result. The shape floats: the text neither wraps around it nor moves.
 std::string FloatingShape(const TzrBox& box, const FloatingLook& look, std::string_view oldStyle);
+// A text box without fill or line, holding the paragraphs: a text over a drawing that lets the
+// drawing show around its letters. Readers paint a positioned paragraph's frame opaque,
+// whatever its shading says; a text box without fill they leave clear. The box is in twips.
+std::string FloatingText(const TzrBox& box, std::string_view paragraphs, StackingOrder* order = nullptr);
 // A rectangle, ellipse or rounded rectangle; the box and the pen width are in twips.
-std::string ShapeObject(ShapeKind kind, const TzrBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush);
+std::string ShapeObject(ShapeKind kind, const TzrBox& box, const TPen& pen, double penWidthTwips, const TBrush& brush,
+                        StackingOrder* order = nullptr);
 
 // The bytes a picture is written from.
 struct PictureData {

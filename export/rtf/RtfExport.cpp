@@ -32,6 +32,10 @@ namespace {
 
 constexpr double kTwipsPerUnit = 1440.0 / 254.0;  // twips per tenth of a millimetre
 
+// A text's width with the room a word processor may need to draw it wider (another face
+// standing in for the font), twips.
+double WithRoom(double contentWidth) { return contentWidth * 1.25 + 2 * 1440 / 25.4; }
+
 TzrRTFExportSettings* g_settings = nullptr;
 std::unique_ptr<TzrRTFExportSettings> g_settingsOwner;
 
@@ -151,6 +155,7 @@ rtf::FrameLines TzrRTFExportFilter::FrameLinesOf(const TQRFrame& frame, double w
   lines.Left = frame.DrawLeft;
   lines.Color = frame.Color;
   lines.Width = ConvertX(widthFactor * frame.Width / XFactor());
+  lines.Style = frame.Style;
   return lines;
 }
 
@@ -173,6 +178,7 @@ void TzrRTFExportFilter::BeginDocument() {
   fonts_.clear();
   colors_.clear();
   richFontTable_.clear();
+  stacking_ = {};
   pageGroupOpen_ = false;
   topMarginZero_ = false;
 }
@@ -193,9 +199,14 @@ void TzrRTFExportFilter::NewPage() {
   } else if (InRange()) {
     // When the report's first page was left out, the first exported page goes into the group
     // that page opened: a section break there would put a blank page before the document.
-    if (ExportedPages() > 1)
-      WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape()}, pageGroupOpen_,
+    if (ExportedPages() > 1) {
+      // The section's own page borders: \sectd drops the ones the document set for the first.
+      std::string border;
+      if (const TQRFrame& frame = PageFrame(); frame.AnySide())
+        border = rtf::PageBorderWords(FrameLinesOf(frame, 2), ColorNumber(frame.Color));
+      WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape(), border}, pageGroupOpen_,
                                   PageEndParagraph()));
+    }
     pageGroupOpen_ = true;
   }
 }
@@ -210,7 +221,11 @@ void TzrRTFExportFilter::EndPage() {
   FlushImages();
   // Shapes written into a picture's positioned paragraph would be anchored in its frame, where
   // readers move the frame to make room for them; they go into an ordinary paragraph instead.
-  if (pictureParagraphOpen_ && !ShapeList().empty()) WriteBody(rtf::kEndPictureParagraph);
+  // So would the text boxes of transparent texts over drawings, which go beside the shapes.
+  const bool floatingTexts =
+      !EaseOfEditing() && std::any_of(TextList().begin(), TextList().end(),
+                                      [this](const auto& item) { return FloatsOverDrawing(*item); });
+  if (pictureParagraphOpen_ && (!ShapeList().empty() || floatingTexts)) WriteBody(rtf::kEndPictureParagraph);
   FlushShapes();
   if (EaseOfEditing()) {
     LineFlowLayout(TextList());
@@ -283,20 +298,35 @@ void TzrRTFExportFilter::EndDocument() {
 // Text
 
 void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
-  const int codePage = AnsiCodePage();
   const TzrBox box{ConvertX(item.Box.X), ConvertY(item.Box.Y), ConvertX(item.Box.Width), ConvertY(item.Box.Height)};
   if (item.IsRichText) {
     WriteBody(EmbedRichText(JoinLines(item.Lines), box, item.BackColor));
     return;
   }
+  rtf::PositionedParagraph p = ParagraphOf(item);
+  runOpen_ = p.Run.Open;
+  runClose_ = p.Run.Close;
+  const rtf::FrameLines frame = FrameLinesOf(item.Frame);
+  if (TrimBlanks(JoinLines(item.Lines)).empty() && frame.Any()) {
+    WriteBody(rtf::FrameSideLines(box, frame, rtf::LineAttributes(frame), &stacking_));
+    return;
+  }
+  WriteBody(rtf::PositionedParagraphText(p));
+}
 
-  double x = item.X;
+double TzrRTFExportFilter::LeftEdge(const TzrTextItem& item, double* width) {
   // A run of the engine's own controls carries no box; its own width then tells where its
   // left edge is, so right-aligned and centred values stay where the report printed them.
-  const double width = item.Box.Width != 0 ? item.Box.Width : item.TextWidth / kTwipsPerUnit;
-  if (item.Alignment == taRightJustify) x -= width;
-  if (item.Alignment == taCenter) x -= width / 2;
+  const double w = item.Box.Width != 0 ? item.Box.Width : item.TextWidth / kTwipsPerUnit;
+  if (width) *width = w;
+  if (item.Alignment == taRightJustify) return item.X - w;
+  if (item.Alignment == taCenter) return item.X - w / 2;
+  return item.X;
+}
 
+rtf::PositionedParagraph TzrRTFExportFilter::ParagraphOf(const TzrTextItem& item) {
+  const int codePage = AnsiCodePage();
+  const double x = LeftEdge(item);
   std::string text = rtf::ParagraphText(item.Lines, codePage);
 
   if (Settings().Preferences().ActiveHyperLinks()) {
@@ -312,39 +342,75 @@ void TzrRTFExportFilter::WriteText(TzrTextItem& item) {
       text = rtf::ReplaceAddresses(text, addresses, rtf::HalfPoints(item.Font), ColorNumber(RGB(0, 0, 255)));
   }
 
-  const int fontNumber = FontNumber(item.Font);
-  const int colorNumber = ColorNumber(item.Font.Color());
-  rtf::RunWords run = rtf::RunFormatting(item.Font, fontNumber, colorNumber);
-  runOpen_ = run.Open;
-  runClose_ = run.Close;
-
-  const std::string shading = ShadingWords(item);
-
-  const rtf::FrameLines frame = FrameLinesOf(item.Frame);
-  if (TrimBlanks(JoinLines(item.Lines)).empty() && frame.Any()) {
-    WriteBody(rtf::FrameSideLines(box, frame, rtf::LineAttributes(frame)));
-    return;
-  }
-
   rtf::PositionedParagraph p;
-  if (item.FixedWidth || item.Lines.size() >= 2) p.SizeWords += "\\absw" + rtf::Num(box.Width);
-  if (item.TallerThanText) p.SizeWords += "\\absh" + rtf::Num(box.Height);
-  if (frame.Any()) p.Border = rtf::FrameBorderWords(frame, ColorNumber(item.Frame.Color));
+  p.Run = rtf::RunFormatting(item.Font, FontNumber(item.Font), ColorNumber(item.Font.Color()));
+  p.Shading = ShadingWords(item);
+  const rtf::FrameLines frame = FrameLinesOf(item.Frame);
+  if (item.FixedWidth || item.Lines.size() >= 2) p.SizeWords += "\\absw" + rtf::Num(ConvertX(item.Box.Width));
+  if (item.TallerThanText) p.SizeWords += "\\absh" + rtf::Num(ConvertY(item.Box.Height));
+  // A blank framed text draws only its frame's lines, in colours of their own.
+  if (frame.Any() && !TrimBlanks(JoinLines(item.Lines)).empty())
+    p.Border = rtf::FrameBorderWords(frame, ColorNumber(item.Frame.Color));
   p.X = ConvertX(x);
   p.Y = ConvertY(item.Y);
-  p.Shading = shading;
   p.Alignment = rtf::AlignmentWord(item.Alignment);
-  p.Run = run;
   p.Text = std::move(text);
-  WriteBody(rtf::PositionedParagraphText(p));
+  return p;
+}
+
+TzrBox TzrRTFExportFilter::TextArea(const TzrTextItem& item) {
+  double width = 0;
+  const double x = LeftEdge(item, &width);
+  const double lines = double(std::max<size_t>(1, item.Lines.size())) * rtf::WordProcessorLine(item.Font).Height;
+  return {ConvertX(x), ConvertY(item.Y), ConvertX(width), std::max(ConvertY(item.Box.Height), lines)};
+}
+
+bool TzrRTFExportFilter::OverDrawing(const TzrBox& area) const {
+  return std::any_of(drawingBoxes_.begin(), drawingBoxes_.end(), [&area](const TzrBox& box) {
+    return box.X < area.X + area.Width && area.X < box.X + box.Width && box.Y < area.Y + area.Height &&
+           area.Y < box.Y + box.Height;
+  });
+}
+
+bool TzrRTFExportFilter::FloatsOverDrawing(const TzrTextItem& item) {
+  return item.Transparent && !item.IsRichText && !TrimBlanks(JoinLines(item.Lines)).empty() &&
+         OverDrawing(TextArea(item));
+}
+
+void TzrRTFExportFilter::WriteFloatingText(const TzrTextItem& item) {
+  rtf::PositionedParagraph p = ParagraphOf(item);
+  TzrBox box = TextArea(item);
+  // Room as a line frame has it, so that a word processor that draws the text wider than
+  // measured here moves its ends but never wraps it; the paragraph's alignment keeps the text
+  // at its edge or centre.
+  const double content = box.Width;
+  const double right = box.X + content, centre = box.X + content / 2;
+  switch (item.Alignment) {
+    case taRightJustify:
+      box.Width = std::max(content, std::min(right, WithRoom(content)));
+      box.X = right - box.Width;
+      break;
+    case taCenter:
+      box.Width = std::max(content, std::min(2 * std::min(centre, PageWidth() - centre), WithRoom(content)));
+      box.X = centre - box.Width / 2;
+      break;
+    default:
+      box.Width = std::max(content, std::min(PageWidth() - box.X, WithRoom(content)));
+  }
+  WriteBody(rtf::FloatingText(box, rtf::TextBoxParagraph(p), &stacking_));
 }
 
 std::string TzrRTFExportFilter::ShadingWords(const TzrTextItem& item) {
   // A transparent control shows what lies behind it, as the preview draws it: shading it in
   // its own (white) colour would hide a light text on a coloured shape.
   if (item.Transparent) return "\\dpfillpat0";
-  if (item.Opaque || (item.BackColor == clWhite && !Settings().OptimizeBackgroundPainting()))
-    return "\\shading10000\\cfpat" + std::to_string(ColorNumber(item.BackColor));
+  if (item.Opaque || (item.BackColor == clWhite && !Settings().OptimizeBackgroundPainting())) {
+    const std::string color = std::to_string(ColorNumber(item.BackColor));
+    // Some readers paint a shading only from its background colour, so a coloured one names
+    // its colour as both; white they paint a positioned paragraph anyway.
+    if (ColorToRGB(item.BackColor) == ColorToRGB(clWhite)) return "\\shading10000\\cfpat" + color;
+    return "\\shading10000\\cfpat" + color + "\\cbpat" + color;
+  }
   return "\\dpfillpat0";
 }
 
@@ -420,21 +486,22 @@ rtf::LineText TzrRTFExportFilter::LineTextOf(const TzrTextItem& item) {
 
 void TzrRTFExportFilter::WriteTextLines() {
   auto& items = TextList();
+  // Transparent texts over drawings go first, beside the page's drawings and above them.
+  const auto floating =
+      std::stable_partition(items.begin(), items.end(), [this](const auto& item) { return !FloatsOverDrawing(*item); });
+  for (auto it = floating; it != items.end(); ++it) WriteFloatingText(**it);
+  items.erase(floating, items.end());
+
   std::vector<rtf::LineText> texts;
   texts.reserve(items.size());
   for (const auto& item : items) texts.push_back(LineTextOf(*item));
   const int codePage = AnsiCodePage();
 
-  auto hitsDrawing = [this](const TzrBox& area) {
-    return std::any_of(drawingBoxes_.begin(), drawingBoxes_.end(), [&area](const TzrBox& box) {
-      return box.X < area.X + area.Width && area.X < box.X + box.Width && box.Y < area.Y + area.Height &&
-             area.Y < box.Y + box.Height;
-    });
-  };
+  auto hitsDrawing = [this](const TzrBox& area) { return OverDrawing(area); };
   // Room after the widest line, so that a word processor that draws the text wider than
   // measured here (another face standing in for the font) moves a line's end but never wraps it.
   auto frameWidth = [this](double x, double contentWidth) {
-    return std::max(contentWidth, std::min(PageWidth() - x, contentWidth * 1.25 + 2 * 1440 / 25.4));
+    return std::max(contentWidth, std::min(PageWidth() - x, WithRoom(contentWidth)));
   };
 
   rtf::PageFrame frame;
@@ -601,7 +668,7 @@ void TzrRTFExportFilter::LineFlowLayout(std::vector<std::unique_ptr<TzrTextItem>
 
 std::string TzrRTFExportFilter::WriteBox(const TzrBox& box, TColor fillColor, int, int, int, bool fill,
                                            const TQRFrame& frame) {
-  return rtf::BoxObject(box, fillColor, fill, FrameLinesOf(frame));
+  return rtf::BoxObject(box, fillColor, fill, FrameLinesOf(frame), &stacking_);
 }
 
 std::string TzrRTFExportFilter::WriteShape(TzrShapeItem& item, const TPen& pen, const TBrush& brush) {
@@ -613,7 +680,7 @@ std::string TzrRTFExportFilter::WriteShape(TzrShapeItem& item, const TPen& pen, 
     default: return DrawItemFrame(item, item.Box) + "\r\n";
   }
   const TzrBox box{ConvertX(item.Box.X), ConvertY(item.Box.Y), ConvertX(item.Box.Width), ConvertY(item.Box.Height)};
-  return rtf::ShapeObject(kind, box, pen, ConvertX(pen.Width / XFactor()), brush);
+  return rtf::ShapeObject(kind, box, pen, ConvertX(pen.Width / XFactor()), brush, &stacking_);
 }
 
 std::string TzrRTFExportFilter::WriteImage(TzrImageItem& item, TGraphic* graphic, int, const TzrBox& box) {

@@ -196,6 +196,22 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   // The text's baseline, twips from the paper's top edge.
   double BaselineOf(const TzrTextItem& item);
   std::string ShadingWords(const TzrTextItem& item);
+  // Where the paragraph of a text that is not rich text starts (report units), and its width
+  // there: the box's, or the text's for a run of the engine's own controls.
+  double LeftEdge(const TzrTextItem& item, double* width = nullptr);
+  // The positioned paragraph of a text that is not rich text.
+  rtf::PositionedParagraph ParagraphOf(const TzrTextItem& item);
+  // Where the text's paragraph draws it, twips: from its left edge, as wide as its box or its
+  // text, as high as its lines.
+  TzrBox TextArea(const TzrTextItem& item);
+  // The area (twips) meets one of the page's bands, pictures or shapes.
+  bool OverDrawing(const TzrBox& area) const;
+  // A transparent text over a band, picture or shape: it goes into a text box without fill,
+  // since a word processor paints the frame of a positioned paragraph opaque over what lies
+  // beneath, whatever its shading says.
+  bool FloatsOverDrawing(const TzrTextItem& item);
+  // That text box, at the text's place with room to spare on the sides its alignment leaves free.
+  void WriteFloatingText(const TzrTextItem& item);
   bool HasHyperlink(const TzrTextItem& item);
   // Where the page's bands, pictures and shapes are drawn (twips), before they are flushed.
   void CollectDrawingBoxes();
@@ -221,6 +237,7 @@ class TzrRTFExportFilter : public TzrDocumentExportFilter {
   bool pictureParagraphOpen_ = false;  // the page's last picture paragraph is still open
   bool topMarginZero_ = false;
   std::vector<TzrBox> drawingBoxes_;
+  rtf::StackingOrder stacking_;  // the body's shapes, in the order they are written
 };
 
 }  // namespace zandrel

@@ -145,6 +145,19 @@ std::string PositionedParagraphText(const PositionedParagraph& p) {
   return out;
 }
 
+std::string TextBoxParagraph(const PositionedParagraph& p) {
+  std::string out = "\\pard\\plain";
+  out += p.Border;
+  out += p.Alignment;
+  out += '{';
+  out += p.Run.Open;
+  out += ' ';
+  out += p.Text;
+  out += p.Run.Close;
+  out += "}\\par";
+  return out;
+}
+
 std::string FlowSegment(double tabX, int fontNumber, int colorNumber, const TFont& font, std::string_view text,
                         bool overlapped, int raise) {
   std::string out = tabX != 0 && !overlapped ? "{\\cgrid0\\plain \\tab}{" : "{\\cgrid0\\plain }{";

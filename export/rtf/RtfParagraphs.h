@@ -56,13 +56,16 @@ struct PositionedParagraph {
   std::string SizeWords;  // "\abswN" and "\abshN" or empty
   double X = 0;           // the frame's left edge, twips from the paper's left edge
   double Y = 0;           // its top, twips from the paper's top edge
-  std::string Shading;    // "\shading10000\cfpatN" or "\dpfillpat0"
+  std::string Shading;    // "\shading10000\cfpatN", with "\cbpatN" for a colour, or "\dpfillpat0"
   std::string Alignment;  // AlignmentWord
   RunWords Run;           // the words around the text
   std::string Text;       // ready for the body
 };
 // Closes the previous paragraph's group, places this one and leaves its run group open.
 std::string PositionedParagraphText(const PositionedParagraph& p);
+// The same paragraph whole, as the content of a text box that places it (position, size and
+// shading are the box's).
+std::string TextBoxParagraph(const PositionedParagraph& p);
 
 // The page's runs as flowing lines, each line at its place: its top so that the baseline lands
 // where the report has it, its height exact. Lengths are twips; tops from the paper's top edge,

@@ -304,6 +304,42 @@ TEST(ShowcaseInterop, WorkbookDrawingsStandAboveTheirCaptions) {
       found |= std::abs(d.x - left) <= 2 && d.bottom <= top + 0.5 && d.y >= titleBottom && d.y < top;
     EXPECT_TRUE(found) << "caption cell at " << left << " mm, " << top << " mm";
   }
+
+  // Drawings stay off the text: the titles of the sheet's first page are not under the
+  // background picture, nor the framed note under its filled box. Each word's letters show in
+  // their own colour in the spreadsheet's print (the middle of the word's box, clear of lines).
+  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
+            dir.path().toStdString() + "/profile --headless --convert-to pdf showcase.xls",
+        &status);
+  ASSERT_EQ(status, 0);
+  const std::string pdf = dir.filePath("showcase.pdf").toStdString();
+  const std::string words = Shell("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+  constexpr int kDpi = 300;
+  Shell("pdftoppm -png -r " + std::to_string(kDpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
+        dir.filePath("sheet").toStdString() + "'");
+  const QImage sheet(dir.filePath("sheet.png"));
+  ASSERT_FALSE(sheet.isNull());
+  const std::regex box(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(Zandrel|note:)<)re");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(words.begin(), words.end(), box); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    SCOPED_TRACE(m.str());
+    ++seen;
+    const double scale = kDpi / 72.0;
+    const int x0 = int(std::stod(m[1]) * scale), x1 = int(std::stod(m[3]) * scale);
+    const double top = std::stod(m[2]) * scale, bottom = std::stod(m[4]) * scale;
+    const int y0 = int(top + (bottom - top) / 4), y1 = int(bottom - (bottom - top) / 4);
+    const bool title = m[5] == "Zandrel";
+    int letters = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const QColor c = sheet.pixelColor(x, y);
+        letters += title ? c.blue() > c.red() + 60 && c.blue() > c.green() + 60
+                         : c.red() > 150 && c.green() < 110 && c.blue() < 110;
+      }
+    EXPECT_GT(letters, (x1 - x0) * (y1 - y0) / 20);
+  }
+  EXPECT_GE(seen, 2);
 }
 
 namespace {
@@ -321,10 +357,10 @@ std::string WordProcessorPdf(const QTemporaryDir& dir, const std::string& rtf, i
   return pdf;
 }
 
-// A page rendered at 72 dots per inch, so that a pixel is a point.
-QImage PageInPoints(const QTemporaryDir& dir, const std::string& pdf, int page) {
+// A page rendered at 72 dots per inch, so that a pixel is a point, or at a multiple of it.
+QImage PageInPoints(const QTemporaryDir& dir, const std::string& pdf, int page, int pixelsPerPoint = 1) {
   const std::string png = dir.filePath("page-in-points").toStdString();
-  Shell("pdftoppm -png -r 72 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+  Shell("pdftoppm -png -r " + std::to_string(72 * pixelsPerPoint) + " -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
         "' '" + png + "'");
   return QImage(QString::fromStdString(png + ".png"));
 }
@@ -374,16 +410,9 @@ TEST(ShowcaseInterop, RtfOpensInTheWordProcessorWithItsPictures) {
   EXPECT_GT(DarkPixels(shapes, 230, 261, 40, 5), 8);
   EXPECT_EQ(DarkPixels(shapes, 184, 263, 3, 3), 0);
 
-  // The status badges: transparent white labels on a teal shape. Their paragraphs carry no
-  // shading of their own, so the word processor draws the white letters on the teal rather
-  // than a white bar over it. The first row's badge lies 240 to 275 mm right of its name and
-  // 7 to 14 mm below the name's top.
-  std::smatch name;
-  ASSERT_TRUE(std::regex_search(words, name, std::regex(R"re(xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>Jiří<)re")))
-      << words;
   // No text is shaded in its own colour (each colour has one number in the file).
   const std::string rtf = Shell("cat '" + dir.filePath("showcase.rtf").toStdString() + "'");
-  const std::regex shaded(R"(\\shading10000\\cfpat(\d+)\\q[lrcj]\{\\f\d+\\cf(\d+)|\\cf(\d+)\\fs\d+\\chshdng10000\\chcbpat(\d+))");
+  const std::regex shaded(R"(\\shading10000\\cfpat(\d+)(?:\\cbpat\d+)?\\q[lrcj]\{\\f\d+\\cf(\d+)|\\cf(\d+)\\fs\d+\\chshdng10000\\chcbpat(\d+))");
   for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), shaded); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     if (m[1].matched)
@@ -391,28 +420,40 @@ TEST(ShowcaseInterop, RtfOpensInTheWordProcessorWithItsPictures) {
     else
       EXPECT_NE(m[3].str(), m[4].str()) << m.str();
   }
-  constexpr double kPt = 72 / 25.4;
-  const int badgeLeft = int(std::stod(name[1]) + 242 * kPt), badgeTop = int(std::stod(name[2]) + 8 * kPt);
-  const int barTop = int(std::stod(name[2]) + 8 * kPt), barHeight = int(2 * kPt);
-  const int badgeWidth = int(31 * kPt), badgeHeight = int(5 * kPt);
-  int teal = 0;
-  for (int y = badgeTop; y < badgeTop + badgeHeight; ++y)
-    for (int x = badgeLeft; x < badgeLeft + badgeWidth; ++x) {
-      const QColor c = rows.pixelColor(x, y);
-      if (c.red() < 80 && c.green() > 90 && c.blue() > 90) ++teal;
-    }
-  EXPECT_GT(teal, badgeWidth * badgeHeight * 3 / 4);
-  // Letters leave teal between them and above and below them; a shaded label would make a
-  // light bar from its top to its bottom.
-  int lightColumns = 0;
-  for (int x = badgeLeft; x < badgeLeft + badgeWidth; ++x) {
-    bool light = true;
-    for (int y = barTop; y < barTop + barHeight && light; ++y) light = qGray(rows.pixel(x, y)) > 200;
-    lightColumns += light;
+  // The status badges: transparent white labels on a teal shape. Each word's letters are
+  // white on the teal: a white box (a frame painted opaque) would leave no teal between the
+  // letters, a text hidden under the shape no white.
+  const QImage fine = PageInPoints(dir, pdf, 2, 4);
+  const std::regex badge(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(Quoted|Placed|Renewal|Lapsed)<)re");
+  int badges = 0;
+  for (auto it = std::sregex_iterator(words.begin(), words.end(), badge); it != std::sregex_iterator(); ++it, ++badges) {
+    const std::smatch& m = *it;
+    SCOPED_TRACE(m[5].str() + " at " + m[1].str() + ", " + m[2].str());
+    int light = 0, teal = 0, all = 0;
+    for (int y = int(std::stod(m[2]) * 4); y < int(std::stod(m[4]) * 4); ++y)
+      for (int x = int(std::stod(m[1]) * 4); x < int(std::stod(m[3]) * 4); ++x, ++all) {
+        const QColor c = fine.pixelColor(x, y);
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) ++light;
+        if (c.red() < 80 && c.green() > 90 && c.blue() > 90) ++teal;
+      }
+    EXPECT_GT(light, all / 10) << light << " white of " << all;
+    EXPECT_GT(teal, all / 3) << teal << " teal of " << all;
   }
-  // Open fault: LibreOffice paints a positioned paragraph opaque white whatever its shading
-  // words say, so the white status text, now whole, stands in a white box on the badge.
-  if (lightColumns > 0) GTEST_SKIP() << "LibreOffice draws the transparent badge label's frame opaque white (an open fault)";
+  EXPECT_EQ(badges, 5);
+
+  // An opaque label keeps its own colour behind its text: the framed label's pale blue.
+  std::smatch framed;
+  const std::string firstPage = Shell("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+  ASSERT_TRUE(std::regex_search(firstPage, framed,
+                                std::regex(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">label<)re")));
+  const QImage labels = PageInPoints(dir, pdf, 1, 4);
+  int paleBlue = 0, all = 0;
+  for (int y = int(std::stod(framed[2]) * 4); y < int(std::stod(framed[4]) * 4); ++y)
+    for (int x = int(std::stod(framed[1]) * 4); x < int(std::stod(framed[3]) * 4); ++x, ++all) {
+      const QColor c = labels.pixelColor(x, y);
+      paleBlue += std::abs(c.red() - 232) < 8 && std::abs(c.green() - 244) < 8 && c.blue() > 247;
+    }
+  EXPECT_GT(paleBlue, all / 2) << paleBlue << " pale blue of " << all;
 }
 
 // The notes continued on page 4 as a text box after the page-high band: still one page each.

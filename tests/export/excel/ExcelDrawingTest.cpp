@@ -307,7 +307,8 @@ std::unique_ptr<TzrShapeItem> Shape(TQRShapeType kind) {
 
 // A picture below the page's last text row is anchored in uniform rows, and the next page
 // starts below it. Object records follow the page's cells, every object has its own number,
-// and the background picture sits at the top of the worksheet, after the cells.
+// and the background picture, which no worksheet draws behind its cells, comes last and
+// stands below the worksheet's last row.
 TEST(ExcelDrawing, FilterAnchorsObjectsAndStacksPagesBelowThem) {
   DrawingJob job;
   job.settings.BackgroundImage().SetGraphic(std::make_unique<TBitmap>(Solid(8, 8, clYellow)));
@@ -320,7 +321,7 @@ TEST(ExcelDrawing, FilterAnchorsObjectsAndStacksPagesBelowThem) {
   });
   ASSERT_EQ(sheets.size(), 1u);
   std::vector<uint32_t> ids;
-  int pictureBottom = -1, secondPageRow = -1;
+  int pictureBottom = -1, secondPageRow = -1, backgroundRow = -1;
   std::vector<std::string> order;  // cells and objects as they follow each other
   std::vector<uint16_t> objectTypes;
   for (const auto& r : sheets[0].records) {
@@ -331,7 +332,7 @@ TEST(ExcelDrawing, FilterAnchorsObjectsAndStacksPagesBelowThem) {
       objectTypes.push_back(uint8_t(r.data[4]));
       if (r.data[4] == 8 && r.data.size() == 60) pictureBottom = AnchorOf(r).BottomRow;
       if (r.data.size() == 72) {
-        EXPECT_EQ(AnchorOf(r).TopRow, 0);
+        backgroundRow = AnchorOf(r).TopRow;
         EXPECT_EQ(AnchorOf(r).LeftColumn, 0);
       }
     }
@@ -349,6 +350,27 @@ TEST(ExcelDrawing, FilterAnchorsObjectsAndStacksPagesBelowThem) {
   EXPECT_EQ(pictureBottom, 33);
   // The next page starts on the row after the picture; its text stands on its own row 2.
   EXPECT_EQ(secondPageRow, pictureBottom + 1 + 2);
+  EXPECT_EQ(backgroundRow, secondPageRow + 1);
+}
+
+// The worksheet draws its objects over its cells: a filled shape that the page prints text on
+// keeps its outline but loses its fill, so the text stays readable; other shapes keep theirs.
+TEST(ExcelDrawing, AFilledShapeUnderTheTextKeepsOnlyItsOutline) {
+  DrawingJob job;
+  const auto sheets = job.Run(1, [](TzrExcelExportFilter& f, int) {
+    f.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, "on the box");
+    for (TzrBox box : {TzrBox{50, 50, 400, 200}, TzrBox{1000, 50, 200, 200}, TzrBox{50, 160, 400, 100}}) {
+      auto item = Shape(qrsRectangle);
+      item->Box = box;
+      item->Brush = TBrush{clRed, bsSolid};
+      f.ShapeList().push_back(std::move(item));
+    }
+  });
+  std::vector<int> patterns;
+  for (const auto& r : sheets[0].records)
+    if (r.number == 0x005D) patterns.push_back(uint8_t(r.data[36]));
+  // Under the text; beside it; below it.
+  EXPECT_EQ(patterns, (std::vector<int>{0, 1, 1}));
 }
 
 TEST(ExcelDrawing, FilterWritesOnlyTheIncludedKindsAndTheChosenPictureFormat) {

@@ -217,6 +217,10 @@ TEST(XlsxExport, RowsAndColumnsPastTheWorksheetsLimits) {
     // Row pitch 12.7 pixels: a run 1,048,580 rows down, in report units at 96 / 254 pixels each.
     const double far = (kXlsxMaxRow + 5.5) * 12.7 * 254.0 / 96.0;
     filter.TextOut(100, 100, font, clWhite, taLeftJustify, "top");
+    // Two runs in grid columns 16,390 and 16,400: past the last, they join in it.
+    const double column = filter.ColumnPitch() * 254.0 / 96.0;
+    filter.TextOut(16390.2 * column, 100, font, clWhite, taLeftJustify, "far");
+    filter.TextOut(16400.2 * column, 100, font, clWhite, taLeftJustify, "right");
     filter.TextOut(100, far, font, clWhite, taLeftJustify, "far below");
     filter.EndPage();
     filter.Finish();
@@ -229,7 +233,7 @@ TEST(XlsxExport, RowsAndColumnsPastTheWorksheetsLimits) {
               file,
           &status);
   ASSERT_EQ(status, 0) << out;
-  EXPECT_EQ(out, "sheet1 [(3, 1, 'top')]\nsheet2 [(4, 1, 'far below')]\n");
+  EXPECT_EQ(out, "sheet1 [(3, 1, 'top'), (3, 16384, 'far right')]\nsheet2 [(4, 1, 'far below')]\n");
 }
 
 // LibreOffice opens the workbook and finds the names as typed.
@@ -255,4 +259,32 @@ TEST(XlsxInterop, LibreOfficeReadsTheWorkbook) {
                 ",\"$1,235 \"," + n + "3\n";
   }
   EXPECT_EQ(exceltest::ReadFile((dir.path / "sample.csv").string()), expected);
+}
+
+// Both workbook formats are set up in the Excel setup dialog; a cancelled dialog writes nothing.
+TEST(XlsxExport, ShowsTheExcelSetupDialogAndCancelsWithIt) {
+  XlsxDir dir;
+  TServiceRecorder services;
+  TzrExcelExportSettings settings;
+  settings.SetShowSetupDialog(true);
+  std::vector<std::string> asked;
+  int answer = mrCancel;
+  const TzrSetupDialogHook previous = SetSetupDialogHook("TzrExcelExportFilter", [&](TzrExportFilter& filter) {
+    asked.push_back(filter.GetExtension());
+    return answer;
+  });
+  const std::string file = (dir.path / "asked.xlsx").string();
+  for (int result : {mrCancel, mrOk}) {
+    answer = result;
+    TzrXlsxExportFilter filter(file, settings);
+    TFont font("Arial", 10);
+    filter.Start(2970, 2100, font);
+    filter.NewPage();
+    filter.TextOut(100, 100, font, clWhite, taLeftJustify, "asked");
+    filter.EndPage();
+    filter.Finish();
+    EXPECT_EQ(fs::exists(file), result == mrOk);
+  }
+  SetSetupDialogHook("TzrExcelExportFilter", previous);
+  EXPECT_EQ(asked, (std::vector<std::string>{"xlsx", "xlsx"}));
 }

@@ -115,6 +115,44 @@ TEST(RtfDrawing, ShapesAlsoFloatInTheShapeGroup) {
             "\\shpwr3\\shpwrk0\\shpfblwtxt0\\shpz0{\\sp{\\sn shapeType}{\\sv 20}}");
   EXPECT_EQ(property(side, "lineColor"), "16711680");
   EXPECT_EQ(property(side, "lineWidth"), "9525");
+  EXPECT_EQ(property(side, "lineDashing"), "none");
+  // A dashed or dotted line, and a dashed closed frame, keep their pen's dashes.
+  FrameLines dashed = bottom, dotted = bottom, closed{true, true, true, true, clRed, 15, psDash};
+  dashed.Style = psDash;
+  dotted.Style = psDot;
+  EXPECT_EQ(property(FrameSideLines({10, 20, 100, 50}, dashed, ""), "lineDashing"), "1");
+  EXPECT_EQ(property(FrameSideLines({10, 20, 100, 50}, dotted, ""), "lineDashing"), "2");
+  EXPECT_EQ(property(BoxObject({10, 20, 100, 50}, clWhite, false, closed), "lineDashing"), "1");
+}
+
+// A text over a drawing: a text box with neither fill nor line nor insets, in the shape group
+// and as the old-style text box of its result.
+TEST(RtfDrawing, FloatingTextIsAClearTextBox) {
+  const std::string paragraph = "\\pard\\plain\\qc{\\f0\\cf1\\fs18 Quoted\r\n}\\par";
+  EXPECT_EQ(FloatingText({100, 200, 900, 250}, paragraph),
+            "{\\lang1024 {\\shp{\\*\\shpinst\\shpleft100\\shptop200\\shpright1000\\shpbottom450\\shpfhdr0"
+            "\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0\\shpz0{\\sp{\\sn shapeType}{\\sv 202}}"
+            "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}{\\sp{\\sn dxTextRight}{\\sv 0}}"
+            "{\\sp{\\sn dyTextBottom}{\\sv 0}}{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}"
+            "{\\shptxt " + paragraph + "}}"
+            "{\\shprslt {\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext " + paragraph +
+            "}\\dptxbxmar0\\dpx100\\dpy200\\dpxsize900\\dpysize250\\dplinehollow\\dpfillpat0}}}}");
+}
+
+// Shapes stack in the order they are written: each one has the next place.
+TEST(RtfDrawing, ShapesStackInTheOrderWritten) {
+  StackingOrder order;
+  FrameLines sides{true, false, true, false, clBlue, 15};
+  std::string written = BoxObject({0, 0, 10, 10}, clRed, true, sides, &order);
+  written += ShapeObject(ShapeKind::Ellipse, {}, {clRed, 1, psSolid}, 15, {clGreen, bsSolid}, &order);
+  written += FrameSideLines({0, 0, 10, 10}, sides, "", &order);
+  written += FloatingText({}, "\\pard\\par", &order);
+  std::vector<std::string> places;
+  const std::regex place("\\\\shpz(\\d+)");
+  for (auto it = std::sregex_iterator(written.begin(), written.end(), place); it != std::sregex_iterator(); ++it)
+    places.push_back((*it)[1]);
+  // The band's fill and its two sides, the ellipse, two more sides and the text box.
+  EXPECT_EQ(places, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
 }
 
 namespace {

@@ -238,7 +238,7 @@ TEST(RtfFilter, TextItems) {
   below.Opaque = true;
   below.BackColor = clYellow;
   EXPECT_EQ(WriteOne(settings, path, below),
-            "\\par}\\pard\\brdrb\\brdrs\\brdrw15\\brsp0\\brdrcf1\\pvpg\\phpg\\posy1134\\posx567\\shading10000\\cfpat2\\ql"
+            "\\par}\\pard\\brdrb\\brdrs\\brdrw15\\brsp0\\brdrcf1\\pvpg\\phpg\\posy1134\\posx567\\shading10000\\cfpat2\\cbpat2\\ql"
             "{\\f0\\cf1\\fs20 U\r\n");
 
   // A transparent label shows what lies behind it, whatever its own colour; an opaque white
@@ -261,6 +261,83 @@ TEST(RtfFilter, TextItems) {
   TzrTextItem bold = Label({"b"});
   bold.Font.SetStyle(fsBold | fsUnderline);
   EXPECT_NE(WriteOne(settings, path, bold).find("{\\f0\\cf1\\fs20 \\b \\ul b\r\n \\b0 \\ul0"), std::string::npos);
+}
+
+// A transparent label over a shape lets the shape show around its letters, as the preview
+// paints it: it becomes a clear text box above the shape, at the label's place. An opaque
+// label over the shape keeps its own colour behind its text; a transparent one on the paper
+// keeps the page's positioned paragraphs.
+TEST(RtfFilter, TransparentLabelOverAShapeIsAClearTextBox) {
+  TTempFolder dir;
+  Settings settings;
+  TQuickRep report;
+  report.Page.PaperSize = psA4;
+  report.Page.TopMargin = report.Page.LeftMargin = 100;
+  TQRCustomBand& band = report.AddBand("Title", rbTitle);
+  band.Size.Height = 500;
+  TQRShape& shape = band.Add<TQRShape>("Badge");
+  shape.Shape = qrsRoundRect;
+  shape.Size = {1000, 100, 900, 70};
+  shape.Brush = {clTeal, bsSolid};
+  shape.Pen = {clTeal, 1};
+  auto label = [&](const char* name, const char* caption, double left, double top, TAlignment alignment) -> TQRLabel& {
+    TQRLabel& l = band.Add<TQRLabel>(name);
+    l.Caption = caption;
+    l.Size = {left, top, 350, 50};
+    l.Font = TFont("Arial", 9, fsBold);
+    l.Font.SetColor(clWhite);
+    l.Alignment = alignment;
+    l.AutoSize = false;
+    l.Transparent = true;
+    return l;
+  };
+  label("OnShape", "Quoted", 1000, 110, taCenter);
+  TQRLabel& opaque = label("Opaque", "Shaded", 1500, 110, taLeftJustify);
+  opaque.Transparent = false;
+  opaque.Color = clYellow;
+  label("OnPaper", "Paper", 100, 300, taLeftJustify).Font.SetColor(clBlack);
+  const std::string rtf = [&] {
+    TzrRTFExportFilter filter(dir.File("badge.rtf"), settings);
+    report.ExportToFilter(filter);
+    return ReadFile(dir.File("badge.rtf"));
+  }();
+
+  // One text box, in the shape group and again as the old-style result, and no paragraph of its own.
+  EXPECT_EQ(Count(rtf, "Quoted"), 2u);
+  EXPECT_EQ(Count(rtf, "{\\shptxt "), 1u);
+  std::smatch box;
+  ASSERT_TRUE(std::regex_search(
+      rtf, box,
+      std::regex(R"(\\shpleft(\d+)\\shptop(\d+)\\shpright(\d+)\\shpbottom(\d+)\\shpfhdr0\\shpbxpage\\shpbypage)"
+                 R"(\\shpwr3\\shpwrk0\\shpfblwtxt0\\shpz(\d+)\{\\sp\{\\sn shapeType\}\{\\sv 202\}\})")));
+  // Centred where the label's centre is, its top at the label's, wide enough for the text.
+  const double centre = (1100 + 175) * 1440 / 254.0;
+  EXPECT_NEAR((std::stod(box[1]) + std::stod(box[3])) / 2, centre, 1);
+  EXPECT_EQ(box[2], "1191");
+  EXPECT_GT(std::stod(box[3]) - std::stod(box[1]), 0.25 * 1440);
+  EXPECT_GT(std::stod(box[4]) - std::stod(box[2]), 9 * 20);
+  // Above the shape, which was written first.
+  std::smatch badge;
+  ASSERT_TRUE(std::regex_search(rtf, badge, std::regex(R"(\\shpz(\d+)\{\\sp\{\\sn shapeType\}\{\\sv 2\}\})")));
+  EXPECT_GT(std::stoi(box[5]), std::stoi(badge[1]));
+  std::smatch text;
+  ASSERT_TRUE(std::regex_search(
+      rtf, text, std::regex(R"(\{\\sp\{\\sn fFilled\}\{\\sv 0\}\}\{\\sp\{\\sn fLine\}\{\\sv 0\}\})"
+                            R"(\{\\shptxt \\pard\\plain\\qc\{\\f0\\cf(\d+)\\fs18 \\b Quoted\r\n \\b0\}\\par\}\})")));
+  EXPECT_NE(rtf.find("{\\shprslt {\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext \\pard\\plain\\qc{"), std::string::npos);
+  std::smatch shaded;
+  ASSERT_TRUE(std::regex_search(rtf, shaded, std::regex(R"(\\posx\d+\\shading10000\\cfpat(\d+)\\cbpat\1\\ql\{\\f0\\cf\d+\\fs18 \\b Shaded)")));
+  // The colours: white letters, the opaque label's yellow.
+  std::smatch table;
+  ASSERT_TRUE(std::regex_search(rtf, table, std::regex(R"(\{\\colortbl;([^}]*)\})")));
+  std::vector<std::string> colours;
+  std::istringstream entries(table[1].str());
+  for (std::string entry; std::getline(entries, entry, ';');) colours.push_back(entry);
+  EXPECT_EQ(colours.at(std::stoul(text[1]) - 1), "\\red255\\green255\\blue255");
+  EXPECT_EQ(colours.at(std::stoul(shaded[1]) - 1), "\\red255\\green255\\blue0");
+  // The label on the paper stands in the page's positioned paragraphs, once.
+  EXPECT_EQ(Count(rtf, "Paper"), 1u);
+  EXPECT_TRUE(std::regex_search(rtf, std::regex(R"(\\posy2273\\posx1134[^{]*\{\{\\f0\\cf\d+\\fs18 \\b Paper)")));
 }
 
 TEST(RtfFilter, HyperlinkFields) {
@@ -477,6 +554,15 @@ TEST(RtfFilter, PageFrameBecomesPageBordersWithADefinedColour) {
             std::string::npos);
   EXPECT_NE(doc.find("\r\n\\pgbrdrhead\\pgbrdrfoot\\pgbrdrt\\brdrs\\brdrw30\\brdrcf3\\pgbrdrl\\brdrs\\brdrw30\\brdrcf3\r\n"),
             std::string::npos);
+  // A later page's section starts without the document's borders, so it sets its own.
+  RowReport pages(80);
+  pages.report.Frame = report.report.Frame;
+  doc = pages.Export(settings, dir.File("pages.rtf"));
+  const size_t sections = Count(doc, "\\sect\r\n");
+  ASSERT_GE(sections, 1u);
+  EXPECT_EQ(Count(doc, "\\margrsxn720\\pgbrdrhead\\pgbrdrfoot\\pgbrdrt\\brdrs\\brdrw30\\brdrcf3\\pgbrdrl\\brdrs"
+                       "\\brdrw30\\brdrcf3\\sectdefaultcl {"),
+            sections);
 }
 
 // A job unwound by an exception before it finishes leaves neither a half-written document nor

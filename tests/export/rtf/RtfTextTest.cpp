@@ -123,6 +123,21 @@ TEST(RtfParagraphs, PositionedLabel) {
   EXPECT_EQ(PositionedParagraphText(p), "\\par}\\pard\\pvpg\\phpg\\posy1134\\posx567\\dpfillpat0\\ql{\\f0\\cf1\\fs20 T\r\n");
 }
 
+// The paragraph of a text box: whole, with its border and alignment, without the position,
+// size and shading words that the box takes over.
+TEST(RtfParagraphs, TextBoxParagraph) {
+  PositionedParagraph p;
+  p.Border = "\\brdrb\\brdrs\\brdrw15\\brsp0\\brdrcf2";
+  p.SizeWords = "\\absw1701";
+  p.X = 567;
+  p.Y = 1134;
+  p.Shading = "\\dpfillpat0";
+  p.Alignment = "\\qc";
+  p.Run = {"\\f0\\cf1\\fs18 \\b", " \\b0"};
+  p.Text = "T\r\n";
+  EXPECT_EQ(TextBoxParagraph(p), "\\pard\\plain\\brdrb\\brdrs\\brdrw15\\brsp0\\brdrcf2\\qc{\\f0\\cf1\\fs18 \\b T\r\n \\b0}\\par");
+}
+
 TEST(RtfParagraphs, RunWordsAlignmentAndLines) {
   TFont font("Arial", 12, fsBold | fsUnderline);
   RunWords run = RunFormatting(font, 2, 3);
