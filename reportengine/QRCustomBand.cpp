@@ -32,7 +32,19 @@ bool TQRCustomBand::CanExpand(double amount) const {
   return report_->CurrentY() + PrintedHeight() + amount <= report_->PageBottomLimit() + 1e-6;
 }
 
-void TQRCustomBand::Expand(double amount) { gained_ += amount; }
+void TQRCustomBand::Expand(double amount) {
+  // A band that grows while a control prints is coloured down to its new bottom before the
+  // control draws into the room, as the export's band item is.
+  if (printing_ && Color != clNone && amount > 0)
+    if (QPainter* painter = report_->Printer().Canvas()) {
+      const TQRPrinter& printer = report_->Printer();
+      const int top = printer.YPos(report_->CurrentY()) + printer.YPos(PrintedHeight());
+      const int bottom = printer.YPos(report_->CurrentY()) + printer.YPos(PrintedHeight() + amount);
+      painter->fillRect(QRectF(printer.XPos(report_->CurrentX()), top, printer.XPos(Size.Width), bottom - top),
+                        ToQColor(Color));
+    }
+  gained_ += amount;
+}
 
 bool TQRCustomBand::HasUnfinishedControls() const {
   for (const auto& control : controls_)
@@ -46,7 +58,21 @@ void TQRCustomBand::BindData(bool bind) {
 
 void TQRCustomBand::PrepareControls(bool continuing, bool layoutOnly) {
   gained_ = 0;
-  if (continuing) return;
+  lift_ = 0;
+  if (continuing) {
+    // What goes on starts at the top of the band's room on the new page: the controls left
+    // are lifted by the top of the highest of them, and the band gives up that height, which
+    // they may take back by stretching.
+    bool any = false;
+    for (const auto& control : controls_)
+      if (control->Enabled && !control->PrintFinished()) {
+        lift_ = any ? std::min(lift_, control->Size.Top) : control->Size.Top;
+        any = true;
+      }
+    lift_ = std::clamp(lift_, 0.0, Size.Height);
+    gained_ = -lift_;
+    return;
+  }
   // A stretching label's lines depend on the room its neighbours leave it, so where one
   // stretches, the pass that only lays out prepares every label.
   bool labelsShapeLayout = false;
@@ -134,12 +160,14 @@ void TQRCustomBand::Print(bool continuing, bool layoutOnly) {
     if (Color != clNone) painter->fillRect(box, ToQColor(Color));
     Frame.Paint(*painter, box.left(), box.top(), box.width(), box.height());
   }
+  printing_ = true;
   for (const auto& control : controls_) {
     if (!control->Enabled) continue;
     if (continuing && control->PrintFinished()) continue;
     if (layoutOnly && !control->ShapesLayout()) continue;
-    control->Print(x, y);
+    control->Print(x, continuing ? y - lift_ : y);
   }
+  printing_ = false;
 }
 
 }  // namespace zandrel

@@ -69,8 +69,9 @@ class TQRCustomBand {
   double HeightGained() const { return gained_; }
   double PrintedHeight() const { return Size.Height + gained_; }
   // Whether the band can grow by that much (report units) and still end above the page's
-  // bottom limit; and the growth itself, which a stretching control asks for while it prints.
+  // bottom limit; a stretching control asks before each growth while it prints.
   bool CanExpand(double amount) const;
+  // Grows the band by that much; while its controls print, the new room takes its colour.
   void Expand(double amount);
 
   // True while some control has output left for another print of the band.
@@ -79,7 +80,7 @@ class TQRCustomBand {
  private:
   friend class TQuickRep;
   // One print at the report's current position: background, frame, every enabled control
-  // (only the unfinished ones when continuing).
+  // (only the unfinished ones when continuing, lifted to the band's top on the new page).
   // A layout-only print (the pass that counts pages) touches only the controls that shape
   // the layout.
   void Print(bool continuing, bool layoutOnly);
@@ -92,6 +93,10 @@ class TQRCustomBand {
   TQuickRep* report_ = nullptr;
   std::vector<std::unique_ptr<TQRPrintable>> controls_;
   double gained_ = 0;
+  // While the band goes on on a new page: how far its unfinished controls are lifted.
+  double lift_ = 0;
+  // Its controls are printing (a growth is then painted at once).
+  bool printing_ = false;
   // While the labels are laid out: what each control takes up (its printed extent once laid
   // out, its designed box before) on which lines, and whether it prints anything.
   struct TClaim {

@@ -159,10 +159,6 @@ class TQuickRep::Pass {
     if (filter_) filter_->NewPage();
 
     const TQRPage& page = report_.Page;
-    if (painter)
-      report_.Frame.Paint(*painter, printer_.XPos(page.LeftMargin), printer_.YPos(page.TopMargin),
-                          printer_.XPos(page.PrintableWidth()),
-                          printer_.YPos(page.Length() - page.TopMargin - page.BottomMargin));
     report_.currentX_ = page.LeftMargin;
     report_.currentY_ = page.TopMargin;
     TQRCustomBand* footer = report_.BandOfType(rbPageFooter);
@@ -190,6 +186,13 @@ class TQuickRep::Pass {
   void ClosePage() {
     if (!pageOpen_) return;
     pageOpen_ = false;
+    // The page frame lies over the bands, whose backgrounds would hide it, as in the exports.
+    if (QPainter* painter = printer_.Canvas()) {
+      const TQRPage& page = report_.Page;
+      report_.Frame.Paint(*painter, printer_.XPos(page.LeftMargin), printer_.YPos(page.TopMargin),
+                          printer_.XPos(page.PrintableWidth()),
+                          printer_.YPos(page.Length() - page.TopMargin - page.BottomMargin));
+    }
     if (sink_) sink_->EndPage();
     printer_.SetCanvas(nullptr);
     if (filter_) filter_->EndPage();

@@ -249,12 +249,14 @@ void TzrExcelExportFilter::WriteBackground() {
   if (!drawing_ || !background || background->Empty()) return;
   const TzrBox box{0, 0, double(background->Width()), double(background->Height())};
   PlaceDrawingItem(box, clWhite, clBlack);
-  drawing_->SheetRowBase = Grid().SheetRowBase;
+  drawing_->RowHeights = nullptr;
+  // On a full worksheet it ends on the last row instead of past it.
+  const int rows = drawing_->AnchorRows(box.Y, box.Height).BottomRow;
+  drawing_->SheetRowBase = std::max(0.0, std::min(Grid().SheetRowBase, double(excel::kMaxRow - rows)));
   ByteWriter records;
   const std::vector<size_t> pageOffsets = std::move(drawing_->ObjectOffsets);
   const std::vector<TzrSheetSpan> pageSpans = std::move(drawing_->ObjectSpans);
   drawing_->Output = &records;
-  drawing_->RowHeights = nullptr;
   drawing_->WritePicture(background, nullptr, true, nullptr);
   drawing_->ObjectOffsets = pageOffsets;
   drawing_->ObjectSpans = pageSpans;

@@ -133,6 +133,7 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   // The paper of the report, report units.
   int PaperWidth() const { return paperWidth_; }
   int PaperHeight() const { return paperHeight_; }
+  // The font the job started with, the report's base font.
   const TFont& JobFont() const { return jobFont_; }
 
  private:

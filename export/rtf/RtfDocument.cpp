@@ -92,7 +92,7 @@ std::string SectionBreak(const SectionSetup& section, bool closePage, std::strin
   out += "\\sect\r\n \\sectd";
   if (section.Landscape) out += "\\lndscpsxn";
   out += "\\pgwsxn" + Num(section.PageWidth) + "\\pghsxn" + Num(section.PageHeight) + "\\margrsxn" +
-         Num(section.RightMargin) + "\\sectdefaultcl ";
+         Num(section.RightMargin) + section.PageBorder + "\\sectdefaultcl ";
   out += "{\r\n";
   return out;
 }

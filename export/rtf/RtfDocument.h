@@ -107,6 +107,8 @@ struct SectionSetup {
   double RightMargin = 0;
 
   bool Landscape = false;  // the page turned: \lndscpsxn
+  // Its page borders (PageBorderWords): a new section starts without the document's.
+  std::string PageBorder;
 };
 // Closes the open page with the page end paragraph (closePage off: no page is open), and opens
 // the next one in a new section of the given size.

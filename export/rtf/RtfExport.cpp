@@ -199,9 +199,14 @@ void TzrRTFExportFilter::NewPage() {
   } else if (InRange()) {
     // When the report's first page was left out, the first exported page goes into the group
     // that page opened: a section break there would put a blank page before the document.
-    if (ExportedPages() > 1)
-      WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape()}, pageGroupOpen_,
+    if (ExportedPages() > 1) {
+      // The section's own page borders: \sectd drops the ones the document set for the first.
+      std::string border;
+      if (const TQRFrame& frame = PageFrame(); frame.AnySide())
+        border = rtf::PageBorderWords(FrameLinesOf(frame, 2), ColorNumber(frame.Color));
+      WriteBody(rtf::SectionBreak({PageWidth(), PageHeight(), RightMargin(), Landscape(), border}, pageGroupOpen_,
                                   PageEndParagraph()));
+    }
     pageGroupOpen_ = true;
   }
 }

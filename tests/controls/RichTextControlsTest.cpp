@@ -192,6 +192,25 @@ TEST_F(RichTextControl, AutoStretchGrowsTheBandInStepsUntilTheTextFits) {
   EXPECT_EQ(rich.NextCharacter(), rich.Editor().TextLength());
 }
 
+// The room a band grows by while its rich text prints takes the band's colour in the preview,
+// as the export's band item, which is made after the growth, has it.
+TEST_F(RichTextControl, AGrownBandIsColouredDownToItsNewBottom) {
+  title.Color = clSilver;
+  rich.AutoStretch = true;
+  rich.Editor().SetPlainText(LongText(4));
+  const auto writer = Export();
+  ASSERT_EQ(writer->parts.size(), 1u);
+  const double growth = writer->parts[0].BandGrowth;
+  ASSERT_GT(growth, 20);
+  const QImage page = report.PreparePages()->RenderImage(0, 96);
+  const TQRPrinter& printer = report.Printer();
+  // Right of the control, in the band's first and last report units.
+  const int x = printer.XPos(100 + 1600);
+  EXPECT_EQ(QColor(page.pixel(x, printer.YPos(100 + 5))), QColor(192, 192, 192));
+  EXPECT_EQ(QColor(page.pixel(x, printer.YPos(100 + 300 + growth - 5))), QColor(192, 192, 192));
+  EXPECT_EQ(QColor(page.pixel(x, printer.YPos(100 + 300 + growth + 5))), QColor(Qt::white));
+}
+
 TEST_F(RichTextControl, AutoStretchOnAFullPageContinuesOnTheNextPrint) {
   rich.AutoStretch = true;
   const std::string text = LongText(40);
@@ -206,9 +225,10 @@ TEST_F(RichTextControl, AutoStretchOnAFullPageContinuesOnTheNextPrint) {
     EXPECT_EQ(part.Page, int(i) + 1);
     EXPECT_EQ(part.Continuing, i > 0);
     EXPECT_FALSE(part.Text.empty());
-    // A continuation starts at the top of the page, where the band prints again.
+    // A continuation starts at the top of the page, where the band prints again: at the top
+    // of the band's room, not at the control's place in the band.
     if (i > 0) {
-      EXPECT_DOUBLE_EQ(part.Y, 100 + 20);
+      EXPECT_DOUBLE_EQ(part.Y, 100);
     }
     // Each part goes on exactly where the one before stopped; a part that ends with its
     // paragraph reads back without the break.
@@ -221,6 +241,33 @@ TEST_F(RichTextControl, AutoStretchOnAFullPageContinuesOnTheNextPrint) {
   const auto again = Export();
   ASSERT_EQ(again->parts.size(), writer->parts.size());
   for (size_t i = 0; i < again->parts.size(); ++i) EXPECT_EQ(again->parts[i].Rtf, writer->parts[i].Rtf);
+}
+
+// A control low in a tall band goes on at the top of the next page, with the room the band
+// gave up above it, in the preview as in the export; the page count stays the layout's.
+TEST_F(RichTextControl, AContinuationStartsAtTheTopOfTheBandsRoomAndTakesThatRoom) {
+  title.Size.Height = 2000;
+  title.Add<TQRLabel>("Above").Caption = "Above the notes";
+  rich.SetBounds(50, 1200, 1200, 600);
+  rich.AutoStretch = true;
+  rich.Editor().SetPlainText(LongText(40));
+  const auto writer = Export();
+  ASSERT_GE(writer->parts.size(), 2u);
+  EXPECT_EQ(report.Printer().PageCount(), int(writer->parts.size()));
+  EXPECT_DOUBLE_EQ(writer->parts[0].Y, 100 + 1200);
+  const RichPart& second = writer->parts[1];
+  EXPECT_TRUE(second.Continuing);
+  EXPECT_DOUBLE_EQ(second.Y, 100);
+  EXPECT_GT(second.Height, report.Printer().YPos(600) * 2);
+  // The preview's second page has the text at its top, and the label does not print again.
+  std::unique_ptr<TQRPageSet> pages = report.PreparePages();
+  ASSERT_EQ(pages->PageCount(), int(writer->parts.size()));
+  const QImage page = pages->RenderImage(1, 96);
+  const int top = report.Printer().YPos(100), line = report.Printer().YPos(60);
+  EXPECT_FALSE(AllWhite(page.copy(report.Printer().XPos(150), top, report.Printer().XPos(1000), line)));
+  int above = 0;
+  for (const TzrTextItem& text : writer->texts) above += !text.Lines.empty() && text.Lines[0] == "Above the notes";
+  EXPECT_EQ(above, 1);  // on the first page only
 }
 
 TEST_F(RichTextControl, AnExportStoppedHalfwayLeavesTheNextOneToStartAfresh) {

@@ -318,3 +318,36 @@ TEST(PageSet, ALabelWhoseFontChangesBetweenPassesDrawsWithItsNewFont) {
         << font.Name() << " " << font.Size();
   }
 }
+
+// The page frame lies over the bands: white bands that fill the page hide none of its sides.
+TEST(PageSet, PageFrameShowsAllFourSidesOverOpaqueBands) {
+  TQuickRep report;
+  report.Page.TopMargin = report.Page.BottomMargin = report.Page.LeftMargin = report.Page.RightMargin = 100;
+  report.Frame = TQRFrame{clRed, true, true, true, true, psSolid, 1};
+  TQRCustomBand& header = report.AddBand("Header", rbPageHeader);
+  header.Size.Height = 150;
+  TQRCustomBand& footer = report.AddBand("Footer", rbPageFooter);
+  footer.Size.Height = 100;
+  TQRCustomBand& title = report.AddBand("Title", rbTitle);
+  title.Size.Height = report.Page.Length() - 200 - 250;  // the rest of the page
+  for (TQRCustomBand* band : {&header, &footer, &title}) band->Color = clWhite;
+  const std::unique_ptr<TQRPageSet> pages = report.PreparePages();
+  const QImage page = pages->RenderImage(0, 96);
+  const TQRPrinter& printer = report.Printer();
+  const int left = printer.XPos(100), top = printer.YPos(100);
+  const int right = left + printer.XPos(report.Page.PrintableWidth()) - 1;
+  const int bottom = top + printer.YPos(report.Page.Length() - 200) - 1;
+  // The share of a side's pixels (between its corners) that are red.
+  auto red = [&](QPoint from, QPoint to) {
+    int n = 0, hits = 0;
+    for (double t = 0.05; t <= 0.95; t += 0.01, ++n) {
+      const QPoint p(int(from.x() + t * (to.x() - from.x())), int(from.y() + t * (to.y() - from.y())));
+      hits += QColor(page.pixel(p)) == QColor(Qt::red);
+    }
+    return double(hits) / n;
+  };
+  EXPECT_GT(red({left, top}, {right, top}), 0.95) << "top";
+  EXPECT_GT(red({left, bottom}, {right, bottom}), 0.95) << "bottom";
+  EXPECT_GT(red({left, top}, {left, bottom}), 0.95) << "left";
+  EXPECT_GT(red({right, top}, {right, bottom}), 0.95) << "right";
+}

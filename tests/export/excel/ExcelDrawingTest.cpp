@@ -353,6 +353,26 @@ TEST(ExcelDrawing, FilterAnchorsObjectsAndStacksPagesBelowThem) {
   EXPECT_EQ(backgroundRow, secondPageRow + 1);
 }
 
+// Below a worksheet filled to its last rows the background picture ends on the last row.
+TEST(ExcelDrawing, TheBackgroundPictureStaysOnAFullWorksheet) {
+  DrawingJob job;
+  job.settings.BackgroundImage().SetGraphic(std::make_unique<TBitmap>(Solid(8, 80, clYellow)));
+  job.settings.Formatting().SetRowSpacing(16380);  // the second text row is row 16380
+  const auto sheets = job.Run(1, [](TzrExcelExportFilter& f, int) {
+    f.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, "first");
+    f.TextOut(100, 200, TFont("Arial", 10), clWhite, taLeftJustify, "last");
+  });
+  ASSERT_EQ(sheets.size(), 1u);
+  int top = -1, bottom = -1;
+  for (const auto& r : sheets[0].records)
+    if (r.number == 0x005D) {
+      top = AnchorOf(r).TopRow;
+      bottom = AnchorOf(r).BottomRow;
+    }
+  EXPECT_EQ(bottom, 16383);
+  EXPECT_EQ(top, 16383 - 6);  // 80 pixels are six rows of 12.7 and part of a seventh
+}
+
 // The worksheet draws its objects over its cells: a filled shape that the page prints text on
 // keeps its outline but loses its fill, so the text stays readable; other shapes keep theirs.
 TEST(ExcelDrawing, AFilledShapeUnderTheTextKeepsOnlyItsOutline) {

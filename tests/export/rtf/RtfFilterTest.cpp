@@ -554,6 +554,15 @@ TEST(RtfFilter, PageFrameBecomesPageBordersWithADefinedColour) {
             std::string::npos);
   EXPECT_NE(doc.find("\r\n\\pgbrdrhead\\pgbrdrfoot\\pgbrdrt\\brdrs\\brdrw30\\brdrcf3\\pgbrdrl\\brdrs\\brdrw30\\brdrcf3\r\n"),
             std::string::npos);
+  // A later page's section starts without the document's borders, so it sets its own.
+  RowReport pages(80);
+  pages.report.Frame = report.report.Frame;
+  doc = pages.Export(settings, dir.File("pages.rtf"));
+  const size_t sections = Count(doc, "\\sect\r\n");
+  ASSERT_GE(sections, 1u);
+  EXPECT_EQ(Count(doc, "\\margrsxn720\\pgbrdrhead\\pgbrdrfoot\\pgbrdrt\\brdrs\\brdrw30\\brdrcf3\\pgbrdrl\\brdrs"
+                       "\\brdrw30\\brdrcf3\\sectdefaultcl {"),
+            sections);
 }
 
 // A job unwound by an exception before it finishes leaves neither a half-written document nor

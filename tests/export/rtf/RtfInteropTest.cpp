@@ -3,6 +3,9 @@
 // PDF's text (pdftotext -layout) says what landed on which page and where.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -194,6 +197,57 @@ TEST(RtfInterop, TwoPagePositionalReportsKeepEachPagesValuesOnItsPage) {
     EXPECT_NE(text.find(mine + "R1C1"), std::string::npos) << page;
     EXPECT_NE(text.find(mine + "R40C4"), std::string::npos) << page;
     EXPECT_EQ(text.find(other + "R"), std::string::npos) << page;
+  }
+}
+
+// The report's page frame frames every page the word processor shows, along the margins, as
+// the preview has it: the later pages' sections bring their own borders.
+TEST(RtfInterop, PageFrameFramesEveryPageAlongTheMargins) {
+  TTempFolder dir;
+  Settings settings;
+  TMemDataSet data({{"Name", ftString, 40}});
+  for (int i = 1; i <= 70; ++i) data.AppendRow({"Value " + std::to_string(i)});
+  data.Open();
+  TQuickRep report;
+  report.DataSet = &data;
+  report.Page.TopMargin = report.Page.BottomMargin = report.Page.LeftMargin = report.Page.RightMargin = 127;
+  report.Frame = TQRFrame{clRed, true, true, true, true, psSolid, 1};
+  TQRCustomBand& band = report.AddBand("Detail", rbDetail);
+  band.Size.Height = 66;
+  TQRDBText& text = band.Add<TQRDBText>("Name");
+  text.DataSet = &data;
+  text.DataField = "Name";
+  text.Size = {100, 11, 400, 45};
+  ASSERT_EQ(report.Prepare(), 2);
+  const std::vector<std::string> pdfs = ConvertToPdf(dir, {Export(report, settings, dir.File("framed.rtf"))});
+  ASSERT_EQ(PageCount(pdfs[0]), 2);
+  ::Run("pdftoppm -r 50 -png '" + pdfs[0] + "' '" + dir.File("page") + "'");
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const QImage image(QString::fromStdString(dir.File("page-" + std::to_string(page) + ".png")));
+    ASSERT_FALSE(image.isNull());
+    // Reddish pixels near a line of the page (as fractions of its width and height), within
+    // 2 mm of it.
+    const double mm = 50 / 25.4;
+    auto red = [&](bool vertical, double at) {
+      int hits = 0, n = 0;
+      for (double t = 0.1; t <= 0.9; t += 0.02, ++n) {
+        bool found = false;
+        for (int d = -int(2 * mm); d <= int(2 * mm) && !found; ++d) {
+          const int x = vertical ? int(at * image.width()) + d : int(t * image.width());
+          const int y = vertical ? int(t * image.height()) : int(at * image.height()) + d;
+          const QColor c(image.pixel(x, y));
+          found = c.red() > 200 && c.green() < 150 && c.blue() < 150;
+        }
+        hits += found;
+      }
+      return double(hits) / n;
+    };
+    const double left = 12.7 / 210, top = 12.7 / 297;
+    EXPECT_GT(red(false, top), 0.9) << "top";
+    EXPECT_GT(red(false, 1 - top), 0.9) << "bottom";
+    EXPECT_GT(red(true, left), 0.9) << "left";
+    EXPECT_GT(red(true, 1 - left), 0.9) << "right";
   }
 }
 
