@@ -155,15 +155,8 @@ std::string TzrExcelExportFilter::WriteShape(TzrShapeItem& item, const TPen&, co
 }
 
 bool TzrExcelExportFilter::LiesUnderText(const TzrBox& box) {
-  // The page's cells are on their rows and columns now; each keeps its page X and width. A
-  // text lies on the box when the middle of its row does.
   const TzrExcelAnchorRows rows = drawing_->AnchorRows(box.Y, box.Height);
-  const double top = rows.TopRow + rows.TopOffset / 256.0, bottom = rows.BottomRow + rows.BottomOffset / 256.0;
-  for (const TzrExcelTextRec& rec : PageCells())
-    if (!rec.Text.empty() && rec.Y + 0.5 > top && rec.Y + 0.5 < bottom && rec.Anchor < box.X + box.Width &&
-        rec.Anchor + rec.TextWidth > box.X)
-      return true;
-  return false;
+  return TextLiesOn(box, rows.TopRow + rows.TopOffset / 256.0, rows.BottomRow + rows.BottomOffset / 256.0);
 }
 
 void TzrExcelExportFilter::WritePageObjects(int chunk, int base, bool rest) {

@@ -471,4 +471,13 @@ void TzrExcelSheetFilter::EndDocument() {
   grid_ = TzrExcelGridLayout();
 }
 
+bool TzrExcelSheetFilter::TextLiesOn(const TzrBox& box, double topRow, double bottomRow) {
+  // Each cell keeps its page X and width; a text lies on the box when the middle of its row does.
+  for (const TzrExcelTextRec& rec : PageCells())
+    if (!rec.Text.empty() && rec.Y + 0.5 > topRow && rec.Y + 0.5 < bottomRow && rec.Anchor < box.X + box.Width &&
+        rec.Anchor + rec.TextWidth > box.X)
+      return true;
+  return false;
+}
+
 }  // namespace zandrel

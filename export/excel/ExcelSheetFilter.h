@@ -68,6 +68,11 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   // The last row and column a worksheet of the writer's format has.
   int MaxRow() const { return maxRow_; }
   int MaxColumn() const { return maxColumn_; }
+  // Whether some text of the page lies on the box (page pixels) between the rows topRow and
+  // bottomRow (row numbers of the page, with the fraction of the row). Valid once the page's
+  // cells are on their rows, as when the page's drawings are written: a worksheet draws its
+  // objects over its cells, so a writer keeps a filled shape from hiding the text.
+  bool TextLiesOn(const TzrBox& box, double topRow, double bottomRow);
 
  protected:
   // The writer's part of Start, before the document opens (the job is not cancelled).

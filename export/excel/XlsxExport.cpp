@@ -435,8 +435,7 @@ void TzrXlsxExportFilter::NumberSheetColumns(const std::vector<int>& columnOfPos
   book_->columnOf = columnOfPosition;
 }
 
-void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const TBitmap& bitmap) {
-  if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+TzrExcelDrawing TzrXlsxExportFilter::PageDrawing(const TzrBox& box) {
   // The .xls writer's anchor on the page's rows: the same cell and the same fractions of it.
   TzrExcelDrawing drawing;
   drawing.SheetRowBase = 0;
@@ -446,6 +445,12 @@ void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const TBitmap& bitmap)
   drawing.ColumnPitch = ColumnPitch();
   drawing.RowPitch = Grid().Geometry().RowPitch;
   drawing.Rows = PageRows();
+  return drawing;
+}
+
+void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const QImage& image) {
+  if (image.width() <= 0 || image.height() <= 0) return;
+  TzrExcelDrawing drawing = PageDrawing(box);
   const TzrExcelAnchorRows rows = drawing.AnchorRows(box.Y, box.Height);
   Grid().CoverRow(drawing.LastRow);
   TPicture picture;
@@ -454,7 +459,7 @@ void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const TBitmap& bitmap)
   picture.X = box.X;
   picture.Width = std::max(1.0, box.Width);
   picture.Height = std::max(1.0, box.Height);
-  picture.Png = PngBytes(bitmap.Image());
+  picture.Png = PngBytes(image);
   if (!picture.Png.empty()) pagePictures_.push_back(std::move(picture));
 }
 
@@ -462,7 +467,7 @@ std::string TzrXlsxExportFilter::WriteImage(TzrImageItem& item, TGraphic* graphi
   if (!book_ || !Included(ikImage) || !graphic || graphic->Empty()) return {};
   // Every picture becomes a bitmap: a workbook of today shows no Windows metafile.
   const std::unique_ptr<TBitmap> bitmap = ImageToBitmap(*this, item);
-  if (bitmap) PlacePicture(item.Box, *bitmap);
+  if (bitmap) PlacePicture(item.Box, bitmap->Image());
   return {};
 }
 
@@ -474,10 +479,40 @@ std::string TzrXlsxExportFilter::WriteShape(TzrShapeItem& item, const TPen&, con
   const bool line = item.Shape == qrsVertLine || item.Shape == qrsHorLine || item.Shape == qrsTopAndBottom ||
                     item.Shape == qrsRightAndLeft;
   if (!line) {
-    // No shape of a workbook draws like the report's: the shape is drawn into a picture, on
-    // white where the brush leaves it clear.
+    // No shape of a workbook draws like the report's: the shape is drawn into a picture. The
+    // worksheet draws its pictures over the cells while the page prints its text over the
+    // shapes, so a shape the brush leaves clear, or one filled under the page's text, is its
+    // outline alone on a clear picture, as the .xls writer keeps it.
+    const TzrExcelAnchorRows rows = PageDrawing(box).AnchorRows(box.Y, box.Height);
+    const bool outlineOnly =
+        brush.Style == bsClear ||
+        TextLiesOn(box, rows.TopRow + rows.TopOffset / 256.0, rows.BottomRow + rows.BottomOffset / 256.0);
+    if (outlineOnly) {
+      const int width = std::max(1, int(std::lround(item.PixelWidth)));
+      const int height = std::max(1, int(std::lround(item.PixelHeight)));
+      QImage image(width, height, QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      if (pen.Style != psClear && pen.Width > 0) {
+        QPainter painter(&image);
+        const TColor rgb = ColorToRGB(pen.Color);
+        painter.setPen(QPen(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)), pen.Width, QtPenStyle(pen.Style),
+                            Qt::SquareCap, Qt::MiterJoin));
+        const double half = pen.Width / 2.0;
+        const QRectF inside(half, half, std::max(0.0, width - double(pen.Width)),
+                            std::max(0.0, height - double(pen.Width)));
+        if (item.Shape == qrsCircle)
+          painter.drawEllipse(inside);
+        else if (item.Shape == qrsRoundRect)
+          painter.drawRoundedRect(inside, width / 4.0, width / 4.0);  // the canvas's corner of half the width
+        else
+          painter.drawRect(inside);
+      }
+      // Straight from the image: a bitmap would lay it on white.
+      PlacePicture(box, image);
+      return {};
+    }
     const std::unique_ptr<TBitmap> bitmap = ShapeToBitmap(*this, item, pf24bit, clWhite);
-    if (bitmap) PlacePicture(box, *bitmap);
+    if (bitmap) PlacePicture(box, bitmap->Image());
     return {};
   }
   // Lines: a picture as thick as the pen along each line of the shape.
@@ -502,9 +537,7 @@ std::string TzrXlsxExportFilter::WriteShape(TzrShapeItem& item, const TPen&, con
       at.Height = thickness;
     else
       at.Width = thickness;
-    TBitmap bitmap;
-    bitmap.Assign(image);
-    PlacePicture(at, bitmap);
+    PlacePicture(at, image);
   };
   switch (item.Shape) {
     case qrsVertLine: box.X += box.Width / 2; drawLine(box, false); break;

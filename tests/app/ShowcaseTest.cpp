@@ -153,6 +153,41 @@ TEST(ShowcaseInterop, WorkbookOpensWithItsCellsAndPictures) {
 
 // The .xlsx: the cells of the .xls, and every picture, shape and line a picture whose top-left
 // corner sits in the cell where the .xls anchors the same object; LibreOffice shows them.
+namespace {
+// Drawings stay off the text in a workbook's print: the titles of the sheet's first page are
+// not under the background picture, nor the framed note under its filled box. Each word's
+// letters show in their own colour (the middle of the word's box, clear of lines).
+void ExpectTitleAndNoteInTheirColours(const QTemporaryDir& dir, const std::string& pdf) {
+  const std::string words = Shell("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+  constexpr int kDpi = 300;
+  Shell("pdftoppm -png -r " + std::to_string(kDpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
+        dir.filePath("sheet").toStdString() + "'");
+  const QImage sheet(dir.filePath("sheet.png"));
+  ASSERT_FALSE(sheet.isNull());
+  const std::regex box(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(Zandrel|note:)<)re");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(words.begin(), words.end(), box); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    SCOPED_TRACE(m.str());
+    ++seen;
+    const double scale = kDpi / 72.0;
+    const int x0 = int(std::stod(m[1]) * scale), x1 = int(std::stod(m[3]) * scale);
+    const double top = std::stod(m[2]) * scale, bottom = std::stod(m[4]) * scale;
+    const int y0 = int(top + (bottom - top) / 4), y1 = int(bottom - (bottom - top) / 4);
+    const bool title = m[5] == "Zandrel";
+    int letters = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const QColor c = sheet.pixelColor(x, y);
+        letters += title ? c.blue() > c.red() + 60 && c.blue() > c.green() + 60
+                         : c.red() > 150 && c.green() < 110 && c.blue() < 110;
+      }
+    EXPECT_GT(letters, (x1 - x0) * (y1 - y0) / 20);
+  }
+  EXPECT_GE(seen, 2);
+}
+}  // namespace
+
 TEST(ShowcaseInterop, XlsxPicturesSitInTheCellsOfTheXls) {
   QTemporaryDir dir;
   const std::string xls = Export(dir, "xls");
@@ -187,8 +222,6 @@ print(a.keys() == b.keys(), len(differ), all(not latin(b[k]) for k in differ))
   int status = -1;
   const std::string out = Shell("/usr/bin/python3 '" + script + "' '" + xls + "' '" + xlsx + "'", &status);
   ASSERT_EQ(status, 0) << out;
-  // 20 objects on the worksheet's pages and the background picture; the cells differ only where
-  // the .xls lost letters its code pages do not have.
   // 32 objects: pictures, shapes, lines and the background picture; the cells differ
   // only where the .xls has names of other alphabets that xlrd does not read.
   EXPECT_EQ(out, "32 True\nTrue 11 True\n");
@@ -198,6 +231,8 @@ print(a.keys() == b.keys(), len(differ), all(not latin(b[k]) for k in differ))
   ASSERT_EQ(status, 0);
   const std::string list = Shell("pdfimages -list '" + dir.filePath("showcase.pdf").toStdString() + "'");
   EXPECT_GE(CountOf(list, "\n") - 2, 20) << list;
+  // A shape filled under the page's text, or left clear, is its outline on a clear picture.
+  ExpectTitleAndNoteInTheirColours(dir, dir.filePath("showcase.pdf").toStdString());
 }
 
 namespace {
@@ -343,34 +378,7 @@ TEST(ShowcaseInterop, WorkbookDrawingsStandAboveTheirCaptions) {
             dir.path().toStdString() + "/profile --headless --convert-to pdf showcase.xls",
         &status);
   ASSERT_EQ(status, 0);
-  const std::string pdf = dir.filePath("showcase.pdf").toStdString();
-  const std::string words = Shell("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
-  constexpr int kDpi = 300;
-  Shell("pdftoppm -png -r " + std::to_string(kDpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
-        dir.filePath("sheet").toStdString() + "'");
-  const QImage sheet(dir.filePath("sheet.png"));
-  ASSERT_FALSE(sheet.isNull());
-  const std::regex box(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(Zandrel|note:)<)re");
-  int seen = 0;
-  for (auto it = std::sregex_iterator(words.begin(), words.end(), box); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    SCOPED_TRACE(m.str());
-    ++seen;
-    const double scale = kDpi / 72.0;
-    const int x0 = int(std::stod(m[1]) * scale), x1 = int(std::stod(m[3]) * scale);
-    const double top = std::stod(m[2]) * scale, bottom = std::stod(m[4]) * scale;
-    const int y0 = int(top + (bottom - top) / 4), y1 = int(bottom - (bottom - top) / 4);
-    const bool title = m[5] == "Zandrel";
-    int letters = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const QColor c = sheet.pixelColor(x, y);
-        letters += title ? c.blue() > c.red() + 60 && c.blue() > c.green() + 60
-                         : c.red() > 150 && c.green() < 110 && c.blue() < 110;
-      }
-    EXPECT_GT(letters, (x1 - x0) * (y1 - y0) / 20);
-  }
-  EXPECT_GE(seen, 2);
+  ExpectTitleAndNoteInTheirColours(dir, dir.filePath("showcase.pdf").toStdString());
 }
 
 namespace {
