@@ -190,8 +190,8 @@ TzrExcelSheetOptions TzrExcelSheetFilter::SheetOptions() const {
     options.RowsOnGrid = true;
     options.RowHeightPoints = defaultRowPixels_ * 72.0 / ppi;
     for (const auto& [row, pixels] : sheetRowHeights_)
-      if (row >= 0 && row <= 0xFFFF)
-        options.RowHeights.emplace_back(uint16_t(row), uint16_t(std::clamp(std::nearbyint(pixels * 1440.0 / ppi), 1.0, 8192.0)));
+      if (row >= 0 && row <= maxRow_)
+        options.RowHeights.emplace_back(row, uint16_t(std::clamp(std::nearbyint(pixels * 1440.0 / ppi), 1.0, 8192.0)));
   }
   // Each column that holds text is as wide as its widest text; positioned columns keep at least
   // the grid's width, so the layout of the page stays.

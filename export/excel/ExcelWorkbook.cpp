@@ -419,7 +419,8 @@ void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {
   if (options.PrintGridLines) WritePrintGridLines(sheetStream_);
   if (options.PageSetup) WriteSetup(sheetStream_, options.PaperSize, options.Landscape);
   if (options.RowsOnGrid)
-    for (const auto& [row, twips] : options.RowHeights) WriteRow(sheetStream_, row, twips);
+    for (const auto& [row, twips] : options.RowHeights)
+      if (row >= 0 && row <= kMaxRow) WriteRow(sheetStream_, uint16_t(row), twips);
 }
 
 std::string ValidExcelSheetName(std::string_view utf8Name, const std::vector<std::string>& used,

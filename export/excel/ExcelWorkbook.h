@@ -74,7 +74,7 @@ struct TzrExcelSheetOptions {
   // is written whatever its value, and a ROW record for each row in RowHeights.
   bool RowsOnGrid = false;
   // The heights of the rows that hold text (ROW), in twips, by row; only with RowsOnGrid.
-  std::vector<std::pair<uint16_t, uint16_t>> RowHeights;
+  std::vector<std::pair<int, uint16_t>> RowHeights;
   uint16_t DefaultColumnWidth = 8;  // DEFCOLWIDTH, characters
   bool SetPageMargins = false;      // whether the four margin records are written
   double LeftMargin = 0,            // the report's left margin in inches (LEFTMARGIN)
