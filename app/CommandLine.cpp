@@ -109,7 +109,7 @@ The Windows code page of the tables' text and of the files written (default 1252
 The resolution at which the report is laid out (default 96).
 .TP
 .B QuoteReadsInFlight=\fINUMBER\fP
-How many quote tables an extraction reads ahead, from 1 to 64 (default 16). Where the quote
+How many quote tables an extraction reads ahead, from 1 to 64 (default 32). Where the quote
 tables are slow to reach, as on a file server, their reads overlap; 1 reads each table in its turn.
 .SH ENVIRONMENT
 .TP

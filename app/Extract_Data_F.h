@@ -66,7 +66,9 @@ std::vector<std::string> SelectedInsurerCodes(TDataSet& insurers, std::vector<in
 // and close wait for the server; reading ahead overlaps those waits. 1 reads each table in its
 // turn, on the run's thread.
 int QuoteReadsInFlight();
-constexpr int kDefaultQuoteReadsInFlight = 16;
+// Through 1 ms per operation, 32 took 0.07 times plain sequential reading, 16 took 0.11 and 64
+// 0.05: 32 gets most of it with half the threads and requests at the server of 64.
+constexpr int kDefaultQuoteReadsInFlight = 32;
 constexpr int kMaxQuoteReadsInFlight = 64;
 // How slow the run's own reads of quote tables must be before it reads ahead (the middle of
 // the last few; see paradox::TTableReadAhead): 50 µs by default, ten times a read from a warm

@@ -136,7 +136,8 @@ cell and e-mail of every quote placed with the insurers a user picks into one
 table, Extract_Table.DB.
 .
 It prints that table as a landscape A4 report with a preview, and saves the
-report as a PDF 1.3 document, an Excel 5.0/95 workbook or an RTF document.
+report as a PDF 1.3 document, an Excel workbook (.xlsx or Excel 5.0/95 .xls) or
+an RTF document.
 Every step also runs from the command line, without windows.")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${zandrel_library_package})
@@ -148,12 +149,12 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${zandrel_generated}/triggers)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
-"report engine with PDF, Excel 5.0/95 and RTF export
+"report engine with PDF, Excel (.xlsx, .xls) and RTF export
 The report library of Zandrel: a report engine with bands, labels, data texts,
 shapes, images and rich text, its print pass and preview, and writers that save
 a report as a PDF 1.3 document (fonts embedded, compressed, optionally
-encrypted), an Excel 5.0/95 workbook or an RTF document, with their setup
-dialogs.
+encrypted), an Excel workbook (.xlsx or Excel 5.0/95 .xls) or an RTF document,
+with their setup dialogs.
 .
 This package holds the shared library.")
 
@@ -189,10 +190,11 @@ endforeach()
 list(REMOVE_DUPLICATES zandrel_dev_depends)
 list(JOIN zandrel_dev_depends ", " CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-"report engine with PDF, Excel 5.0/95 and RTF export (development files)
+"report engine with PDF, Excel (.xlsx, .xls) and RTF export (development files)
 The report library of Zandrel: a report engine with bands, labels, data texts,
 shapes, images and rich text, its print pass and preview, and writers that save
-a report as a PDF 1.3 document, an Excel 5.0/95 workbook or an RTF document.
+a report as a PDF 1.3 document, an Excel workbook (.xlsx or Excel 5.0/95 .xls)
+or an RTF document.
 .
 This package holds the headers, the static library, the CMake package
 (find_package(Zandrel)) and the pkg-config file (zandrel-report).")

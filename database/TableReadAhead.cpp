@@ -11,7 +11,9 @@ namespace zandrel {
 namespace paradox {
 
 TTableReadAhead::TTableReadAhead(size_t inFlight, std::chrono::nanoseconds slowRead)
-    : slots_(std::max<size_t>(inFlight, 1)), slowRead_(slowRead), engaged_(slowRead.count() <= 0) {}
+    : slots_(std::max<size_t>(inFlight, 1)), slowRead_(slowRead), engaged_(slowRead.count() <= 0) {
+  readers_.reserve(slots_.size());
+}
 
 TTableReadAhead::~TTableReadAhead() {
   {

@@ -38,8 +38,8 @@ class TTableReadAhead {
 
   // How many more tables may be asked for now.
   size_t Room() const;
-  // Asks for the table file at path (as paradox::FetchTable takes it); needs Room() > 0.
-  // Throws std::system_error when no thread can be started for it.
+  // Asks for the table file at path (as paradox::FetchTable takes it); needs Room() > 0. Where
+  // no thread can be started for it, the caller reads it when it takes it.
   void Request(std::string path);
   // Whether a table was asked for and not yet taken.
   bool Pending() const;

@@ -69,7 +69,7 @@ class TQRCustomBand {
   double HeightGained() const { return gained_; }
   double PrintedHeight() const { return Size.Height + gained_; }
   // Whether the band can grow by that much (report units) and still end above the page's
-  // bottom limit; and the growth itself, which a stretching control asks for while it prints.
+  // bottom limit; a stretching control asks before each growth while it prints.
   bool CanExpand(double amount) const;
   // Grows the band by that much; while its controls print, the new room takes its colour.
   void Expand(double amount);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Drawings placed on the worksheet's real columns.
+// Drawings placed on the worksheet's real columns and rows.
 #include "export/excel/ExcelAnchor.h"
 
 #include <algorithm>
@@ -74,6 +74,70 @@ TzrSheetPlace TzrSheetColumns::Advance(TzrSheetPlace from, double distance) cons
   for (double width = Width(place.Cell); place.Offset >= width && place.Cell < lastColumn_;
        width = Width(place.Cell)) {
     place.Offset -= width;
+    ++place.Cell;
+  }
+  return place;
+}
+
+TzrSheetRows::TzrSheetRows(double defaultHeight, double pitch)
+    : defaultHeight_(std::max(1.0, std::isfinite(defaultHeight) ? defaultHeight : 1.0)),
+      pitch_(pitch > 0 && std::isfinite(pitch) ? pitch : 1) {}
+
+void TzrSheetRows::SetHeight(int row, double height) {
+  if (row < 0 || !std::isfinite(height)) return;
+  double& h = heights_.try_emplace(row, height).first->second;
+  h = std::max(h, height);
+}
+
+void TzrSheetRows::AddText(int row, double y) {
+  if (row < 0 || !std::isfinite(y)) return;
+  double& top = textTops_.try_emplace(row, y).first->second;
+  top = std::min(top, y);
+}
+
+double TzrSheetRows::Height(int row) const {
+  const auto it = heights_.find(row);
+  return std::max(1.0, it != heights_.end() ? it->second : defaultHeight_);
+}
+
+TzrSheetPlace TzrSheetRows::Place(double y) const {
+  if (!std::isfinite(y)) y = 0;
+  if (textTops_.empty()) {
+    const double row = std::clamp(std::floor(y / pitch_), 0.0, double(1 << 20));
+    return Advance({int(row), 0}, y - row * pitch_);
+  }
+  // The text rows just above and just below the position; the nearer one is the reference.
+  auto below = textTops_.end();
+  for (auto it = textTops_.begin(); it != textTops_.end(); ++it)
+    if (it->second > y && (below == textTops_.end() || it->second < below->second)) below = it;
+  auto above = textTops_.end();
+  for (auto it = textTops_.begin(); it != textTops_.end(); ++it)
+    if (it->second <= y && (above == textTops_.end() || it->second > above->second)) above = it;
+  auto nearest = above;
+  if (nearest == textTops_.end() || (below != textTops_.end() && below->second - y < y - above->second)) nearest = below;
+  return Advance({nearest->first, 0}, y - nearest->second);
+}
+
+TzrSheetPlace TzrSheetRows::Advance(TzrSheetPlace from, double distance) const {
+  if (!std::isfinite(distance)) distance = 0;
+  TzrSheetPlace place{std::max(0, from.Cell), from.Offset + distance};
+  // Far below any worksheet the rest is counted in default rows at once.
+  constexpr int kFarRow = 1 << 20;
+  while (place.Offset < 0 && place.Cell > 0) place.Offset += Height(--place.Cell);
+  if (place.Offset < 0) place.Offset = 0;
+  for (double h = Height(place.Cell); place.Offset >= h; h = Height(place.Cell)) {
+    if (place.Cell >= kFarRow || (heights_.empty() || place.Cell > heights_.rbegin()->first)) {
+      // Past the last row with a height of its own every row is the default.
+      const double rows = std::min(std::floor(place.Offset / defaultHeight_), double(kFarRow));
+      place.Cell += int(rows);
+      place.Offset -= rows * defaultHeight_;
+      if (place.Offset >= defaultHeight_) {  // rounding at the far end
+        ++place.Cell;
+        place.Offset = 0;
+      }
+      break;
+    }
+    place.Offset -= h;
     ++place.Cell;
   }
   return place;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Where a page's drawings go on the worksheet's columns: both workbook writers anchor a picture
-// or a shape at a cell and an offset into it, taken from the widths the worksheet really has.
+// Where a page's drawings go on the worksheet's columns and rows: both workbook writers anchor
+// a picture or a shape at a cell and an offset into it, taken from the widths and heights the
+// worksheet really has.
 #pragma once
 
 #include <map>
@@ -70,6 +71,38 @@ class TzrSheetColumns {
   std::map<int, Column> columns_;
   int lastTextColumn_ = -1;  // the text AddText had last, to pass over repeats cheaply
   double lastTextX_ = 0;
+};
+
+// The rows of one page as its drawings are laid on them. With drawings the worksheet writes its
+// rows' heights: a row without text is one grid row tall, a row with text as tall as its text
+// needs, so the worksheet runs a little longer than the page wherever text stands. A drawing is
+// therefore placed by its page distance from the text row nearest to its edge (a badge's outline
+// stays around its label, a picture under its title) and reaches down over the rows' real
+// heights as far as it is tall. Rows count from the page's first.
+class TzrSheetRows {
+ public:
+  // Rows without a height of their own are defaultHeight page pixels tall; row k of the page's
+  // grid starts at k times the pitch, until a text says where a row is.
+  TzrSheetRows(double defaultHeight, double pitch);
+
+  // A row's height on the worksheet, page pixels (the tallest set counts).
+  void SetHeight(int row, double height);
+  // A text of the row starts at that page pixel (the topmost counts).
+  void AddText(int row, double y);
+
+  // The row a page position lies in and the distance into it: measured from the nearest text
+  // row's top, or from the grid's rows on a page without text. Never above row 0.
+  TzrSheetPlace Place(double y) const;
+  // The place a page distance further down (or up, when negative) over the rows' heights.
+  TzrSheetPlace Advance(TzrSheetPlace from, double distance) const;
+  // A row's height on the worksheet, page pixels (at least one pixel).
+  double Height(int row) const;
+
+ private:
+  double defaultHeight_;
+  double pitch_;
+  std::map<int, double> heights_;
+  std::map<int, double> textTops_;  // row -> page pixel of its topmost text
 };
 
 }  // namespace zandrel

@@ -104,34 +104,45 @@ TzrExcelAnchorRows TzrExcelDrawing::AnchorRows(double top, double height) {
   if (!std::isfinite(top)) top = 0;
   if (!std::isfinite(height)) height = 0;
   TzrExcelAnchorRows a;
-  const double t = std::min(std::trunc(std::abs(top / p)), kFarRow);
-  const double f = heightOf(size_t(t));
-  a.TopRow = int(t);
-  a.TopOffset = int(std::min(256.0, std::trunc((top / p - t) * p / f * 256)));
-  const double h = height - f + (a.TopOffset / 256.0) * f;
-  if (h < 0) {
-    a.BottomRow = a.TopRow;
-    a.BottomOffset = int(std::nearbyint((f + h) / f * 256));
+  if (Rows) {
+    // The row's 1/256 is of the row's real height; a bottom edge that falls on a row's start is
+    // that row at offset 0.
+    const TzrSheetPlace first = Rows->Place(top), last = Rows->Advance(first, std::max(0.0, height));
+    a.TopRow = first.Cell;
+    a.TopOffset = int(std::min(255.0, std::trunc(first.Offset / Rows->Height(first.Cell) * 256)));
+    a.BottomRow = last.Cell;
+    a.BottomOffset = int(std::min(255.0, std::trunc(last.Offset / Rows->Height(last.Cell) * 256)));
+    if (a.BottomRow > LastRow) LastRow = a.BottomRow;
   } else {
-    double sum = 0;
-    bool found = false;
-    for (size_t row = size_t(t) + 1; row < rows.size(); ++row) {
-      const double rowHeight = heightOf(row);
-      if (sum + rowHeight > h) {
-        a.BottomRow = int(row);
-        a.BottomOffset = int(std::trunc((h - sum) / rowHeight * 256));
-        found = true;
-        break;
+    const double t = std::min(std::trunc(std::abs(top / p)), kFarRow);
+    const double f = heightOf(size_t(t));
+    a.TopRow = int(t);
+    a.TopOffset = int(std::min(256.0, std::trunc((top / p - t) * p / f * 256)));
+    const double h = height - f + (a.TopOffset / 256.0) * f;
+    if (h < 0) {
+      a.BottomRow = a.TopRow;
+      a.BottomOffset = int(std::nearbyint((f + h) / f * 256));
+    } else {
+      double sum = 0;
+      bool found = false;
+      for (size_t row = size_t(t) + 1; row < rows.size(); ++row) {
+        const double rowHeight = heightOf(row);
+        if (sum + rowHeight > h) {
+          a.BottomRow = int(row);
+          a.BottomOffset = int(std::trunc((h - sum) / rowHeight * 256));
+          found = true;
+          break;
+        }
+        sum += rowHeight;
       }
-      sum += rowHeight;
-    }
-    if (!found) {
-      // Below the known rows the rest is counted in rows of the grid's pitch.
-      const double u = std::min((h - sum) / p, kFarRow);
-      const int firstUnknown = std::max(int(rows.size()), a.TopRow + 1);
-      a.BottomRow = firstUnknown + int(std::trunc(u));
-      a.BottomOffset = int(std::trunc((u - std::trunc(u)) * 256));
-      if (a.BottomRow > LastRow) LastRow = a.BottomRow;
+      if (!found) {
+        // Below the known rows the rest is counted in rows of the grid's pitch.
+        const double u = std::min((h - sum) / p, kFarRow);
+        const int firstUnknown = std::max(int(rows.size()), a.TopRow + 1);
+        a.BottomRow = firstUnknown + int(std::trunc(u));
+        a.BottomOffset = int(std::trunc((u - std::trunc(u)) * 256));
+        if (a.BottomRow > LastRow) LastRow = a.BottomRow;
+      }
     }
   }
   const int base = int(std::nearbyint(SheetRowBase));

@@ -81,6 +81,9 @@ class TzrExcelDrawing {
   const std::vector<int>* RowHeights = nullptr;  // the page's rows, not owned
   double ColumnPitch = 1;                     // page pixels per grid column
   double RowPitch = 12.7;                     // page pixels per grid row, for rows past RowHeights
+  // The page's rows as the worksheet has them (not owned). When set, rows are anchored on them,
+  // from the text row nearest to each edge, instead of on RowHeights and RowPitch.
+  const TzrSheetRows* Rows = nullptr;
   // Palette entries (colour index - 8) of the fill colour, the line colour and white.
   int FillColor = 0,  // the brush's
       PenColor = 0,   // the pen's
@@ -91,9 +94,9 @@ class TzrExcelDrawing {
   std::vector<size_t> ObjectOffsets;
   std::vector<TzrSheetSpan> ObjectSpans;
 
-  // The rows of a box at that page pixel and that tall: the known rows by their heights, the
-  // rest at RowPitch, moved by SheetRowBase. Raises LastRow when the box reaches past the known
-  // rows.
+  // The rows of a box at that page pixel and that tall: on Rows when set, else the known rows by
+  // their heights and the rest at RowPitch; moved by SheetRowBase. Raises LastRow when the box
+  // reaches past the known rows.
   TzrExcelAnchorRows AnchorRows(double top, double height);
   // Box's anchor: columns on the grid's pitch, rows as AnchorRows, cut to 16-bit words.
   TzrExcelAnchor Anchor();

@@ -112,6 +112,7 @@ void TzrExcelExportFilter::PlaceDrawingItem(const TzrBox& box, TColor fillColor,
   d.RowHeights = &Grid().RowHeights;
   d.ColumnPitch = ColumnPitch();
   d.RowPitch = Grid().Geometry().RowPitch;
+  d.Rows = PageRows();
   // Colours past the 56 palette entries take the nearest entry, as the fonts' colours do.
   d.FillColor = workbook_->ColorIndex(fill) - excel::kFirstPaletteIndex;
   d.PenColor = workbook_->ColorIndex(line) - excel::kFirstPaletteIndex;
@@ -154,15 +155,8 @@ std::string TzrExcelExportFilter::WriteShape(TzrShapeItem& item, const TPen&, co
 }
 
 bool TzrExcelExportFilter::LiesUnderText(const TzrBox& box) {
-  // The page's cells are on their rows and columns now; each keeps its page X and width. A
-  // text lies on the box when the middle of its row does.
   const TzrExcelAnchorRows rows = drawing_->AnchorRows(box.Y, box.Height);
-  const double top = rows.TopRow + rows.TopOffset / 256.0, bottom = rows.BottomRow + rows.BottomOffset / 256.0;
-  for (const TzrExcelTextRec& rec : PageCells())
-    if (!rec.Text.empty() && rec.Y + 0.5 > top && rec.Y + 0.5 < bottom && rec.Anchor < box.X + box.Width &&
-        rec.Anchor + rec.TextWidth > box.X)
-      return true;
-  return false;
+  return TextLiesOn(box, rows.TopRow + rows.TopOffset / 256.0, rows.BottomRow + rows.BottomOffset / 256.0);
 }
 
 void TzrExcelExportFilter::WritePageObjects(int chunk, int base, bool rest) {
@@ -249,12 +243,15 @@ void TzrExcelExportFilter::WriteBackground() {
   if (!drawing_ || !background || background->Empty()) return;
   const TzrBox box{0, 0, double(background->Width()), double(background->Height())};
   PlaceDrawingItem(box, clWhite, clBlack);
-  drawing_->SheetRowBase = Grid().SheetRowBase;
+  drawing_->RowHeights = nullptr;
+  drawing_->Rows = nullptr;
+  // On a full worksheet it ends on the last row instead of past it.
+  const int rows = drawing_->AnchorRows(box.Y, box.Height).BottomRow;
+  drawing_->SheetRowBase = std::max(0.0, std::min(Grid().SheetRowBase, double(excel::kMaxRow - rows)));
   ByteWriter records;
   const std::vector<size_t> pageOffsets = std::move(drawing_->ObjectOffsets);
   const std::vector<TzrSheetSpan> pageSpans = std::move(drawing_->ObjectSpans);
   drawing_->Output = &records;
-  drawing_->RowHeights = nullptr;
   drawing_->WritePicture(background, nullptr, true, nullptr);
   drawing_->ObjectOffsets = pageOffsets;
   drawing_->ObjectSpans = pageSpans;

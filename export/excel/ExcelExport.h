@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "export/excel/ExcelGrid.h"
@@ -139,6 +140,18 @@ class TzrExcelExportSettings : public TzrDocumentExportSettings {
   // Names each new worksheet (see TExcelNeedSheetName).
   const TExcelNeedSheetName& OnNeedSheetName() const { return onNeedSheetName_; }
   void SetOnNeedSheetName(TExcelNeedSheetName handler) { onNeedSheetName_ = std::move(handler); }
+  // A handler written for the .xls filter alone, whose sender is a TzrExcelExportFilter, as
+  // before the .xlsx filter shared these settings: it names the .xls filter's worksheets, and
+  // the .xlsx ones keep their default names.
+  template <class Handler, class XlsFilter = TzrExcelExportFilter>
+    requires(!std::is_invocable_v<Handler&, TzrExcelSheetFilter&, std::string&, int> &&
+             std::is_invocable_v<Handler&, XlsFilter&, std::string&, int>)
+  void SetOnNeedSheetName(Handler handler) {
+    SetOnNeedSheetName([handler = std::move(handler)](TzrExcelSheetFilter& sender, std::string& name,
+                                                        int pageNo) mutable {
+      if (auto* xls = dynamic_cast<XlsFilter*>(&sender)) handler(*xls, name, pageNo);
+    });
+  }
 
  private:
   std::unique_ptr<TzrExcelFormatting> formatting_;
@@ -166,6 +179,12 @@ class TzrExcelExport : public TzrDocumentExport {
   void SetFormatting(const TzrExcelFormatting& value) { Settings().SetFormatting(value); }
   const TExcelNeedSheetName& OnNeedSheetName() const { return Settings().OnNeedSheetName(); }
   void SetOnNeedSheetName(TExcelNeedSheetName handler) { Settings().SetOnNeedSheetName(std::move(handler)); }
+  // A handler written for the .xls filter alone (see TzrExcelExportSettings).
+  template <class Handler>
+    requires(!std::is_invocable_v<Handler&, TzrExcelSheetFilter&, std::string&, int>)
+  void SetOnNeedSheetName(Handler handler) {
+    Settings().SetOnNeedSheetName(std::move(handler));
+  }
 };
 
 // Saves a report as an Excel 5.0/95 workbook (.xls): the text on a cell grid, pictures and

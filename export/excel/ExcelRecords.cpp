@@ -71,6 +71,13 @@ void WritePrintGridLines(ByteWriter& out) {
   WriteRecord(out, rnPrintGridLines, data);
 }
 
+void WriteRow(ByteWriter& out, uint16_t row, uint16_t twips) {
+  // No cell range, the height (bit 15 clear: not the default), two unused words, the option
+  // flags (0x0040 the height is the row's own, 0x0100 always set) and the default XF.
+  const std::array<uint16_t, 8> data = {row, 0, 0, uint16_t(twips & 0x7FFF), 0, 0, 0x0140, 15};
+  WriteRecord(out, rnRow, data);
+}
+
 void WriteColInfo(ByteWriter& out, uint16_t firstColumn, uint16_t lastColumn, uint16_t width256) {
   // Option flags 0: visible, not collapsed; the last word is unused.
   const std::array<uint16_t, 6> data = {firstColumn, lastColumn, width256, 15, 0x0000, 0x0000};

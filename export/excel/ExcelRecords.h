@@ -35,6 +35,7 @@ enum RecordNumber : uint16_t {
   rnDimensions = 0x0200,
   rnNumber = 0x0203,
   rnLabel = 0x0204,
+  rnRow = 0x0208,
   rnDefaultRowHeight = 0x0225,
   rnWindow2 = 0x023E,
   rnStyle = 0x0293,
@@ -76,6 +77,9 @@ void WriteWindow2(ByteWriter& out);
 void WriteDefaultRowHeight(ByteWriter& out, uint16_t twips);
 // DEFCOLWIDTH, in characters of the default font, the width of columns no COLINFO sizes.
 void WriteDefColWidth(ByteWriter& out, uint16_t characters);
+// ROW: that row is that many twips tall, set by hand (readers keep the height rather than fit
+// it to the row's fonts); it names no cells and no format of its own.
+void WriteRow(ByteWriter& out, uint16_t row, uint16_t twips);
 // LEFTMARGIN, RIGHTMARGIN, TOPMARGIN or BOTTOMMARGIN.
 void WriteMargin(ByteWriter& out, RecordNumber which, double inches);
 // PRINTGRIDLINES set on: the worksheet prints its grid.

@@ -20,6 +20,8 @@ namespace {
 
 // Pixels a cell keeps free around its text.
 constexpr double kCellPadding = 5;
+// Pixels a row with text keeps free above and below its line.
+constexpr double kRowPadding = 5;
 
 // Both writers show the Excel setup dialog.
 constexpr const char* kSetupDialogClass = "TzrExcelExportFilter";
@@ -77,6 +79,8 @@ void TzrExcelSheetFilter::Start(int paperWidth, int paperHeight, const TFont& fo
     columnWidths_.clear();
     columnTexts_.reset();
     positions_.Clear();
+    pageRows_.reset();
+    sheetRowHeights_.clear();
     StartWorkbook();
   }
   TzrDocumentExportFilter::Start(paperWidth, paperHeight, font);
@@ -119,6 +123,9 @@ void TzrExcelSheetFilter::BeginDocument() {
   geometry.DrawingObjects = Included(ikImage) || Included(ikShape);
   grid_ = TzrExcelGridLayout();
   grid_.SetGeometry(geometry);
+  // With drawings, a row without text is one grid row tall in whole pixels, so that a reader
+  // counting in pixels lays the rows where they are written.
+  defaultRowPixels_ = std::max(1.0, std::nearbyint(geometry.RowPitch));
   OpenWorkbook();
   documentOpen_ = true;
 }
@@ -178,6 +185,14 @@ TzrExcelSheetOptions TzrExcelSheetFilter::SheetOptions() const {
   options.TopMargin = TopMargin() / ppi;
   options.BottomMargin = BottomMargin() / ppi;
   options.PrintGridLines = settings.Preferences().PrintGridLines();
+  if (RowsOnGrid()) {
+    // The rows are written as the drawings were anchored on them (see TzrSheetRows).
+    options.RowsOnGrid = true;
+    options.RowHeightPoints = defaultRowPixels_ * 72.0 / ppi;
+    for (const auto& [row, pixels] : sheetRowHeights_)
+      if (row >= 0 && row <= maxRow_)
+        options.RowHeights.emplace_back(row, uint16_t(std::clamp(std::nearbyint(pixels * 1440.0 / ppi), 1.0, 8192.0)));
+  }
   // Each column that holds text is as wide as its widest text; positioned columns keep at least
   // the grid's width, so the layout of the page stays.
   const bool positioned = grid_.Geometry().ColumnSpacing == -1;
@@ -200,6 +215,7 @@ void TzrExcelSheetFilter::CloseWorksheet() {
   if (const auto& handler = Settings().OnNeedSheetName()) handler(*this, name, number);
   CloseSheet(SheetOptions(), name);
   columnWidths_.clear();
+  sheetRowHeights_.clear();
   columnTexts_.reset();
 }
 
@@ -363,6 +379,10 @@ void TzrExcelSheetFilter::WritePageCells() {
       chunk = c;
     }
     TzrExcelTextRec& rec = pageCells_[p.Record];
+    if (pageRows_) {
+      double& height = sheetRowHeights_[base + p.Row - chunk * (maxRow + 1)];
+      height = std::max(height, pageRows_->Height(p.Row));
+    }
     sheetCells_.push_back(TzrExcelSheetCell{base + p.Row - chunk * (maxRow + 1), p.Column, rec.Anchor,
                                             rec.TextWidth, std::move(rec.Text), rec.ValueKind,
                                             rec.FormatIndex});
@@ -376,6 +396,34 @@ void TzrExcelSheetFilter::WritePageCells() {
   if (!spacing) WriteSheetCells();
 }
 
+bool TzrExcelSheetFilter::RowsOnGrid() const {
+  // Spacing mode numbers the rows by their texts: the page's heights say nothing about them.
+  return grid_.Geometry().DrawingObjects && grid_.Geometry().RowSpacing == -1;
+}
+
+double TzrExcelSheetFilter::RowPixels(const TFont& font) const {
+  // The text's line and a little room above and below it, as a reader fits a row to its font.
+  return std::max(defaultRowPixels_, double(TextLineHeight(font)) + kRowPadding);
+}
+
+void TzrExcelSheetFilter::PlacePageRows() {
+  pageRows_.reset();
+  if (!RowsOnGrid()) return;
+  TzrSheetRows& rows = pageRows_.emplace(defaultRowPixels_, grid_.Geometry().RowPitch);
+  // Runs of one font follow each other; its height is measured once for them.
+  const TFont* last = nullptr;
+  double pixels = defaultRowPixels_;
+  for (size_t i = 0; i < pageCells_.size(); ++i) {
+    const TzrExcelTextRec& rec = pageCells_[i];
+    if (rec.Text.empty()) continue;
+    if (!last || !(rec.Font == *last)) pixels = RowPixels(rec.Font);
+    last = &rec.Font;
+    const int row = int(std::nearbyint(rec.Y));
+    rows.SetHeight(row, pixels);
+    rows.AddText(row, pageTops_[i]);
+  }
+}
+
 void TzrExcelSheetFilter::EndPage() {
   if (Cancelled() || !InRange() || !PageStarted() || PageNumber() == LastEndedPage()) return;
   TzrExportFilter::EndPage();
@@ -386,13 +434,19 @@ void TzrExcelSheetFilter::EndPage() {
     pageCells_.clear();
     return;
   }
+  if (RowsOnGrid()) {
+    pageTops_.resize(pageCells_.size());
+    for (size_t i = 0; i < pageCells_.size(); ++i) pageTops_[i] = pageCells_[i].Y;
+  }
   grid_.AssignPage(pageCells_);
+  PlacePageRows();
   // Objects first, on the page's rows, so that a page split over worksheets takes each object
   // to the worksheet of its rows; their records still follow the cells.
   FlushImages();
   FlushShapes();
   WritePageCells();
   pageCells_.clear();
+  pageRows_.reset();
   if (auto* scratch = dynamic_cast<TzrMemoryStream*>(OutputStream())) scratch->Clear();
   grid_.FinishPage();
   const int perSheet = Settings().Preferences().PagesPerWorksheet();
@@ -415,6 +469,15 @@ void TzrExcelSheetFilter::EndDocument() {
   heldObjects_.clear();
   columnWidths_.clear();
   grid_ = TzrExcelGridLayout();
+}
+
+bool TzrExcelSheetFilter::TextLiesOn(const TzrBox& box, double topRow, double bottomRow) {
+  // Each cell keeps its page X and width; a text lies on the box when the middle of its row does.
+  for (const TzrExcelTextRec& rec : PageCells())
+    if (!rec.Text.empty() && rec.Y + 0.5 > topRow && rec.Y + 0.5 < bottomRow && rec.Anchor < box.X + box.Width &&
+        rec.Anchor + rec.TextWidth > box.X)
+      return true;
+  return false;
 }
 
 }  // namespace zandrel

@@ -68,6 +68,11 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   // The last row and column a worksheet of the writer's format has.
   int MaxRow() const { return maxRow_; }
   int MaxColumn() const { return maxColumn_; }
+  // Whether some text of the page lies on the box (page pixels) between the rows topRow and
+  // bottomRow (row numbers of the page, with the fraction of the row). Valid once the page's
+  // cells are on their rows, as when the page's drawings are written: a worksheet draws its
+  // objects over its cells, so a writer keeps a filled shape from hiding the text.
+  bool TextLiesOn(const TzrBox& box, double topRow, double bottomRow);
 
  protected:
   // The writer's part of Start, before the document opens (the job is not cancelled).
@@ -125,7 +130,11 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   // each column's texts start on the page, and the widths of these header options in page
   // pixels. Complete when CloseSheet is called.
   TzrSheetColumns SheetColumns(const TzrExcelSheetOptions& options) const;
-  // The header options of the open worksheet: row height, column widths, margins, grid lines,
+  // The rows of the page being ended as its drawings are laid on them (see TzrSheetRows), while
+  // its pictures and shapes are flushed; null when the job exports no drawings or numbers its
+  // rows by spacing, whose worksheets keep the reader's own row heights.
+  const TzrSheetRows* PageRows() const { return pageRows_ ? &*pageRows_ : nullptr; }
+  // The header options of the open worksheet: row heights, column widths, margins, grid lines,
   // paper and orientation.
   TzrExcelSheetOptions SheetOptions() const;
   // The pixel width of "0" in the job's font, the unit of column widths.
@@ -168,6 +177,17 @@ class TzrExcelSheetFilter : public TzrDocumentExportFilter {
   std::optional<TzrSheetColumns> columnTexts_;
   TzrSheetColumns EmptyColumns() const;
   TzrSheetColumns& ColumnTexts();
+  // With drawings: the page's rows, the page tops of its records before they get rows, and the
+  // heights of the open worksheet's text rows (page pixels, by worksheet row).
+  void PlacePageRows();
+  // Whether the worksheet's rows are written to the page's grid: with drawings, rows from
+  // positions.
+  bool RowsOnGrid() const;
+  double RowPixels(const TFont& font) const;
+  std::optional<TzrSheetRows> pageRows_;
+  std::vector<double> pageTops_;
+  std::map<int, double> sheetRowHeights_;
+  double defaultRowPixels_ = 13;
   int paperWidth_ = 0, paperHeight_ = 0;  // report units
   TFont jobFont_;              // the font the job started with
   double columnPitch_ = 1;     // page pixels; the setting itself stays in characters

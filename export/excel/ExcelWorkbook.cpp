@@ -405,7 +405,7 @@ void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {
   WriteDimensions(sheetStream_);
   WriteWindow1(sheetStream_);
   if (sheetNames_.empty()) WriteWindow2(sheetStream_);
-  if (options.RowHeightPoints > 12.7)
+  if (options.RowsOnGrid || options.RowHeightPoints > 12.7)
     WriteDefaultRowHeight(sheetStream_, uint16_t(std::nearbyint(options.RowHeightPoints * 20)));
   WriteDefColWidth(sheetStream_, options.DefaultColumnWidth);
   if (options.PageSetup) WriteWsBool(sheetStream_, true);
@@ -418,6 +418,9 @@ void TzrExcelWorkbook::WriteSheetHeader(const TzrExcelSheetOptions& options) {
   }
   if (options.PrintGridLines) WritePrintGridLines(sheetStream_);
   if (options.PageSetup) WriteSetup(sheetStream_, options.PaperSize, options.Landscape);
+  if (options.RowsOnGrid)
+    for (const auto& [row, twips] : options.RowHeights)
+      if (row >= 0 && row <= kMaxRow) WriteRow(sheetStream_, uint16_t(row), twips);
 }
 
 std::string ValidExcelSheetName(std::string_view utf8Name, const std::vector<std::string>& used,

@@ -69,7 +69,12 @@ std::string KeepNumberChars(std::string_view text);
 
 // What a worksheet's header records depend on.
 struct TzrExcelSheetOptions {
-  double RowHeightPoints = 12.7;  // DEFAULTROWHEIGHT only above 12.7
+  double RowHeightPoints = 12.7;  // DEFAULTROWHEIGHT only above 12.7, or with RowsOnGrid
+  // The worksheet's rows are sized to the page's grid because it has drawings: DEFAULTROWHEIGHT
+  // is written whatever its value, and a ROW record for each row in RowHeights.
+  bool RowsOnGrid = false;
+  // The heights of the rows that hold text (ROW), in twips, by row; only with RowsOnGrid.
+  std::vector<std::pair<int, uint16_t>> RowHeights;
   uint16_t DefaultColumnWidth = 8;  // DEFCOLWIDTH, characters
   bool SetPageMargins = false;      // whether the four margin records are written
   double LeftMargin = 0,            // the report's left margin in inches (LEFTMARGIN)

@@ -207,8 +207,10 @@ namespace {
 // texts past the last column joined into it.
 class TCellReplay final : public TzrStream {
  public:
-  TCellReplay(lxw_worksheet* sheet, const std::vector<lxw_format*>& formats, const std::vector<int>& columnOf)
-      : sheet_(sheet), formats_(formats), columnOf_(columnOf) {}
+  // rowPoints: the heights of the rows that have their own, points by row.
+  TCellReplay(lxw_worksheet* sheet, const std::vector<lxw_format*>& formats, const std::vector<int>& columnOf,
+              const std::unordered_map<int, double>& rowPoints)
+      : sheet_(sheet), formats_(formats), columnOf_(columnOf), rowPoints_(rowPoints) {}
 
   void Write(std::string_view bytes) override {
     size_ += bytes.size();
@@ -236,10 +238,14 @@ class TCellReplay final : public TzrStream {
       }
       at += need + (number ? 0 : length + 1);
       // constant_memory mode drops a cell of a row it has written; rows only ever go on.
-      if (row != row_) {
+      if (row != row_ || !started_) {
         if (row < row_) throw std::logic_error("xlsx cells out of row order");
         FlushRow();
         row_ = row;
+        started_ = true;
+        // A row's height goes with its first cell: the mode keeps no earlier row.
+        if (const auto it = rowPoints_.find(int(row)); it != rowPoints_.end())
+          Check(worksheet_set_row(sheet_, row, it->second, nullptr), "row heights");
       }
       lxw_format* cellFormat = format < formats_.size() ? formats_[format] : nullptr;
       // Most cells go straight on; those past the last column wait for the row's end.
@@ -302,6 +308,8 @@ class TCellReplay final : public TzrStream {
   const std::vector<lxw_format*>& formats_;
   const std::vector<int>& columnOf_;
   uint32_t row_ = 0;
+  bool started_ = false;
+  const std::unordered_map<int, double>& rowPoints_;
   std::vector<TCell> beyond_;
   std::string carry_;
   uint64_t size_ = 0;
@@ -427,8 +435,7 @@ void TzrXlsxExportFilter::NumberSheetColumns(const std::vector<int>& columnOfPos
   book_->columnOf = columnOfPosition;
 }
 
-void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const TBitmap& bitmap) {
-  if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+TzrExcelDrawing TzrXlsxExportFilter::PageDrawing(const TzrBox& box) {
   // The .xls writer's anchor on the page's rows: the same cell and the same fractions of it.
   TzrExcelDrawing drawing;
   drawing.SheetRowBase = 0;
@@ -437,6 +444,13 @@ void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const TBitmap& bitmap)
   drawing.RowHeights = &Grid().RowHeights;
   drawing.ColumnPitch = ColumnPitch();
   drawing.RowPitch = Grid().Geometry().RowPitch;
+  drawing.Rows = PageRows();
+  return drawing;
+}
+
+void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const QImage& image) {
+  if (image.width() <= 0 || image.height() <= 0) return;
+  TzrExcelDrawing drawing = PageDrawing(box);
   const TzrExcelAnchorRows rows = drawing.AnchorRows(box.Y, box.Height);
   Grid().CoverRow(drawing.LastRow);
   TPicture picture;
@@ -445,7 +459,7 @@ void TzrXlsxExportFilter::PlacePicture(const TzrBox& box, const TBitmap& bitmap)
   picture.X = box.X;
   picture.Width = std::max(1.0, box.Width);
   picture.Height = std::max(1.0, box.Height);
-  picture.Png = PngBytes(bitmap.Image());
+  picture.Png = PngBytes(image);
   if (!picture.Png.empty()) pagePictures_.push_back(std::move(picture));
 }
 
@@ -453,7 +467,7 @@ std::string TzrXlsxExportFilter::WriteImage(TzrImageItem& item, TGraphic* graphi
   if (!book_ || !Included(ikImage) || !graphic || graphic->Empty()) return {};
   // Every picture becomes a bitmap: a workbook of today shows no Windows metafile.
   const std::unique_ptr<TBitmap> bitmap = ImageToBitmap(*this, item);
-  if (bitmap) PlacePicture(item.Box, *bitmap);
+  if (bitmap) PlacePicture(item.Box, bitmap->Image());
   return {};
 }
 
@@ -465,10 +479,40 @@ std::string TzrXlsxExportFilter::WriteShape(TzrShapeItem& item, const TPen&, con
   const bool line = item.Shape == qrsVertLine || item.Shape == qrsHorLine || item.Shape == qrsTopAndBottom ||
                     item.Shape == qrsRightAndLeft;
   if (!line) {
-    // No shape of a workbook draws like the report's: the shape is drawn into a picture, on
-    // white where the brush leaves it clear.
+    // No shape of a workbook draws like the report's: the shape is drawn into a picture. The
+    // worksheet draws its pictures over the cells while the page prints its text over the
+    // shapes, so a shape the brush leaves clear, or one filled under the page's text, is its
+    // outline alone on a clear picture, as the .xls writer keeps it.
+    const TzrExcelAnchorRows rows = PageDrawing(box).AnchorRows(box.Y, box.Height);
+    const bool outlineOnly =
+        brush.Style == bsClear ||
+        TextLiesOn(box, rows.TopRow + rows.TopOffset / 256.0, rows.BottomRow + rows.BottomOffset / 256.0);
+    if (outlineOnly) {
+      const int width = std::max(1, int(std::lround(item.PixelWidth)));
+      const int height = std::max(1, int(std::lround(item.PixelHeight)));
+      QImage image(width, height, QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      if (pen.Style != psClear && pen.Width > 0) {
+        QPainter painter(&image);
+        const TColor rgb = ColorToRGB(pen.Color);
+        painter.setPen(QPen(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)), pen.Width, QtPenStyle(pen.Style),
+                            Qt::SquareCap, Qt::MiterJoin));
+        const double half = pen.Width / 2.0;
+        const QRectF inside(half, half, std::max(0.0, width - double(pen.Width)),
+                            std::max(0.0, height - double(pen.Width)));
+        if (item.Shape == qrsCircle)
+          painter.drawEllipse(inside);
+        else if (item.Shape == qrsRoundRect)
+          painter.drawRoundedRect(inside, width / 4.0, width / 4.0);  // the canvas's corner of half the width
+        else
+          painter.drawRect(inside);
+      }
+      // Straight from the image: a bitmap would lay it on white.
+      PlacePicture(box, image);
+      return {};
+    }
     const std::unique_ptr<TBitmap> bitmap = ShapeToBitmap(*this, item, pf24bit, clWhite);
-    if (bitmap) PlacePicture(box, *bitmap);
+    if (bitmap) PlacePicture(box, bitmap->Image());
     return {};
   }
   // Lines: a picture as thick as the pen along each line of the shape.
@@ -493,9 +537,7 @@ std::string TzrXlsxExportFilter::WriteShape(TzrShapeItem& item, const TPen&, con
       at.Height = thickness;
     else
       at.Width = thickness;
-    TBitmap bitmap;
-    bitmap.Assign(image);
-    PlacePicture(at, bitmap);
+    PlacePicture(at, image);
   };
   switch (item.Shape) {
     case qrsVertLine: box.X += box.Width / 2; drawLine(box, false); break;
@@ -557,8 +599,15 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
   if (last < kXlsxMaxColumn)
     Check(worksheet_set_column_pixels(sheet, lxw_col_t(last + 1), kXlsxMaxColumn, uint32_t(defaultPixels), nullptr),
           "column widths");
-  const double rowPoints = options.RowHeightPoints > 12.7 ? options.RowHeightPoints : kDefaultRowPoints;
-  if (options.RowHeightPoints > 12.7) worksheet_set_default_row(sheet, rowPoints, LXW_FALSE);
+  const bool ownDefault = options.RowsOnGrid || options.RowHeightPoints > 12.7;
+  const double rowPoints = ownDefault ? options.RowHeightPoints : kDefaultRowPoints;
+  if (ownDefault) worksheet_set_default_row(sheet, rowPoints, LXW_FALSE);
+  // With drawings the rows that hold text have heights of their own, as in the .xls.
+  std::unordered_map<int, double> ownRowPoints, rowHeights;
+  for (const auto& [row, twips] : options.RowHeights) {
+    ownRowPoints[row] = twips / 20.0;
+    rowHeights[row] = twips / 20.0 * 96.0 / 72.0;
+  }
   if (options.SetPageMargins)
     worksheet_set_margins(sheet, options.LeftMargin, options.RightMargin, options.TopMargin, options.BottomMargin);
   if (options.PrintGridLines) worksheet_gridlines(sheet, LXW_SHOW_ALL_GRIDLINES);
@@ -573,7 +622,7 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
 
   // The cells, row by row as they were gathered.
   {
-    TCellReplay replay(sheet, book.formats, book.columnOf);
+    TCellReplay replay(sheet, book.formats, book.columnOf, ownRowPoints);
     book.cells->CopyTo(replay);
     replay.Finish();
   }
@@ -583,6 +632,10 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
   // The pictures: the anchor's cell, and where in it the picture starts.
   const TzrSheetColumns columns = SheetColumns(options);
   const double rowPixels = rowPoints * 96.0 / 72.0;
+  auto rowPixelsOf = [&](int row) {
+    const auto it = rowHeights.find(row);
+    return it != rowHeights.end() ? it->second : rowPixels;
+  };
   for (const TPicture& picture : sheetPictures_) {
     // The column and the distance into it, on the worksheet's real columns as the .xls
     // writer takes them; the row and its fraction as the .xls anchors it.
@@ -591,7 +644,7 @@ std::string TzrXlsxExportFilter::CloseSheet(const TzrExcelSheetOptions& options,
     if (image.isNull()) continue;
     lxw_image_options placing{};
     placing.x_offset = int32_t(std::clamp(std::lround(place.Offset), 0l, std::max(0l, std::lround(columns.Width(place.Cell)) - 1)));
-    placing.y_offset = int32_t(std::lround(picture.RowFraction * rowPixels));
+    placing.y_offset = int32_t(std::lround(picture.RowFraction * rowPixelsOf(picture.Row)));
     placing.x_scale = picture.Width / image.width();
     placing.y_scale = picture.Height / image.height();
     Check(worksheet_insert_image_buffer_opt(sheet, lxw_row_t(picture.Row), lxw_col_t(std::min(place.Cell, kXlsxMaxColumn)),

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
+#include "export/excel/ExcelDrawing.h"
 #include "export/excel/ExcelExport.h"
 
 namespace zandrel {
@@ -73,8 +76,11 @@ class TzrXlsxExportFilter : public TzrExcelSheetFilter {
     std::string Png;
     bool Moved = false;
   };
-  // Anchors the picture at the box (page pixels) on the page's rows and keeps it for the page.
-  void PlacePicture(const TzrBox& box, const TBitmap& bitmap);
+  // The .xls writer's drawing state for a box (page pixels) on the page's rows, which anchors it.
+  TzrExcelDrawing PageDrawing(const TzrBox& box);
+  // Anchors the picture at the box (page pixels) on the page's rows and keeps it for the page,
+  // with its transparency.
+  void PlacePicture(const TzrBox& box, const QImage& image);
   // Tells the user about cells cut to the cell's length.
   void ShowCellNotice();
 

@@ -56,7 +56,7 @@ enum class ShapeKind { Rectangle, Ellipse, RoundRect };
 // corners or put a header picture behind the text. Readers that do not know the group read the
 // old-style object given as its result.
 struct FloatingLook {
-  int ShapeType = 1;  // 1 rectangle, 2 rounded rectangle, 3 ellipse, 20 line, 75 picture frame
+  int ShapeType = 1;  // 1 rectangle, 2 rounded rectangle, 3 ellipse, 20 line, 75 picture, 202 text box
   bool Filled = false;         // filled with FillColor; otherwise transparent
   TColor FillColor = clWhite;  // the fill
   bool Line = false;           // outlined with LineColor; otherwise no outline

@@ -192,8 +192,9 @@ TEST_F(ShowcasePlainPdf, NotesLinesKeepInsideTheirFrame) {
     const auto [box, lineWidth] = *frame;
     const double inside = lineWidth / 2;
     std::vector<TextRun> notes;
+    // A line that ran out of the frame's bottom counts too (the footer is further down).
     for (const TextRun& run : pdf.Runs(page))
-      if (run.Baseline > box.Bottom && run.Baseline < box.Top && run.X >= box.Left - 1 && run.X < box.Right)
+      if (run.Baseline > box.Bottom - 12 && run.Baseline < box.Top && run.X >= box.Left - 1 && run.X < box.Right)
         notes.push_back(run);
     ASSERT_GT(notes.size(), 3u);
     double firstBaseline = 0;
@@ -202,6 +203,8 @@ TEST_F(ShowcasePlainPdf, NotesLinesKeepInsideTheirFrame) {
       const double right = run.X + run.Width(pdf.FontOf(run));
       EXPECT_GE(run.X, box.Left + inside);
       EXPECT_LE(right, box.Right - inside) << "a line " << right - box.Right << " pt past the frame at " << run.Baseline;
+      // The descent of the default family, whose lines these are.
+      EXPECT_GE(run.Baseline - 0.212 * run.Size, box.Bottom + inside) << "a line below the frame";
       if (run.Baseline > firstBaseline) {
         firstBaseline = run.Baseline;
         firstAscent = pdf.FontOf(run).Ascent * run.Size;

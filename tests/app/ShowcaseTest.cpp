@@ -153,6 +153,41 @@ TEST(ShowcaseInterop, WorkbookOpensWithItsCellsAndPictures) {
 
 // The .xlsx: the cells of the .xls, and every picture, shape and line a picture whose top-left
 // corner sits in the cell where the .xls anchors the same object; LibreOffice shows them.
+namespace {
+// Drawings stay off the text in a workbook's print: the titles of the sheet's first page are
+// not under the background picture, nor the framed note under its filled box. Each word's
+// letters show in their own colour (the middle of the word's box, clear of lines).
+void ExpectTitleAndNoteInTheirColours(const QTemporaryDir& dir, const std::string& pdf) {
+  const std::string words = Shell("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+  constexpr int kDpi = 300;
+  Shell("pdftoppm -png -r " + std::to_string(kDpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
+        dir.filePath("sheet").toStdString() + "'");
+  const QImage sheet(dir.filePath("sheet.png"));
+  ASSERT_FALSE(sheet.isNull());
+  const std::regex box(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(Zandrel|note:)<)re");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(words.begin(), words.end(), box); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    SCOPED_TRACE(m.str());
+    ++seen;
+    const double scale = kDpi / 72.0;
+    const int x0 = int(std::stod(m[1]) * scale), x1 = int(std::stod(m[3]) * scale);
+    const double top = std::stod(m[2]) * scale, bottom = std::stod(m[4]) * scale;
+    const int y0 = int(top + (bottom - top) / 4), y1 = int(bottom - (bottom - top) / 4);
+    const bool title = m[5] == "Zandrel";
+    int letters = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const QColor c = sheet.pixelColor(x, y);
+        letters += title ? c.blue() > c.red() + 60 && c.blue() > c.green() + 60
+                         : c.red() > 150 && c.green() < 110 && c.blue() < 110;
+      }
+    EXPECT_GT(letters, (x1 - x0) * (y1 - y0) / 20);
+  }
+  EXPECT_GE(seen, 2);
+}
+}  // namespace
+
 TEST(ShowcaseInterop, XlsxPicturesSitInTheCellsOfTheXls) {
   QTemporaryDir dir;
   const std::string xls = Export(dir, "xls");
@@ -187,8 +222,6 @@ print(a.keys() == b.keys(), len(differ), all(not latin(b[k]) for k in differ))
   int status = -1;
   const std::string out = Shell("/usr/bin/python3 '" + script + "' '" + xls + "' '" + xlsx + "'", &status);
   ASSERT_EQ(status, 0) << out;
-  // 20 objects on the worksheet's pages and the background picture; the cells differ only where
-  // the .xls lost letters its code pages do not have.
   // 32 objects: pictures, shapes, lines and the background picture; the cells differ
   // only where the .xls has names of other alphabets that xlrd does not read.
   EXPECT_EQ(out, "32 True\nTrue 11 True\n");
@@ -198,6 +231,8 @@ print(a.keys() == b.keys(), len(differ), all(not latin(b[k]) for k in differ))
   ASSERT_EQ(status, 0);
   const std::string list = Shell("pdfimages -list '" + dir.filePath("showcase.pdf").toStdString() + "'");
   EXPECT_GE(CountOf(list, "\n") - 2, 20) << list;
+  // A shape filled under the page's text, or left clear, is its outline on a clear picture.
+  ExpectTitleAndNoteInTheirColours(dir, dir.filePath("showcase.pdf").toStdString());
 }
 
 namespace {
@@ -230,6 +265,7 @@ SpreadsheetLayout ReadSpreadsheetLayout(const QString& fods) {
   std::map<QString, double> widths, heights;
   QString style;
   int tables = 0, row = -1, column = 0, cellRepeats = 1;
+  bool inCell = false;  // a drawing in a cell is placed from the cell's corner
   QString text;
   while (!xml.atEnd()) {
     xml.readNext();
@@ -254,13 +290,18 @@ SpreadsheetLayout ReadSpreadsheetLayout(const QString& fods) {
       }
       if (name == u"table:table-cell" || name == u"table:covered-table-cell") cellRepeats = repeats("table:number-columns-repeated");
       if (name == u"table:table-cell" || name == u"table:covered-table-cell") text.clear();
+      if (name == u"table:table-cell" || name == u"table:covered-table-cell") inCell = true;
       if (name == u"text:p") text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-      if (a.hasAttribute("svg:x") && a.hasAttribute("svg:height"))
-        layout.drawings.push_back({a.value("draw:name").toString().toStdString(), Millimetres(a.value("svg:x")),
-                                   Millimetres(a.value("svg:y")),
-                                   Millimetres(a.value("svg:y")) + Millimetres(a.value("svg:height"))});
+      if (a.hasAttribute("svg:x") && a.hasAttribute("svg:height")) {
+        const bool placed = inCell && row >= 0 && size_t(column) < layout.columnLeft.size();
+        const double x = placed ? layout.columnLeft[size_t(column)] : 0, y = placed ? layout.rowTop[size_t(row)] : 0;
+        layout.drawings.push_back({a.value("draw:name").toString().toStdString(), x + Millimetres(a.value("svg:x")),
+                                   y + Millimetres(a.value("svg:y")),
+                                   y + Millimetres(a.value("svg:y")) + Millimetres(a.value("svg:height"))});
+      }
     }
     if (xml.isEndElement() && tables == 1 && (name == u"table:table-cell" || name == u"table:covered-table-cell")) {
+      inCell = false;
       if (!text.isEmpty()) layout.cells.emplace(text.trimmed().toStdString(), std::make_pair(row, column));
       column += cellRepeats;
     }
@@ -272,37 +313,62 @@ SpreadsheetLayout ReadSpreadsheetLayout(const QString& fods) {
 
 // In the spreadsheet every picture and shape of page 1 stands right above its caption: its left
 // edge within 2 mm of the caption cell's, its bottom above the caption's row, and its top below
-// the section title's row.
+// the section title's row. It is as tall as on the page, and as far below its title (8 mm) as
+// there, within 2 mm; page 2's status badge keeps its outline 1 mm above its label, 7 mm tall.
+// The .xlsx places its pictures in the same way.
 TEST(ShowcaseInterop, WorkbookDrawingsStandAboveTheirCaptions) {
   QTemporaryDir dir;
   Export(dir, "xls");
+  Export(dir, "xlsx");
   int status = -1;
-  Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
-            dir.path().toStdString() + "/profile --headless --convert-to fods showcase.xls",
-        &status);
-  ASSERT_EQ(status, 0);
-  const SpreadsheetLayout layout = ReadSpreadsheetLayout(dir.filePath("showcase.fods"));
-  const std::pair<const char*, const char*> captions[] = {
-      {"JPEG photo, stretched", "Pictures"},
-      {"256-colour bitmap, centred", "Pictures"},
-      {"Metafile drawing", "Pictures"},
-      {"Rectangle, solid fill", "Shapes, pens and brushes"},
-      {"Rounded, hatched, dashed pen", "Shapes, pens and brushes"},
-      {"Ellipse, cross hatch, 5-pixel pen", "Shapes, pens and brushes"},
-      {"Horizontal", "Shapes, pens and brushes"},
-      {"Backward diagonal", "Shapes, pens and brushes"},
-  };
-  for (const auto& [caption, title] : captions) {
-    SCOPED_TRACE(caption);
-    ASSERT_EQ(layout.cells.count(caption), 1u);
-    ASSERT_EQ(layout.cells.count(title), 1u);
-    const auto [row, column] = layout.cells.at(caption);
-    const double left = layout.columnLeft.at(size_t(column)), top = layout.rowTop.at(size_t(row));
-    const double titleBottom = layout.rowTop.at(size_t(layout.cells.at(title).first) + 1);
-    bool found = false;
+  for (const char* format : {"xls", "xlsx"}) {
+    SCOPED_TRACE(format);
+    const QString sub = dir.filePath(format);
+    Shell("cd '" + dir.path().toStdString() + "' && libreoffice -env:UserInstallation=file://" +
+              dir.path().toStdString() + "/profile --headless --convert-to fods --outdir '" + sub.toStdString() +
+              "' showcase." + format,
+          &status);
+    ASSERT_EQ(status, 0);
+    const SpreadsheetLayout layout = ReadSpreadsheetLayout(sub + "/showcase.fods");
+    struct Captioned {
+      const char* caption;
+      const char* title;
+      double height;  // on the page, mm
+    };
+    const Captioned captions[] = {
+        {"JPEG photo, stretched", "Pictures", 40},
+        {"256-colour bitmap, centred", "Pictures", 40},
+        {"Metafile drawing", "Pictures", 40},
+        {"Rectangle, solid fill", "Shapes, pens and brushes", 28},
+        {"Rounded, hatched, dashed pen", "Shapes, pens and brushes", 28},
+        {"Ellipse, cross hatch, 5-pixel pen", "Shapes, pens and brushes", 28},
+        {"Horizontal", "Shapes, pens and brushes", 28},
+        {"Backward diagonal", "Shapes, pens and brushes", 28},
+    };
+    for (const auto& [caption, title, height] : captions) {
+      SCOPED_TRACE(caption);
+      ASSERT_EQ(layout.cells.count(caption), 1u);
+      ASSERT_EQ(layout.cells.count(title), 1u);
+      const auto [row, column] = layout.cells.at(caption);
+      const double left = layout.columnLeft.at(size_t(column)), top = layout.rowTop.at(size_t(row));
+      const double titleTop = layout.rowTop.at(size_t(layout.cells.at(title).first));
+      const double titleBottom = layout.rowTop.at(size_t(layout.cells.at(title).first) + 1);
+      bool found = false, placed = false;
+      for (const SpreadsheetLayout::Drawing& d : layout.drawings) {
+        if (std::abs(d.x - left) > 2) continue;
+        found |= d.bottom <= top + 0.5 && d.y >= titleBottom && d.y < top;
+        placed |= std::abs(d.bottom - d.y - height) <= 2 && std::abs(d.y - (titleTop + 8)) <= 2;
+      }
+      EXPECT_TRUE(found) << "caption cell at " << left << " mm, " << top << " mm";
+      EXPECT_TRUE(placed) << "title's row at " << titleTop << " mm";
+    }
+    ASSERT_EQ(layout.cells.count("Placed"), 1u);
+    const auto [badgeRow, badgeColumn] = layout.cells.at("Placed");
+    const double badgeTop = layout.rowTop.at(size_t(badgeRow));
+    bool badge = false;
     for (const SpreadsheetLayout::Drawing& d : layout.drawings)
-      found |= std::abs(d.x - left) <= 2 && d.bottom <= top + 0.5 && d.y >= titleBottom && d.y < top;
-    EXPECT_TRUE(found) << "caption cell at " << left << " mm, " << top << " mm";
+      badge |= std::abs(d.y - (badgeTop - 1)) <= 2 && std::abs(d.bottom - d.y - 7) <= 2;
+    EXPECT_TRUE(badge) << "label's row at " << badgeTop << " mm";
   }
 
   // Drawings stay off the text: the titles of the sheet's first page are not under the
@@ -312,34 +378,7 @@ TEST(ShowcaseInterop, WorkbookDrawingsStandAboveTheirCaptions) {
             dir.path().toStdString() + "/profile --headless --convert-to pdf showcase.xls",
         &status);
   ASSERT_EQ(status, 0);
-  const std::string pdf = dir.filePath("showcase.pdf").toStdString();
-  const std::string words = Shell("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
-  constexpr int kDpi = 300;
-  Shell("pdftoppm -png -r " + std::to_string(kDpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
-        dir.filePath("sheet").toStdString() + "'");
-  const QImage sheet(dir.filePath("sheet.png"));
-  ASSERT_FALSE(sheet.isNull());
-  const std::regex box(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(Zandrel|note:)<)re");
-  int seen = 0;
-  for (auto it = std::sregex_iterator(words.begin(), words.end(), box); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    SCOPED_TRACE(m.str());
-    ++seen;
-    const double scale = kDpi / 72.0;
-    const int x0 = int(std::stod(m[1]) * scale), x1 = int(std::stod(m[3]) * scale);
-    const double top = std::stod(m[2]) * scale, bottom = std::stod(m[4]) * scale;
-    const int y0 = int(top + (bottom - top) / 4), y1 = int(bottom - (bottom - top) / 4);
-    const bool title = m[5] == "Zandrel";
-    int letters = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const QColor c = sheet.pixelColor(x, y);
-        letters += title ? c.blue() > c.red() + 60 && c.blue() > c.green() + 60
-                         : c.red() > 150 && c.green() < 110 && c.blue() < 110;
-      }
-    EXPECT_GT(letters, (x1 - x0) * (y1 - y0) / 20);
-  }
-  EXPECT_GE(seen, 2);
+  ExpectTitleAndNoteInTheirColours(dir, dir.filePath("showcase.pdf").toStdString());
 }
 
 namespace {

@@ -76,3 +76,42 @@ TEST(ExcelAnchor, ColumnsNumberedByTheirTextsArePlacedByTheirTextsAlone) {
   EXPECT_EQ(columns.Place(300), (TzrSheetPlace{2, 20}));
   EXPECT_EQ(columns.Place(450), (TzrSheetPlace{3, 50}));
 }
+
+// The page's rows as the worksheet writes them: 13 pixels, row 2 a text row 20 pixels tall whose
+// text starts at page pixel 30, row 6 one 24 tall whose text starts at 90. A drawing's edge is
+// measured from the nearer text row's top, up or down over the rows' real heights.
+TEST(ExcelAnchor, APagePositionIsMeasuredFromTheNearestTextRow) {
+  TzrSheetRows rows(13, 12.7);
+  rows.SetHeight(2, 20);
+  rows.AddText(2, 31);
+  rows.AddText(2, 30);  // the row's topmost text counts
+  rows.SetHeight(6, 24);
+  rows.AddText(6, 90);
+  struct Case {
+    const char* name;
+    double y;
+    TzrSheetPlace expected;
+  };
+  const Case cases[] = {
+      {"at the text's top", 30, {2, 0}},
+      {"inside the text row", 45, {2, 15}},
+      {"past the text row, into the next", 55, {3, 5}},
+      {"just above the text", 26, {1, 9}},
+      {"above every row, held at row 0", 0, {0, 0}},
+      {"nearer the lower text row, above it", 85, {5, 8}},
+      {"below the last text", 120, {7, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TzrSheetPlace place = rows.Place(c.y);
+    EXPECT_EQ(place.Cell, c.expected.Cell);
+    EXPECT_NEAR(place.Offset, c.expected.Offset, 1e-9);
+  }
+  // A drawing's height is walked over the heights: from row 1 at 9, 40 pixels end in row 4.
+  const TzrSheetPlace bottom = rows.Advance({1, 9}, 40);
+  EXPECT_EQ(bottom, (TzrSheetPlace{4, 3}));
+  // Past the last row with a height of its own, rows are the default, also far down.
+  EXPECT_EQ(rows.Advance({6, 0}, 24 + 13 * 1000 + 2), (TzrSheetPlace{1007, 2}));
+  // A page without text is measured on the grid's rows.
+  EXPECT_EQ(TzrSheetRows(13, 12.7).Place(12.7 * 3 + 2).Cell, 3);
+}

@@ -345,12 +345,45 @@ TEST(ExcelDrawing, FilterAnchorsObjectsAndStacksPagesBelowThem) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "object numbers repeat";
   EXPECT_EQ(ids[1] + 1, ids[2]);  // the two lines of one item
-  // 300 / 12.7 = row 23; 127 pixels further down, below the page's three known rows, is about
-  // ten rows of 12.7 on.
-  EXPECT_EQ(pictureBottom, 33);
+  // The worksheet's rows are written 13 pixels tall (the grid's 12.7 in whole pixels), the text's
+  // row as tall as its line needs; the picture, 300 - 38 pixels below the text's top, starts
+  // that far below the text row's top and ends 127 pixels further down, in row 31.
+  EXPECT_EQ(pictureBottom, 31);
+  // Those heights are written: DEFAULTROWHEIGHT 13 pixels (195 twips) and a ROW record for the
+  // text's row (row 2), set by hand so that readers keep it.
+  std::vector<std::string> heights;
+  for (const auto& r : sheets[0].records)
+    if (r.number == 0x0225 || r.number == 0x0208) heights.push_back(Hex(r.data));
+  const int line = TextLineHeight(TFont("Arial", 10)) + 5;
+  auto rowRecord = [&](int number) {
+    ByteWriter row;
+    for (int word : {number, 0, 0, line * 15, 0, 0, 0x0140, 15}) row.U16(uint16_t(word));
+    return Hex(row.bytes());
+  };
+  EXPECT_EQ(heights, (std::vector<std::string>{"0100c300", rowRecord(2), rowRecord(secondPageRow)}));
   // The next page starts on the row after the picture; its text stands on its own row 2.
   EXPECT_EQ(secondPageRow, pictureBottom + 1 + 2);
   EXPECT_EQ(backgroundRow, secondPageRow + 1);
+}
+
+// Below a worksheet filled to its last rows the background picture ends on the last row.
+TEST(ExcelDrawing, TheBackgroundPictureStaysOnAFullWorksheet) {
+  DrawingJob job;
+  job.settings.BackgroundImage().SetGraphic(std::make_unique<TBitmap>(Solid(8, 80, clYellow)));
+  job.settings.Formatting().SetRowSpacing(16380);  // the second text row is row 16380
+  const auto sheets = job.Run(1, [](TzrExcelExportFilter& f, int) {
+    f.TextOut(100, 100, TFont("Arial", 10), clWhite, taLeftJustify, "first");
+    f.TextOut(100, 200, TFont("Arial", 10), clWhite, taLeftJustify, "last");
+  });
+  ASSERT_EQ(sheets.size(), 1u);
+  int top = -1, bottom = -1;
+  for (const auto& r : sheets[0].records)
+    if (r.number == 0x005D) {
+      top = AnchorOf(r).TopRow;
+      bottom = AnchorOf(r).BottomRow;
+    }
+  EXPECT_EQ(bottom, 16383);
+  EXPECT_EQ(top, 16383 - 6);  // 80 pixels are six rows of 12.7 and part of a seventh
 }
 
 // The worksheet draws its objects over its cells: a filled shape that the page prints text on
@@ -476,6 +509,7 @@ TEST(ExcelDrawing, PicturesAreAnchoredOnTheColumnsRealWidthsFromWhereTheirTextSt
   const TzrExcelAnchor empty = AnchorOf(pictures[2]);
   EXPECT_EQ(empty.LeftColumn, 3);
   EXPECT_EQ(empty.LeftOffset, fraction(0.5 * pitch, defaultWidth));
-  EXPECT_EQ(empty.TopRow, 5);
-  EXPECT_EQ(empty.TopOffset, 0);
+  // 25.7 pixels below the texts' top (row 2, 20 pixels tall): 5.7 pixels into row 3.
+  EXPECT_EQ(empty.TopRow, 3);
+  EXPECT_EQ(empty.TopOffset, 108);
 }

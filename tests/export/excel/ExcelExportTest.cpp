@@ -176,6 +176,20 @@ TEST(ExcelExport, SheetNamesFromTheHandlerAreMadeValid) {
             (std::vector<std::string>{"Quotes", "QUOTES (2)", "2024_25_ _all_", "sheet4"}));
 }
 
+// A program written before the .xlsx filter shared the settings names the .xls sheets as before.
+TEST(ExcelExport, AHandlerForTheXlsFilterAloneStillNamesItsSheets) {
+  ExcelJob job;
+  job.settings.Preferences().SetPagesPerWorksheet(1);
+  TzrExcelExportFilter* seen = nullptr;
+  job.settings.SetOnNeedSheetName([&](TzrExcelExportFilter& sender, std::string& name, int pageNo) {
+    seen = &sender;
+    name = "Page " + std::to_string(pageNo);
+  });
+  const auto wb = job.Run({Lines(1), Lines(1)});
+  EXPECT_NE(seen, nullptr);
+  EXPECT_EQ(SheetNames(wb), (std::vector<std::string>{"Page 1", "Page 2"}));
+}
+
 TEST(ExcelExport, OnlyAMultiLineItemsFirstLineReachesItsCell) {
   ExcelJob job;
   const auto wb = job.Run({{}}, [](TzrExcelExportFilter& filter, int) {

@@ -52,6 +52,8 @@ TEST(ExcelRecords, FixedRecords) {
       {"DEFCOLWIDTH", [](ByteWriter& o) { WriteDefColWidth(o, 8); }, "5500 0200 0800"},
       {"DEFAULTROWHEIGHT", [](ByteWriter& o) { WriteDefaultRowHeight(o, 300); },
        "2502 0400 0100 2c01"},
+      {"ROW set by hand", [](ByteWriter& o) { WriteRow(o, 7, 300); },
+       "0802 1000 0700 0000 0000 2c01 0000 0000 4001 0f00"},
       {"CODEPAGE", [](ByteWriter& o) { WriteCodePage(o, 1252); }, "4200 0200 e404"},
       {"LEFTMARGIN", [](ByteWriter& o) { WriteMargin(o, rnLeftMargin, 0.5); },
        "2600 0800 000000000000e03f"},
