@@ -22,10 +22,12 @@ namespace {
 
 // The extract's bytes without the header's pointer fields, which the table library fills with
 // addresses of its own memory: 8 bytes at 0x30, and the table name and field name pointers
-// after the field kinds.
+// after the field kinds; nor its time of writing at 0x60, which differs between runs that
+// straddle a second on a loaded machine.
 std::string WithoutPointerFields(std::string bytes) {
   if (bytes.size() < 0x78) return bytes;
   std::fill(bytes.begin() + 0x30, bytes.begin() + 0x38, '\0');
+  std::fill(bytes.begin() + 0x60, bytes.begin() + 0x64, '\0');
   const size_t fields = uint8_t(bytes[0x21]) | size_t(uint8_t(bytes[0x22])) << 8;
   const size_t start = 0x78 + 2 * fields;
   const size_t end = std::min(bytes.size(), start + 4 + 4 * fields);
