@@ -13,6 +13,7 @@
 #include <set>
 
 #include "ExtractFixture.h"
+#include "support/ThreadCount.h"
 
 using namespace zandrel;
 
@@ -33,19 +34,6 @@ std::string WithoutPointerFields(std::string bytes) {
   const size_t end = std::min(bytes.size(), start + 4 + 4 * fields);
   if (start < end) std::fill(bytes.begin() + long(start), bytes.begin() + long(end), '\0');
   return bytes;
-}
-
-// The threads of the process. A thread is started and ended first, so that a sanitizer's own
-// thread, which comes with the first, is counted before and after alike.
-int Threads() {
-  static const bool warmed = [] {
-    std::thread([] {}).join();
-    return true;
-  }();
-  (void)warmed;
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
-  return count;
 }
 
 class ExtractReadAheadTest : public ExtractTest {
@@ -169,10 +157,10 @@ TEST_F(ExtractReadAheadTest, AStopDropsWhatWasReadAheadAndReadsNothingAfter) {
   } progress;
   Settings().SetValue("QuoteReadsInFlight", "8");
   services_.Messages().messages.clear();
-  const int threadsBefore = Threads();
+  const int threadsBefore = ProcessThreads();
   TExtractCounts counts;
   EXPECT_EQ(GoGetTheData(*data_, AllCodes(), progress, &counts), erStopped);
-  EXPECT_EQ(Threads(), threadsBefore) << "the readers are gone";
+  EXPECT_EQ(ProcessThreads(), threadsBefore) << "the readers are gone";
   EXPECT_EQ(counts.quotesRead, 9);
   EXPECT_EQ(progress.captions.size(), 10u);
   const auto& messages = services_.Messages().messages;

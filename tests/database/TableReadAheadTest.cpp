@@ -5,25 +5,13 @@
 #include <thread>
 
 #include "DatabaseFixture.h"
+#include "support/ThreadCount.h"
 #include "database/EDBEngineError.h"
 #include "database/Table.h"
 
 using namespace zandrel;
 
 namespace {
-
-// The threads of the process. A thread is started and ended first, so that a sanitizer's own
-// thread, which comes with the first, is counted before and after alike.
-int Threads() {
-  static const bool warmed = [] {
-    std::thread([] {}).join();
-    return true;
-  }();
-  (void)warmed;
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
 
 class TableReadAheadTest : public DatabaseTest {
  protected:
@@ -72,7 +60,7 @@ TEST_F(TableReadAheadTest, TablesComeInTheOrderAskedForAsTheyWouldOneByOne) {
   const auto paths = MakeTables(60);
   std::vector<std::string> expected;
   for (const auto& path : paths) expected.push_back(OpenedInItsTurn(path));
-  const int threads = Threads();
+  const int threads = ProcessThreads();
   for (const auto& [inFlight, slowRead] :
        std::vector<std::pair<size_t, std::chrono::nanoseconds>>{{1, {}}, {4, {}}, {16, {}}, {8, std::chrono::hours(1)}}) {
     paradox::TTableReadAhead ahead(inFlight, slowRead);
@@ -87,10 +75,10 @@ TEST_F(TableReadAheadTest, TablesComeInTheOrderAskedForAsTheyWouldOneByOne) {
     EXPECT_EQ(got, expected) << inFlight << " in flight";
     EXPECT_EQ(ahead.Engaged(), slowRead.count() == 0);
     if (!ahead.Engaged()) {
-      EXPECT_EQ(Threads(), threads) << "a quick disk needs no readers";
+      EXPECT_EQ(ProcessThreads(), threads) << "a quick disk needs no readers";
     }
   }
-  EXPECT_EQ(Threads(), threads) << "the readers are gone";
+  EXPECT_EQ(ProcessThreads(), threads) << "the readers are gone";
   EXPECT_NE(expected[6].find("damaged or not a Paradox table"), std::string::npos) << expected[6];
   EXPECT_EQ(expected[4], "missing");
   EXPECT_EQ(expected[0], "0");
@@ -99,7 +87,7 @@ TEST_F(TableReadAheadTest, TablesComeInTheOrderAskedForAsTheyWouldOneByOne) {
 // Dropped with tables asked for and read: it returns once its readers have ended.
 TEST_F(TableReadAheadTest, DroppedWithTablesInFlightItEndsItsReaders) {
   const auto paths = MakeTables(20);
-  const int threads = Threads();
+  const int threads = ProcessThreads();
   {
     paradox::TTableReadAhead ahead(16, {});
     for (size_t i = 0; i < 16; ++i) ahead.Request(paths[i]);
@@ -108,7 +96,7 @@ TEST_F(TableReadAheadTest, DroppedWithTablesInFlightItEndsItsReaders) {
     EXPECT_EQ(Opened(ahead.Take()), "0");
     EXPECT_EQ(ahead.Room(), 1u);
   }
-  EXPECT_EQ(Threads(), threads);
+  EXPECT_EQ(ProcessThreads(), threads);
 }
 
 }  // namespace
