@@ -15,15 +15,19 @@
 namespace zandrel {
 
 namespace {
-
 // Larger bitmaps are refused with a message rather than failing deep inside drawing.
 constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
+}  // namespace
 
 void CheckBitmapSize(int64_t width, int64_t height) {
   if (width > 1 << 20 || height > 1 << 20 || (width > 0 && height > 0 && width * height > kMaxBitmapPixels))
     throw std::runtime_error("The picture is too large to convert: " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels");
 }
+
+int64_t PixelCount(double size) { return size > 0 ? int64_t(std::nearbyint(std::min(size, 1e15))) : 0; }
+
+namespace {
 
 // Checked first, so the conversion to int below cannot overflow.
 void SetBitmapSize(TBitmap& bitmap, int64_t width, int64_t height) {
@@ -36,9 +40,6 @@ void FillWhite(TCanvas& canvas, int width, int height) {
   canvas.FillRect(TRect{0, 0, width, height});
 }
 
-// A computed size in whole pixels, capped below what int64_t holds so that an absurd size
-// reaches CheckBitmapSize instead of an undefined conversion; not positive (or NaN) gives 0.
-int64_t PixelCount(double size) { return size > 0 ? int64_t(std::nearbyint(std::min(size, 1e15))) : 0; }
 
 int64_t ScaledSize(int resolution, int size) { return PixelCount(double(resolution) * size / 72.0); }
 

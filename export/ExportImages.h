@@ -4,6 +4,7 @@
 // data of a bitmap, and a shape item as a bitmap.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,13 @@ void ScaleToDPI(const TGraphic* graphic, int resolution, TBitmap& bitmap);
 
 // JPEG data of the bitmap at a quality of 1 to 100 (clamped).
 std::string BitmapToJPEGStream(const TBitmap& bitmap, int quality);
+
+// Throws std::runtime_error ("The picture is too large to convert: W x H pixels") for a bitmap
+// size in pixels that cannot be held in memory: more than 2^20 a side or 2^28 in all.
+void CheckBitmapSize(int64_t width, int64_t height);
+// A computed size in whole pixels, capped below what int64_t holds so that an absurd size
+// reaches CheckBitmapSize instead of an undefined conversion; not positive (or NaN) gives 0.
+int64_t PixelCount(double size);
 
 // The shape drawn over the whole of a bitmap of the item's pixel size, on the background.
 std::unique_ptr<TBitmap> ShapeToBitmap(TzrDocumentExportFilter& filter, const TzrShapeItem& item,

@@ -488,8 +488,9 @@ std::string TzrXlsxExportFilter::WriteShape(TzrShapeItem& item, const TPen&, con
         brush.Style == bsClear ||
         TextLiesOn(box, rows.TopRow + rows.TopOffset / 256.0, rows.BottomRow + rows.BottomOffset / 256.0);
     if (outlineOnly) {
-      const int width = std::max(1, int(std::lround(item.PixelWidth)));
-      const int height = std::max(1, int(std::lround(item.PixelHeight)));
+      CheckBitmapSize(PixelCount(item.PixelWidth), PixelCount(item.PixelHeight));
+      const int width = int(std::max<int64_t>(1, PixelCount(item.PixelWidth)));
+      const int height = int(std::max<int64_t>(1, PixelCount(item.PixelHeight)));
       QImage image(width, height, QImage::Format_ARGB32);
       image.fill(Qt::transparent);
       if (pen.Style != psClear && pen.Width > 0) {
