@@ -46,6 +46,16 @@ inline std::function<void(const std::string&)> TakeCount(const std::string& what
   };
 }
 
+// The one operand a benchmark takes, a whole number of at least `minimum` (see TakeCount); a
+// second operand is refused.
+inline std::function<void(const std::string&)> TakeCountOperand(const std::string& what, int& into, int minimum = 1) {
+  return [take = TakeCount(what, into, minimum), given = false](const std::string& word) mutable {
+    if (given) throw EUsage("unexpected argument '" + word + "'");
+    take(word);
+    given = true;
+  };
+}
+
 // The shortest of `runs` timings of job, in seconds.
 template <class Job>
 double BestSeconds(int runs, Job&& job) {

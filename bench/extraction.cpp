@@ -140,12 +140,7 @@ int main(int argc, char** argv) {
                      {"--profile", "", "", "only the extraction, twenty times (for a profiler)",
                       [&](const std::string&) { profile = true; }}},
                     17}};
-  bool quotesGiven = false;
-  syntax.TakeOperand = [&](const std::string& word) {
-    if (quotesGiven) throw EUsage("unexpected argument '" + word + "'");
-    TakeCount("QUOTES", quotes, 10)(word);
-    quotesGiven = true;
-  };
+  syntax.TakeOperand = TakeCountOperand("QUOTES", quotes, 10);
   ReadBenchArguments(syntax, argc, argv);
   SetMessageService(std::make_unique<TQuietMessages>());
   char pattern[] = "/tmp/zandrel-bench-XXXXXX";

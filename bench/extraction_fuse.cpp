@@ -209,12 +209,7 @@ int main(int argc, char** argv) {
                      {"--eager", "", "", "read ahead from the first quote, however quick the reads",
                       [&](const std::string&) { eager = true; }}},
                     20}};
-  bool quotesGiven = false;
-  syntax.TakeOperand = [&](const std::string& word) {
-    if (quotesGiven) throw EUsage("unexpected argument '" + word + "'");
-    TakeCount("QUOTES", quotes, 10)(word);
-    quotesGiven = true;
-  };
+  syntax.TakeOperand = TakeCountOperand("QUOTES", quotes, 10);
   ReadBenchArguments(syntax, argc, argv);
   if (const auto problem = FuseProblem()) {
     std::printf("skipped: FUSE cannot be used here (%s)\n", problem->c_str());

@@ -55,12 +55,7 @@ int main(int argc, char** argv) {
                     {{"--rounds", "", "N", "alternating rounds, each side's best kept (default 5)",
                       TakeCount("--rounds", rounds)}},
                     17}};
-  bool quotesGiven = false;
-  syntax.TakeOperand = [&](const std::string& word) {
-    if (quotesGiven) throw EUsage("unexpected argument '" + word + "'");
-    TakeCount("QUOTES", quotes)(word);
-    quotesGiven = true;
-  };
+  syntax.TakeOperand = TakeCountOperand("QUOTES", quotes);
   ReadBenchArguments(syntax, argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
